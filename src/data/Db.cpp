@@ -1,0 +1,325 @@
+#include "data/Db.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace {
+
+QString describe(const QSqlError& e)
+{
+    // The driver text repeats the database text on some drivers; show each part once.
+    const QString db = e.databaseText().trimmed();
+    const QString drv = e.driverText().trimmed();
+    if (db.isEmpty())
+        return drv.isEmpty() ? QStringLiteral("Unknown database error") : drv;
+    if (drv.isEmpty() || db.contains(drv))
+        return db;
+    return db + QStringLiteral(" (") + drv + QLatin1Char(')');
+}
+
+Db::Engine odbcEngine(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT version()")) && q.next()
+        && q.value(0).toString().contains(QLatin1String("PostgreSQL")))
+        return Db::Engine::Postgres;
+    return Db::Engine::OtherOdbc;
+}
+
+} // namespace
+
+Db::Db(QString connectionName, Engine engine)
+    : m_connectionName(std::move(connectionName))
+    , m_engine(engine)
+{
+}
+
+Db::~Db() { close(); }
+
+QSqlDatabase Db::database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+std::unique_ptr<Db> Db::openSqliteFile(const QString& path, const QString& connectionName)
+{
+    // mode=rw never creates the file; SQLite itself would create it silently.
+    QFileInfo info(path);
+    if (!info.exists())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(path));
+    if (info.isDir())
+        throw DbError(QStringLiteral("'%1' is a folder, not a database file.").arg(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        QString uriPath = info.absoluteFilePath();
+        uriPath.replace(QLatin1Char('%'), QLatin1String("%25"))
+            .replace(QLatin1Char('?'), QLatin1String("%3f"))
+            .replace(QLatin1Char('#'), QLatin1String("%23"));
+        db.setDatabaseName(QStringLiteral("file:") + uriPath + QStringLiteral("?mode=rw"));
+        if (!db.open()) {
+            const QString msg = describe(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw DbError(msg + QStringLiteral(" (") + path + QLatin1Char(')'));
+        }
+    }
+    std::unique_ptr<Db> result(new Db(connectionName, Engine::Sqlite));
+    // SQLite reads the header lazily: probe now so a foreign file is reported at once.
+    try {
+        result->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const DbError& e) {
+        throw DbError(e.message() + QStringLiteral(" (") + path + QLatin1Char(')'));
+    }
+    return result;
+}
+
+std::unique_ptr<Db> Db::createSqliteFile(const QString& path, const QString& connectionName)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("'%1' already exists.").arg(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        const bool ok = db.open();
+        const QString msg = ok ? QString() : describe(db.lastError());
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        if (!ok)
+            throw DbError(msg + QStringLiteral(" (") + path + QLatin1Char(')'));
+    }
+    // An empty file is a valid, empty database; write its header so it is one on disk.
+    auto created = openSqliteFile(path, connectionName);
+    created->exec(QStringLiteral("PRAGMA user_version = 0"));
+    created->exec(QStringLiteral("CREATE TABLE tarsel_probe (x INTEGER)"));
+    created->exec(QStringLiteral("DROP TABLE tarsel_probe"));
+    return created;
+}
+
+std::unique_ptr<Db> Db::openOdbcConnectionString(const QString& connectionString,
+                                                 const QString& connectionName)
+{
+    Engine engine = Engine::OtherOdbc;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+        db.setDatabaseName(connectionString);
+        if (!db.open()) {
+            const QString msg = describe(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            throw DbError(msg);
+        }
+        engine = odbcEngine(db);
+    }
+    return std::unique_ptr<Db>(new Db(connectionName, engine));
+}
+
+std::unique_ptr<Db> Db::openOdbcDsn(const QString& dsn, const QString& connectionName)
+{
+    if (dsn.isEmpty())
+        throw DbError(QStringLiteral("No ODBC data source name is set."));
+    // Qt's ODBC driver adds "DSN=" itself unless the string names a driver or server.
+    return openOdbcConnectionString(dsn, connectionName);
+}
+
+void Db::close()
+{
+    m_cache.clear();
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen()) {
+            if (m_depth > 0)
+                db.rollback();
+            db.close();
+        }
+    }
+    m_depth = 0;
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Db::fail(const QSqlQuery& q, const QString& sql) const
+{
+    Q_UNUSED(sql);
+    throw DbError(describe(q.lastError()));
+}
+
+void Db::bindAll(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+}
+
+void Db::run(QSqlQuery& q, const QString& sql)
+{
+    ++m_statements;
+    if (!q.exec())
+        fail(q, sql);
+}
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    ++m_statements;
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q, sql);
+        return q;
+    }
+    --m_statements;
+    if (!q.prepare(sql))
+        fail(q, sql);
+    bindAll(q, values);
+    run(q, sql);
+    return q;
+}
+
+QSqlQuery& Db::execCached(const QString& sql, const QVariantList& values)
+{
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end()) {
+        auto q = std::make_shared<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            fail(*q, sql);
+        it = m_cache.insert(sql, q);
+    }
+    QSqlQuery& q = *it.value();
+    q.finish();
+    bindAll(q, values);
+    run(q, sql);
+    return q;
+}
+
+int Db::execAffected(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = exec(sql, values);
+    return q.numRowsAffected();
+}
+
+void Db::execOneRow(const QString& sql, const QVariantList& values)
+{
+    if (execAffected(sql, values) < 1)
+        throw DbError(QStringLiteral(
+            "The record no longer exists: another user may have deleted it."));
+}
+
+int Db::insertReturningKey(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = exec(sql, values);
+    if (!q.next() || q.value(0).isNull())
+        throw DbError(QStringLiteral("The database did not return the key of the new row."));
+    return q.value(0).toInt();
+}
+
+QVariant Db::scalar(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = exec(sql, values);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+bool Db::exists(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = exec(sql, values);
+    return q.next();
+}
+
+void Db::execScript(const QString& script)
+{
+    QString statement;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+            continue;
+        statement += raw + QLatin1Char('\n');
+        if (line.endsWith(QLatin1Char(';'))) {
+            statement = statement.trimmed();
+            statement.chop(1);
+            exec(statement);
+            statement.clear();
+        }
+    }
+    if (!statement.trimmed().isEmpty())
+        exec(statement.trimmed());
+}
+
+void Db::begin()
+{
+    QSqlDatabase db = database();
+    ++m_statements;
+    if (!db.transaction())
+        throw DbError(describe(db.lastError()));
+    ++m_depth;
+}
+
+void Db::commit()
+{
+    QSqlDatabase db = database();
+    ++m_statements;
+    if (!db.commit()) {
+        const QString msg = describe(db.lastError());
+        db.rollback();
+        m_depth = 0;
+        throw DbError(msg);
+    }
+    m_depth = 0;
+}
+
+void Db::rollback()
+{
+    if (m_depth == 0)
+        return;
+    QSqlDatabase db = database();
+    ++m_statements;
+    db.rollback();
+    m_depth = 0;
+}
+
+Transaction::Transaction(Db& db)
+    : m_db(db)
+{
+    m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}
+
+Savepoint::Savepoint(Db& db, const QString& name)
+    : m_db(db)
+    , m_name(name)
+{
+    m_db.exec(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    } catch (const DbError&) {
+        // The enclosing transaction reports its own failure.
+    }
+}
+
+void Savepoint::release()
+{
+    m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+    m_done = true;
+}

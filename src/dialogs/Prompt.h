@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Every message box, question and file choice goes through here, so a test can answer them
+// and see what was asked. In the program they are the toolkit's dialogs, titled "Tarsel".
+namespace Prompt {
+
+enum class Answer { Ok, Yes, No, Cancel };
+
+void message(const QString& text);               // OK only
+Answer yesNo(const QString& text);               // Yes / No
+Answer yesNoCancel(const QString& text);         // Yes / No / Cancel
+
+// File choice: the full path, or nullopt when the user cancelled.
+std::optional<QString> openFile(const QString& caption, const QString& folder,
+                                const QString& filter);
+std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath,
+                                const QString& filter);
+
+// --- test seam ---
+// Scripted mode: no dialog is ever shown. Questions take the queued answers in order; a
+// question without a queued answer is recorded as unexpected and answered Cancel (No for
+// Yes/No). File choices take the queued names (an empty string means cancelled).
+void setScripted(bool on);
+bool isScripted();
+void setNextAnswer(Answer a);
+void setNextFileName(const QString& path);
+// Everything asked or shown since the last reset, in order, as its text.
+QStringList asked();
+QStringList unexpected();
+int pendingAnswers();
+void reset();
+
+} // namespace Prompt

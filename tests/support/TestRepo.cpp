@@ -1,0 +1,218 @@
+#include "TestRepo.h"
+
+#include "data/Schema.h"
+#include "dialogs/Prompt.h"
+
+#include <QApplication>
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString g_engine = QStringLiteral("sqlite");
+QAtomicInt g_counter;
+
+QString nextName(const QString& stem)
+{
+    return QStringLiteral("%1_%2_%3")
+        .arg(stem)
+        .arg(QCoreApplication::applicationPid())
+        .arg(g_counter.fetchAndAddRelaxed(1));
+}
+
+void notePostgresRan()
+{
+    static bool noted = false;
+    if (noted)
+        return;
+    noted = true;
+    const QString file = qEnvironmentVariable("TARSEL_PG_RAN_FILE");
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    if (f.open(QIODevice::Append | QIODevice::Text))
+        f.write(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n');
+}
+
+QString literal(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return QLatin1Char('\'') + SqlQuote(v.toString()) + QLatin1Char('\'');
+    return v.toString();
+}
+} // namespace
+
+namespace TestEngine {
+QString current() { return g_engine; }
+void setCurrent(const QString& engine) { g_engine = engine; }
+QStringList configured()
+{
+    QStringList e{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariable("TARSEL_TEST_ODBC_DSN").isEmpty()
+        || qEnvironmentVariable("TARSEL_REQUIRE_PG") == QLatin1String("1"))
+        e << QStringLiteral("postgres");
+    return e;
+}
+} // namespace TestEngine
+
+TestRepo::TestRepo(const QString& engine)
+    : m_engine(engine)
+{
+    if (!m_dir.isValid())
+        throw DbError(QStringLiteral("Could not create a temporary folder"));
+    if (m_engine == QLatin1String("postgres")) {
+        const QString dsn = qEnvironmentVariable("TARSEL_TEST_ODBC_DSN");
+        if (dsn.isEmpty())
+            throw DbError(QStringLiteral(
+                "PostgreSQL is required (TARSEL_REQUIRE_PG=1) but TARSEL_TEST_ODBC_DSN is not set"));
+        m_globals.RepositoryConnection = Db::openOdbcDsn(dsn, nextName(QStringLiteral("repo")));
+        if (!db().isPostgres())
+            throw DbError(QStringLiteral("TARSEL_TEST_ODBC_DSN does not lead to PostgreSQL"));
+        m_pgSchema = nextName(QStringLiteral("t"));
+        db().exec(QStringLiteral("CREATE SCHEMA ") + m_pgSchema);
+        db().exec(QStringLiteral("SET search_path TO ") + m_pgSchema);
+        notePostgresRan();
+    } else {
+        m_sqlitePath = m_dir.filePath(QStringLiteral("repository.mdb"));
+        m_globals.RepositoryConnection =
+            Db::createSqliteFile(m_sqlitePath, nextName(QStringLiteral("repo")));
+    }
+    Schema::createRepository(db());
+    m_globals.TestDataDatabase = Db::createSqliteFile(m_dir.filePath(QStringLiteral("testdata.mdb")),
+                                                      nextName(QStringLiteral("td")));
+    Schema::createTestData(testData());
+    m_globals.UserDataDatabase = Db::createSqliteFile(m_dir.filePath(QStringLiteral("UserData.mdb")),
+                                                      nextName(QStringLiteral("ud")));
+}
+
+TestRepo::~TestRepo()
+{
+    if (!m_pgSchema.isEmpty() && m_globals.RepositoryConnection) {
+        try {
+            db().rollback();
+            db().exec(QStringLiteral("SET search_path TO public"));
+            db().exec(QStringLiteral("DROP SCHEMA ") + m_pgSchema + QStringLiteral(" CASCADE"));
+        } catch (const DbError& e) {
+            qWarning() << "Could not drop test schema" << m_pgSchema << e.message();
+        }
+    }
+    m_globals.closeDatabases();
+}
+
+int TestRepo::insert(const QString& table, const Columns& cols, const QString& keyColumn)
+{
+    QStringList names, marks;
+    QVariantList values;
+    for (const auto& [name, v] : cols) {
+        names << name;
+        marks << QStringLiteral("?");
+        values << v;
+    }
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (keyColumn.isEmpty()) {
+        db().exec(sql, values);
+        return 0;
+    }
+    return db().insertReturningKey(sql + QStringLiteral(" RETURNING ") + keyColumn, values);
+}
+
+void TestRepo::insertTestData(int recordKey, const QString& name)
+{
+    testData().exec(QStringLiteral(
+                        "INSERT INTO tFileInstance (iFileInstanceRecordKey, sFileInstanceName) VALUES (?, ?)"),
+                    {recordKey, name});
+}
+
+int TestRepo::count(const QString& table, const QString& where, const QVariantList& values)
+{
+    QString sql = QStringLiteral("SELECT count(*) FROM ") + table;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return db().scalar(sql, values).toInt();
+}
+
+QVariant TestRepo::value(const QString& sql, const QVariantList& values)
+{
+    return db().scalar(sql, values);
+}
+
+void TestRepo::failInsertsInto(const QString& table, const QString& whenColumn, const QVariant& equals)
+{
+    const QString name = QStringLiteral("fail_") + table + QString::number(m_triggers.size());
+    if (isPostgres()) {
+        QString body = whenColumn.isEmpty()
+                           ? QStringLiteral("RAISE EXCEPTION 'Injected failure';")
+                           : QStringLiteral("IF NEW.%1 = %2 THEN RAISE EXCEPTION 'Injected failure'; END IF;")
+                                 .arg(whenColumn.toLower(), literal(equals));
+        db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2 RETURN NEW; END $$ LANGUAGE plpgsql")
+                      .arg(name, body));
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                      .arg(name, table));
+    } else {
+        QString when = whenColumn.isEmpty()
+                           ? QString()
+                           : QStringLiteral(" WHEN NEW.%1 = %2").arg(whenColumn, literal(equals));
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW%3 BEGIN SELECT RAISE(ABORT, 'Injected failure'); END")
+                      .arg(name, table, when));
+    }
+    m_triggers << name + QLatin1Char('|') + table;
+}
+
+void TestRepo::clearFailures()
+{
+    for (const QString& t : std::as_const(m_triggers)) {
+        const QString name = t.section(QLatin1Char('|'), 0, 0);
+        const QString table = t.section(QLatin1Char('|'), 1, 1);
+        if (isPostgres()) {
+            db().exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+            db().exec(QStringLiteral("DROP FUNCTION %1()").arg(name));
+        } else {
+            db().exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        }
+    }
+    m_triggers.clear();
+}
+
+TestRepo::Basics TestRepo::seedBasics()
+{
+    Basics b;
+    b.app = insert(QStringLiteral("tApp"), {{"sAppName", "Order Entry"}}, "iAppKey");
+    b.otherApp = insert(QStringLiteral("tApp"), {{"sAppName", "Banking"}}, "iAppKey");
+    b.version = insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "1.0"}}, "iVersionKey");
+    b.version2 = insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "2.0"}}, "iVersionKey");
+    b.otherAppVersion =
+        insert("tVersion", {{"iVersionAppKey", b.otherApp}, {"sVersionID", "5.1"}}, "iVersionKey");
+    for (int v : {b.version, b.version2, b.otherAppVersion})
+        insert("tEnvironmentDetail", {{"iEnvironKey", b.environment}, {"iEnvironVerKey", v}});
+    insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version}});
+    b.user = insert("tUser", {{"sUserID", "jdoe"}, {"sUserFirst", "Jane"}, {"sUserLast", "Doe"}},
+                    "iUserKey");
+    b.user2 = insert("tUser", {{"sUserID", "rroe"}, {"sUserFirst", "Rick"}, {"sUserLast", "Roe"}},
+                     "iUserKey");
+    // Keys 1..6 in this order, so key 6 is "Development"; display order differs from key order.
+    const QVector<std::pair<QString, int>> statuses{{"Approved", 40}, {"Planning", 10},
+                                                     {"Ready", 30},    {"Retired", 60},
+                                                     {"In Review", 20}, {"Development", 50}};
+    QVector<int> keys;
+    for (const auto& [name, order] : statuses)
+        keys << insert("tStatus", {{"sStatusName", name}, {"iStatusOrder", order}}, "iStatusKey");
+    b.planning = keys[1];
+    b.development = keys[5];
+    b.statuses = {keys[1], keys[4], keys[2], keys[0], keys[5], keys[3]};
+    return b;
+}
+
+int runOnEngines(QObject* test, int argc, char** argv)
+{
+    int rc = 0;
+    for (const QString& engine : TestEngine::configured()) {
+        TestEngine::setCurrent(engine);
+        Prompt::setScripted(true);
+        Prompt::reset();
+        qInfo().noquote() << "=== engine:" << engine << "===";
+        rc |= QTest::qExec(test, argc, argv);
+    }
+    return rc;
+}
