@@ -1,0 +1,188 @@
+#include "AdminCli.h"
+
+#include "Targets.h"
+#include "data/Schema.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <functional>
+#include <optional>
+
+namespace AdminCli {
+
+namespace {
+
+// Bad arguments: exit status 2.
+struct UsageError {
+    QString message;
+};
+
+QCommandLineOption valueOption(const QString& name, const QString& valueName) {
+    return QCommandLineOption(QStringList{name}, QString(), valueName);
+}
+
+// Parses one command's arguments; positional arguments must number exactly `positionals`.
+class Arguments {
+public:
+    Arguments(const QStringList& args, const QStringList& valueOptions, int positionals) {
+        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        for (const QString& name : valueOptions)
+            m_parser.addOption(valueOption(name, QStringLiteral("value")));
+        m_parser.addOption(
+            QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}));
+        // QCommandLineParser expects the program name first.
+        if (!m_parser.parse(QStringList{QStringLiteral("tarsel-admin")} + args))
+            throw UsageError{m_parser.errorText()};
+        m_help = m_parser.isSet(QStringLiteral("help"));
+        if (m_help)
+            return;
+        for (const QString& name : valueOptions) {
+            const QStringList values = m_parser.values(name);
+            if (values.size() > 1)
+                throw UsageError{QStringLiteral("--%1 is given more than once.").arg(name)};
+            if (values.size() == 1 && values.first().isEmpty())
+                throw UsageError{QStringLiteral("--%1 needs a value.").arg(name)};
+        }
+        const QStringList pos = m_parser.positionalArguments();
+        if (pos.size() > positionals)
+            throw UsageError{QStringLiteral("Unexpected argument '%1'.").arg(pos.at(positionals))};
+        if (pos.size() < positionals)
+            throw UsageError{QStringLiteral("Missing argument.")};
+        for (const QString& p : pos)
+            if (p.isEmpty())
+                throw UsageError{QStringLiteral("An empty argument is no file or folder name.")};
+    }
+
+    bool help() const { return m_help; }
+    QString value(const QString& name) const { return m_parser.value(name); }
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    QString positional(int i) const { return m_parser.positionalArguments().at(i); }
+
+private:
+    QCommandLineParser m_parser;
+    bool m_help = false;
+};
+
+// --sqlite FILE or --dsn NAME, exactly one of them.
+struct RepositoryTarget {
+    QString sqlite;
+    QString dsn;
+
+    static RepositoryTarget from(const Arguments& a) {
+        RepositoryTarget t{a.value(QStringLiteral("sqlite")), a.value(QStringLiteral("dsn"))};
+        if (t.sqlite.isEmpty() == t.dsn.isEmpty())
+            throw UsageError{QStringLiteral("Give either --sqlite FILE or --dsn NAME.")};
+        return t;
+    }
+    QString describe() const {
+        return sqlite.isEmpty() ? QStringLiteral("ODBC data source \"%1\"").arg(dsn)
+                                : QStringLiteral("SQLite file %1").arg(sqlite);
+    }
+    // Opens the target, refusing one that holds data; a new SQLite file is registered with
+    // `created` so that a failure later removes it again.
+    std::unique_ptr<Db> open(Targets::CreatedFiles& created) const {
+        if (!dsn.isEmpty())
+            return Targets::odbcWithoutRepository(dsn, QStringLiteral("admin-repository"));
+        auto db = Targets::newSqliteFile(sqlite, QStringLiteral("admin-repository"));
+        created.add(sqlite);
+        return db;
+    }
+};
+
+int createRepository(const QStringList& args, QTextStream& out) {
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")}, 0);
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const RepositoryTarget target = RepositoryTarget::from(a);
+    Targets::CreatedFiles created;
+    auto db = target.open(created);
+    Schema::createRepository(*db);
+    db.reset();
+    created.keep();
+    out << "Created an empty repository in the " << target.describe() << ".\n";
+    return 0;
+}
+
+int createTestData(const QStringList& args, QTextStream& out) {
+    const Arguments a(args, {}, 1);
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const QString path = a.positional(0);
+    Targets::CreatedFiles created;
+    auto db = Targets::newSqliteFile(path, QStringLiteral("admin-testdata"));
+    created.add(path);
+    Schema::createTestData(*db);
+    db.reset();
+    created.keep();
+    out << "Created the test-data file " << path << " holding an empty tFileInstance.\n";
+    return 0;
+}
+
+using Command = std::function<int(const QStringList&, QTextStream&)>;
+
+std::optional<Command> command(const QString& name) {
+    if (name == QLatin1String("create-repository"))
+        return Command(createRepository);
+    if (name == QLatin1String("create-testdata"))
+        return Command(createTestData);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString usage() {
+    return QStringLiteral(
+        "Usage: tarsel-admin <command> [options]\n"
+        "\n"
+        "Prepares what Tarsel works on: repositories and test-data files.\n"
+        "Nothing that exists is ever overwritten: a file that exists, or a data source that\n"
+        "already holds the repository's tables, is refused.\n"
+        "\n"
+        "Commands:\n"
+        "  create-repository (--sqlite FILE | --dsn NAME)\n"
+        "      Creates the empty repository schema in a new SQLite file, or in the ODBC data\n"
+        "      source NAME (as odbc.ini defines it).\n"
+        "  create-testdata FILE\n"
+        "      Creates a new SQLite test-data file holding the empty table tFileInstance.\n"
+        "  --help\n"
+        "      Shows this text.\n"
+        "\n"
+        "Exit status: 0 when done, 1 when the work failed or was refused, 2 for bad arguments.\n");
+}
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    const auto fail = [&](const QString& message, int status) {
+        err << "tarsel-admin: " << message << "\n\n" << usage();
+        err.flush();
+        out.flush();
+        return status;
+    };
+    if (arguments.isEmpty())
+        return fail(QStringLiteral("No command given."), 2);
+    const QString name = arguments.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        out << usage();
+        out.flush();
+        return 0;
+    }
+    const auto cmd = command(name);
+    if (!cmd)
+        return fail(QStringLiteral("Unknown command '%1'.").arg(name), 2);
+    try {
+        const int status = (*cmd)(arguments.mid(1), out);
+        out.flush();
+        return status;
+    } catch (const UsageError& e) {
+        return fail(e.message, 2);
+    } catch (const DbError& e) {
+        return fail(e.message(), 1);
+    }
+}
+
+} // namespace AdminCli

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// The companion command's command line: parses the arguments (without the program name),
+// runs the command and returns the exit status: 0 done, 1 the work failed or was refused,
+// 2 bad arguments. Messages go to err, reports to out.
+namespace AdminCli {
+
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+QString usage();
+
+} // namespace AdminCli
