@@ -15,3 +15,10 @@ public:
 private:
     QString m_message;
 };
+
+// What reading a row that is not there reports: a partner row another user deleted, say.
+inline QString noCurrentRecordMessage()
+{
+    return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                          "Requested operation requires a current record.");
+}

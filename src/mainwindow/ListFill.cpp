@@ -1,0 +1,84 @@
+#include "mainwindow/ListFill.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+
+namespace ListFill {
+
+void appendToCombo(QComboBox* combo, const NamedKeys& entries)
+{
+    const QSignalBlocker block(combo);
+    const int selected = combo->currentIndex();
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (!model) {
+        for (const NamedKey& e : entries)
+            combo->addItem(e.name, e.key);
+    } else {
+        QList<QStandardItem*> items;
+        items.reserve(entries.size());
+        for (const NamedKey& e : entries) {
+            auto* item = new QStandardItem(e.name);
+            item->setData(e.key, Qt::UserRole);
+            items.push_back(item);
+        }
+        model->invisibleRootItem()->appendRows(items);
+    }
+    combo->setCurrentIndex(selected);
+}
+
+void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst)
+{
+    const QSignalBlocker block(combo);
+    combo->clear();
+    NamedKeys all;
+    all.reserve(entries.size() + 1);
+    if (!fixedFirst.isNull())
+        all.push_back({0, fixedFirst});
+    all += entries;
+    appendToCombo(combo, all);
+    combo->setCurrentIndex(-1);
+}
+
+void list(QListWidget* list, const NamedKeys& entries)
+{
+    const QSignalBlocker block(list);
+    list->setUpdatesEnabled(false);
+    list->clear();
+    QStringList names;
+    names.reserve(entries.size());
+    for (const NamedKey& e : entries)
+        names << e.name;
+    list->addItems(names);
+    for (int i = 0; i < entries.size(); ++i)
+        list->item(i)->setData(Qt::UserRole, entries[i].key);
+    list->setCurrentRow(-1);
+    list->setUpdatesEnabled(true);
+}
+
+int listKey(const QListWidget* list, int row)
+{
+    const QListWidgetItem* item = list->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+} // namespace ListFill
+
+namespace ListFill {
+
+void select(QListWidget* list, int row)
+{
+    const QSignalBlocker block(list);
+    list->setCurrentRow(row);
+    if (row < 0)
+        list->clearSelection();
+}
+
+void select(QComboBox* combo, int index)
+{
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(index);
+}
+
+} // namespace ListFill

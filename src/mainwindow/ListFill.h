@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+class QComboBox;
+class QListWidget;
+
+// Filling lists and combo boxes in one go: no per-entry repaint or signal, each entry keyed
+// by its record's key, fixed entries first with key 0. A filled combo box keeps no selection
+// (the toolkit would select its first entry by itself).
+namespace ListFill {
+void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst = QString());
+// Entries appended at the end, keeping what the combo box holds.
+void appendToCombo(QComboBox* combo, const NamedKeys& entries);
+void list(QListWidget* list, const NamedKeys& entries);
+// Key of an entry of a list box (0 when it carries none).
+int listKey(const QListWidget* list, int row);
+} // namespace ListFill
+
+namespace ListFill {
+// Selections made by the program itself: no handler runs (handlers hang on user signals).
+void select(QListWidget* list, int row);
+void select(QComboBox* combo, int index);
+} // namespace ListFill

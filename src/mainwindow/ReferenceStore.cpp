@@ -1,0 +1,189 @@
+#include "mainwindow/ReferenceStore.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+using namespace Values;
+
+namespace {
+
+// Key and name columns of a simple list query, read forward-only.
+NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values, const char* keyCol,
+                    const char* nameCol)
+{
+    QSqlQuery q = db.exec(sql, values);
+    const int k = column(q, keyCol);
+    const int n = column(q, nameCol);
+    NamedKeys out;
+    while (q.next())
+        out.push_back({requireInt(q.value(k)), requireText(q.value(n))});
+    return out;
+}
+
+} // namespace
+
+namespace ReferenceStore {
+
+NamedKeys roles(Db& db)
+{
+    return namedKeys(db, QStringLiteral("SELECT iRoleKey, sRoleName FROM tRole ORDER BY sRoleName"),
+                     {}, "iRoleKey", "sRoleName");
+}
+
+QVector<Requirement> requirements(Db& db, int versionKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
+                                         "FROM tRequirement WHERE iRequirementAppVerKey = ? "
+                                         "ORDER BY sRequirementName"),
+                          {versionKey});
+    QVector<Requirement> out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), requireText(q.value(2))});
+    return out;
+}
+
+NamedKeys stateProcesses(Db& db, int versionKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess "
+                                    "WHERE iProcessVerKey = ? AND iProcessType = 1 ORDER BY sProcessName"),
+                     {versionKey}, "iProcessKey", "sProcessName");
+}
+
+NamedKeys statuses(Db& db)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iStatusKey, sStatusName FROM tStatus ORDER BY iStatusOrder"),
+                     {}, "iStatusKey", "sStatusName");
+}
+
+NamedKeys users(Db& db)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT iUserKey, sUserFirst, sUserLast FROM tUser ORDER BY sUserLast"));
+    NamedKeys out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)),
+                       textOr(q.value(2)) + QStringLiteral(", ") + textOr(q.value(1))});
+    return out;
+}
+
+QVector<Process> processes(Db& db, int versionKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
+                                         "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
+                          {versionKey});
+    QVector<Process> out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), intOr(q.value(2)) == 1});
+    return out;
+}
+
+NamedKeys cycles(Db& db, int versionKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
+                                    "ORDER BY sCycleName"),
+                     {versionKey}, "iCycleKey", "sCycleName");
+}
+
+NamedKeys schedules(Db& db, int environmentKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
+                                    "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName"),
+                     {environmentKey}, "iScheduleKey", "sScheduleName");
+}
+
+NamedKeys layouts(Db& db, int environmentKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iRecordKey, sRecordName FROM tRecord "
+                                    "WHERE iRecordEnvironmentKey = ?"),
+                     {environmentKey}, "iRecordKey", "sRecordName");
+}
+
+NamedKeys keywords(Db& db, int appKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?"),
+                     {appKey}, "iKeywordKey", "sKeywordName");
+}
+
+QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
+                                                QVector<EnvironmentVersion>* partial)
+{
+    // Two statements whatever the number of versions: the environment's rows in their own
+    // order, then every version named there with its application.
+    QVector<QVariant> order;
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT iEnvironVerKey FROM tEnvironmentDetail WHERE iEnvironKey = ?"),
+            {environmentKey});
+        while (q.next())
+            order.push_back(q.value(0));
+    }
+    QHash<int, EnvironmentVersion> found;
+    {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT v.iVersionKey, v.iVersionAppKey, v.sVersionID, a.iAppKey, a.sAppName "
+                           "FROM tVersion v LEFT JOIN tApp a ON a.iAppKey = v.iVersionAppKey "
+                           "WHERE v.iVersionKey IN (SELECT iEnvironVerKey FROM tEnvironmentDetail "
+                           "WHERE iEnvironKey = ?)"),
+            {environmentKey});
+        while (q.next()) {
+            const int key = requireInt(q.value(0));
+            if (isNull(q.value(3)))
+                continue; // application missing: reported where the row is shown
+            found.insert(key, {key, requireInt(q.value(3)), textOr(q.value(4)), textOr(q.value(2))});
+        }
+    }
+    QVector<EnvironmentVersion> out;
+    for (const QVariant& v : order) {
+        if (isNull(v)) {
+            if (partial)
+                *partial = out;
+            throw DbError(QStringLiteral("Invalid use of Null"));
+        }
+        const int key = requireInt(v);
+        auto it = found.constFind(key);
+        if (it == found.cend()) {
+            if (partial)
+                *partial = out;
+            throw DbError(noCurrentRecordMessage());
+        }
+        out.push_back(*it);
+    }
+    if (partial)
+        *partial = out;
+    return out;
+}
+
+int appOfVersion(Db& db, int versionKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.iAppKey FROM tVersion v "
+                                         "LEFT JOIN tApp a ON a.iAppKey = v.iVersionAppKey "
+                                         "WHERE v.iVersionKey = ?"),
+                          {versionKey});
+    if (!q.next() || isNull(q.value(0)))
+        throw DbError(noCurrentRecordMessage());
+    return requireInt(q.value(0));
+}
+
+QStringList recordSets(Db& testData, int recordKey, bool byName)
+{
+    QString sql = QStringLiteral(
+        "SELECT sFileInstanceName FROM tFileInstance WHERE iFileInstanceRecordKey = ?");
+    if (byName)
+        sql += QStringLiteral(" ORDER BY sFileInstanceName");
+    QSqlQuery q = testData.exec(sql, {recordKey});
+    QStringList out;
+    while (q.next())
+        out << requireText(q.value(0));
+    return out;
+}
+
+} // namespace ReferenceStore

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+class Db;
+
+// The queries behind the main window's reference lists. Each returns the rows in the order
+// the list shows them; a NULL name is an error (DbError), as the lists require a name.
+namespace ReferenceStore {
+
+NamedKeys roles(Db& db);
+// Requirements come with their descriptions for the requirements store.
+struct Requirement {
+    int key = 0;
+    QString name;
+    QString description;
+};
+QVector<Requirement> requirements(Db& db, int versionKey);
+NamedKeys stateProcesses(Db& db, int versionKey);
+NamedKeys statuses(Db& db);
+// "Last, First"; a NULL part shows as empty text.
+NamedKeys users(Db& db);
+struct Process {
+    int key = 0;
+    QString name;
+    bool isState = false;
+};
+QVector<Process> processes(Db& db, int versionKey);
+NamedKeys cycles(Db& db, int versionKey);
+NamedKeys schedules(Db& db, int environmentKey);
+NamedKeys layouts(Db& db, int environmentKey);
+NamedKeys keywords(Db& db, int appKey);
+
+// The versions of an environment in the environment's row order, as "App - Version" (or the
+// application name alone), each keyed by its version key. A row whose version or application
+// is missing is an error; the rows before it are returned through `partial`.
+struct EnvironmentVersion {
+    int versionKey = 0;
+    int appKey = 0;
+    QString appName;
+    QString versionId;
+};
+QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
+                                                QVector<EnvironmentVersion>* partial = nullptr);
+
+// The application of a version; a missing version or application is an error.
+int appOfVersion(Db& db, int versionKey);
+
+// Record-set names of a layout, from the test-data file; ordered by name when asked.
+QStringList recordSets(Db& testData, int recordKey, bool byName);
+
+} // namespace ReferenceStore

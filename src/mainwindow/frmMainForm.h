@@ -1,0 +1,87 @@
+#pragma once
+
+#include "mainwindow/MainState.h"
+#include "ui_frmMainForm.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+struct Globals;
+class frmAppVer;
+class ProcessEditor;
+class CycleEditor;
+class ScheduleEditor;
+class RequirementsPage;
+class ReportComponent;
+
+// The main window: four tabs of editors, the form-wide state, the save prompts, the exit and
+// the reference lists every editor chooses from.
+class frmMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMainForm(Globals& globals, QWidget* parent = nullptr);
+    ~frmMainForm() override;
+
+    // The window load: the version dialog, the lists, the captions; then the window shows.
+    // False when the version dialog was cancelled (the window is not shown).
+    bool Load();
+
+    Ui::frmMainForm ui;
+
+    Globals& globals() { return m_globals; }
+    MainState& state() { return m_state; }
+    ProcessEditor& processEditor() { return *m_process; }
+    CycleEditor& cycleEditor() { return *m_cycle; }
+    ScheduleEditor& scheduleEditor() { return *m_schedule; }
+    RequirementsPage& requirementsPage() { return *m_requirements; }
+    ReportComponent& report() { return *m_report; }
+
+    // Reference lists.
+    void InitRecordSets();
+    void RefreshRoles();
+    void RefreshRequirements();
+    void RefreshStates();
+    void RefreshStatuses();
+    void RefreshUsers();
+    void RefreshProcesses();
+    void RefreshCycles();
+    void RefreshSchedules();
+    void RefreshLayouts();
+    void RefreshApplications();
+    void RefreshProcessKeywords();
+    void RefreshCycleKeywords();
+    void RefreshScheduleKeywords();
+
+    // Save prompts: true when the caller must stop (the user cancelled, or the save failed).
+    bool ProcessExitCancel();
+    bool CycleExitCancel();
+    bool CycleProcessExitCancel();
+    bool ScheduleExitCancel();
+    bool RequirementsExitCancel();
+
+    // Any Exit button.
+    void cmdExit_Click();
+
+    // Tests answer the version dialog through this instead of a modal run.
+    static void setVersionDialogDriver(std::function<void(frmAppVer&)> driver);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool exitPromptsCancel();
+    void mainTabChanged(int index);
+    // The three editors' second pages: available only while a stored record is shown.
+    void setSecondPagesAvailable(bool process, bool cycle, bool schedule);
+
+    Globals& m_globals;
+    MainState m_state;
+    std::unique_ptr<ProcessEditor> m_process;
+    std::unique_ptr<CycleEditor> m_cycle;
+    std::unique_ptr<ScheduleEditor> m_schedule;
+    std::unique_ptr<RequirementsPage> m_requirements;
+    std::unique_ptr<ReportComponent> m_report;
+    bool m_loading = false;
+    bool m_closing = false;
+};

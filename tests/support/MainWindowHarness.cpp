@@ -1,0 +1,59 @@
+#include "MainWindowHarness.h"
+
+#include "context/frmAppVer.h"
+#include "data/ListLookup.h"
+#include "mainwindow/frmMainForm.h"
+
+#include <QFile>
+
+MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
+    : m_repo(repo)
+{
+    m_settings = m_dir.filePath(QStringLiteral("quillon.reg"));
+    QFile f(m_settings);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
+                               "\"EnvironmentKey\"=dword:%1\r\n\r\n")
+                    .arg(environmentKey, 8, 16, QLatin1Char('0'))
+                    .toUtf8());
+    }
+    m_oldRegistry = qgetenv("QUILLON_REGISTRY");
+    qputenv("QUILLON_REGISTRY", m_settings.toUtf8());
+    repo.globals().CurrentEnvironmentKey = environmentKey;
+}
+
+MainWindowHarness::~MainWindowHarness()
+{
+    discard();
+    frmMainForm::setVersionDialogDriver({});
+    qputenv("QUILLON_REGISTRY", m_oldRegistry);
+}
+
+frmMainForm* MainWindowHarness::open(int versionKey)
+{
+    frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
+        if (versionKey != 0) {
+            const int index = ComboIndexByItemData(dialog.ui.cbApps, versionKey);
+            dialog.ui.cbApps->setCurrentIndex(index);
+        }
+        dialog.ui.cmdAppVerOK->click();
+    });
+    m_window = std::make_unique<frmMainForm>(m_repo.globals());
+    if (!m_window->Load()) {
+        m_window.reset();
+        return nullptr;
+    }
+    return m_window.get();
+}
+
+void MainWindowHarness::discard()
+{
+    if (!m_window)
+        return;
+    auto& s = m_window->state();
+    s.bProcessChanged = s.bCycleChanged = s.bCycleProcessChanged = false;
+    s.bScheduleChanged = s.bRequirementsChanged = false;
+    // Keep the test's databases open: the window must not close them on the fixture.
+    m_window->hide();
+    m_window.reset();
+}
