@@ -5,6 +5,7 @@
 #include "data/Globals.h"
 #include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/RecordCommands.h"
 #include "dialogs/ReportComponent.h"
 #include "mainwindow/ListFill.h"
 #include "mainwindow/ReferenceStore.h"
@@ -48,6 +49,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
     }
     connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
+    connectRecordCommands(*this);
 }
 
 frmMainForm::~frmMainForm() = default;
