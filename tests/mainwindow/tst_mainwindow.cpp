@@ -1,30 +1,98 @@
 #include "MainWindowHarness.h"
+#include "context/frmAppVer.h"
 #include "cycles/CycleEditor.h"
 #include "dialogs/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
+#include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
+#include "startup/ModRegistry.h"
+
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+QStringList entries(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+QStringList entries(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+void appendSettings(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(text);
+}
+const QString kTarselKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
+} // namespace
 
 class tst_mainwindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { Prompt::reset(); }
-    void loadsWithCaptions();
+    void cleanup() { QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|'))); }
+
+    void loadsWithCaptionsAndPages();
+    void loadSetsNoFlagAndEnablesNoSave();
+    void versionDialogListsEnvironmentInRowOrder();
+    void versionDialogPreselectsLastChoice_data();
+    void versionDialogPreselectsLastChoice();
+    void okWritesLastVersion();
+    void cancelEndsWithoutWriting();
+    void frameCloseOfDialogActsAsCancel();
+    void environmentWithoutVersions();
+    void missingVersionRowShowsWhatWasFilled();
+    void referenceLists();
+    void statusesWithoutPlanningKeepNoSelection();
+    void nullUserNamePartsShowEmpty();
+    void errorInOneListDoesNotStopTheNext();
+    void pageSwitchingAndFocus();
+    void prompts_data();
+    void prompts();
+    void exitAsksInOrderAndStopsAtCancel();
+    void noAnswerToRequirementsKeepsItsFlag();
+    void frameCloseRunsThePrompts();
+    void exitClosesTheDatabases();
 };
 
-void tst_mainwindow::loadsWithCaptions()
+void tst_mainwindow::loadsWithCaptionsAndPages()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     QVERIFY(w);
+    QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QString("Tarsel - Order Entry - 1.0"));
     QCOMPARE(w->processEditor().ui.grpProcesses->title(), QString("Processes for Order Entry - 1.0"));
     QCOMPARE(w->cycleEditor().ui.grpCycles->title(), QString("Cycles for Order Entry - 1.0"));
     QCOMPARE(w->ui.SSMainTab->currentIndex(), 0);
-    QVERIFY(!w->processEditor().ui.SSProcessTab->isTabEnabled(1));
-    QCOMPARE(w->processEditor().ui.cbProcessStatus->currentText(), QString("Planning"));
+    QCOMPARE(w->ui.SSMainTab->tabText(0), QString("Requirements"));
+    QCOMPARE(w->ui.SSMainTab->tabText(3), QString("Schedule"));
+    for (QTabWidget* t : {w->processEditor().ui.SSProcessTab, w->cycleEditor().ui.SSCycleTab,
+                          w->scheduleEditor().ui.SSScheduleTab}) {
+        QCOMPARE(t->currentIndex(), 0);
+        QVERIFY(!t->isTabEnabled(1));
+        QVERIFY(t->isTabVisible(1)); // greyed, not hidden
+    }
+    QCOMPARE(w->globals().CurrentVersionKey, b.version);
+    QCOMPARE(w->globals().CurrentAppKey, b.app);
+    QCOMPARE(w->globals().CurrentAppVersionText, QString("Order Entry - 1.0"));
+    QCOMPARE(w->state().iCycleSourceVerKey, b.version);
+    QCOMPARE(w->state().iScheduleSourceVerKey, b.version);
+    const auto exits = w->findChildren<QPushButton*>(QRegularExpression("^cmdExit_"));
+    QCOMPARE(exits.size(), 7);
+    for (QPushButton* e : exits)
+        QCOMPARE(e->toolTip(), QString("Exit the Tarsel module"));
     if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
         w->resize(1000, 700);
         for (int i = 0; i < 4; ++i) {
@@ -32,7 +100,405 @@ void tst_mainwindow::loadsWithCaptions()
             w->grab().save(QStringLiteral("%1/main-%2.png").arg(qEnvironmentVariable("TARSEL_SCREENSHOT")).arg(i));
         }
     }
-    QVERIFY(Prompt::unexpected().isEmpty());
+}
+
+void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tRole", {{"sRoleName", "Clerk"}});
+    repo.insert("tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const MainState& s = w->state();
+    QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
+    QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bCycleProcessChanged);
+    QVERIFY(!s.bScheduleChanged && !s.bRequirementsChanged && !s.bRefreshing);
+    for (const char* name : {"cmdSaveProcessHeader", "cmdSaveProcessAs", "cmdSaveCycleHeader",
+                             "cmdSaveCycleAs", "cmdSaveSchedule", "cmdSaveScheduleAs"}) {
+        auto* b = child<QPushButton>(w, name);
+        QVERIFY2(b && !b->isEnabled(), name);
+    }
+}
+
+void tst_mainwindow::versionDialogListsEnvironmentInRowOrder()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    Globals& g = repo.globals();
+    MainState s;
+    frmAppVer d(g, s);
+    QCOMPARE(entries(d.ui.cbApps), QStringList({"Order Entry - 1.0", "Order Entry - 2.0", "Banking - 5.1"}));
+    QCOMPARE(d.ui.cbApps->currentIndex(), 0);
+    QCOMPARE(d.ui.cbApps->itemData(2).toInt(), b.otherAppVersion);
+    QCOMPARE(d.windowTitle(), QString("Tarsel"));
+    // A selection change fixes the context but writes no setting and keeps the dialog open.
+    d.show();
+    d.ui.cbApps->setCurrentIndex(2);
+    emit d.ui.cbApps->activated(2);
+    QCOMPARE(g.CurrentVersionKey, b.otherAppVersion);
+    QCOMPARE(g.CurrentAppKey, b.otherApp);
+    QCOMPARE(g.CurrentAppVersionText, QString("Banking - 5.1"));
+    QVERIFY(!ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey"));
+}
+
+void tst_mainwindow::versionDialogPreselectsLastChoice_data()
+{
+    QTest::addColumn<int>("which"); // 0: none stored, 1: version2, 2: a version not in the environment
+    QTest::addColumn<int>("expectedIndex");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("stored") << 1 << 1;
+    QTest::newRow("stale") << 2 << 0;
+}
+
+void tst_mainwindow::versionDialogPreselectsLastChoice()
+{
+    QFETCH(int, which);
+    QFETCH(int, expectedIndex);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    if (which != 0) {
+        const int key = which == 1 ? b.version2 : b.otherAppVersion + 100;
+        appendSettings(h.settingsPath(), QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\r\n"
+                                                        "\"LastVerKey\"=dword:%1\r\n")
+                                             .arg(key, 8, 16, QLatin1Char('0'))
+                                             .toUtf8());
+    }
+    MainState s;
+    frmAppVer d(repo.globals(), s);
+    QCOMPARE(d.ui.cbApps->currentIndex(), expectedIndex);
+}
+
+void tst_mainwindow::okWritesLastVersion()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    QVERIFY(h.open(b.version2));
+    QCOMPARE(ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey").value_or(0),
+             b.version2);
+    QCOMPARE(h.window()->windowTitle(), QString("Tarsel - Order Entry - 2.0"));
+}
+
+void tst_mainwindow::cancelEndsWithoutWriting()
+{
+    TestRepo repo;
+    repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm::setVersionDialogDriver([](frmAppVer& d) { d.ui.cmdAppVerCancel->click(); });
+    frmMainForm w(repo.globals());
+    QVERIFY(!w.Load());
+    QVERIFY(w.state().bCancel);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey"));
+}
+
+void tst_mainwindow::frameCloseOfDialogActsAsCancel()
+{
+    TestRepo repo;
+    repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm::setVersionDialogDriver([](frmAppVer& d) { d.close(); });
+    frmMainForm w(repo.globals());
+    QVERIFY(!w.Load());
+    QVERIFY(w.state().bCancel);
+}
+
+void tst_mainwindow::environmentWithoutVersions()
+{
+    TestRepo repo;
+    repo.seedBasics();
+    MainWindowHarness h(repo, 77);
+    bool stillOpen = false;
+    frmMainForm::setVersionDialogDriver([&](frmAppVer& d) {
+        d.ui.cmdAppVerOK->click();
+        stillOpen = d.isVisible();
+        d.ui.cmdAppVerCancel->click();
+    });
+    frmMainForm w(repo.globals());
+    QVERIFY(!w.Load());
+    QVERIFY(stillOpen);
+    const QStringList asked = Prompt::asked();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[0].startsWith("Error while refreshing Application list : "));
+    QVERIFY(asked[1].startsWith("There is no application version"));
+}
+
+void tst_mainwindow::missingVersionRowShowsWhatWasFilled()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", 9999}});
+    repo.insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version2}});
+    MainWindowHarness h(repo, b.otherEnvironment);
+    MainState s;
+    frmAppVer d(repo.globals(), s);
+    QCOMPARE(entries(d.ui.cbApps), QStringList({"Order Entry - 1.0"}));
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY(Prompt::asked()[0].startsWith("Error while refreshing Application list : "));
+    // Selection changes are ignored now; OK still works on the chosen entry.
+    d.show();
+    d.ui.cbApps->setCurrentIndex(0);
+    emit d.ui.cbApps->activated(0);
+    QCOMPARE(repo.globals().CurrentVersionKey, 0);
+    d.ui.cmdAppVerOK->click();
+    QCOMPARE(repo.globals().CurrentVersionKey, b.version);
+    QVERIFY(!s.bCancel);
+}
+
+void tst_mainwindow::referenceLists()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tRole", {{"sRoleName", "Teller"}});
+    repo.insert("tRole", {{"sRoleName", "Clerk"}});
+    const int login = repo.insert("tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}}, "iProcessKey");
+    const int order = repo.insert("tProcess", {{"sProcessName", "Enter order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0}}, "iProcessKey");
+    repo.insert("tProcess", {{"sProcessName", "Cancel order"}, {"iProcessVerKey", b.version}, {"iProcessType", QVariant()}});
+    repo.insert("tProcess", {{"sProcessName", "Other version"}, {"iProcessVerKey", b.version2}, {"iProcessType", 0}});
+    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}});
+    repo.insert("tCycle", {{"sCycleName", "Smoke"}, {"iCycleVerKey", b.version}});
+    repo.insert("tCycle", {{"sCycleName", "Release 2"}, {"iCycleVerKey", b.version2}});
+    repo.insert("tSchedule", {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment}});
+    repo.insert("tSchedule", {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", b.otherEnvironment}});
+    const int layout = repo.insert("tRecord", {{"sRecordName", "Customer"}, {"iRecordEnvironmentKey", b.environment}}, "iRecordKey");
+    repo.insert("tRecord", {{"sRecordName", "Elsewhere layout"}, {"iRecordEnvironmentKey", b.otherEnvironment}});
+    repo.insert("tKeyword", {{"sKeywordName", "smoke"}, {"iKeywordAppKey", b.app}});
+    repo.insert("tKeyword", {{"sKeywordName", "banking only"}, {"iKeywordAppKey", b.otherApp}});
+    repo.insert("tRequirement", {{"sRequirementName", "R2"}, {"sRequirementDesc", "d"}, {"iRequirementAppVerKey", b.version}});
+
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version2); // keywords follow the application, not the version
+    QVERIFY(w);
+    auto& p = w->processEditor().ui;
+    auto& c = w->cycleEditor().ui;
+    auto& s = w->scheduleEditor().ui;
+    QCOMPARE(entries(p.cbProcessRole), QStringList({"None", "Clerk", "Teller"}));
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Other version"}));
+    QCOMPARE(entries(c.lbCycleList), QStringList({"Release 2"}));
+    QCOMPARE(entries(p.lbProcessAvailableKeywords), QStringList()); // filled by New, not at load
+    QCOMPARE(entries(c.lbCycleAvailableKeywords), QStringList({"smoke"}));
+    QCOMPARE(entries(s.lbScheduleAvailableKeywords), QStringList({"smoke"}));
+    QCOMPARE(entries(s.lbScheduleList), QStringList({"Weekend"}));
+    QCOMPARE(entries(p.cbProcessFileLayout), QStringList({"None", "Customer"}));
+    QCOMPARE(p.cbProcessFileLayout->itemData(1).toInt(), layout);
+    QCOMPARE(entries(c.cbCycleProcessFileLayout), QStringList({"None", "Customer"}));
+    QCOMPARE(entries(p.cbProcessFileInstance), QStringList({"None"}));
+    QCOMPARE(entries(c.cbCycleApp), QStringList({"Order Entry", "Order Entry", "Banking"}));
+    QCOMPARE(c.cbCycleApp->currentIndex(), 1);
+    QCOMPARE(s.cbScheduleApp->currentData().toInt(), b.version2);
+    QCOMPARE(entries(p.cbUserFilter), QStringList({"All", "Doe, Jane", "Roe, Rick"}));
+    QCOMPARE(p.cbUserFilter->currentIndex(), 0);
+    QCOMPARE(p.cbProcessOwner->currentIndex(), -1);
+    QCOMPARE(entries(p.cbProcessOwner).first(), QString("None"));
+    QCOMPARE(entries(p.cbProcessStatus), QStringList({"Planning", "In Review", "Ready", "Approved", "Development", "Retired"}));
+    for (QComboBox* st : {p.cbProcessStatus, c.cbCycleStatus, s.cbScheduleStatus})
+        QCOMPARE(st->currentText(), QString("Planning"));
+    h.discard();
+
+    // The current version's states and dependencies.
+    frmMainForm* w1 = h.open(b.version);
+    auto& p1 = w1->processEditor().ui;
+    auto& c1 = w1->cycleEditor().ui;
+    QCOMPARE(entries(p1.lbProcessList), QStringList({"Cancel order", "Enter order", "Login"}));
+    QCOMPARE(entries(c1.lbAvailableProcesses), QStringList({"Cancel order", "Enter order", "Login"}));
+    QCOMPARE(entries(p1.cbProcessState), QStringList({"None", "Login"}));
+    QCOMPARE(p1.cbProcessState->itemData(1).toInt(), login);
+    QCOMPARE(entries(c1.cbCycleState), QStringList({"None", "Login"}));
+    QCOMPARE(entries(p1.cbProcessDependency), QStringList({"None", "Cancel order", "Enter order"}));
+    QCOMPARE(p1.cbProcessDependency->itemData(2).toInt(), order);
+    QCOMPARE(entries(c1.cbCycleDependency), QStringList({"None", "Nightly", "Smoke"}));
+    QCOMPARE(entries(w1->scheduleEditor().ui.lbAvailableCycles), QStringList({"Nightly", "Smoke"}));
+    QCOMPARE(p1.cbProcessDependency->currentIndex(), -1);
+    QCOMPARE(p1.lbProcessList->currentRow(), -1);
+}
+
+void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.db().exec("UPDATE tStatus SET sStatusName = ? WHERE iStatusKey = ?", {"planning", b.planning});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    for (QComboBox* st : {w->processEditor().ui.cbProcessStatus, w->cycleEditor().ui.cbCycleStatus,
+                          w->scheduleEditor().ui.cbScheduleStatus}) {
+        QCOMPARE(st->count(), 6);
+        QCOMPARE(st->currentIndex(), -1);
+    }
+}
+
+void tst_mainwindow::nullUserNamePartsShowEmpty()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tUser", {{"sUserID", "x"}, {"sUserFirst", "Solo"}, {"sUserLast", QVariant()}});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QVERIFY(entries(w->processEditor().ui.cbProcessOwner).contains(", Solo"));
+}
+
+void tst_mainwindow::errorInOneListDoesNotStopTheNext()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tRole", {{"sRoleName", QVariant()}});
+    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QCOMPARE(Prompt::asked()[0], QString("Error refreshing Roles: Invalid use of Null"));
+    QCOMPARE(entries(w->processEditor().ui.cbProcessRole), QStringList({"None"}));
+    QCOMPARE(entries(w->cycleEditor().ui.lbCycleList), QStringList({"Nightly"}));
+    QVERIFY(!w->state().bRefreshing);
+}
+
+void tst_mainwindow::pageSwitchingAndFocus()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto& p = w->processEditor().ui;
+    p.SSProcessTab->setTabEnabled(1, true);
+    w->ui.SSMainTab->setCurrentIndex(1);
+    p.SSProcessTab->setCurrentIndex(1);
+    w->ui.SSMainTab->setCurrentIndex(0);
+    QWidget* before = QApplication::focusWidget();
+    w->ui.SSMainTab->setCurrentIndex(1);
+    QCOMPARE(p.SSProcessTab->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), p.txtProcessName);
+    w->ui.SSMainTab->setCurrentIndex(2);
+    QCOMPARE(QApplication::focusWidget(), w->cycleEditor().ui.txtCycleName);
+    w->ui.SSMainTab->setCurrentIndex(3);
+    QCOMPARE(QApplication::focusWidget(), w->scheduleEditor().ui.txtScheduleName);
+    w->state().bProcessChanged = true;
+    w->ui.SSMainTab->setCurrentIndex(0);
+    QVERIFY(Prompt::asked().isEmpty()); // switching never prompts
+    QVERIFY(w->state().bProcessChanged);
+    Q_UNUSED(before);
+}
+
+void tst_mainwindow::prompts_data()
+{
+    QTest::addColumn<int>("which"); // 0 process, 1 cycle, 2 cycle process, 3 schedule, 4 requirements
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("noClears");
+    QTest::newRow("process") << 0 << "Save changes to this Process?" << true;
+    QTest::newRow("cycle") << 1 << "Save changes to this Cycle?" << true;
+    QTest::newRow("cycle process") << 2 << "Save changes to this Cycle Process?" << true;
+    QTest::newRow("schedule") << 3 << "Save changes to this Schedule?" << false;
+    QTest::newRow("requirements") << 4 << "Save changes to Requirements?" << false;
+}
+
+void tst_mainwindow::prompts()
+{
+    QFETCH(int, which);
+    QFETCH(QString, question);
+    QFETCH(bool, noClears);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    MainState& s = w->state();
+    bool* flags[] = {&s.bProcessChanged, &s.bCycleChanged, &s.bCycleProcessChanged,
+                     &s.bScheduleChanged, &s.bRequirementsChanged};
+    auto prompt = [&] {
+        switch (which) {
+        case 0: return w->ProcessExitCancel();
+        case 1: return w->CycleExitCancel();
+        case 2: return w->CycleProcessExitCancel();
+        case 3: return w->ScheduleExitCancel();
+        default: return w->RequirementsExitCancel();
+        }
+    };
+    // Flag not set: nothing asked, nothing stopped.
+    QVERIFY(!prompt());
+    QVERIFY(Prompt::asked().isEmpty());
+    // Cancel stops.
+    *flags[which] = true;
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    QVERIFY(prompt());
+    QCOMPARE(Prompt::asked(), QStringList{question});
+    QVERIFY(*flags[which]);
+    // No goes on, clearing the flag only for the first three.
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    QVERIFY(!prompt());
+    QCOMPARE(*flags[which], !noClears);
+    QVERIFY(!s.bRefreshing);
+}
+
+void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    MainState& s = w->state();
+    s.bProcessChanged = s.bCycleChanged = s.bCycleProcessChanged = true;
+    s.bRequirementsChanged = s.bScheduleChanged = true;
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    child<QPushButton>(w, "cmdExit_1")->click();
+    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?", "Save changes to this Cycle?",
+                                           "Save changes to this Cycle Process?", "Save changes to Requirements?",
+                                           "Save changes to this Schedule?"}));
+    QVERIFY(w->isVisible());
+    QVERIFY(repo.globals().RepositoryConnection);
+    // The first three were cleared by No; the next Exit asks the last two again.
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    child<QPushButton>(w, "cmdExit_2")->click();
+    QCOMPARE(Prompt::asked(), QStringList({"Save changes to Requirements?", "Save changes to this Schedule?"}));
+    QVERIFY(w->isVisible());
+}
+
+void tst_mainwindow::noAnswerToRequirementsKeepsItsFlag()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->state().bRequirementsChanged = true;
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    QVERIFY(!w->RequirementsExitCancel());
+    QVERIFY(w->state().bRequirementsChanged);
+}
+
+void tst_mainwindow::frameCloseRunsThePrompts()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->state().bProcessChanged = true;
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
+    QVERIFY(repo.globals().RepositoryConnection);
+}
+
+void tst_mainwindow::exitClosesTheDatabases()
+{
+    // Its own globals: Exit closes the databases it was given.
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QSignalSpy destroyed(w, &QObject::destroyed);
+    child<QPushButton>(w, "cmdExit_0")->click();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!repo.globals().RepositoryConnection);
+    QVERIFY(!repo.globals().TestDataDatabase);
+    QVERIFY(!repo.globals().UserDataDatabase);
 }
 
 TARSEL_TEST_MAIN(tst_mainwindow)

@@ -88,8 +88,12 @@ TestRepo::TestRepo(const QString& engine)
 
 TestRepo::~TestRepo()
 {
-    if (!m_pgSchema.isEmpty() && m_globals.RepositoryConnection) {
+    if (!m_pgSchema.isEmpty()) {
         try {
+            // The code under test may have closed the connection (Exit does).
+            if (!m_globals.RepositoryConnection)
+                m_globals.RepositoryConnection = Db::openOdbcDsn(
+                    qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), nextName(QStringLiteral("drop")));
             db().rollback();
             db().exec(QStringLiteral("SET search_path TO public"));
             db().exec(QStringLiteral("DROP SCHEMA ") + m_pgSchema + QStringLiteral(" CASCADE"));
