@@ -31,6 +31,9 @@ void appendToCombo(QComboBox* combo, const NamedKeys& entries)
 void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst)
 {
     const QSignalBlocker block(combo);
+    // Sizing to the contents would measure every entry; the layouts give the width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
     combo->clear();
     NamedKeys all;
     all.reserve(entries.size() + 1);
@@ -45,6 +48,8 @@ void list(QListWidget* list, const NamedKeys& entries)
 {
     const QSignalBlocker block(list);
     list->setUpdatesEnabled(false);
+    // One line of text each: lets the view lay out many thousands without measuring each.
+    list->setUniformItemSizes(true);
     list->clear();
     QStringList names;
     names.reserve(entries.size());
