@@ -1,0 +1,174 @@
+#include "startup/Initialize.h"
+
+#include "data/Globals.h"
+#include "data/Values.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/frmMainForm.h"
+#include "startup/ModRegistry.h"
+#include "startup/SingleInstance.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <exception>
+
+namespace Initialize {
+
+namespace {
+
+const QString kSuiteKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon");
+
+class Steps {
+public:
+    Steps(Globals& g, StartupObserver* observer)
+        : m_g(g)
+        , m_observer(observer) {}
+
+    void run() {
+        const int isLocalDatabase = number(QStringLiteral("IsLocalDatabase"));
+        const QString activeDb = text(QStringLiteral("ActiveDB"));
+
+        // Exactly "Tutorial" (case matters), or any non-zero IsLocalDatabase.
+        DatabaseCase c = DatabaseCase::DataSource;
+        if (activeDb == QLatin1String("Tutorial") || isLocalDatabase != 0)
+            c = activeDb == QLatin1String("Tutorial") ? DatabaseCase::Tutorial
+                                                      : DatabaseCase::LocalFile;
+        if (m_observer)
+            m_observer->caseChosen(c);
+
+        // Paths are joined as the settings give them, with "/" between: nothing normalised.
+        switch (c) {
+        case DatabaseCase::Tutorial: {
+            const QString exePath = text(QStringLiteral("ExePath"));
+            openFile(Database::Repository,
+                     exePath + QStringLiteral("/Tutorial/Database/Tutorial.mdb"));
+            m_g.SharedResourcePath = exePath + QStringLiteral("/Tutorial");
+            openFile(Database::UserData,
+                     m_g.SharedResourcePath + QStringLiteral("/database/UserData.mdb"));
+            openFile(Database::TestData, m_g.SharedResourcePath + QStringLiteral("/TestData.mdb"));
+            break;
+        }
+        case DatabaseCase::LocalFile: {
+            const QString folder = text(QStringLiteral("LocalDatabasePath"));
+            const QString name = text(QStringLiteral("LocalDatabaseName"));
+            openFile(Database::Repository, folder + QLatin1Char('/') + name);
+            m_g.SharedResourcePath = text(QStringLiteral("SharedResourcePath"));
+            openFile(Database::TestData, m_g.SharedResourcePath + QStringLiteral("/testdata.mdb"));
+            const QString exePath = text(QStringLiteral("ExePath"));
+            openFile(Database::UserData, exePath + QStringLiteral("/UserData.mdb"));
+            break;
+        }
+        case DatabaseCase::DataSource: {
+            const QString dsn = text(QStringLiteral("ActiveDSN"));
+            if (m_observer)
+                m_observer->opening(Database::Repository, dsn);
+            m_g.RepositoryConnection = Db::openOdbcDsn(dsn, QStringLiteral("Repository"));
+            m_g.SharedResourcePath = text(QStringLiteral("SharedResourcePath"));
+            openFile(Database::TestData, m_g.SharedResourcePath + QStringLiteral("/testdata.mdb"));
+            const QString exePath = text(QStringLiteral("ExePath"));
+            openFile(Database::UserData, exePath + QStringLiteral("/UserData.mdb"));
+            break;
+        }
+        }
+
+        m_g.CurrentEnvironmentKey = number(QStringLiteral("EnvironmentKey"));
+    }
+
+    // False when no user has that ID.
+    bool findUser(QString& userId) {
+        userId = text(QStringLiteral("UserID"));
+        QSqlQuery q =
+            m_g.repo().exec(QStringLiteral("SELECT * FROM tUser WHERE sUserID = ?"), {userId});
+        if (!q.next())
+            return false;
+        m_g.CurrentUserKey = Values::requireInt(q.value(Values::column(q, "iUserKey")));
+        return true;
+    }
+
+private:
+    QString text(const QString& name) {
+        if (m_observer)
+            m_observer->settingRead(name);
+        return ModRegistry::ReadRegString(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
+            .value_or(QString());
+    }
+
+    int number(const QString& name) {
+        if (m_observer)
+            m_observer->settingRead(name);
+        return ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
+            .value_or(0);
+    }
+
+    void openFile(Database which, const QString& path) {
+        if (m_observer)
+            m_observer->opening(which, path);
+        switch (which) {
+        case Database::Repository:
+            m_g.RepositoryConnection = Db::openSqliteFile(path, QStringLiteral("Repository"));
+            break;
+        case Database::TestData:
+            m_g.TestDataDatabase = Db::openSqliteFile(path, QStringLiteral("TestData"));
+            break;
+        case Database::UserData:
+            m_g.UserDataDatabase = Db::openSqliteFile(path, QStringLiteral("UserData"));
+            break;
+        }
+    }
+
+    Globals& m_g;
+    StartupObserver* m_observer;
+};
+
+} // namespace
+
+bool OpenDatabases(Globals& g, StartupObserver* observer) {
+    Steps steps(g, observer);
+    QString userId;
+    bool found = false;
+    try {
+        steps.run();
+        found = steps.findUser(userId);
+    } catch (const DbError& e) {
+        g.closeDatabases();
+        Prompt::message(QStringLiteral("Could not open database: ") + e.message());
+        return false;
+    } catch (const std::exception& e) {
+        g.closeDatabases();
+        Prompt::message(QStringLiteral("Could not open database: ") +
+                        QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!found) {
+        g.closeDatabases();
+        Prompt::message(QStringLiteral("User ID ") + userId +
+                        QStringLiteral(" not found - exiting"));
+        return false;
+    }
+    return true;
+}
+
+int run(const Options& options) {
+    SingleInstance instance(ModRegistry::settingsFilePath());
+    if (instance.ActivateInstance())
+        return 0;
+    // Listening from here on: an instance started while this one opens its databases or
+    // shows the version dialog hands over to it, too.
+    instance.listen();
+    instance.setActivatedHandler(options.onActivated);
+
+    Globals globals;
+    if (!OpenDatabases(globals, options.observer))
+        return 1;
+
+    frmMainForm window(globals);
+    instance.setMainWindow(&window);
+    if (!window.Load())
+        return 0; // Cancel in the version dialog
+    if (options.onShown)
+        options.onShown(window);
+    const int status = QApplication::exec();
+    globals.closeDatabases();
+    return status;
+}
+
+} // namespace Initialize

@@ -1,0 +1,64 @@
+#include "context/frmAppVer.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/frmMainForm.h"
+#include "startup/Initialize.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+// Test hooks, read here and nowhere else, so that the program itself never depends on them.
+//   TARSEL_TEST_LOG=<file>             no dialog is shown (messages are recorded instead), and
+//                                      what happened is appended to <file>, one event a line
+//   TARSEL_TEST_VERSION_ANSWER=ok|cancel  answers the version dialog
+QString g_log;
+
+void logEvent(const QString& line) {
+    if (g_log.isEmpty())
+        return;
+    QFile f(g_log);
+    if (f.open(QIODevice::Append | QIODevice::Text))
+        f.write(line.toUtf8() + '\n');
+}
+
+void logPrompts() {
+    for (const QString& text : Prompt::asked())
+        logEvent(QStringLiteral("prompt ") + text);
+    Prompt::reset();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+
+    Initialize::Options options;
+    g_log = qEnvironmentVariable("TARSEL_TEST_LOG");
+    if (!g_log.isEmpty()) {
+        Prompt::setScripted(true);
+        options.onShown = [](frmMainForm& w) {
+            logPrompts();
+            logEvent(QStringLiteral("shown ") + w.windowTitle());
+        };
+        options.onActivated = [](QWidget* w) {
+            logEvent(QStringLiteral("activated ") +
+                     (w ? w->objectName() : QStringLiteral("(no window)")));
+        };
+    }
+    const QString answer = qEnvironmentVariable("TARSEL_TEST_VERSION_ANSWER");
+    if (answer == QLatin1String("ok") || answer == QLatin1String("cancel")) {
+        const bool ok = answer == QLatin1String("ok");
+        frmMainForm::setVersionDialogDriver([ok](frmAppVer& dialog) {
+            (ok ? dialog.ui.cmdAppVerOK : dialog.ui.cmdAppVerCancel)->click();
+        });
+    }
+
+    const int status = Initialize::run(options);
+    logPrompts();
+    logEvent(QStringLiteral("exit %1").arg(status));
+    return status;
+}
