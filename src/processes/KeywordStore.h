@@ -21,11 +21,13 @@ struct Lists {
 };
 
 // Both lists of one record in one round trip or two; a row whose keyword is gone is an error.
-Lists fill(Db& db, Owner owner, int ownerKey, int appKey);
+// On an error, `partial` receives the selected rows read before it (the available list empty).
+Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial = nullptr);
 
 // Process moves write at once, one row each, without a transaction.
 int addProcessKeyword(Db& db, int keywordKey, int processKey); // the new iKeywordRelKey
-int removeProcessKeyword(Db& db, int relKey);                  // the keyword's key
+// Deletes the row and returns its keyword's key; a row another user removed is an error.
+int removeProcessKeyword(Db& db, int relKey);
 
 // Cycle and schedule Remove: deletes the first row of that keyword for the record, if any.
 void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey);
