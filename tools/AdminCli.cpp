@@ -1,9 +1,11 @@
 #include "AdminCli.h"
 
 #include "Targets.h"
+#include "TutorialLayout.h"
 #include "data/Schema.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <functional>
@@ -123,6 +125,32 @@ int createTestData(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
+int tutorial(const QStringList& args, QTextStream& out) {
+    const Arguments a(args, {}, 1);
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const TutorialLayout::Result r = TutorialLayout::layOut(a.positional(0));
+    const TutorialData::Summary& s = r.summary;
+    const QDir root(r.folder);
+    out << "Laid out the tutorial in " << r.folder << ":\n"
+        << "  settings file  " << r.settingsFile << "\n"
+        << "  repository     " << root.filePath(TutorialLayout::kRepository) << "\n"
+        << "  test data      " << root.filePath(TutorialLayout::kTestData) << "\n"
+        << "  user data      " << root.filePath(TutorialLayout::kUserData) << "\n"
+        << "It holds " << s.apps << " applications in " << s.versions << " versions, "
+        << s.processes << " processes (" << s.stateProcesses << " state processes) with "
+        << s.stepWindows << " step windows and " << s.steps << " steps, " << s.cycles << " cycles, "
+        << s.schedules << " schedules, " << s.requirements << " requirements, " << s.users
+        << " users, " << s.keywords << " keywords and " << s.layouts << " record layouts with "
+        << s.recordSets << " record sets.\n"
+        << "The settings sign in as user " << s.userId << " in environment " << s.environment
+        << ". Start Tarsel on it with:\n"
+        << "  QUILLON_REGISTRY=" << r.settingsFile << " tarsel\n";
+    return 0;
+}
+
 using Command = std::function<int(const QStringList&, QTextStream&)>;
 
 std::optional<Command> command(const QString& name) {
@@ -130,6 +158,8 @@ std::optional<Command> command(const QString& name) {
         return Command(createRepository);
     if (name == QLatin1String("create-testdata"))
         return Command(createTestData);
+    if (name == QLatin1String("tutorial"))
+        return Command(tutorial);
     return std::nullopt;
 }
 
@@ -139,9 +169,9 @@ QString usage() {
     return QStringLiteral(
         "Usage: tarsel-admin <command> [options]\n"
         "\n"
-        "Prepares what Tarsel works on: repositories and test-data files.\n"
-        "Nothing that exists is ever overwritten: a file that exists, or a data source that\n"
-        "already holds the repository's tables, is refused.\n"
+        "Prepares what Tarsel works on: repositories, test-data files and a tutorial.\n"
+        "Nothing that exists is ever overwritten: a file that exists, a folder that is not empty,\n"
+        "or a data source that already holds the repository's tables, is refused.\n"
         "\n"
         "Commands:\n"
         "  create-repository (--sqlite FILE | --dsn NAME)\n"
@@ -149,6 +179,12 @@ QString usage() {
         "      source NAME (as odbc.ini defines it).\n"
         "  create-testdata FILE\n"
         "      Creates a new SQLite test-data file holding the empty table tFileInstance.\n"
+        "  tutorial FOLDER\n"
+        "      Lays out a complete tutorial in FOLDER (created when missing, else it must be\n"
+        "      empty): the settings file FOLDER/quillon.reg, which starts Tarsel on the\n"
+        "      tutorial when QUILLON_REGISTRY names it, and the databases beneath\n"
+        "      FOLDER/Tutorial, filled with sample applications, processes, cycles and\n"
+        "      schedules.\n"
         "  --help\n"
         "      Shows this text.\n"
         "\n"

@@ -1,0 +1,99 @@
+#include "AdminProcess.h"
+
+#include "data/Db.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+QString adminProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarsel-admin"));
+}
+
+AdminRun runAdmin(const QStringList& args, const QString& workingDir,
+                  const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProgram(adminProgram());
+    p.setArguments(args);
+    p.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start();
+    AdminRun r;
+    if (!p.waitForStarted(10000) || !p.waitForFinished(300000)) {
+        r.err = QStringLiteral("tarsel-admin did not run: ") + p.errorString();
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+namespace {
+QString sharedOdbcIni() {
+    const QString env = qEnvironmentVariable("ODBCINI");
+    return env.isEmpty() ? QStringLiteral("/etc/odbc.ini") : env;
+}
+
+std::unique_ptr<Db> sharedConnection(const QString& name) {
+    return Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), name);
+}
+} // namespace
+
+PrivateDsn::PrivateDsn() {
+    static int counter = 0;
+    m_schema = QStringLiteral("tools_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    {
+        auto db = sharedConnection(QStringLiteral("private-dsn-setup"));
+        db->exec(QStringLiteral("CREATE SCHEMA ") + m_schema);
+    }
+    // The test server's own data source, copied with the search path set to the new schema.
+    const QString shared = qEnvironmentVariable("TARSEL_TEST_ODBC_DSN");
+    QSettings source(sharedOdbcIni(), QSettings::IniFormat);
+    source.beginGroup(shared);
+    const QStringList keys = source.childKeys();
+    if (keys.isEmpty())
+        throw DbError(
+            QStringLiteral("Data source %1 not found in %2").arg(shared, sharedOdbcIni()));
+    QString base, down;
+    for (const QString& key : keys) {
+        const QString value = source.value(key).toString();
+        base += key + QLatin1Char('=') + value + QLatin1Char('\n');
+        if (key.compare(QLatin1String("Port"), Qt::CaseInsensitive) != 0)
+            down += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    QFile ini(m_dir.filePath(QStringLiteral("odbc.ini")));
+    if (!ini.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("Could not write the private odbc.ini"));
+    // Port 1 on the loopback: nothing listens there, the connection is refused at once.
+    ini.write(QStringLiteral("[%1]\n%2ConnSettings=SET search_path TO %3\n[%4]\n%5Port=1\n")
+                  .arg(name(), base, m_schema, downName(), down)
+                  .toUtf8());
+}
+
+PrivateDsn::~PrivateDsn() {
+    try {
+        auto db = sharedConnection(QStringLiteral("private-dsn-teardown"));
+        db->exec(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
+    } catch (const DbError& e) {
+        qWarning() << "Could not drop" << m_schema << e.message();
+    }
+}
+
+QProcessEnvironment PrivateDsn::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCINI"), m_dir.filePath(QStringLiteral("odbc.ini")));
+    return env;
+}
+
+bool PrivateDsn::hasTable(const QString& table) const {
+    auto db = sharedConnection(QStringLiteral("private-dsn-probe"));
+    return db->scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                     "WHERE table_schema = ? AND table_name = ?"),
+                      {m_schema, table.toLower()})
+               .toInt() == 1;
+}
