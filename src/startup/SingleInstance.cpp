@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QWidget>
@@ -21,6 +22,11 @@ QString currentUser() {
 }
 
 } // namespace
+
+QString SingleInstance::currentUser() {
+    // The numeric id cannot be changed through the environment; the name makes it readable.
+    return QString::number(::getuid()) + QLatin1Char(':') + qEnvironmentVariable("USER");
+}
 
 SingleInstance::SingleInstance(const QString& settingsFile, QObject* parent)
     : QObject(parent)
@@ -68,20 +74,22 @@ bool SingleInstance::ActivateInstance(int timeoutMs) {
 bool SingleInstance::listen() {
     if (m_server.isListening())
         return true;
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server.listen(m_name))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // The name is taken. If nobody answers on it, an instance died and left its socket
-    // behind, and it must not block this start; an instance that is alive keeps its socket.
-    QLocalSocket probe;
-    probe.connectToServer(m_name);
-    if (probe.waitForConnected(kConnectTimeoutMs)) {
-        probe.abort();
-        return false;
+    // Qt puts the socket file into the temporary folder and, with access options set,
+    // replaces whatever file has that name. So look first: if an instance answers on the
+    // name, it keeps it; if nobody does, an instance died and left its socket behind, and
+    // that must not block this start.
+    const QString path = QDir::tempPath() + QLatin1Char('/') + m_name;
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(kConnectTimeoutMs)) {
+            probe.abort();
+            return false;
+        }
+        QLocalServer::removeServer(m_name);
     }
-    QLocalServer::removeServer(m_name);
+    // only this user may connect
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     return m_server.listen(m_name);
 }
 

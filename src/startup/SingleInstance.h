@@ -18,6 +18,8 @@ public:
     explicit SingleInstance(const QString& settingsFile, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // The current user as the name knows it.
+    static QString currentUser();
     static QString serverName(const QString& user, const QString& executable,
                               const QString& settingsFile);
     QString name() const { return m_name; }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 //   TARSEL_TEST_LOG=<file>             no dialog is shown (messages are recorded instead), and
 //                                      what happened is appended to <file>, one event a line
 //   TARSEL_TEST_VERSION_ANSWER=ok|cancel  answers the version dialog
+//   TARSEL_TEST_EXIT_WHEN_SHOWN=1      presses Exit as soon as the main window is shown
 QString g_log;
 
 void logEvent(const QString& line) {
@@ -40,9 +42,12 @@ int main(int argc, char** argv) {
     g_log = qEnvironmentVariable("TARSEL_TEST_LOG");
     if (!g_log.isEmpty()) {
         Prompt::setScripted(true);
-        options.onShown = [](frmMainForm& w) {
+        const bool exitWhenShown = qEnvironmentVariable("TARSEL_TEST_EXIT_WHEN_SHOWN") == "1";
+        options.onShown = [exitWhenShown](frmMainForm& w) {
             logPrompts();
             logEvent(QStringLiteral("shown ") + w.windowTitle());
+            if (exitWhenShown)
+                QTimer::singleShot(0, &w, [&w] { w.cmdExit_Click(); });
         };
         options.onActivated = [](QWidget* w) {
             logEvent(QStringLiteral("activated ") +

@@ -1,0 +1,310 @@
+// The tarsel program itself, started as a user starts it: on a tutorial in a temporary folder,
+// offscreen, through its test hooks (TARSEL_TEST_LOG and friends, see src/startup/main.cpp).
+
+#include "StartupFixture.h"
+#include "startup/ModRegistry.h"
+#include "startup/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace StartupFixture;
+
+namespace {
+
+const QString kTarsel = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
+
+QStringList readLog(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool makeStaleSocket(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    sockaddr_un addr{};
+    if (size_t(p.size()) >= sizeof(addr.sun_path))
+        return false;
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// One run of the program; killed (it is our own child) if a test leaves it running.
+struct Run {
+    QProcess process;
+    QString log;
+
+    ~Run() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        // what the program said, when it helps to see why a test failed
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "tarsel said:"
+                              << QString::fromLocal8Bit(process.readAllStandardError());
+    }
+};
+
+} // namespace
+
+class tst_program : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tutorialOpensAndExits();
+    void cancelInVersionDialogEnds();
+    void failedStartShowsNoWindow_data();
+    void failedStartShowsNoWindow();
+    void secondInstanceHandsOver();
+    void otherSettingsRunSideBySide();
+    void staleSocketDoesNotBlock();
+    void adminTutorialOpens();
+
+private:
+    void start(Run& run, const QString& settings, const QString& answer, bool exitWhenShown,
+               const QString& logName);
+    void writeTutorialSettings(const QString& path, const QString& userId = QStringLiteral("jdoe"));
+
+    QString m_tarsel;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_exe;
+    QString m_settings;
+    int m_version = 0;
+};
+
+void tst_program::initTestCase() {
+    m_tarsel = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel");
+    QVERIFY2(QFileInfo(m_tarsel).isExecutable(), qPrintable(m_tarsel + " is missing"));
+}
+
+void tst_program::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_exe = m_dir->filePath(QStringLiteral("Quillon"));
+    makeTutorial(m_exe, {QStringLiteral("jdoe")});
+    {
+        auto db = Db::openSqliteFile(m_exe + "/Tutorial/Database/Tutorial.mdb", "version");
+        m_version = db->scalar("SELECT iVersionKey FROM tVersion").toInt();
+    }
+    m_settings = m_dir->filePath(QStringLiteral("quillon.reg"));
+    writeTutorialSettings(m_settings);
+}
+
+void tst_program::cleanup() {
+    m_dir.reset();
+}
+
+void tst_program::writeTutorialSettings(const QString& path, const QString& userId) {
+    QVERIFY(writeSettings(
+        path,
+        {{"ActiveDB", "Tutorial"}, {"ExePath", m_exe}, {"EnvironmentKey", 1}, {"UserID", userId}}));
+}
+
+void tst_program::start(Run& run, const QString& settings, const QString& answer,
+                        bool exitWhenShown, const QString& logName) {
+    run.log = m_dir->filePath(logName);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLON_REGISTRY", settings);
+    env.insert("TARSEL_TEST_LOG", run.log);
+    if (!answer.isEmpty())
+        env.insert("TARSEL_TEST_VERSION_ANSWER", answer);
+    if (exitWhenShown)
+        env.insert("TARSEL_TEST_EXIT_WHEN_SHOWN", "1");
+    run.process.setProcessEnvironment(env);
+    run.process.start(m_tarsel, {});
+    QVERIFY2(run.process.waitForStarted(10000), qPrintable(run.process.errorString()));
+}
+
+void tst_program::tutorialOpensAndExits() {
+    Run run;
+    start(run, m_settings, "ok", true, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(readLog(run.log), QStringList({"shown Tarsel - Order Entry - 1.0", "exit 0"}));
+    QCOMPARE(run.process.exitCode(), 0);
+    // OK in the version dialog stored the choice for the next start
+    qputenv("QUILLON_REGISTRY", m_settings.toLocal8Bit());
+    QCOMPARE(ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey")
+                 .value_or(0),
+             m_version);
+    qunsetenv("QUILLON_REGISTRY");
+}
+
+void tst_program::cancelInVersionDialogEnds() {
+    const QByteArray before = readBytes(m_settings);
+    Run run;
+    start(run, m_settings, "cancel", false, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(readLog(run.log), QStringList{"exit 0"});
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(readBytes(m_settings), before); // nothing chosen, nothing written
+}
+
+void tst_program::failedStartShowsNoWindow_data() {
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing repository") << "missing"
+                                        << "Could not open database: ";
+    QTest::newRow("not a database") << "jet"
+                                    << "Could not open database: ";
+    QTest::newRow("unknown user") << "user"
+                                  << "User ID o'nobody not found - exiting";
+    QTest::newRow("no settings file")
+        << "nosettings"
+        << "Could not open database: No ODBC data source name is set.";
+}
+
+void tst_program::failedStartShowsNoWindow() {
+    QFETCH(QString, breakage);
+    QFETCH(QString, message);
+    const QString repo = m_exe + "/Tutorial/Database/Tutorial.mdb";
+    if (breakage == "missing" || breakage == "jet")
+        QVERIFY(QFile::remove(repo));
+    if (breakage == "jet") {
+        QFile f(repo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2048, 'j'));
+    }
+    if (breakage == "user")
+        writeTutorialSettings(m_settings, "o'nobody");
+    QString settings = m_settings;
+    if (breakage == "nosettings")
+        settings = m_dir->filePath("absent.reg");
+
+    Run run;
+    start(run, settings, "ok", true, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    const QStringList log = readLog(run.log);
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[0].startsWith("prompt " + message), qPrintable(log.join(" | ")));
+    if (breakage != "user" && breakage != "nosettings")
+        QVERIFY2(log[0].contains(repo), qPrintable(log[0]));
+    QCOMPARE(log[1], QStringLiteral("exit 1"));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 1);
+    if (breakage == "missing")
+        QVERIFY(!QFileInfo::exists(repo)); // and nothing was created
+    if (breakage == "nosettings")
+        QVERIFY(!QFileInfo::exists(settings));
+}
+
+void tst_program::secondInstanceHandsOver() {
+    Run first;
+    start(first, m_settings, "ok", false, "first.log");
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("shown Tarsel - Order Entry - 1.0"),
+                             60000);
+
+    QElapsedTimer t;
+    t.start();
+    Run second;
+    start(second, m_settings, "ok", true, "second.log");
+    QVERIFY(second.process.waitForFinished(30000));
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(readLog(second.log), QStringList{"exit 0"}); // no window, no message
+    QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+
+    // the first brought its main window to the front, and runs on
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("activated frmMainForm"), 10000);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    first.process.terminate();
+    QVERIFY(first.process.waitForFinished(10000));
+}
+
+void tst_program::otherSettingsRunSideBySide() {
+    const QString other = m_dir->filePath("other.reg");
+    writeTutorialSettings(other);
+    Run first;
+    start(first, m_settings, "ok", false, "first.log");
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("shown Tarsel - Order Entry - 1.0"),
+                             60000);
+    Run second;
+    start(second, other, "ok", true, "second.log");
+    QVERIFY(second.process.waitForFinished(60000));
+    QCOMPARE(readLog(second.log), QStringList({"shown Tarsel - Order Entry - 1.0", "exit 0"}));
+    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(!readLog(first.log).join("\n").contains("activated"));
+    first.process.terminate();
+    QVERIFY(first.process.waitForFinished(10000));
+}
+
+void tst_program::staleSocketDoesNotBlock() {
+    // An instance that was killed left its socket file behind.
+    const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
+                                                    QFileInfo(m_tarsel).canonicalFilePath(),
+                                                    QFileInfo(m_settings).absoluteFilePath());
+    const QString socket = QDir::tempPath() + QLatin1Char('/') + name;
+    QLocalServer::removeServer(name);
+    QVERIFY(makeStaleSocket(socket));
+    QVERIFY(QFileInfo::exists(socket));
+
+    Run first;
+    start(first, m_settings, "ok", false, "first.log");
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("shown Tarsel - Order Entry - 1.0"),
+                             60000);
+    // it took the name over: a later instance finds it
+    Run second;
+    start(second, m_settings, "ok", true, "second.log");
+    QVERIFY(second.process.waitForFinished(30000));
+    QCOMPARE(readLog(second.log), QStringList{"exit 0"});
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("activated frmMainForm"), 10000);
+    first.process.terminate();
+    QVERIFY(first.process.waitForFinished(10000));
+}
+
+void tst_program::adminTutorialOpens() {
+    // The tutorial as the companion command lays it out, opened end to end.
+    const QString admin = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin");
+    QVERIFY2(QFileInfo(admin).isExecutable(), qPrintable(admin + " is missing"));
+    const QString folder = m_dir->filePath("tutorial");
+    QProcess p;
+    p.start(admin, {"tutorial", folder});
+    QVERIFY(p.waitForFinished(120000));
+    if (p.exitCode() != 0) {
+        const QByteArray err = p.readAllStandardError();
+        if (err.contains("tutorial") && (err.contains("unknown") || err.contains("Unknown")))
+            QSKIP("tarsel-admin has no tutorial command yet");
+        QFAIL(qPrintable("tarsel-admin tutorial failed: " + QString::fromLocal8Bit(err)));
+    }
+    const QString settings = folder + "/quillon.reg";
+    QVERIFY(QFileInfo::exists(settings));
+    Run run;
+    start(run, settings, "ok", true, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    const QStringList log = readLog(run.log);
+    QVERIFY2(log.size() == 2 && log[0].startsWith("shown Tarsel - ") && log[1] == "exit 0",
+             qPrintable(log.join(" | ")));
+    QCOMPARE(run.process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_program)
+#include "tst_program.moc"
