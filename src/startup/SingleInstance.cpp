@@ -16,11 +16,6 @@ const QByteArray kRequest = "activate\n";
 const QByteArray kAnswer = "activated\n";
 constexpr int kConnectTimeoutMs = 1000;
 
-QString currentUser() {
-    // The numeric id cannot be spoofed through the environment; the name makes it readable.
-    return QString::number(::getuid()) + QLatin1Char(':') + qEnvironmentVariable("USER");
-}
-
 } // namespace
 
 QString SingleInstance::currentUser() {

@@ -83,6 +83,7 @@ private slots:
     void failedStartShowsNoWindow_data();
     void failedStartShowsNoWindow();
     void secondInstanceHandsOver();
+    void handsOverWhileVersionDialogIsOpen();
     void otherSettingsRunSideBySide();
     void staleSocketDoesNotBlock();
     void adminTutorialOpens();
@@ -235,6 +236,26 @@ void tst_program::secondInstanceHandsOver() {
 
     // the first brought its main window to the front, and runs on
     QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("activated frmMainForm"), 10000);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    first.process.terminate();
+    QVERIFY(first.process.waitForFinished(10000));
+}
+
+void tst_program::handsOverWhileVersionDialogIsOpen() {
+    // The first instance waits in its version dialog (nobody answers it): a later start
+    // brings that dialog to the front and ends.
+    const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
+                                                    QFileInfo(m_tarsel).canonicalFilePath(),
+                                                    QFileInfo(m_settings).absoluteFilePath());
+    Run first;
+    start(first, m_settings, QString(), false, "first.log");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + name), 60000);
+    Run second;
+    start(second, m_settings, "ok", true, "second.log");
+    QVERIFY(second.process.waitForFinished(30000));
+    QCOMPARE(readLog(second.log), QStringList{"exit 0"});
+    QCOMPARE(second.process.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("activated frmAppVer"), 10000);
     QCOMPARE(first.process.state(), QProcess::Running);
     first.process.terminate();
     QVERIFY(first.process.waitForFinished(10000));

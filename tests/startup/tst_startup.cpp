@@ -428,6 +428,7 @@ void tst_startup::missingExePath() {
     // opened (the user data) is what fails next. Shown through a relative ExePath, which is
     // joined as it stands.
     const QString base = m_dir->path();
+    const QString cwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(base));
     makeRepository(base + "/rel/Tutorial/Database/Tutorial.mdb", {"jdoe"});
     QVERIFY(writeSettings(m_settings,
@@ -440,7 +441,7 @@ void tst_startup::missingExePath() {
     QCOMPARE(Prompt::asked(), QStringList{"Could not open database: " +
                                           openError("rel/Tutorial/database/UserData.mdb")});
     QVERIFY(!g.RepositoryConnection); // what had been opened is closed again
-    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    QVERIFY(QDir::setCurrent(cwd));
 }
 
 void tst_startup::missingFile_data() {
