@@ -125,19 +125,28 @@ server_root_of() {
   [[ -f $folder/server-root ]] && cat "$folder/server-root"
 }
 
+# Running and answering: a killed server whose process was not reaped yet still passes
+# pg_ctl's status check.
 server_running() {
-  local root
+  local root port
   root=$(server_root_of) || return 1
-  [[ -d $root/data ]] || return 1
-  as_server_user "$PG_BIN/pg_ctl" -D "$root/data" status >/dev/null 2>&1
+  [[ -d $root/data && -f $folder/env ]] || return 1
+  port=$(sed -n "s/^export PGPORT='\(.*\)'/\1/p" "$folder/env")
+  as_server_user "$PG_BIN/pg_ctl" -D "$root/data" status >/dev/null 2>&1 &&
+    pg_isready -q -h 127.0.0.1 -p "$port" -d postgres
 }
 
 stop_server() {
-  local root
+  local root pid
   root=$(server_root_of) || return 0
-  if [[ -d $root/data ]] && as_server_user "$PG_BIN/pg_ctl" -D "$root/data" status >/dev/null 2>&1; then
-    as_server_user "$PG_BIN/pg_ctl" -D "$root/data" -m immediate -w -t 30 stop >/dev/null ||
-      die "could not stop the server in $root/data (see $root/server.log)"
+  if [[ -f $root/data/postmaster.pid ]] &&
+     ! as_server_user "$PG_BIN/pg_ctl" -D "$root/data" -m immediate -w -t 10 stop >/dev/null 2>&1; then
+    # It did not stop in time, or it is gone already. End it by its own process ID, but
+    # only when that process really is this server (a PID file can outlive its process).
+    pid=$(head -n 1 "$root/data/postmaster.pid")
+    if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qF -- "$root/data"; then
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   fi
   if [[ $root != "$folder"/* ]]; then
     rm -rf -- "$root"
@@ -191,7 +200,7 @@ verify_dsn() {
 cmd_start() {
   [[ $folder != / ]] || die "refusing to use / as the server folder"
   if [[ -f $folder/$MARKER ]]; then
-    if server_running && [[ -f $folder/env ]]; then
+    if server_running; then
       echo "pg-test-server: already running in $folder (port $(sed -n "s/^export PGPORT='\(.*\)'/\1/p" "$folder/env"))" >&2
       return 0
     fi
