@@ -1,15 +1,52 @@
 #include "schedules/ScheduleEditor.h"
 
+#include "data/Globals.h"
+#include "data/ListLookup.h"
+#include "data/Values.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
+#include "schedules/ScheduleCyclesPage.h"
+#include "schedules/ScheduleStore.h"
+
+#include <QItemSelectionModel>
+
+using Schedules::selectedRow;
 
 ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     : QWidget(parent)
     , m_main(main)
+    , m_globals(main.globals())
     , m_state(main.state())
 {
     ui.setupUi(this);
+    m_keywords = std::make_unique<KeywordLists>(
+        m_globals, m_state, ui.lbScheduleAvailableKeywords, ui.lbScheduleKeywords,
+        KeywordStore::Owner::Schedule, [this] { keywordsChanged(); });
+    m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
     connectChangeHandlers();
+
+    connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this, [this] { OpenSchedule(); });
+    connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
+    connect(ui.cmdSaveSchedule, &QPushButton::clicked, this, &ScheduleEditor::SaveSchedule);
+    connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this, &ScheduleEditor::DeleteSchedule);
+    connect(ui.cmdSaveScheduleAs, &QPushButton::clicked, this, &ScheduleEditor::SaveScheduleAs);
+    connect(ui.cmdAddScheduleKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->add(m_state.iCurrentScheduleKey); });
+    connect(ui.cmdRemoveScheduleKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->remove(m_state.iCurrentScheduleKey); });
+
+    // Delete acts on the selected schedule, so it is available exactly while one is selected,
+    // however the selection came or went (the program's own selections raise no list signal).
+    QAbstractItemModel* model = ui.lbScheduleList->model();
+    connect(ui.lbScheduleList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ScheduleEditor::updateDeleteEnabled);
+    connect(model, &QAbstractItemModel::modelReset, this, &ScheduleEditor::updateDeleteEnabled);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ScheduleEditor::updateDeleteEnabled);
+    updateDeleteEnabled();
 }
+
+ScheduleEditor::~ScheduleEditor() = default;
 
 void ScheduleEditor::connectChangeHandlers()
 {
@@ -28,4 +65,232 @@ void ScheduleEditor::markChanged(bool nameEdited)
         ui.cmdSaveScheduleAs->setEnabled(true);
 }
 
-void ScheduleEditor::SaveSchedule() { m_state.bSaveSucceeded = false; }
+void ScheduleEditor::keywordsChanged()
+{
+    // Runs while the keyword move holds bRefreshing.
+    m_state.bScheduleChanged = true;
+    ui.cmdSaveSchedule->setEnabled(true);
+}
+
+void ScheduleEditor::updateDeleteEnabled()
+{
+    ui.cmdDeleteSchedule->setEnabled(selectedRow(ui.lbScheduleList) >= 0);
+}
+
+void ScheduleEditor::setStoredRecordButtons(bool stored)
+{
+    ui.cmdScheduleInfo->setEnabled(stored);
+    ui.cmdSaveScheduleAs->setEnabled(false);
+    if (stored)
+        ui.cmdSaveSchedule->setEnabled(false);
+    ui.SSScheduleTab->setTabEnabled(1, stored);
+}
+
+ScheduleStore::Schedule ScheduleEditor::fields() const
+{
+    return {ui.txtScheduleName->text(), ui.txtScheduleDesc->text(),
+            ui.cbScheduleStatus->currentData().toInt()};
+}
+
+// ---- open and new ----
+
+void ScheduleEditor::OpenSchedule()
+{
+    const int row = selectedRow(ui.lbScheduleList);
+    if (m_state.bRefreshing || row < 0)
+        return;
+    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel()) {
+        RefreshingGuard guard(m_state);
+        ListFill::select(ui.lbScheduleList, m_state.iScheduleListIndex);
+        return;
+    }
+    // The prompt's save may have refilled the list; it put the selection back.
+    const int selected = selectedRow(ui.lbScheduleList);
+    if (selected < 0)
+        return;
+    RefreshingGuard guard(m_state);
+    m_state.iScheduleListIndex = selected;
+    m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
+    try {
+        Db& repo = m_globals.repo();
+        const ScheduleStore::Schedule s = ScheduleStore::read(repo, m_state.iCurrentScheduleKey);
+        ui.txtScheduleName->setText(s.name);
+        ui.txtScheduleDesc->setText(s.description.value_or(QStringLiteral(" ")));
+        ListFill::select(ui.cbScheduleStatus,
+                         ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
+        m_keywords->fill(m_state.iCurrentScheduleKey);
+        m_cycles->showSequence(m_state.iCurrentScheduleKey);
+    } catch (const DbError& e) {
+        m_state.bScheduleChanged = false;
+        Prompt::message(QStringLiteral("Error while opening Schedule : ") + e.message());
+        return;
+    }
+    m_state.bNewSchedule = false;
+    m_state.bScheduleChanged = false;
+    setStoredRecordButtons(true);
+}
+
+void ScheduleEditor::NewSchedule()
+{
+    if (m_main.ScheduleExitCancel())
+        return;
+    RefreshingGuard guard(m_state);
+    ui.txtScheduleName->clear();
+    ui.txtScheduleDesc->clear();
+    ListFill::select(ui.cbScheduleStatus,
+                     ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
+    m_keywords->clearSelected();
+    m_main.RefreshScheduleKeywords();
+    m_cycles->clear();
+    ui.txtScheduleName->setFocus();
+    ListFill::select(ui.lbScheduleList, -1);
+    m_state.iScheduleListIndex = -1;
+    m_state.bNewSchedule = true;
+    m_state.bScheduleChanged = false;
+    setStoredRecordButtons(false);
+    m_state.iCurrentScheduleKey = 0;
+}
+
+// ---- save ----
+
+bool ScheduleEditor::nameAndStatusGiven()
+{
+    // Only the empty name is refused: a name of blanks is a name.
+    if (ui.txtScheduleName->text().isEmpty()) {
+        Prompt::message(QStringLiteral("Schedule name cannot be blank"));
+        ui.txtScheduleName->setFocus();
+        return false;
+    }
+    if (ui.cbScheduleStatus->currentText().isEmpty()) {
+        Prompt::message(QStringLiteral("Status field is required"));
+        ui.cbScheduleStatus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void ScheduleEditor::SaveSchedule()
+{
+    m_state.bSaveSucceeded = false;
+    if (!nameAndStatusGiven())
+        return;
+    const ScheduleStore::Schedule schedule = fields();
+    Db& repo = m_globals.repo();
+    try {
+        if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey,
+                                     m_state.iCurrentScheduleKey)) {
+            Prompt::message(schedule.name +
+                            QStringLiteral(" already exists - please choose another name"));
+            ui.txtScheduleName->setFocus();
+            return;
+        }
+        Transaction t(repo);
+        const QDateTime now = Values::now();
+        int key = m_state.iCurrentScheduleKey;
+        if (m_state.bNewSchedule)
+            key = ScheduleStore::insert(repo, schedule, m_globals.CurrentEnvironmentKey,
+                                        m_globals.CurrentUserKey, now);
+        else
+            ScheduleStore::update(repo, key, schedule, m_globals.CurrentUserKey, now);
+        m_keywords->synchronise(key);
+        t.commit();
+        m_state.iCurrentScheduleKey = key;
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while saving Schedule : ") + e.message());
+        return;
+    }
+    m_keywords->clearSelected();
+    m_main.RefreshSchedules();
+    ui.SSScheduleTab->setTabEnabled(1, true);
+    ui.SSScheduleTab->setCurrentIndex(1);
+    ui.lbAvailableCycles->setFocus();
+    m_state.bNewSchedule = false;
+    m_state.bScheduleChanged = false;
+    m_state.bSaveSucceeded = true;
+}
+
+// ---- delete ----
+
+void ScheduleEditor::DeleteSchedule()
+{
+    const int row = selectedRow(ui.lbScheduleList);
+    if (row < 0)
+        return;
+    const QString name = ui.lbScheduleList->item(row)->text();
+    const int key = ListFill::listKey(ui.lbScheduleList, row);
+    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
+                      QStringLiteral("?")) != Prompt::Answer::Yes)
+        return;
+    try {
+        Transaction t(m_globals.repo());
+        ScheduleStore::remove(m_globals.repo(), key);
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while deleting Schedule: ") + e.message());
+        return;
+    }
+    m_cycles->clear();
+    m_main.RefreshSchedules();
+    // Edits of the schedule just deleted have nothing left to be saved into.
+    if (key == m_state.iCurrentScheduleKey)
+        m_state.bScheduleChanged = false;
+    NewSchedule();
+}
+
+// ---- copy ----
+
+void ScheduleEditor::SaveScheduleAs()
+{
+    m_state.bSaveSucceeded = false;
+    if (!nameAndStatusGiven())
+        return;
+    const ScheduleStore::Schedule schedule = fields();
+    const int sourceKey = m_state.iCurrentScheduleKey;
+    Db& repo = m_globals.repo();
+    bool copyingCycles = false;
+    try {
+        // Any schedule of the environment, the one shown included.
+        if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
+            Prompt::message(schedule.name +
+                            QStringLiteral(" already exists - please choose another name"));
+            return;
+        }
+        Transaction t(repo);
+        const QDateTime now = Values::now();
+        m_state.iCurrentScheduleKey = ScheduleStore::insert(
+            repo, schedule, m_globals.CurrentEnvironmentKey, m_globals.CurrentUserKey, now);
+        m_keywords->synchronise(m_state.iCurrentScheduleKey);
+        copyingCycles = true;
+        ScheduleStore::copySequence(repo, sourceKey, m_state.iCurrentScheduleKey);
+        t.commit();
+    } catch (const DbError& e) {
+        // Nothing of the copy remains: the editor goes on with the schedule it showed.
+        m_state.iCurrentScheduleKey = sourceKey;
+        Prompt::message((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
+                                       : QStringLiteral("Error while saving Schedule As: ")) +
+                        e.message());
+        return;
+    }
+    m_main.RefreshSchedules();
+    m_state.bScheduleChanged = false;
+    NewSchedule();
+    m_state.bSaveSucceeded = true;
+}
+
+// ---- status after a sequence edit ----
+
+void ScheduleEditor::UpdateScheduleStatus()
+{
+    try {
+        Db& repo = m_globals.repo();
+        // Its own savepoint: a failure here must not abort the caller's transaction.
+        Savepoint sp(repo, QStringLiteral("schedule_status"));
+        ScheduleStore::setStatus(repo, m_state.iCurrentScheduleKey,
+                                 ScheduleStore::kDevelopmentStatus);
+        sp.release();
+        ListFill::select(ui.cbScheduleStatus,
+                         ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Development")));
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while updating Schedule status: ") + e.message());
+    }
+}

@@ -1,27 +1,57 @@
 #pragma once
 
+#include "processes/KeywordLists.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QWidget>
+#include <memory>
 
 class frmMainForm;
+class ScheduleCyclesPage;
+struct Globals;
 struct MainState;
+namespace ScheduleStore {
+struct Schedule;
+}
 
-// The Schedule tab: the schedule editor with its keywords, and the schedule's cycle sequence.
+// The Schedule tab: the schedule editor with its keywords ("Definition"), the schedule's cycle
+// sequence ("Schedule Cycles", ScheduleCyclesPage), and the copy under a new name.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
     explicit ScheduleEditor(frmMainForm& main, QWidget* parent = nullptr);
+    ~ScheduleEditor() override;
 
     Ui::ScheduleEditor ui;
 
-    // The save ScheduleExitCancel runs when the user answers Yes.
+    // Click on lbScheduleList: loads the selected schedule.
+    void OpenSchedule();
+    // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
+    void NewSchedule();
+    // cmdSaveSchedule; also the save ScheduleExitCancel runs when the user answers Yes.
     void SaveSchedule();
+    // cmdDeleteSchedule: the schedule selected in lbScheduleList, with its keywords and cycles.
+    void DeleteSchedule();
+    // cmdSaveScheduleAs: a new schedule from the fields shown, with the shown keywords and a
+    // copy of the stored sequence of the schedule shown.
+    void SaveScheduleAs();
+    // Inside a sequence edit's transaction: status "Development", stored and shown. Its
+    // failure is reported here and undoes nothing of the edit.
+    void UpdateScheduleStatus();
 
 private:
     void connectChangeHandlers();
     void markChanged(bool nameEdited);
+    void keywordsChanged();
+    void updateDeleteEnabled();
+    // The validations Save and Save As share; false (with the message shown) when refused.
+    bool nameAndStatusGiven();
+    ScheduleStore::Schedule fields() const;
+    void setStoredRecordButtons(bool stored);
 
     frmMainForm& m_main;
+    Globals& m_globals;
     MainState& m_state;
+    std::unique_ptr<KeywordLists> m_keywords;
+    std::unique_ptr<ScheduleCyclesPage> m_cycles;
 };

@@ -1,0 +1,128 @@
+#include "schedules/ScheduleCyclesPage.h"
+
+#include "data/Globals.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
+#include "mainwindow/MainState.h"
+#include "mainwindow/ReferenceStore.h"
+#include "mainwindow/frmMainForm.h"
+#include "schedules/ScheduleStore.h"
+#include "ui_ScheduleEditor.h"
+
+#include <QSignalBlocker>
+
+namespace Schedules {
+int selectedRow(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? list->currentRow() : -1;
+}
+} // namespace Schedules
+
+using Schedules::selectedRow;
+
+ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
+                                       std::function<void()> updateStatus)
+    : m_globals(main.globals())
+    , m_state(main.state())
+    , ui(ui)
+    , m_updateStatus(std::move(updateStatus))
+{
+    connect(ui.cbScheduleApp, &QComboBox::activated, this,
+            &ScheduleCyclesPage::chooseSourceVersion);
+    connect(ui.cmdInsertCycleBefore, &QPushButton::clicked, this, [this] { insert(false); });
+    connect(ui.cmdInsertCycleAfter, &QPushButton::clicked, this, [this] { insert(true); });
+    connect(ui.cmdRemoveCycle, &QPushButton::clicked, this, &ScheduleCyclesPage::remove);
+}
+
+void ScheduleCyclesPage::showSequence(int scheduleKey)
+{
+    NamedKeys read;
+    try {
+        ListFill::list(ui.lbSelectedCycles,
+                       ScheduleStore::sequence(m_globals.repo(), scheduleKey, &read));
+    } catch (const DbError&) {
+        ListFill::list(ui.lbSelectedCycles, read);
+        throw;
+    }
+}
+
+void ScheduleCyclesPage::clear()
+{
+    ListFill::list(ui.lbSelectedCycles, {});
+}
+
+void ScheduleCyclesPage::chooseSourceVersion(int index)
+{
+    if (m_state.bRefreshing)
+        return;
+    m_state.iScheduleSourceVerKey = ui.cbScheduleApp->itemData(index).toInt();
+    ListFill::list(ui.lbAvailableCycles, {});
+    try {
+        ListFill::list(ui.lbAvailableCycles,
+                       ReferenceStore::cycles(m_globals.repo(), m_state.iScheduleSourceVerKey));
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while changing applications for schedule ") +
+                        e.message());
+    }
+}
+
+void ScheduleCyclesPage::insert(bool after)
+{
+    const int available = selectedRow(ui.lbAvailableCycles);
+    if (available < 0)
+        return;
+    RefreshingGuard guard(m_state);
+    const QListWidgetItem* cycle = ui.lbAvailableCycles->item(available);
+    const int selected = selectedRow(ui.lbSelectedCycles);
+    const int position = selected < 0 ? 0 : selected + (after ? 1 : 0);
+    const int statusIndex = ui.cbScheduleStatus->currentIndex();
+    Db& repo = m_globals.repo();
+    try {
+        Transaction t(repo);
+        const int key = ScheduleStore::insertPosition(repo, m_state.iCurrentScheduleKey,
+                                                      cycle->data(Qt::UserRole).toInt(),
+                                                      m_state.iScheduleSourceVerKey, position);
+        m_updateStatus();
+        t.commit();
+        // The list follows only what was stored.
+        auto* entry = new QListWidgetItem(cycle->text());
+        entry->setData(Qt::UserRole, key);
+        {
+            const QSignalBlocker block(ui.lbSelectedCycles);
+            ui.lbSelectedCycles->insertItem(position, entry);
+        }
+        ListFill::select(ui.lbSelectedCycles, position);
+    } catch (const DbError& e) {
+        ListFill::select(ui.cbScheduleStatus, statusIndex);
+        Prompt::message((after ? QStringLiteral("Error while appending Schedule Cycle: ")
+                               : QStringLiteral("Error while inserting Schedule Cycle: ")) +
+                        e.message());
+    }
+}
+
+void ScheduleCyclesPage::remove()
+{
+    const int row = selectedRow(ui.lbSelectedCycles);
+    if (row < 0)
+        return;
+    RefreshingGuard guard(m_state);
+    const int statusIndex = ui.cbScheduleStatus->currentIndex();
+    Db& repo = m_globals.repo();
+    try {
+        Transaction t(repo);
+        ScheduleStore::removePosition(repo, m_state.iCurrentScheduleKey,
+                                      ListFill::listKey(ui.lbSelectedCycles, row));
+        m_updateStatus();
+        t.commit();
+        {
+            const QSignalBlocker block(ui.lbSelectedCycles);
+            delete ui.lbSelectedCycles->takeItem(row);
+        }
+        // The position before the removed one, or none when the first was removed.
+        ListFill::select(ui.lbSelectedCycles, row - 1);
+    } catch (const DbError& e) {
+        ListFill::select(ui.cbScheduleStatus, statusIndex);
+        Prompt::message(QStringLiteral("Error while removing schedule cycle: ") + e.message());
+    }
+}

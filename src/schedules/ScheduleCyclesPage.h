@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class frmMainForm;
+class QListWidget;
+struct Globals;
+struct MainState;
+namespace Ui {
+class ScheduleEditor;
+}
+
+// The "Schedule Cycles" page of the schedule tab: the schedule's sequence of cycles, taken from
+// any version of the environment and stored at once on every insert and remove.
+//
+// The list and the table stay in step: for n positions the stored numbers are 1..n and the
+// entry at list position i is the row numbered i + 1. A failed edit changes neither.
+class ScheduleCyclesPage : public QObject {
+    Q_OBJECT
+public:
+    // updateStatus stores and shows the "Development" status of the schedule (inside the
+    // caller's transaction, reporting its own failure).
+    ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
+                       std::function<void()> updateStatus);
+
+    // Opening a schedule: its sequence. Throws DbError, the list holding the positions read.
+    void showSequence(int scheduleKey);
+    // A schedule not stored yet: an empty sequence.
+    void clear();
+
+private:
+    void chooseSourceVersion(int index);
+    void insert(bool after);
+    void remove();
+
+    Globals& m_globals;
+    MainState& m_state;
+    Ui::ScheduleEditor& ui;
+    std::function<void()> m_updateStatus;
+};
+
+namespace Schedules {
+// The entry selected in a single-selection list, or -1.
+int selectedRow(const QListWidget* list);
+} // namespace Schedules

@@ -1,0 +1,154 @@
+#include "schedules/ScheduleStore.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+#include "processes/KeywordStore.h"
+
+#include <QSqlQuery>
+#include <limits>
+
+using namespace Values;
+
+namespace ScheduleStore {
+
+namespace {
+
+// List order of a sequence: number, then key, so repeated numbers keep a stable order. Open and
+// renumbering must agree on it.
+const char* const kPositionOrder = "iCycleSequenceNum, iScheduleCycleKey";
+
+// No position's rank reaches this: renumbering then leaves no number free.
+constexpr int kNoFreeNumber = std::numeric_limits<int>::max();
+
+// One statement for the whole sequence: every position gets its rank in list order; from
+// `freeNumber` on, ranks move up by one to make room. Rows that already hold their number are
+// not written.
+void renumber(Db& db, int scheduleKey, int freeNumber)
+{
+    db.execCached(QStringLiteral("UPDATE tScheduleCycles SET iCycleSequenceNum = r.num "
+                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + 1 ELSE rn END AS num "
+                                 "FROM (SELECT iScheduleCycleKey AS k, row_number() OVER "
+                                 "(ORDER BY %1) AS rn FROM tScheduleCycles "
+                                 "WHERE iScheduleKey = ?) ranked) r "
+                                 "WHERE tScheduleCycles.iScheduleCycleKey = r.k "
+                                 "AND (tScheduleCycles.iCycleSequenceNum IS NULL "
+                                 "OR tScheduleCycles.iCycleSequenceNum <> r.num)")
+                      .arg(QLatin1String(kPositionOrder)),
+                  {freeNumber, scheduleKey});
+}
+
+} // namespace
+
+Schedule read(Db& db, int scheduleKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sScheduleName, sScheduleDesc, iScheduleStatus "
+                                         "FROM tSchedule WHERE iScheduleKey = ?"),
+                          {scheduleKey});
+    if (!q.next())
+        throw DbError(noCurrentRecordMessage());
+    Schedule s;
+    s.name = requireText(q.value(0));
+    if (!isNull(q.value(1)))
+        s.description = q.value(1).toString();
+    s.statusKey = requireInt(q.value(2));
+    return s;
+}
+
+bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey)
+{
+    return db.exists(QStringLiteral("SELECT iScheduleKey FROM tSchedule WHERE sScheduleName = ? "
+                                    "AND iScheduleEnvironKey = ? AND iScheduleKey <> ?"),
+                     {name, environmentKey, exceptKey});
+}
+
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now)
+{
+    return db.insertReturningKey(
+        QStringLiteral("INSERT INTO tSchedule (sScheduleName, sScheduleDesc, iScheduleStatus, "
+                       "iScheduleEnvironKey, iScheduleCreatorKey, dScheduleCreateDate, "
+                       "iScheduleLastModifierKey, dScheduleLastModifiedDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING iScheduleKey"),
+        {schedule.name, schedule.description.value_or(QString()), schedule.statusKey,
+         environmentKey, userKey, now, userKey, now});
+}
+
+void update(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now)
+{
+    db.execOneRow(QStringLiteral("UPDATE tSchedule SET sScheduleName = ?, sScheduleDesc = ?, "
+                                 "iScheduleStatus = ?, iScheduleLastModifierKey = ?, "
+                                 "dScheduleLastModifiedDate = ? WHERE iScheduleKey = ?"),
+                  {schedule.name, schedule.description.value_or(QString()), schedule.statusKey,
+                   userKey, now, scheduleKey});
+}
+
+void setStatus(Db& db, int scheduleKey, int statusKey)
+{
+    db.execOneRow(QStringLiteral("UPDATE tSchedule SET iScheduleStatus = ? WHERE iScheduleKey = ?"),
+                  {statusKey, scheduleKey});
+}
+
+void remove(Db& db, int scheduleKey)
+{
+    KeywordStore::deleteAll(db, KeywordStore::Owner::Schedule, scheduleKey);
+    db.exec(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleKey = ?"), {scheduleKey});
+    db.execOneRow(QStringLiteral("DELETE FROM tSchedule WHERE iScheduleKey = ?"), {scheduleKey});
+}
+
+NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
+{
+    // One query for the whole list; a position whose cycle is gone stays in the result
+    // (LEFT JOIN) and is reported.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sc.iScheduleCycleKey, sc.iCycleKey, c.iCycleKey, "
+                                         "c.sCycleName FROM tScheduleCycles sc "
+                                         "LEFT JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
+                                         "WHERE sc.iScheduleKey = ? ORDER BY %1")
+                              .arg(QLatin1String(kPositionOrder)),
+                          {scheduleKey});
+    NamedKeys out;
+    NamedKeys& rows = partial ? *partial : out;
+    rows.clear();
+    bool first = true;
+    while (q.next()) {
+        if (first && intOr(q.value(1)) == 0)
+            return {};
+        first = false;
+        if (isNull(q.value(2)))
+            throw DbError(noCurrentRecordMessage());
+        rows.push_back({requireInt(q.value(0)), requireText(q.value(3))});
+    }
+    return rows;
+}
+
+int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition)
+{
+    const int number = listPosition + 1;
+    renumber(db, scheduleKey, number);
+    QSqlQuery& q = db.execCached(
+        QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
+                       "iCycleSequenceNum) VALUES (?, ?, ?, ?) RETURNING iScheduleCycleKey"),
+        {scheduleKey, cycleKey, cycleVersionKey, number});
+    if (!q.next())
+        throw DbError(QStringLiteral("The database did not return the key of the new row."));
+    const int key = requireInt(q.value(0));
+    q.finish();
+    return key;
+}
+
+void removePosition(Db& db, int scheduleKey, int positionKey)
+{
+    db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
+                  {positionKey});
+    renumber(db, scheduleKey, kNoFreeNumber);
+}
+
+void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
+{
+    db.exec(QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
+                           "iCycleSequenceNum) SELECT CAST(? AS INTEGER), iCycleKey, "
+                           "iCycleVerKey, iCycleSequenceNum FROM tScheduleCycles "
+                           "WHERE iScheduleKey = ? ORDER BY %1")
+                .arg(QLatin1String(kPositionOrder)),
+            {toScheduleKey, fromScheduleKey});
+}
+
+} // namespace ScheduleStore

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+#include <QDateTime>
+#include <optional>
+
+class Db;
+
+// Schedules (tSchedule) and their cycle sequences (tScheduleCycles). The writes run inside the
+// caller's transaction; a row another user removed meanwhile is an error (DbError).
+namespace ScheduleStore {
+
+// The status every sequence edit stores: "Development".
+constexpr int kDevelopmentStatus = 6;
+
+struct Schedule {
+    QString name;
+    std::optional<QString> description; // nullopt: NULL in the row
+    int statusKey = 0;
+};
+
+// A NULL name or status is an error; a schedule that is gone is the missing-record error.
+Schedule read(Db& db, int scheduleKey);
+// Whether a schedule of the environment other than exceptKey has this name (0: any).
+bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey = 0);
+// Creator and modifier are the user, both dates `now`; returns the new key.
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now);
+// Name, description and status; the modifier and its date change, the creator does not.
+void update(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now);
+// The status alone: neither the modifier nor its date.
+void setStatus(Db& db, int scheduleKey, int statusKey);
+// The schedule with its keyword rows and its sequence rows.
+void remove(Db& db, int scheduleKey);
+
+// The sequence in position order: cycle name, keyed by the position's own key. Empty when the
+// first position holds cycle 0; a position whose cycle is gone is an error, and `partial`
+// then holds the positions read before it.
+NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial = nullptr);
+// A position for the cycle of version cycleVersionKey at list position `listPosition`
+// (0-based): later positions move down by one. Returns the position's key.
+int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition);
+// Removes a position (one already gone is no error); the later ones close the gap.
+void removePosition(Db& db, int scheduleKey, int positionKey);
+// The whole stored sequence of one schedule, numbers and versions included, for another.
+void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
+
+} // namespace ScheduleStore
