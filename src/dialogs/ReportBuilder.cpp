@@ -1,0 +1,201 @@
+#include "dialogs/ReportBuilder.h"
+
+#include "dialogs/InfoStore.h"
+
+namespace {
+
+QString esc(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString heading(const QString& kind, const QString& name, bool newPage)
+{
+    return QStringLiteral("<h1%1>%2: %3</h1>")
+        .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(), kind,
+             esc(name));
+}
+
+QString description(const QString& text)
+{
+    return text.trimmed().isEmpty() ? QString()
+                                    : QStringLiteral("<p>") + esc(text) + QStringLiteral("</p>");
+}
+
+// Caption and value pairs, one row each.
+QString attributes(const QVector<std::pair<QString, QString>>& rows)
+{
+    QString html =
+        QStringLiteral("<table class=\"attributes\" cellspacing=\"0\" cellpadding=\"2\">");
+    for (const auto& [caption, value] : rows)
+        html += QStringLiteral("<tr><td class=\"caption\">%1</td><td>%2</td></tr>")
+                    .arg(esc(caption), esc(value));
+    return html + QStringLiteral("</table>");
+}
+
+QString keywords(const QStringList& names)
+{
+    return QStringLiteral("<h2>Keywords</h2><p>%1</p>")
+        .arg(names.isEmpty() ? QStringLiteral("None") : esc(names.join(QStringLiteral(", "))));
+}
+
+QString history(const ReportStore::Audit& a)
+{
+    return QStringLiteral("<h2>History</h2>") +
+           attributes({{QStringLiteral("Created by:"), a.createdBy},
+                       {QStringLiteral("Date Created:"), InfoStore::dateText(a.created)},
+                       {QStringLiteral("Last modified by:"), a.modifiedBy},
+                       {QStringLiteral("Date last modified:"), InfoStore::dateText(a.modified)}});
+}
+
+// A grid with a header row; every cell is stored text.
+QString grid(const QStringList& headers, const QVector<QStringList>& rows)
+{
+    QString html = QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" "
+                                  "cellpadding=\"3\"><thead><tr>");
+    for (const QString& h : headers)
+        html += QStringLiteral("<th>") + esc(h) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr></thead>");
+    for (const QStringList& row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const QString& cell : row)
+            html += QStringLiteral("<td>") + esc(cell) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QString none(const QString& text)
+{
+    return QStringLiteral("<p><i>") + esc(text) + QStringLiteral("</i></p>");
+}
+
+} // namespace
+
+namespace ReportBuilder {
+
+QString process(const ReportStore::Process& p, bool newPage)
+{
+    QString html = heading(QStringLiteral("Process"), p.name, newPage) + description(p.description);
+    html += attributes({{QStringLiteral("Status:"), p.status},
+                        {QStringLiteral("Role:"), p.role},
+                        {QStringLiteral("Assigned to:"), p.owner},
+                        {QStringLiteral("Dependency:"), p.dependency},
+                        {QStringLiteral("Starting State:"), p.startState},
+                        {QStringLiteral("Requirement:"), p.requirement},
+                        {QStringLiteral("Layout:"), p.layout},
+                        {QStringLiteral("Recordset:"), p.recordSet},
+                        {QStringLiteral("State process:"), yesNo(p.isState)},
+                        {QStringLiteral("Manual:"), yesNo(p.isManual)}});
+    html += keywords(p.keywords) + history(p.audit) + QStringLiteral("<h2>Steps</h2>");
+    if (p.windows.isEmpty())
+        html += none(QStringLiteral("No recorded steps."));
+    for (const ReportStore::StepWindow& w : p.windows) {
+        html +=
+            QStringLiteral("<h3>Step window %1 (window %2)</h3>").arg(w.sequence).arg(w.windowKey);
+        if (w.steps.isEmpty()) {
+            html += none(QStringLiteral("No steps in this window."));
+            continue;
+        }
+        QVector<QStringList> rows;
+        rows.reserve(w.steps.size());
+        for (const ReportStore::Step& s : w.steps)
+            rows.push_back({QString::number(s.sequence), s.narrative, s.arguments});
+        html +=
+            grid({QStringLiteral("Step"), QStringLiteral("Narrative"), QStringLiteral("Arguments")},
+                 rows);
+    }
+    return html;
+}
+
+QString cycle(const ReportStore::Cycle& c, bool newPage)
+{
+    QString html = heading(QStringLiteral("Cycle"), c.name, newPage) + description(c.description);
+    html += attributes({{QStringLiteral("Status:"), c.status},
+                        {QStringLiteral("Dependency:"), c.dependency},
+                        {QStringLiteral("Starting State:"), c.startState},
+                        {QStringLiteral("Layout:"), c.layout},
+                        {QStringLiteral("Recordset:"), c.recordSet},
+                        {QStringLiteral("Manual Cycle:"), yesNo(c.isManual)}});
+    html += keywords(c.keywords) + history(c.audit) + QStringLiteral("<h2>Processes</h2>");
+    if (c.positions.isEmpty())
+        return html + none(QStringLiteral("No processes in this cycle."));
+    QVector<QStringList> rows;
+    rows.reserve(c.positions.size());
+    for (const ReportStore::CyclePosition& p : c.positions)
+        rows.push_back({QString::number(p.sequence), p.process, p.layout, p.recordSet});
+    return html + grid({QStringLiteral("#"), QStringLiteral("Process"), QStringLiteral("Layout"),
+                        QStringLiteral("Recordset")},
+                       rows);
+}
+
+QString schedule(const ReportStore::Schedule& s, bool newPage)
+{
+    QString html =
+        heading(QStringLiteral("Schedule"), s.name, newPage) + description(s.description);
+    html += attributes({{QStringLiteral("Status:"), s.status}});
+    html += keywords(s.keywords) + history(s.audit) + QStringLiteral("<h2>Cycles</h2>");
+    if (s.cycles.isEmpty())
+        return html + none(QStringLiteral("No cycles in this schedule."));
+    QVector<QStringList> rows;
+    rows.reserve(s.cycles.size());
+    for (const ReportStore::ScheduleCycle& c : s.cycles)
+        rows.push_back({QString::number(c.sequence), c.cycle, c.application, c.version});
+    return html + grid({QStringLiteral("#"), QStringLiteral("Cycle"), QStringLiteral("Application"),
+                        QStringLiteral("Version")},
+                       rows);
+}
+
+QString requirements(const QVector<ReportStore::Requirement>& requirements)
+{
+    QString html = QStringLiteral("<h1>Requirements</h1>");
+    QVector<QStringList> rows;
+    QStringList uncovered;
+    rows.reserve(requirements.size());
+    for (const ReportStore::Requirement& r : requirements) {
+        rows.push_back({r.name, r.description,
+                        r.processes.isEmpty() ? QStringLiteral("None")
+                                              : r.processes.join(QStringLiteral(", "))});
+        if (r.processes.isEmpty())
+            uncovered << r.name;
+    }
+    if (rows.isEmpty())
+        html += none(QStringLiteral("This version has no requirements."));
+    else
+        html += grid({QStringLiteral("Requirement"), QStringLiteral("Description"),
+                      QStringLiteral("Processes")},
+                     rows);
+    html += QStringLiteral("<h2>Coverage</h2>");
+    const qsizetype covered = requirements.size() - uncovered.size();
+    html += QStringLiteral("<p>%1 of %2 requirements are named by a process.</p>")
+                .arg(covered)
+                .arg(requirements.size());
+    if (uncovered.isEmpty())
+        return html;
+    html += QStringLiteral("<p>Requirements no process names:</p><ul>");
+    for (const QString& name : uncovered)
+        html += QStringLiteral("<li>") + esc(name) + QStringLiteral("</li>");
+    return html + QStringLiteral("</ul>");
+}
+
+QString document(const QStringList& sections)
+{
+    return QStringLiteral("<html><head><style>"
+                          "h1 { font-size: 15pt; margin-bottom: 4px; }"
+                          "h2 { font-size: 11pt; margin-top: 10px; margin-bottom: 2px; }"
+                          "h3 { font-size: 10pt; margin-top: 6px; margin-bottom: 2px; }"
+                          "td.caption { font-weight: bold; padding-right: 12px; }"
+                          "table.grid { border-collapse: collapse; border: 1px solid #808080; }"
+                          "table.grid th { background-color: #e0e0e0; text-align: left; "
+                          "border: 1px solid #808080; }"
+                          "table.grid td { border: 1px solid #808080; }"
+                          "</style></head><body>") +
+           sections.join(QString()) + QStringLiteral("</body></html>");
+}
+
+} // namespace ReportBuilder

@@ -1,0 +1,393 @@
+#include "MainWindowHarness.h"
+#include "cycles/CycleEditor.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/frmRecordInfo.h"
+#include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+#include "schedules/ScheduleEditor.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+using InfoStore::Kind;
+
+namespace {
+
+const QDateTime kCreated(QDate(2026, 3, 14), QTime(9, 26, 53));
+const QDateTime kModified(QDate(2026, 11, 2), QTime(17, 5, 0));
+
+// The driver runs while the dialog is shown; it is removed again on every way out.
+struct Driver {
+    explicit Driver(std::function<void(frmRecordInfo&)> f)
+    {
+        frmRecordInfo::setTestDriver(std::move(f));
+    }
+    ~Driver() { frmRecordInfo::setTestDriver({}); }
+};
+
+struct Shown {
+    QString name, desc, createdBy, dateCreated, modifiedBy, dateModified;
+};
+
+Shown shown(frmRecordInfo& d)
+{
+    return {d.ui.lblName->text(),        d.ui.lblDesc->text(),       d.ui.lblCreatedBy->text(),
+            d.ui.lblDateCreated->text(), d.ui.lblModifiedBy->text(), d.ui.lblDateModified->text()};
+}
+
+// Active as the application sees it: the window's activation events have been delivered.
+bool isActive(QWidget& w)
+{
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; });
+}
+
+bool activate(QWidget& w)
+{
+    w.activateWindow();
+    return isActive(w);
+}
+
+// One stored record of the kind; a NULL name, description or date where the QVariant is null.
+int insertRecord(TestRepo& repo, Kind kind, const QVariant& name, const QVariant& desc,
+                 const QVariant& creator, const QVariant& created, const QVariant& modifier,
+                 const QVariant& modified, int version)
+{
+    switch (kind) {
+    case Kind::Process:
+        return repo.insert("tProcess",
+                           {{"sProcessName", name},
+                            {"mProcessDesc", desc},
+                            {"iProcessVerKey", version},
+                            {"iProcessType", 0},
+                            {"iProcessCreatorKey", creator},
+                            {"dProcessCreateDate", created},
+                            {"iProcessLastModifierKey", modifier},
+                            {"dProcessLastModifyDate", modified}},
+                           "iProcessKey");
+    case Kind::Cycle:
+        return repo.insert("tCycle",
+                           {{"sCycleName", name},
+                            {"mCycleDesc", desc},
+                            {"iCycleVerKey", version},
+                            {"iCycleCreatorKey", creator},
+                            {"dCycleCreateDate", created},
+                            {"iCycleLastModifierKey", modifier},
+                            {"dCycleLastModifiedDate", modified}},
+                           "iCycleKey");
+    default:
+        return repo.insert("tSchedule",
+                           {{"sScheduleName", name},
+                            {"sScheduleDesc", desc},
+                            {"iScheduleEnvironKey", 1},
+                            {"iScheduleCreatorKey", creator},
+                            {"dScheduleCreateDate", created},
+                            {"iScheduleLastModifierKey", modifier},
+                            {"dScheduleLastModifiedDate", modified}},
+                           "iScheduleKey");
+    }
+}
+
+const char* table(Kind kind)
+{
+    return kind == Kind::Process ? "tProcess" : kind == Kind::Cycle ? "tCycle" : "tSchedule";
+}
+
+const char* keyColumn(Kind kind)
+{
+    return kind == Kind::Process ? "iProcessKey"
+           : kind == Kind::Cycle ? "iCycleKey"
+                                 : "iScheduleKey";
+}
+
+const char* nameColumn(Kind kind)
+{
+    return kind == Kind::Process ? "sProcessName"
+           : kind == Kind::Cycle ? "sCycleName"
+                                 : "sScheduleName";
+}
+
+// What an opened record leaves behind: its key in the main window and its Info button enabled.
+QPushButton* openAs(frmMainForm* w, Kind kind, int key)
+{
+    switch (kind) {
+    case Kind::Process:
+        w->state().iCurrentProcessKey = key;
+        w->processEditor().ui.cmdProcessInfo->setEnabled(true);
+        return w->processEditor().ui.cmdProcessInfo;
+    case Kind::Cycle:
+        w->state().iCurrentCycleKey = key;
+        w->cycleEditor().ui.cmdCycleInfo->setEnabled(true);
+        return w->cycleEditor().ui.cmdCycleInfo;
+    default:
+        w->state().iCurrentScheduleKey = key;
+        w->scheduleEditor().ui.cmdScheduleInfo->setEnabled(true);
+        return w->scheduleEditor().ui.cmdScheduleInfo;
+    }
+}
+
+QLineEdit* nameBox(frmMainForm* w, Kind kind)
+{
+    return kind == Kind::Process ? w->processEditor().ui.txtProcessName
+           : kind == Kind::Cycle ? w->cycleEditor().ui.txtCycleName
+                                 : w->scheduleEditor().ui.txtScheduleName;
+}
+
+QString date(const QDateTime& dt)
+{
+    return QLocale().toString(dt, QLocale::ShortFormat);
+}
+
+void addKinds()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("process") << int(Kind::Process);
+    QTest::newRow("cycle") << int(Kind::Cycle);
+    QTest::newRow("schedule") << int(Kind::Schedule);
+}
+
+} // namespace
+
+class tst_recordinfo : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void captionsAndLabels_data() { addKinds(); }
+    void captionsAndLabels();
+    void showsTheStoredRow_data();
+    void showsTheStoredRow();
+    void showsTheStoredStateNotUnsavedEdits_data() { addKinds(); }
+    void showsTheStoredStateNotUnsavedEdits();
+    void fillsAgainEachTimeItBecomesActive_data() { addKinds(); }
+    void fillsAgainEachTimeItBecomesActive();
+    void errorKeepsTheLabelsAndTheDialogOpen_data();
+    void errorKeepsTheLabelsAndTheDialogOpen();
+};
+
+void tst_recordinfo::captionsAndLabels()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key = insertRecord(repo, k, "Nightly", "Runs at night", b.user, kCreated, b.user,
+                                 kModified, b.version);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QVERIFY(w);
+    static const char* names[][4] = {
+        {"frmProcessInfo", "Process Info", "lblProcessName", "lblProcessDesc"},
+        {"frmCycleInfo", "Cycle Info", "lblCycleName", "lblCycleDesc"},
+        {"frmScheduleInfo", "Schedule Info", "lblScheduleName", "lblScheduleDesc"}};
+    const auto& n = names[kind];
+    bool ran = false;
+    Driver driver([&](frmRecordInfo& d) {
+        ran = true;
+        QVERIFY(isActive(d));
+        QCOMPARE(d.objectName(), QString(n[0]));
+        QCOMPARE(d.windowTitle(), QString(n[1]));
+        QCOMPARE(d.parentWidget(), static_cast<QWidget*>(w));
+        QCOMPARE(d.findChild<QLabel*>(n[2]), d.ui.lblName);
+        QCOMPARE(d.findChild<QLabel*>(n[3]), d.ui.lblDesc);
+        QStringList captions;
+        for (QLabel* l :
+             {d.ui.lblNameCaption, d.ui.lblDescCaption, d.ui.lblCreatedByCaption,
+              d.ui.lblDateCreatedCaption, d.ui.lblModifiedByCaption, d.ui.lblDateModifiedCaption})
+            captions << l->text();
+        QCOMPARE(captions, QStringList({"Name:", "Description:", "Created by:", "Date Created:",
+                                        "Last modified by:", "Date last modified:"}));
+        QCOMPARE(d.ui.cmdOK->text(), QString("&OK"));
+        if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT"))
+            d.grab().save(
+                QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("TARSEL_SCREENSHOT"), n[0]));
+        QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+    });
+    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QVERIFY(ran);
+}
+
+void tst_recordinfo::showsTheStoredRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("creator"); // user, user2, solo, unknown or null
+    QTest::addColumn<QString>("modifier");
+    QTest::addColumn<bool>("nullTexts"); // name, description and dates NULL
+    QTest::addColumn<QString>("createdBy");
+    QTest::addColumn<QString>("modifiedBy");
+    QTest::newRow("process, two known users") << int(Kind::Process) << "user"
+                                              << "user2" << false << "Jane Doe"
+                                              << "Rick Roe";
+    QTest::newRow("process, unknown and NULL user") << int(Kind::Process) << "unknown"
+                                                    << "null" << false << "Unknown User"
+                                                    << "Unknown User";
+    QTest::newRow("cycle, empty last name") << int(Kind::Cycle) << "solo"
+                                            << "user" << false << "Solo "
+                                            << "Jane Doe";
+    QTest::newRow("cycle, NULL texts and dates") << int(Kind::Cycle) << "null"
+                                                 << "unknown" << true << "Unknown User"
+                                                 << "Unknown User";
+    QTest::newRow("schedule, known and empty last name") << int(Kind::Schedule) << "user2"
+                                                         << "solo" << false << "Rick Roe"
+                                                         << "Solo ";
+    QTest::newRow("schedule, NULL texts and dates") << int(Kind::Schedule) << "user"
+                                                    << "null" << true << "Jane Doe"
+                                                    << "Unknown User";
+}
+
+void tst_recordinfo::showsTheStoredRow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, creator);
+    QFETCH(QString, modifier);
+    QFETCH(bool, nullTexts);
+    QFETCH(QString, createdBy);
+    QFETCH(QString, modifiedBy);
+    const Kind k = Kind(kind);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int solo = repo.insert(
+        "tUser", {{"sUserID", "solo"}, {"sUserFirst", "Solo"}, {"sUserLast", ""}}, "iUserKey");
+    auto user = [&](const QString& which) -> QVariant {
+        if (which == "user")
+            return b.user;
+        if (which == "user2")
+            return b.user2;
+        if (which == "solo")
+            return solo;
+        if (which == "unknown")
+            return 999;
+        return QVariant(QMetaType(QMetaType::Int));
+    };
+    const QVariant nullText(QMetaType(QMetaType::QString));
+    const QVariant nullDate(QMetaType(QMetaType::QDateTime));
+    const int key = insertRecord(repo, k, nullTexts ? nullText : QVariant("Nightly <b>run</b>"),
+                                 nullTexts ? nullText : QVariant("Runs & reports"), user(creator),
+                                 nullTexts ? nullDate : QVariant(kCreated), user(modifier),
+                                 nullTexts ? nullDate : QVariant(kModified), b.version);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    Prompt::reset(); // the lists refuse a NULL name; the dialog does not
+    Shown s;
+    Driver driver([&](frmRecordInfo& d) {
+        QVERIFY(isActive(d));
+        s = shown(d);
+    });
+    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QCOMPARE(s.name, nullTexts ? QString() : QString("Nightly <b>run</b>"));
+    QCOMPARE(s.desc, nullTexts ? QString() : QString("Runs & reports"));
+    QCOMPARE(s.createdBy, createdBy);
+    QCOMPARE(s.modifiedBy, modifiedBy);
+    QCOMPARE(s.dateCreated, nullTexts ? QString() : date(kCreated));
+    QCOMPARE(s.dateModified, nullTexts ? QString() : date(kModified));
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_recordinfo::showsTheStoredStateNotUnsavedEdits()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key = insertRecord(repo, k, "Stored", "Stored text", b.user, kCreated, b.user,
+                                 kModified, b.version);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QPushButton* info = openAs(w, k, key);
+    nameBox(w, k)->setText("Stored");
+    QTest::keyClicks(nameBox(w, k), " edited");
+    QCOMPARE(nameBox(w, k)->text(), QString("Stored edited"));
+    QString name;
+    Driver driver([&](frmRecordInfo& d) {
+        QVERIFY(isActive(d));
+        name = d.ui.lblName->text();
+    });
+    QTest::mouseClick(info, Qt::LeftButton);
+    QCOMPARE(name, QString("Stored"));
+}
+
+void tst_recordinfo::fillsAgainEachTimeItBecomesActive()
+{
+    QFETCH(int, kind);
+    const Kind k = Kind(kind);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key =
+        insertRecord(repo, k, "First", "", b.user, kCreated, b.user, kModified, b.version);
+    const int other =
+        insertRecord(repo, k, "Other", "", b.user2, kCreated, b.user2, kModified, b.version);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QStringList names;
+    QStringList modifiers;
+    Driver driver([&](frmRecordInfo& d) {
+        QVERIFY(isActive(d));
+        names << d.ui.lblName->text();
+        // Another user renames the record and saves it meanwhile.
+        repo.db().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                           .arg(table(k), nameColumn(k), keyColumn(k)),
+                       {"Renamed", key});
+        QVERIFY(activate(*w));
+        QVERIFY(activate(d));
+        names << d.ui.lblName->text();
+        // The schedule dialog reads the main window's current schedule whenever it fills.
+        w->state().iCurrentScheduleKey = other;
+        QVERIFY(activate(*w));
+        QVERIFY(activate(d));
+        modifiers << d.ui.lblModifiedBy->text();
+    });
+    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QCOMPARE(names, QStringList({"First", "Renamed"}));
+    QCOMPARE(modifiers, QStringList({k == Kind::Schedule ? "Rick Roe" : "Jane Doe"}));
+}
+
+void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("process") << int(Kind::Process) << "Error while displaying Process info: ";
+    QTest::newRow("cycle") << int(Kind::Cycle) << "Error while displaying Cycle info: ";
+    QTest::newRow("schedule") << int(Kind::Schedule) << "Error while displaying Schedule info: ";
+}
+
+void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, prefix);
+    const Kind k = Kind(kind);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key = insertRecord(repo, k, "Doomed", "Soon gone", b.user, kCreated, b.user2,
+                                 kModified, b.version);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    Shown before, after;
+    bool stayedOpen = false;
+    Driver driver([&](frmRecordInfo& d) {
+        QVERIFY(isActive(d));
+        before = shown(d);
+        // Another user deletes the record while its dialog is open.
+        repo.db().exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table(k), keyColumn(k)),
+                       {key});
+        QVERIFY(activate(*w));
+        QVERIFY(activate(d));
+        after = shown(d);
+        stayedOpen = d.isVisible();
+        QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+    });
+    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QCOMPARE(before.name, QString("Doomed"));
+    QCOMPARE(after.name, before.name);
+    QCOMPARE(after.modifiedBy, QString("Rick Roe"));
+    QVERIFY(stayedOpen);
+    QCOMPARE(Prompt::asked(), QStringList({prefix + noCurrentRecordMessage()}));
+}
+
+TARSEL_TEST_MAIN(tst_recordinfo)
+#include "tst_recordinfo.moc"
