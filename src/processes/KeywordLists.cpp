@@ -14,19 +14,22 @@ using KeywordStore::Owner;
 namespace {
 
 // The selected entry of a single-selection list, or -1.
-int selectedRow(const QListWidget* list) {
+int selectedRow(const QListWidget* list)
+{
     const QListWidgetItem* item = list->currentItem();
     return item && item->isSelected() ? list->currentRow() : -1;
 }
 
-void appendEntry(QListWidget* list, const QString& text, int key) {
+void appendEntry(QListWidget* list, const QString& text, int key)
+{
     const QSignalBlocker block(list);
     auto* item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, key);
     list->addItem(item);
 }
 
-void removeEntry(QListWidget* list, int row) {
+void removeEntry(QListWidget* list, int row)
+{
     {
         const QSignalBlocker block(list);
         delete list->takeItem(row);
@@ -34,7 +37,8 @@ void removeEntry(QListWidget* list, int row) {
     ListFill::select(list, -1);
 }
 
-QString removeErrorPrefix(Owner owner) {
+QString removeErrorPrefix(Owner owner)
+{
     switch (owner) {
     case Owner::Process:
         return QStringLiteral("Error while removing Process Keyword: ");
@@ -55,9 +59,12 @@ KeywordLists::KeywordLists(Globals& globals, MainState& state, QListWidget* avai
     , m_available(available)
     , m_selected(selected)
     , m_owner(owner)
-    , m_recordChanged(std::move(recordChanged)) {}
+    , m_recordChanged(std::move(recordChanged))
+{
+}
 
-void KeywordLists::fill(int ownerKey) {
+void KeywordLists::fill(int ownerKey)
+{
     ListFill::list(m_selected, {});
     const bool byRow = m_owner == Owner::Process;
     auto showSelected = [&](const KeywordStore::Lists& lists) {
@@ -79,25 +86,29 @@ void KeywordLists::fill(int ownerKey) {
     }
 }
 
-void KeywordLists::clearSelected() {
+void KeywordLists::clearSelected()
+{
     ListFill::list(m_selected, {});
 }
 
-void KeywordLists::add(int ownerKey) {
+void KeywordLists::add(int ownerKey)
+{
     if (m_owner == Owner::Process)
         addProcess(ownerKey);
     else
         addToRecord();
 }
 
-void KeywordLists::remove(int ownerKey) {
+void KeywordLists::remove(int ownerKey)
+{
     if (m_owner == Owner::Process)
         removeProcess();
     else
         removeFromRecord(ownerKey);
 }
 
-void KeywordLists::addProcess(int processKey) {
+void KeywordLists::addProcess(int processKey)
+{
     const int row = selectedRow(m_available);
     if (row < 0)
         return;
@@ -113,7 +124,8 @@ void KeywordLists::addProcess(int processKey) {
     }
 }
 
-void KeywordLists::removeProcess() {
+void KeywordLists::removeProcess()
+{
     const int row = selectedRow(m_selected);
     if (m_state.bRefreshing || row < 0)
         return;
@@ -129,7 +141,8 @@ void KeywordLists::removeProcess() {
     }
 }
 
-void KeywordLists::addToRecord() {
+void KeywordLists::addToRecord()
+{
     const int row = selectedRow(m_available);
     if (row < 0)
         return;
@@ -143,7 +156,8 @@ void KeywordLists::addToRecord() {
         m_recordChanged();
 }
 
-void KeywordLists::removeFromRecord(int ownerKey) {
+void KeywordLists::removeFromRecord(int ownerKey)
+{
     const int row = selectedRow(m_selected);
     if (row < 0 || (m_owner == Owner::Cycle && m_state.bRefreshing))
         return;
@@ -162,7 +176,8 @@ void KeywordLists::removeFromRecord(int ownerKey) {
     }
 }
 
-QVector<int> KeywordLists::selectedKeywordKeys() const {
+QVector<int> KeywordLists::selectedKeywordKeys() const
+{
     QVector<int> keys;
     keys.reserve(m_selected->count());
     for (int i = 0; i < m_selected->count(); ++i)
@@ -170,6 +185,7 @@ QVector<int> KeywordLists::selectedKeywordKeys() const {
     return keys;
 }
 
-void KeywordLists::synchronise(int ownerKey) {
+void KeywordLists::synchronise(int ownerKey)
+{
     KeywordStore::synchronise(m_globals.repo(), m_owner, ownerKey, selectedKeywordKeys());
 }

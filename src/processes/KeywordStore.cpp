@@ -14,7 +14,8 @@ namespace KeywordStore {
 namespace {
 
 // The owner column of a row; fixed names only, never input.
-QString ownerColumn(Owner owner) {
+QString ownerColumn(Owner owner)
+{
     switch (owner) {
     case Owner::Process:
         return QStringLiteral("iKeywordRelProcessKey");
@@ -28,7 +29,8 @@ QString ownerColumn(Owner owner) {
 
 } // namespace
 
-Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial) {
+Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial)
+{
     Lists out;
     // One join instead of a keyword query per row; a row whose keyword is gone stays in the
     // result (LEFT JOIN) and is reported, as reading the missing keyword would be.
@@ -69,7 +71,8 @@ Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial) {
     return out;
 }
 
-int addProcessKeyword(Db& db, int keywordKey, int processKey) {
+int addProcessKeyword(Db& db, int keywordKey, int processKey)
+{
     // The key of this very row: another user's row for the same keyword must not be taken.
     return db.insertReturningKey(
         QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, iKeywordRelProcessKey) "
@@ -77,7 +80,8 @@ int addProcessKeyword(Db& db, int keywordKey, int processKey) {
         {keywordKey, processKey});
 }
 
-int removeProcessKeyword(Db& db, int relKey) {
+int removeProcessKeyword(Db& db, int relKey)
+{
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT iKeywordRelKeywordKey FROM tKeywordRel WHERE iKeywordRelKey = ?"),
         {relKey});
@@ -89,7 +93,8 @@ int removeProcessKeyword(Db& db, int relKey) {
     return keywordKey;
 }
 
-void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey) {
+void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey)
+{
     const QString col = ownerColumn(owner);
     db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey = "
                            "(SELECT min(iKeywordRelKey) FROM tKeywordRel "
@@ -98,7 +103,8 @@ void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey) {
             {keywordKey, ownerKey});
 }
 
-void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordKeys) {
+void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordKeys)
+{
     const QString col = ownerColumn(owner);
     QSet<int> stored;
     {
@@ -119,13 +125,15 @@ void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordK
     }
 }
 
-void deleteAll(Db& db, Owner owner, int ownerKey) {
+void deleteAll(Db& db, Owner owner, int ownerKey)
+{
     db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE ") + ownerColumn(owner) +
                 QStringLiteral(" = ?"),
             {ownerKey});
 }
 
-void copyAll(Db& db, Owner owner, int fromKey, int toKey) {
+void copyAll(Db& db, Owner owner, int fromKey, int toKey)
+{
     const QString col = ownerColumn(owner);
     db.exec(QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, ") + col +
                 QStringLiteral(") SELECT iKeywordRelKeywordKey, CAST(? AS INTEGER) "

@@ -1,9 +1,61 @@
 #include "processes/ProcessEditor.h"
 
+#include "data/Globals.h"
+#include "data/ListLookup.h"
+#include "data/Values.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/WaitCursor.h"
+#include "mainwindow/ListFill.h"
+#include "mainwindow/ReferenceStore.h"
 #include "mainwindow/frmMainForm.h"
+#include "processes/KeywordLists.h"
+#include "processes/KeywordStore.h"
+#include "processes/ProcessFilter.h"
+#include "processes/ProcessStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTextBlock>
+
+namespace {
+
+constexpr int kDescriptionLimit = 255;
+
+// The key a combo box stands for: 0 for "None" or no selection.
+int comboKey(const QComboBox* c)
+{
+    return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
+}
+
+// The entry the user has selected in a list box, or -1.
+int selectedRow(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? list->currentRow() : -1;
+}
+
+void selectByKey(QComboBox* c, const std::optional<int>& key)
+{
+    if (!key)
+        throw DbError(QStringLiteral("Invalid use of Null"));
+    ListFill::select(c, ComboIndexByItemData(c, *key));
+}
+
+void appendRecordSets(QComboBox* c, const QStringList& names)
+{
+    NamedKeys entries;
+    entries.reserve(names.size());
+    for (const QString& n : names)
+        entries.push_back({0, n});
+    ListFill::appendToCombo(c, entries);
+}
+
+QString alreadyExists(const QString& name)
+{
+    return name + QStringLiteral(" already exists - please choose another name");
+}
+
+} // namespace
 
 ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
     : QWidget(parent)
@@ -11,18 +63,46 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
     , m_state(main.state())
 {
     ui.setupUi(this);
-    connectChangeHandlers();
+    m_keywords =
+        std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
+                                       ui.lbProcessKeywords, KeywordStore::Owner::Process);
+    m_filter = std::make_unique<ProcessFilter>(main.globals(), m_state, ui);
+    connectHandlers();
 }
 
-void ProcessEditor::connectChangeHandlers()
+ProcessEditor::~ProcessEditor() = default;
+
+void ProcessEditor::connectHandlers()
 {
     connect(ui.txtProcessName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
+    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] {
+        limitDescription();
+        markChanged(false);
+    });
     for (QComboBox* c : {ui.cbProcessRole, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessStatus, ui.cbProcessOwner, ui.cbProcessFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     for (QCheckBox* c : {ui.ckProcessManual, ui.ckProcessState})
         connect(c, &QCheckBox::clicked, this, [this] { markChanged(false); });
+
+    connect(ui.lbProcessList, &QListWidget::currentRowChanged, this,
+            &ProcessEditor::lbProcessList_Click);
+    connect(ui.cmdNewProcessHeader, &QPushButton::clicked, this,
+            &ProcessEditor::cmdNewProcessHeader_Click);
+    connect(ui.cmdSaveProcessHeader, &QPushButton::clicked, this,
+            &ProcessEditor::SaveProcessHeader);
+    connect(ui.cmdDeleteProcessHeader, &QPushButton::clicked, this,
+            &ProcessEditor::cmdDeleteProcessHeader_Click);
+    connect(ui.cmdSaveProcessAs, &QPushButton::clicked, this,
+            &ProcessEditor::cmdSaveProcessAs_Click);
+    connect(ui.cbProcessDependency, &QComboBox::activated, this,
+            &ProcessEditor::cbProcessDependency_Click);
+    connect(ui.cbProcessFileLayout, &QComboBox::activated, this,
+            &ProcessEditor::cbProcessFileLayout_Click);
+    connect(ui.cmdAddProcessKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->add(m_state.iCurrentProcessKey); });
+    connect(ui.cmdRemoveProcessKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->remove(m_state.iCurrentProcessKey); });
 }
 
 void ProcessEditor::markChanged(bool nameEdited)
@@ -35,8 +115,317 @@ void ProcessEditor::markChanged(bool nameEdited)
         ui.cmdSaveProcessAs->setEnabled(true);
 }
 
+void ProcessEditor::limitDescription()
+{
+    // The user types or pastes at most 255 characters; text the program shows is left whole.
+    if (m_state.bRefreshing)
+        return;
+    QPlainTextEdit* box = ui.txtProcessDesc;
+    const int excess = box->document()->characterCount() - 1 - kDescriptionLimit;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = box->textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : kDescriptionLimit + excess;
+    cursor.setPosition(end - excess);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    box->setTextCursor(cursor);
+}
+
+// ---- open ----
+
+void ProcessEditor::lbProcessList_Click(int row)
+{
+    if (row < 0 || m_state.bRefreshing)
+        return;
+    if (m_state.bProcessChanged) {
+        if (m_main.ProcessExitCancel()) {
+            RefreshingGuard guard(m_state);
+            ListFill::select(ui.lbProcessList, m_state.iProcessListIndex);
+            return;
+        }
+        // A save in between refilled the list: go on with what is selected now.
+        row = selectedRow(ui.lbProcessList);
+        if (row < 0)
+            return;
+    }
+    RefreshingGuard guard(m_state);
+    m_state.iProcessListIndex = row;
+    m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
+    try {
+        showProcess(ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey));
+        m_keywords->fill(m_state.iCurrentProcessKey);
+    } catch (const DbError& e) {
+        m_state.bProcessChanged = false;
+        Prompt::message(QStringLiteral("Error while opening Process : ") + e.message());
+        return;
+    }
+    m_state.bNewProcess = false;
+    m_state.bProcessChanged = false;
+    ui.cmdDeleteProcessHeader->setEnabled(true);
+    ui.cmdProcessInfo->setEnabled(true);
+    ui.cmdSaveProcessAs->setEnabled(false);
+    ui.cmdSaveProcessHeader->setEnabled(false);
+    ui.SSProcessTab->setTabEnabled(1, true);
+}
+
+void ProcessEditor::showProcess(const ProcessStore::Stored& p)
+{
+    ui.txtProcessName->setText(p.name);
+    ui.txtProcessDesc->setPlainText(p.description);
+    selectByKey(ui.cbProcessRole, p.roleKey);
+    selectByKey(ui.cbProcessStatus, p.statusKey);
+    selectByKey(ui.cbProcessDependency, p.dependencyKey);
+    selectByKey(ui.cbProcessState, p.startStateKey);
+    selectByKey(ui.cbProcessOwner, p.ownerKey);
+    selectByKey(ui.cbProcessRequirement, p.requirementKey);
+    showBinding(p.recordKey, p.data);
+    ui.ckProcessManual->setChecked(!p.automated);
+    ui.ckProcessState->setChecked(p.type == 1);
+}
+
+void ProcessEditor::showBinding(int recordKey, const QString& recordSet)
+{
+    QComboBox* layout = ui.cbProcessFileLayout;
+    QComboBox* instance = ui.cbProcessFileInstance;
+    if (recordKey == 0) {
+        ListFill::select(layout, 0);
+        ListFill::select(instance, 0);
+        return;
+    }
+    const int index = ComboIndexByItemData(layout, recordKey);
+    ListFill::select(layout, index);
+    ListFill::combo(instance, {}, QStringLiteral("None"));
+    if (index < 0)
+        return; // a layout that is no longer listed: no recordset either
+    appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
+                                                          layout->itemData(index).toInt(), false));
+    ListFill::select(instance, ComboIndexByText(instance, recordSet));
+}
+
+// ---- new ----
+
+void ProcessEditor::cmdNewProcessHeader_Click()
+{
+    if (m_main.ProcessExitCancel())
+        return;
+    RefreshingGuard guard(m_state);
+    ui.txtProcessName->clear();
+    ui.txtProcessDesc->clear();
+    ListFill::select(ui.cbProcessRole, -1);
+    ListFill::select(ui.cbProcessStatus,
+                     ComboIndexByText(ui.cbProcessStatus, QStringLiteral("Planning")));
+    for (QComboBox* c :
+         {ui.cbProcessDependency, ui.cbProcessRequirement, ui.cbProcessState, ui.cbProcessOwner})
+        ListFill::select(c, -1);
+    ListFill::select(ui.cbProcessFileInstance, 0);
+    ListFill::select(ui.cbProcessFileLayout, 0);
+    for (QCheckBox* c : {ui.ckProcessManual, ui.ckProcessState}) {
+        c->setChecked(false);
+        c->setEnabled(true);
+    }
+    m_keywords->clearSelected();
+    m_main.RefreshProcessKeywords();
+    ui.txtProcessName->setFocus();
+    ListFill::select(ui.lbProcessList, -1);
+
+    m_state.iProcessListIndex = -1;
+    m_state.bNewProcess = true;
+    m_state.bProcessChanged = false;
+    m_state.iCurrentProcessKey = 0;
+
+    ui.cmdSaveProcessAs->setEnabled(false);
+    ui.cmdProcessInfo->setEnabled(false);
+    ui.cmdDeleteProcessHeader->setEnabled(false);
+    ui.SSProcessTab->setTabEnabled(1, false);
+}
+
+// ---- save ----
+
+bool ProcessEditor::headerIsComplete()
+{
+    if (ui.txtProcessName->text().isEmpty()) {
+        Prompt::message(QStringLiteral("Process name cannot be blank"));
+        ui.txtProcessName->setFocus();
+        return false;
+    }
+    if (ui.cbProcessStatus->currentText().isEmpty()) {
+        Prompt::message(QStringLiteral("Status field is required"));
+        ui.cbProcessStatus->setFocus();
+        return false;
+    }
+    return true;
+}
+
+ProcessStore::Header ProcessEditor::header() const
+{
+    ProcessStore::Header h;
+    h.name = ui.txtProcessName->text();
+    h.description = ui.txtProcessDesc->toPlainText();
+    h.roleKey = comboKey(ui.cbProcessRole);
+    h.startStateKey = comboKey(ui.cbProcessState);
+    h.dependencyKey = comboKey(ui.cbProcessDependency);
+    h.ownerKey = comboKey(ui.cbProcessOwner);
+    h.statusKey = comboKey(ui.cbProcessStatus);
+    h.requirementKey = comboKey(ui.cbProcessRequirement);
+    h.type = ui.ckProcessState->isChecked() ? 1 : 0;
+    h.automated = !ui.ckProcessManual->isChecked();
+    h.recordKey = comboKey(ui.cbProcessFileLayout);
+    const QString recordSet = ui.cbProcessFileInstance->currentText();
+    h.data = recordSet == QLatin1String("None") ? QString() : recordSet;
+    return h;
+}
+
 void ProcessEditor::SaveProcessHeader()
 {
-    // The process editor's own work lands here.
     m_state.bSaveSucceeded = false;
+    if (!headerIsComplete())
+        return;
+    ProcessStore::Header h = header();
+    if (h.description.isEmpty())
+        h.description = QStringLiteral(" ");
+    Globals& g = m_main.globals();
+    Db& db = g.repo();
+    try {
+        if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
+                                            m_state.iCurrentProcessKey)) {
+            Prompt::message(alreadyExists(h.name));
+            ui.txtProcessName->setFocus();
+            return;
+        }
+        Transaction t(db);
+        const QDateTime now = Values::now();
+        if (m_state.bNewProcess)
+            ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
+        else
+            ProcessStore::update(db, m_state.iCurrentProcessKey, h, g.CurrentVersionKey,
+                                 g.CurrentUserKey, now);
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while saving Process : ") + e.message());
+        return;
+    }
+    m_state.bProcessChanged = false;
+    cmdNewProcessHeader_Click();
+    m_main.RefreshProcesses();
+    m_main.RefreshStates();
+    m_state.bSaveSucceeded = true;
+}
+
+// ---- dependency and layout ----
+
+void ProcessEditor::cbProcessDependency_Click()
+{
+    if (m_state.bRefreshing)
+        return;
+    m_state.bProcessChanged = true;
+    ui.cmdSaveProcessHeader->setEnabled(true);
+    const int index = ui.cbProcessDependency->currentIndex();
+    if (!m_state.bNewProcess && index > 0 &&
+        ui.cbProcessDependency->itemData(index).toInt() == m_state.iCurrentProcessKey) {
+        Prompt::message(QStringLiteral("A process cannot be dependent on itself"));
+        ListFill::select(ui.cbProcessDependency, -1);
+    }
+}
+
+void ProcessEditor::cbProcessFileLayout_Click()
+{
+    if (m_state.bRefreshing)
+        return;
+    QComboBox* layout = ui.cbProcessFileLayout;
+    QComboBox* instance = ui.cbProcessFileInstance;
+    try {
+        if (layout->currentIndex() == 0) {
+            ListFill::select(instance, 0);
+        } else {
+            ListFill::combo(instance, {}, QStringLiteral("None"));
+            appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
+                                                                  comboKey(layout), true));
+        }
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while changing process file layout: ") + e.message());
+        return;
+    }
+    m_state.bProcessChanged = true;
+    ui.cmdSaveProcessHeader->setEnabled(true);
+}
+
+// ---- delete ----
+
+void ProcessEditor::cmdDeleteProcessHeader_Click()
+{
+    const int row = selectedRow(ui.lbProcessList);
+    if (row < 0)
+        return;
+    const QString name = ui.lbProcessList->item(row)->text();
+    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
+                      QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
+        return;
+    const int key = ListFill::listKey(ui.lbProcessList, row);
+    Globals& g = m_main.globals();
+    Db& db = g.repo();
+    try {
+        if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
+            Prompt::message(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
+                            QStringLiteral(") - you must remove it or delete the cycle(s) first"));
+            return;
+        }
+        if (ProcessStore::isStateProcessOfVersion(db, key, g.CurrentVersionKey)) {
+            Prompt::message(QStringLiteral("This process is used as one of the state processes "
+                                           "defined for this Version and cannot be deleted"));
+            return;
+        }
+        WaitCursor wait;
+        Transaction t(db);
+        ProcessStore::remove(db, key);
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while deleting process: ") + e.message());
+        return;
+    }
+    // Its unsaved edits went with it: New must not offer to save a process that is gone.
+    if (key == m_state.iCurrentProcessKey)
+        m_state.bProcessChanged = false;
+    m_main.RefreshProcesses();
+    cmdNewProcessHeader_Click();
+}
+
+// ---- save as ----
+
+void ProcessEditor::cmdSaveProcessAs_Click()
+{
+    if (!headerIsComplete())
+        return;
+    // The key stays the source's until the copy is committed, so nothing later can use the key
+    // of a copy that was rolled back.
+    const int source = m_state.iCurrentProcessKey;
+    const ProcessStore::Header h = header(); // an empty description stays empty here
+    Globals& g = m_main.globals();
+    Db& db = g.repo();
+    QString prefix = QStringLiteral("Error while saving process As: ");
+    try {
+        if (ProcessStore::nameUsed(db, h.name)) {
+            Prompt::message(alreadyExists(h.name));
+            ui.txtProcessName->setFocus();
+            return;
+        }
+        WaitCursor wait;
+        Transaction t(db);
+        const int copy =
+            ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, Values::now());
+        if (source != 0) {
+            prefix = QStringLiteral("Error while copying steps: ");
+            ProcessStore::copySteps(db, source, copy);
+            prefix = QStringLiteral("Error while copying Keywords: ");
+            KeywordStore::copyAll(db, KeywordStore::Owner::Process, source, copy);
+            prefix = QStringLiteral("Error while saving process As: ");
+        }
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(prefix + e.message());
+        return;
+    }
+    m_state.bProcessChanged = false;
+    cmdNewProcessHeader_Click();
+    m_main.RefreshProcesses();
 }

@@ -3,15 +3,23 @@
 #include "ui_ProcessEditor.h"
 
 #include <QWidget>
+#include <memory>
 
 class frmMainForm;
+class KeywordLists;
+class ProcessFilter;
 struct MainState;
+namespace ProcessStore {
+struct Header;
+struct Stored;
+} // namespace ProcessStore
 
 // The Process tab: the process header editor, its keyword page and the list filter.
 class ProcessEditor : public QWidget {
     Q_OBJECT
 public:
     explicit ProcessEditor(frmMainForm& main, QWidget* parent = nullptr);
+    ~ProcessEditor() override;
 
     Ui::ProcessEditor ui;
 
@@ -19,9 +27,25 @@ public:
     void SaveProcessHeader();
 
 private:
-    void connectChangeHandlers();
+    void connectHandlers();
     void markChanged(bool nameEdited);
+    void limitDescription();
+
+    void lbProcessList_Click(int row);
+    void showProcess(const ProcessStore::Stored& p);
+    void showBinding(int recordKey, const QString& recordSet);
+    void cmdNewProcessHeader_Click();
+    void cbProcessDependency_Click();
+    void cbProcessFileLayout_Click();
+    void cmdDeleteProcessHeader_Click();
+    void cmdSaveProcessAs_Click();
+
+    // The blank-name and status checks Save and Save As share.
+    bool headerIsComplete();
+    ProcessStore::Header header() const;
 
     frmMainForm& m_main;
     MainState& m_state;
+    std::unique_ptr<KeywordLists> m_keywords;
+    std::unique_ptr<ProcessFilter> m_filter;
 };

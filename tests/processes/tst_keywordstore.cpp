@@ -10,21 +10,24 @@ using KeywordStore::Owner;
 
 namespace {
 
-QStringList texts(const QListWidget& l) {
+QStringList texts(const QListWidget& l)
+{
     QStringList out;
     for (int i = 0; i < l.count(); ++i)
         out << l.item(i)->text();
     return out;
 }
 
-QStringList names(const NamedKeys& keys) {
+QStringList names(const NamedKeys& keys)
+{
     QStringList out;
     for (const auto& k : keys)
         out << k.name;
     return out;
 }
 
-QString ownerColumn(Owner owner) {
+QString ownerColumn(Owner owner)
+{
     return owner == Owner::Process ? "iKeywordRelProcessKey"
            : owner == Owner::Cycle ? "iKeywordRelCycleKey"
                                    : "iKeywordRelScheduleKey";
@@ -35,7 +38,8 @@ struct Keywords {
     int alpha, beta, gamma, beta2, foreign;
 };
 
-Keywords seedKeywords(TestRepo& repo, const TestRepo::Basics& b) {
+Keywords seedKeywords(TestRepo& repo, const TestRepo::Basics& b)
+{
     auto kw = [&](int app, const char* name) {
         return repo.insert("tKeyword", {{"iKeywordAppKey", app}, {"sKeywordName", name}},
                            "iKeywordKey");
@@ -49,7 +53,8 @@ Keywords seedKeywords(TestRepo& repo, const TestRepo::Basics& b) {
     return k;
 }
 
-int rel(TestRepo& repo, Owner owner, int keyword, int ownerKey) {
+int rel(TestRepo& repo, Owner owner, int keyword, int ownerKey)
+{
     return repo.insert("tKeywordRel",
                        {{"iKeywordRelKeywordKey", keyword}, {ownerColumn(owner), ownerKey}},
                        "iKeywordRelKey");
@@ -63,7 +68,8 @@ class tst_keywordstore : public QObject {
     Q_OBJECT
 private slots:
     void init() { Prompt::reset(); }
-    void cleanup() {
+    void cleanup()
+    {
         QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
     }
 
@@ -80,14 +86,16 @@ private slots:
     void listsForAProcess();
 };
 
-void tst_keywordstore::fillListsRowsAndLeavesOutByName_data() {
+void tst_keywordstore::fillListsRowsAndLeavesOutByName_data()
+{
     QTest::addColumn<Owner>("owner");
     QTest::newRow("process") << Owner::Process;
     QTest::newRow("cycle") << Owner::Cycle;
     QTest::newRow("schedule") << Owner::Schedule;
 }
 
-void tst_keywordstore::fillListsRowsAndLeavesOutByName() {
+void tst_keywordstore::fillListsRowsAndLeavesOutByName()
+{
     QFETCH(Owner, owner);
     TestRepo repo;
     const auto b = repo.seedBasics();
@@ -113,7 +121,8 @@ void tst_keywordstore::fillListsRowsAndLeavesOutByName() {
     QCOMPARE(names(none.available), QStringList({"Alpha", "Beta", "Gamma", "Beta"}));
 }
 
-void tst_keywordstore::fillReportsAMissingKeyword() {
+void tst_keywordstore::fillReportsAMissingKeyword()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -131,7 +140,8 @@ void tst_keywordstore::fillReportsAMissingKeyword() {
     QCOMPARE(partial.selected[0].name, QString("Alpha"));
 }
 
-void tst_keywordstore::processAddTakesItsOwnRow() {
+void tst_keywordstore::processAddTakesItsOwnRow()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -147,7 +157,8 @@ void tst_keywordstore::processAddTakesItsOwnRow() {
              1);
 }
 
-void tst_keywordstore::processRemoveDeletesTheRow() {
+void tst_keywordstore::processRemoveDeletesTheRow()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -160,7 +171,8 @@ void tst_keywordstore::processRemoveDeletesTheRow() {
     QVERIFY_THROWS_EXCEPTION(DbError, KeywordStore::removeProcessKeyword(repo.db(), r));
 }
 
-void tst_keywordstore::removeDeletesOneRowOfTheRecord() {
+void tst_keywordstore::removeDeletesOneRowOfTheRecord()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -177,13 +189,15 @@ void tst_keywordstore::removeDeletesOneRowOfTheRecord() {
     QCOMPARE(repo.count("tKeywordRel"), 3);
 }
 
-void tst_keywordstore::synchroniseAddsOnlyMissingRows_data() {
+void tst_keywordstore::synchroniseAddsOnlyMissingRows_data()
+{
     QTest::addColumn<Owner>("owner");
     QTest::newRow("cycle") << Owner::Cycle;
     QTest::newRow("schedule") << Owner::Schedule;
 }
 
-void tst_keywordstore::synchroniseAddsOnlyMissingRows() {
+void tst_keywordstore::synchroniseAddsOnlyMissingRows()
+{
     QFETCH(Owner, owner);
     TestRepo repo;
     const auto b = repo.seedBasics();
@@ -207,7 +221,8 @@ void tst_keywordstore::synchroniseAddsOnlyMissingRows() {
     QCOMPARE(repo.count("tKeywordRel", col + " = 5"), 3);
 }
 
-void tst_keywordstore::deleteAndCopyAll() {
+void tst_keywordstore::deleteAndCopyAll()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -228,7 +243,8 @@ void tst_keywordstore::deleteAndCopyAll() {
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelCycleKey = 1"), 1);
 }
 
-void tst_keywordstore::listsForACycle() {
+void tst_keywordstore::listsForACycle()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);
@@ -280,7 +296,8 @@ void tst_keywordstore::listsForACycle() {
     QVERIFY(Prompt::asked().isEmpty());
 }
 
-void tst_keywordstore::listsForAProcess() {
+void tst_keywordstore::listsForAProcess()
+{
     TestRepo repo;
     const auto b = repo.seedBasics();
     const Keywords k = seedKeywords(repo, b);

@@ -1,0 +1,225 @@
+#include "processes/ProcessStore.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+#include "processes/KeywordStore.h"
+
+#include <QSqlQuery>
+
+using namespace Values;
+
+namespace ProcessStore {
+
+namespace {
+
+std::optional<int> optionalKey(const QVariant& v)
+{
+    if (isNull(v))
+        return std::nullopt;
+    return requireInt(v);
+}
+
+QVariantList headerValues(const Header& h, int versionKey)
+{
+    return {h.name,          h.description, h.roleKey,   h.startStateKey,
+            h.dependencyKey, h.ownerKey,    h.statusKey, h.requirementKey,
+            h.type,          h.automated,   h.recordKey, h.data,
+            versionKey,      false};
+}
+
+NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q = db.exec(sql, values);
+    NamedKeys out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), requireText(q.value(1))});
+    return out;
+}
+
+// Each step window numbered within the group of its process's windows that carry the same
+// copied values. A copy is indistinguishable from its source within such a group, so pairing
+// the n-th source with the n-th copy of the group gives every source window a copy of its own,
+// even where windows share a sequence number.
+QString numberedWindows()
+{
+    return QStringLiteral(
+        "(SELECT iStepWindowKey, iStepWindowSequenceNum, iStepWindowWindowKey, "
+        "iStepWindowEnvironmentKey, iStepWindowVerKey, iStepWindowUpdateStatusKey, "
+        "ROW_NUMBER() OVER (PARTITION BY iStepWindowSequenceNum, iStepWindowWindowKey, "
+        "iStepWindowEnvironmentKey, iStepWindowVerKey, iStepWindowUpdateStatusKey "
+        "ORDER BY iStepWindowKey) AS iPosition "
+        "FROM tStepWindow WHERE iStepWindowProcessKey = ?)");
+}
+
+} // namespace
+
+Stored load(Db& db, int processKey)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT sProcessName, mProcessDesc, iProcessRoleKey, iProcessStatusKey, "
+                       "iProcessDependencyKey, iProcessStartStateKey, iProcessOwnerKey, "
+                       "iProcessRequirementKey, iProcessRecordKey, sProcessData, "
+                       "bProcessIsAutomated, iProcessType FROM tProcess WHERE iProcessKey = ?"),
+        {processKey});
+    if (!q.next())
+        throw DbError(noCurrentRecordMessage());
+    Stored s;
+    s.name = requireText(q.value(0));
+    s.description = textOr(q.value(1));
+    s.roleKey = optionalKey(q.value(2));
+    s.statusKey = optionalKey(q.value(3));
+    s.dependencyKey = optionalKey(q.value(4));
+    s.startStateKey = optionalKey(q.value(5));
+    s.ownerKey = optionalKey(q.value(6));
+    s.requirementKey = optionalKey(q.value(7));
+    s.recordKey = intOr(q.value(8));
+    s.data = textOr(q.value(9));
+    s.automated = flag(q.value(10), false);
+    s.type = intOr(q.value(11));
+    return s;
+}
+
+bool nameUsedInVersion(Db& db, const QString& name, int versionKey, int exceptProcessKey)
+{
+    return db.exists(QStringLiteral("SELECT 1 FROM tProcess WHERE sProcessName = ? "
+                                    "AND iProcessVerKey = ? AND iProcessKey <> ?"),
+                     {name, versionKey, exceptProcessKey});
+}
+
+bool nameUsed(Db& db, const QString& name)
+{
+    return db.exists(QStringLiteral("SELECT 1 FROM tProcess WHERE sProcessName = ?"), {name});
+}
+
+int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now)
+{
+    return db.insertReturningKey(
+        QStringLiteral(
+            "INSERT INTO tProcess (iProcessCreatorKey, dProcessCreateDate, "
+            "iProcessLastModifierKey, dProcessLastModifyDate, sProcessName, mProcessDesc, "
+            "iProcessRoleKey, iProcessStartStateKey, iProcessDependencyKey, iProcessOwnerKey, "
+            "iProcessStatusKey, iProcessRequirementKey, iProcessType, bProcessIsAutomated, "
+            "iProcessRecordKey, sProcessData, iProcessVerKey, bProcessCompiled) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iProcessKey"),
+        QVariantList{userKey, now, userKey, now} + headerValues(h, versionKey));
+}
+
+void update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
+            const QDateTime& now)
+{
+    db.execOneRow(
+        QStringLiteral("UPDATE tProcess SET iProcessLastModifierKey = ?, "
+                       "dProcessLastModifyDate = ?, sProcessName = ?, mProcessDesc = ?, "
+                       "iProcessRoleKey = ?, iProcessStartStateKey = ?, "
+                       "iProcessDependencyKey = ?, iProcessOwnerKey = ?, iProcessStatusKey = ?, "
+                       "iProcessRequirementKey = ?, iProcessType = ?, bProcessIsAutomated = ?, "
+                       "iProcessRecordKey = ?, sProcessData = ?, iProcessVerKey = ?, "
+                       "bProcessCompiled = ? WHERE iProcessKey = ?"),
+        QVariantList{userKey, now} + headerValues(h, versionKey) + QVariantList{processKey});
+}
+
+std::optional<QString> cycleUsing(Db& db, int processKey)
+{
+    // Positions whose cycle is gone block nothing; any position in an existing cycle does.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT c.sCycleName FROM tCycleProcess cp "
+                                         "JOIN tCycle c ON c.iCycleKey = cp.iCycleKey "
+                                         "WHERE cp.iProcessKey = ? ORDER BY cp.iCycleProcessKey"),
+                          {processKey});
+    if (!q.next())
+        return std::nullopt;
+    return requireText(q.value(0));
+}
+
+bool isStateProcessOfVersion(Db& db, int processKey, int versionKey)
+{
+    return db.exists(QStringLiteral("SELECT 1 FROM tVersion WHERE iVersionKey = ? AND "
+                                    "(iVersionLoadProcess = ? OR iVersionLoginProcess = ? OR "
+                                    "iVersionLogoutProcess = ? OR iVersionTerminateProcess = ? OR "
+                                    "iVersionRecoverProcess = ?)"),
+                     {versionKey, processKey, processKey, processKey, processKey, processKey});
+}
+
+void remove(Db& db, int processKey)
+{
+    db.exec(QStringLiteral("DELETE FROM tStep WHERE iStepWindowKey IN (SELECT iStepWindowKey "
+                           "FROM tStepWindow WHERE iStepWindowProcessKey = ?)"),
+            {processKey});
+    db.exec(QStringLiteral("DELETE FROM tStepWindow WHERE iStepWindowProcessKey = ?"),
+            {processKey});
+    KeywordStore::deleteAll(db, KeywordStore::Owner::Process, processKey);
+    db.execOneRow(QStringLiteral("DELETE FROM tProcess WHERE iProcessKey = ?"), {processKey});
+}
+
+void copySteps(Db& db, int fromKey, int toKey)
+{
+    // The values a copy cannot be made of, as reading them into a number would fail.
+    if (db.exists(
+            QStringLiteral(
+                "SELECT 1 FROM tStepWindow WHERE iStepWindowProcessKey = ? AND "
+                "(iStepWindowSequenceNum IS NULL OR iStepWindowWindowKey IS NULL OR "
+                "iStepWindowEnvironmentKey IS NULL OR iStepWindowVerKey IS NULL OR "
+                "iStepWindowUpdateStatusKey IS NULL) "
+                "UNION ALL SELECT 1 FROM tStep WHERE iStepWindowKey IN (SELECT iStepWindowKey "
+                "FROM tStepWindow WHERE iStepWindowProcessKey = ?) AND "
+                "(iStepSequenceNum IS NULL OR iStepObjectKey IS NULL OR iStepActionKey IS NULL "
+                "OR iStepRecoveryKey IS NULL OR iStepUpdateStatusKey IS NULL "
+                "OR sStepNarrative IS NULL)"),
+            {fromKey, fromKey}))
+        throw DbError(QStringLiteral("Invalid use of Null"));
+
+    db.exec(QStringLiteral(
+                "INSERT INTO tStepWindow (iStepWindowWindowKey, iStepWindowSequenceNum, "
+                "iStepWindowProcessKey, iStepWindowEnvironmentKey, iStepWindowVerKey, "
+                "iStepWindowUpdateStatusKey) SELECT iStepWindowWindowKey, iStepWindowSequenceNum, "
+                "CAST(? AS INTEGER), iStepWindowEnvironmentKey, iStepWindowVerKey, "
+                "iStepWindowUpdateStatusKey FROM tStepWindow WHERE iStepWindowProcessKey = ? "
+                "ORDER BY iStepWindowSequenceNum, iStepWindowKey"),
+            {toKey, fromKey});
+
+    db.exec(
+        QStringLiteral("INSERT INTO tStep (iStepWindowKey, iStepObjectKey, iStepActionKey, "
+                       "sStepNarrative, iStepRecoveryKey, sStepArguments, iStepSequenceNum, "
+                       "iStepUpdateStatusKey) SELECT n.iStepWindowKey, s.iStepObjectKey, "
+                       "s.iStepActionKey, s.sStepNarrative, s.iStepRecoveryKey, "
+                       "COALESCE(s.sStepArguments, ''), s.iStepSequenceNum, s.iStepUpdateStatusKey "
+                       "FROM tStep s JOIN ") +
+            numberedWindows() + QStringLiteral(" o ON o.iStepWindowKey = s.iStepWindowKey JOIN ") +
+            numberedWindows() +
+            QStringLiteral(" n ON n.iStepWindowSequenceNum = o.iStepWindowSequenceNum "
+                           "AND n.iStepWindowWindowKey = o.iStepWindowWindowKey "
+                           "AND n.iStepWindowEnvironmentKey = o.iStepWindowEnvironmentKey "
+                           "AND n.iStepWindowVerKey = o.iStepWindowVerKey "
+                           "AND n.iStepWindowUpdateStatusKey = o.iStepWindowUpdateStatusKey "
+                           "AND n.iPosition = o.iPosition "
+                           "ORDER BY n.iStepWindowKey, s.iStepSequenceNum, s.iStepKey"),
+        {fromKey, toKey});
+}
+
+NamedKeys processes(Db& db, int versionKey, ListOrder order)
+{
+    QString sql = QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess "
+                                 "WHERE iProcessVerKey = ?");
+    if (order == ListOrder::ByName)
+        sql += QStringLiteral(" ORDER BY sProcessName");
+    return namedKeys(db, sql, {versionKey});
+}
+
+NamedKeys processesCreatedBy(Db& db, int versionKey, int userKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess WHERE "
+                                    "iProcessVerKey = ? AND iProcessCreatorKey = ? "
+                                    "ORDER BY sProcessName"),
+                     {versionKey, userKey});
+}
+
+NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey)
+{
+    return namedKeys(db,
+                     QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess WHERE "
+                                    "iProcessVerKey = ? AND iProcessOwnerKey = ? "
+                                    "ORDER BY sProcessName"),
+                     {versionKey, userKey});
+}
+
+} // namespace ProcessStore

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class Db;
+
+// The statements of the process editor: the header row, its deletion with everything that
+// belongs only to it, its copy with its recorded steps, and the filtered process list.
+namespace ProcessStore {
+
+// The header as the editor writes it.
+struct Header {
+    QString name;
+    QString description;
+    int roleKey = 0;
+    int startStateKey = 0;
+    int dependencyKey = 0;
+    int ownerKey = 0;
+    int statusKey = 0;
+    int requirementKey = 0;
+    int type = 0; // 1: state process
+    bool automated = true;
+    int recordKey = 0;
+    QString data; // recordset name
+};
+
+// The header as stored. The six reference keys stay empty when NULL: the editor reports that
+// at the point it shows them.
+struct Stored {
+    QString name;
+    QString description; // empty when NULL
+    std::optional<int> roleKey, statusKey, dependencyKey, startStateKey, ownerKey, requirementKey;
+    int recordKey = 0; // 0 when NULL
+    QString data;
+    bool automated = false; // NULL counts as manual
+    int type = 0;
+};
+
+// A missing row is an error.
+Stored load(Db& db, int processKey);
+
+// Save: the name within the version, other than the process itself. Save As: in any version.
+bool nameUsedInVersion(Db& db, const QString& name, int versionKey, int exceptProcessKey);
+bool nameUsed(Db& db, const QString& name);
+
+// Creator and modifier are both `userKey` at `now`; every write marks the process not compiled.
+int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now);
+// An update that touches no row (another user deleted it) is an error.
+void update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
+            const QDateTime& now);
+
+// Deletion checks: the name of a cycle that holds the process (positions whose cycle is gone
+// do not count), and whether the version names it as one of its five state processes.
+std::optional<QString> cycleUsing(Db& db, int processKey);
+bool isStateProcessOfVersion(Db& db, int processKey, int versionKey);
+
+// The process with its step windows, their steps and its keyword rows; a few statements
+// whatever the number of steps. Run it inside the caller's transaction.
+void remove(Db& db, int processKey);
+
+// Copies the step windows of `fromKey` to `toKey` and each one's steps under its own copy,
+// keeping sequence numbers (gaps included); a NULL argument becomes "". A NULL in another
+// copied column is an error. A few statements whatever the number of steps.
+void copySteps(Db& db, int fromKey, int toKey);
+
+// The process list of a version.
+enum class ListOrder { ByName, AsStored };
+NamedKeys processes(Db& db, int versionKey, ListOrder order);
+NamedKeys processesCreatedBy(Db& db, int versionKey, int userKey);
+NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey);
+
+} // namespace ProcessStore

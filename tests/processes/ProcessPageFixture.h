@@ -1,0 +1,127 @@
+#pragma once
+
+#include "MainWindowHarness.h"
+#include "data/ListLookup.h"
+#include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// The real main window on the Process tab, and the few moves a user makes there.
+class ProcessPage {
+public:
+    // Signed in as the basics' first user, on their first version unless another is given.
+    ProcessPage(TestRepo& repo, const TestRepo::Basics& b, int versionKey = 0)
+        : m_harness(repo)
+    {
+        repo.globals().CurrentUserKey = b.user;
+        w = m_harness.open(versionKey ? versionKey : b.version);
+        if (w)
+            w->ui.SSMainTab->setCurrentIndex(1);
+    }
+
+    Ui::ProcessEditor& ui() { return w->processEditor().ui; }
+    MainState& state() { return w->state(); }
+
+    // A click on the entry of that name (the list raises what a user's click raises).
+    void open(const QString& name)
+    {
+        const int row = ListIndexByText(ui().lbProcessList, name);
+        QVERIFY2(row >= 0, qPrintable("not listed: " + name));
+        ui().lbProcessList->setCurrentRow(row);
+    }
+    void click(QPushButton* b)
+    {
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName() + " is disabled"));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // A click on the box or circle of a check box or option button.
+    void tick(QAbstractButton* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    // Where the focus went (the offscreen window is never active, so ask the window).
+    QWidget* focus() { return w->focusWidget(); }
+    void choose(QComboBox* c, const QString& text)
+    {
+        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    void typeName(const QString& text)
+    {
+        ui().txtProcessName->clear();
+        QTest::keyClicks(ui().txtProcessName, text);
+    }
+
+    frmMainForm* w = nullptr;
+
+private:
+    MainWindowHarness m_harness;
+};
+
+inline QStringList entries(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+inline QStringList entries(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+// A stored process of the version with every reference set to none.
+inline int addProcess(TestRepo& repo, int versionKey, int statusKey, const QString& name,
+                      const Columns& overrides = {})
+{
+    Columns cols{{"sProcessName", name},           {"mProcessDesc", "recorded"},
+                 {"iProcessVerKey", versionKey},   {"iProcessType", 0},
+                 {"iProcessStatusKey", statusKey}, {"iProcessRoleKey", 0},
+                 {"iProcessStartStateKey", 0},     {"iProcessDependencyKey", 0},
+                 {"iProcessOwnerKey", 0},          {"iProcessRequirementKey", 0},
+                 {"bProcessIsAutomated", true},    {"bProcessCompiled", true},
+                 {"iProcessRecordKey", 0},         {"sProcessData", ""}};
+    for (const auto& [column, value] : overrides) {
+        bool replaced = false;
+        for (auto& c : cols) {
+            if (c.first == column) {
+                c.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            cols.push_back({column, value});
+    }
+    return repo.insert("tProcess", cols, "iProcessKey");
+}
+
+// Every row of the tables a process write touches, in key order: equal snapshots mean the
+// repository is exactly as it was.
+inline QStringList snapshot(TestRepo& repo)
+{
+    const QVector<std::pair<QString, QString>> tables{{"tProcess", "iProcessKey"},
+                                                      {"tStepWindow", "iStepWindowKey"},
+                                                      {"tStep", "iStepKey"},
+                                                      {"tKeywordRel", "iKeywordRelKey"},
+                                                      {"tCycleProcess", "iCycleProcessKey"},
+                                                      {"tCycle", "iCycleKey"}};
+    QStringList out;
+    for (const auto& [table, key] : tables) {
+        QSqlQuery q = repo.db().exec("SELECT * FROM " + table + " ORDER BY " + key);
+        while (q.next()) {
+            QStringList row{table};
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (q.value(i).isNull() ? QString("NULL") : q.value(i).toString());
+            out << row.join('|');
+        }
+    }
+    return out;
+}

@@ -1,0 +1,583 @@
+#include "ProcessPageFixture.h"
+#include "data/Values.h"
+#include "dialogs/Prompt.h"
+
+namespace {
+const QString kAlreadyExists = QStringLiteral(" already exists - please choose another name");
+
+// The record buttons the state table enables, as one readable text.
+QString recordButtons(Ui::ProcessEditor& ui)
+{
+    QStringList on;
+    for (QPushButton* b : {ui.cmdNewProcessHeader, ui.cmdSaveProcessHeader,
+                           ui.cmdDeleteProcessHeader, ui.cmdSaveProcessAs, ui.cmdProcessInfo})
+        if (b->isEnabled())
+            on << b->text().remove('&').remove("...");
+    if (ui.SSProcessTab->isTabEnabled(1))
+        on << "Keywords";
+    return on.join(',');
+}
+} // namespace
+
+class tst_processeditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void saveNewStoresTheControls();
+    void saveChecks_data();
+    void saveChecks();
+    void updateKeepsOwnNameAndStoresEdits();
+    void updateOfAVanishedRowIsAnError();
+    void failedSaveLeavesEverythingAsBefore();
+    void openShowsTheBinding_data();
+    void openShowsTheBinding();
+    void openWithANullReferenceReportsIt();
+    void layoutChangeOffersItsRecordSets();
+    void processCannotDependOnItself();
+    void unsavedChangesOnOpen_data();
+    void unsavedChangesOnOpen();
+    void descriptionTakesAtMost255();
+    void keywordMovesWriteAtOnce();
+    void filter_data();
+    void filter();
+};
+
+void tst_processeditor::saveNewStoresTheControls()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int role = repo.insert("tRole", {{"sRoleName", "Clerk"}}, "iRoleKey");
+    const int layout = repo.insert(
+        "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+    repo.insertTestData(layout, "Zeta");
+    repo.insertTestData(layout, "Alpha");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QVERIFY(ui.optOwnerFilter->isChecked());
+    QCOMPARE(recordButtons(ui), QString("New"));
+    QCOMPARE(ui.cbProcessStatus->currentText(), QString("Planning"));
+
+    page.typeName("Order entry");
+    QCOMPARE(recordButtons(ui), QString("New,Save,Save As"));
+    page.choose(ui.cbProcessRole, "Clerk");
+    page.choose(ui.cbProcessOwner, "None");
+    page.choose(ui.cbProcessFileLayout, "Customers");
+    page.choose(ui.cbProcessFileInstance, "Zeta");
+    page.tick(ui.ckProcessManual);
+    page.tick(ui.ckProcessState);
+    page.click(ui.cmdSaveProcessHeader);
+
+    QVERIFY(Prompt::asked().isEmpty());
+    QVERIFY(page.state().bSaveSucceeded);
+    QCOMPARE(repo.count("tProcess"), 1);
+    QSqlQuery q = repo.db().exec("SELECT * FROM tProcess");
+    QVERIFY(q.next());
+    auto col = [&](const char* name) { return q.value(Values::column(q, name)); };
+    QCOMPARE(col("sProcessName").toString(), QString("Order entry"));
+    QCOMPARE(col("mProcessDesc").toString(), QString(" "));
+    QCOMPARE(col("iProcessRoleKey").toInt(), role);
+    QCOMPARE(col("iProcessStatusKey").toInt(), b.planning);
+    for (const char* c : {"iProcessStartStateKey", "iProcessDependencyKey", "iProcessOwnerKey",
+                          "iProcessRequirementKey"}) {
+        QVERIFY2(!col(c).isNull(), c);
+        QCOMPARE(col(c).toInt(), 0);
+    }
+    QCOMPARE(col("iProcessType").toInt(), 1);
+    QCOMPARE(Values::flag(col("bProcessIsAutomated")), false);
+    QCOMPARE(Values::flag(col("bProcessCompiled"), true), false);
+    QCOMPARE(col("iProcessRecordKey").toInt(), layout);
+    QCOMPARE(col("sProcessData").toString(), QString("Zeta"));
+    QCOMPARE(col("iProcessVerKey").toInt(), b.version);
+    QCOMPARE(col("iProcessCreatorKey").toInt(), b.user);
+    QCOMPARE(col("iProcessLastModifierKey").toInt(), b.user);
+    const QDateTime created = Values::dateTime(col("dProcessCreateDate"));
+    QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTime())) < 60);
+    QCOMPARE(Values::dateTime(col("dProcessLastModifyDate")), created);
+    q.finish();
+
+    // The editor is empty again, the process listed but not selected, and a state process
+    // is offered as a starting state at once.
+    QCOMPARE(ui.txtProcessName->text(), QString());
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Order entry"}));
+    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QCOMPARE(entries(ui.cbProcessState), QStringList({"None", "Order entry"}));
+    QCOMPARE(recordButtons(ui), QString("New,Save")); // Save keeps its state after New
+    QVERIFY(page.state().bNewProcess);
+    QCOMPARE(page.state().iCurrentProcessKey, 0);
+
+    // Opened again: every control shows what was stored, "None" where 0 was stored.
+    page.open("Order entry");
+    QCOMPARE(ui.txtProcessDesc->toPlainText(), QString(" "));
+    QCOMPARE(ui.cbProcessRole->currentText(), QString("Clerk"));
+    QCOMPARE(ui.cbProcessOwner->currentText(), QString("None"));
+    QCOMPARE(ui.cbProcessRequirement->currentText(), QString("None"));
+    QCOMPARE(ui.cbProcessDependency->currentText(), QString("None"));
+    QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("Zeta"));
+    QCOMPARE(entries(ui.cbProcessFileInstance),
+             QStringList({"None", "Zeta", "Alpha"})); // stored order
+    QVERIFY(ui.ckProcessManual->isChecked());
+    QVERIFY(ui.ckProcessState->isChecked());
+    QCOMPARE(recordButtons(ui), QString("New,Delete,Info,Keywords"));
+    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!page.state().bNewProcess);
+}
+
+void tst_processeditor::saveChecks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("inThisVersion"); // a process already stored in the version
+    QTest::addColumn<QString>("inOtherVersion");
+    QTest::addColumn<bool>("clearStatus");
+    QTest::addColumn<QString>("message"); // empty: saved
+    QTest::newRow("blank") << ""
+                           << ""
+                           << "" << false << "Process name cannot be blank";
+    QTest::newRow("blanks pass") << "   "
+                                 << ""
+                                 << "" << false << "";
+    QTest::newRow("no status") << "Login"
+                               << ""
+                               << "" << true << "Status field is required";
+    QTest::newRow("duplicate") << "Login"
+                               << "Login"
+                               << "" << false << "Login" + kAlreadyExists;
+    QTest::newRow("other version") << "Login"
+                                   << ""
+                                   << "Login" << false << "";
+    QTest::newRow("apostrophe duplicate") << "Bob's list"
+                                          << "Bob's list"
+                                          << "" << false << "Bob's list" + kAlreadyExists;
+    QTest::newRow("apostrophe") << "Bob's list"
+                                << "Bobs list"
+                                << "" << false << "";
+    QTest::newRow("case differs") << "login"
+                                  << "Login"
+                                  << "" << false << "";
+}
+
+void tst_processeditor::saveChecks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, inThisVersion);
+    QFETCH(QString, inOtherVersion);
+    QFETCH(bool, clearStatus);
+    QFETCH(QString, message);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    if (!inThisVersion.isEmpty())
+        addProcess(repo, b.version, b.planning, inThisVersion);
+    if (!inOtherVersion.isEmpty())
+        addProcess(repo, b.version2, b.planning, inOtherVersion);
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    const QStringList before = snapshot(repo);
+    page.typeName(name);
+    QTest::keyClicks(ui.txtProcessDesc, "x");
+    if (clearStatus)
+        ui.cbProcessStatus->setCurrentIndex(-1);
+    page.click(ui.cmdSaveProcessHeader);
+
+    if (message.isEmpty()) {
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+        QVERIFY(page.state().bSaveSucceeded);
+        QCOMPARE(
+            repo.count("tProcess", "sProcessName = ? AND iProcessVerKey = ?", {name, b.version}),
+            1);
+        QVERIFY(entries(ui.lbProcessList).contains(name));
+    } else {
+        QCOMPARE(Prompt::asked(), QStringList({message}));
+        QVERIFY(!page.state().bSaveSucceeded);
+        QCOMPARE(snapshot(repo), before);
+        QCOMPARE(ui.txtProcessName->text(), name); // the input stays
+        QVERIFY(page.state().bProcessChanged);
+        QWidget* focus =
+            clearStatus ? static_cast<QWidget*>(ui.cbProcessStatus) : ui.txtProcessName;
+        QCOMPARE(page.focus(), focus);
+    }
+}
+
+void tst_processeditor::updateKeepsOwnNameAndStoresEdits()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key =
+        addProcess(repo, b.version, b.planning, "Login",
+                   {{"iProcessCreatorKey", b.user2},
+                    {"dProcessCreateDate", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))}});
+    addProcess(repo, b.version, b.planning, "Logout");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Login");
+    page.choose(ui.cbProcessStatus, "Development");
+    QCOMPARE(recordButtons(ui), QString("New,Save,Delete,Info,Keywords"));
+    ui.txtProcessDesc->setPlainText(QString()); // emptied
+    page.click(ui.cmdSaveProcessHeader);
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(repo.count("tProcess"), 2);
+    QCOMPARE(
+        repo.value("SELECT iProcessStatusKey FROM tProcess WHERE iProcessKey = ?", {key}).toInt(),
+        b.development);
+    QCOMPARE(
+        repo.value("SELECT mProcessDesc FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
+        QString(" "));
+    QCOMPARE(
+        repo.value("SELECT iProcessCreatorKey FROM tProcess WHERE iProcessKey = ?", {key}).toInt(),
+        b.user2);
+    QCOMPARE(Values::dateTime(repo.value(
+                 "SELECT dProcessCreateDate FROM tProcess WHERE iProcessKey = ?", {key})),
+             QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    QCOMPARE(repo.value("SELECT iProcessLastModifierKey FROM tProcess WHERE iProcessKey = ?", {key})
+                 .toInt(),
+             b.user);
+    QVERIFY(!Values::flag(
+        repo.value("SELECT bProcessCompiled FROM tProcess WHERE iProcessKey = ?", {key})));
+
+    // Renaming onto another process of the version is refused.
+    page.open("Login");
+    page.typeName("Logout");
+    page.click(ui.cmdSaveProcessHeader);
+    QCOMPARE(Prompt::asked(), QStringList({"Logout" + kAlreadyExists}));
+}
+
+void tst_processeditor::updateOfAVanishedRowIsAnError()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key = addProcess(repo, b.version, b.planning, "Login");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Login");
+    page.typeName("Login 2");
+    repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {key}); // another user
+    page.click(ui.cmdSaveProcessHeader);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY2(Prompt::asked()[0].startsWith("Error while saving Process : "),
+             qPrintable(Prompt::asked()[0]));
+    QCOMPARE(repo.count("tProcess"), 0);
+    QVERIFY(!page.state().bSaveSucceeded);
+    QCOMPARE(ui.txtProcessName->text(), QString("Login 2"));
+}
+
+void tst_processeditor::failedSaveLeavesEverythingAsBefore()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Login");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    repo.failInsertsInto("tProcess");
+    const QStringList before = snapshot(repo);
+    page.typeName("Checkout");
+    // Leaving the record with Yes runs the save; its failure stops the navigation.
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    page.open("Login");
+    QCOMPARE(Prompt::asked().size(), 2);
+    QCOMPARE(Prompt::asked()[0], QString("Save changes to this Process?"));
+    QVERIFY2(Prompt::asked()[1].startsWith("Error while saving Process : "),
+             qPrintable(Prompt::asked()[1]));
+    QVERIFY(Prompt::asked()[1].contains("Injected failure"));
+    QCOMPARE(snapshot(repo), before);
+    QCOMPARE(ui.txtProcessName->text(), QString("Checkout"));
+    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QVERIFY(page.state().bNewProcess);
+    QVERIFY(page.state().bProcessChanged);
+}
+
+void tst_processeditor::openShowsTheBinding_data()
+{
+    QTest::addColumn<int>("layoutCase"); // 0: listed layout, 1: layout no longer listed
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("layoutShown");
+    QTest::addColumn<QStringList>("recordSets");
+    QTest::addColumn<QString>("recordSetShown");
+    QTest::addColumn<QString>("savedData");
+    QTest::newRow("bound") << 0 << "Gold"
+                           << "Customers" << QStringList{"None", "Silver", "Gold"} << "Gold"
+                           << "Gold";
+    QTest::newRow("stale record set") << 0 << "Bronze"
+                                      << "Customers" << QStringList{"None", "Silver", "Gold"} << ""
+                                      << "";
+    QTest::newRow("stale layout") << 1 << "Gold"
+                                  << "" << QStringList{"None"} << ""
+                                  << "";
+}
+
+void tst_processeditor::openShowsTheBinding()
+{
+    QFETCH(int, layoutCase);
+    QFETCH(QString, stored);
+    QFETCH(QString, layoutShown);
+    QFETCH(QStringList, recordSets);
+    QFETCH(QString, recordSetShown);
+    QFETCH(QString, savedData);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int layout = repo.insert(
+        "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+    const int elsewhere = repo.insert(
+        "tRecord", {{"sRecordName", "Far"}, {"iRecordEnvironmentKey", 2}}, "iRecordKey");
+    repo.insertTestData(layout, "Silver");
+    repo.insertTestData(layout, "Gold");
+    repo.insertTestData(elsewhere, "Gold");
+    const int record = layoutCase == 0 ? layout : elsewhere;
+    const int key = addProcess(repo, b.version, b.planning, "Login",
+                               {{"iProcessRecordKey", record}, {"sProcessData", stored}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Login");
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(ui.cbProcessFileLayout->currentText(), layoutShown);
+    QCOMPARE(entries(ui.cbProcessFileInstance), recordSets);
+    QCOMPARE(ui.cbProcessFileInstance->currentText(), recordSetShown);
+    QVERIFY(!page.state().bProcessChanged);
+
+    QTest::keyClicks(ui.txtProcessName, "!");
+    page.click(ui.cmdSaveProcessHeader);
+    QCOMPARE(
+        repo.value("SELECT sProcessData FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
+        savedData);
+    QCOMPARE(
+        repo.value("SELECT iProcessRecordKey FROM tProcess WHERE iProcessKey = ?", {key}).toInt(),
+        layoutCase == 0 ? layout : 0);
+}
+
+void tst_processeditor::openWithANullReferenceReportsIt()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Before");
+    const int key =
+        addProcess(repo, b.version, b.planning, "Login", {{"iProcessOwnerKey", QVariant()}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Before");
+    page.open("Login");
+    QCOMPARE(Prompt::asked(), QStringList({"Error while opening Process : Invalid use of Null"}));
+    QVERIFY(!page.state().bRefreshing);
+    QVERIFY(!page.state().bProcessChanged);
+    QCOMPARE(page.state().iCurrentProcessKey, key);
+    QCOMPARE(page.state().iProcessListIndex, 1);
+    QCOMPARE(ui.txtProcessName->text(), QString("Login")); // filled as far as it got
+}
+
+void tst_processeditor::layoutChangeOffersItsRecordSets()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int layout = repo.insert(
+        "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+    repo.insertTestData(layout, "Silver");
+    repo.insertTestData(layout, "Gold");
+    addProcess(repo, b.version, b.planning, "Login");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Login");
+    page.choose(ui.cbProcessFileLayout, "Customers");
+    QCOMPARE(entries(ui.cbProcessFileInstance), QStringList({"None", "Gold", "Silver"})); // by name
+    QCOMPARE(ui.cbProcessFileInstance->currentIndex(), -1);
+    QVERIFY(page.state().bProcessChanged);
+    QVERIFY(ui.cmdSaveProcessHeader->isEnabled());
+    page.choose(ui.cbProcessFileInstance, "Gold");
+    page.choose(ui.cbProcessFileLayout, "None");
+    QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("None"));
+}
+
+void tst_processeditor::processCannotDependOnItself()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int other = addProcess(repo, b.version, b.planning, "Alpha");
+    const int key =
+        addProcess(repo, b.version, b.planning, "Login", {{"iProcessDependencyKey", other}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Login");
+    QCOMPARE(ui.cbProcessDependency->currentText(), QString("Alpha"));
+    page.choose(ui.cbProcessDependency, "Login");
+    QCOMPARE(Prompt::asked(), QStringList({"A process cannot be dependent on itself"}));
+    QCOMPARE(ui.cbProcessDependency->currentIndex(), -1);
+    page.click(ui.cmdSaveProcessHeader);
+    QCOMPARE(repo.value("SELECT iProcessDependencyKey FROM tProcess WHERE iProcessKey = ?", {key})
+                 .toInt(),
+             0);
+}
+
+void tst_processeditor::unsavedChangesOnOpen_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cancel keeps the process") << int(Prompt::Answer::Cancel) << "Alpha";
+    QTest::newRow("no opens the other") << int(Prompt::Answer::No) << "Bravo";
+}
+
+void tst_processeditor::unsavedChangesOnOpen()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, shown);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Alpha");
+    addProcess(repo, b.version, b.planning, "Bravo");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Alpha");
+    QTest::keyClicks(ui.txtProcessDesc, " edited");
+    Prompt::setNextAnswer(Prompt::Answer(answer));
+    page.open("Bravo");
+    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?"}));
+    QCOMPARE(ui.txtProcessName->text(), shown);
+    QCOMPARE(ui.lbProcessList->currentItem()->text(), shown);
+    QCOMPARE(repo.count("tProcess", "mProcessDesc = 'recorded'"), 2);
+}
+
+void tst_processeditor::descriptionTakesAtMost255()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const QString stored(300, 'l');
+    addProcess(repo, b.version, b.planning, "Long", {{"mProcessDesc", stored}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QTest::keyClicks(ui.txtProcessDesc, QString(250, 'a'));
+    ui.txtProcessDesc->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(ui.txtProcessDesc, "bcdefghij");
+    QCOMPARE(ui.txtProcessDesc->toPlainText(), "bcdef" + QString(250, 'a'));
+    // What another module stored is shown whole.
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    page.open("Long");
+    QCOMPARE(ui.txtProcessDesc->toPlainText(), stored);
+    QVERIFY(!page.state().bProcessChanged);
+}
+
+void tst_processeditor::keywordMovesWriteAtOnce()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    auto kw = [&](int app, const char* name) {
+        return repo.insert("tKeyword", {{"iKeywordAppKey", app}, {"sKeywordName", name}},
+                           "iKeywordKey");
+    };
+    const int smoke = kw(b.app, "Smoke");
+    kw(b.app, "Nightly");
+    kw(b.app, "Smoke"); // same name, other key
+    kw(b.otherApp, "Foreign");
+    const int key = addProcess(repo, b.version, b.planning, "Login");
+    repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", smoke}, {"iKeywordRelProcessKey", key}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList()); // filled by New and Open only
+    page.open("Login");
+    ui.SSProcessTab->setCurrentIndex(1);
+    if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
+        const QString folder = qEnvironmentVariable("TARSEL_SCREENSHOT");
+        page.w->resize(1000, 700);
+        page.w->grab().save(folder + "/process-keywords.png");
+        ui.SSProcessTab->setCurrentIndex(0);
+        page.w->grab().save(folder + "/process-definition.png");
+        ui.SSProcessTab->setCurrentIndex(1);
+    }
+    QCOMPARE(entries(ui.lbProcessKeywords), QStringList({"Smoke"}));
+    QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Nightly"}));
+
+    // Nothing selected: nothing happens.
+    page.click(ui.cmdAddProcessKeyword);
+    page.click(ui.cmdRemoveProcessKeyword);
+    QCOMPARE(repo.count("tKeywordRel"), 1);
+
+    ui.lbProcessAvailableKeywords->setCurrentRow(0);
+    page.click(ui.cmdAddProcessKeyword);
+    QCOMPARE(entries(ui.lbProcessKeywords), QStringList({"Smoke", "Nightly"}));
+    QCOMPARE(ui.lbProcessAvailableKeywords->count(), 0);
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelProcessKey = ?", {key}), 2);
+
+    ui.lbProcessKeywords->setCurrentRow(0);
+    page.click(ui.cmdRemoveProcessKeyword);
+    ui.lbProcessKeywords->setCurrentRow(0);
+    page.click(ui.cmdRemoveProcessKeyword);
+    QCOMPARE(ui.lbProcessKeywords->count(), 0);
+    QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Smoke", "Nightly"}));
+    QCOMPARE(repo.count("tKeywordRel"), 0); // no stray rows
+    // Moves never mark the process changed.
+    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!ui.cmdSaveProcessHeader->isEnabled());
+    QVERIFY(Prompt::asked().isEmpty());
+
+    // New: the page is unavailable, nothing selected, every keyword of the application offered.
+    page.click(ui.cmdNewProcessHeader);
+    QVERIFY(!ui.SSProcessTab->isTabEnabled(1));
+    QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Smoke", "Nightly", "Smoke"}));
+}
+
+void tst_processeditor::filter_data()
+{
+    // Steps: "user:X" chooses X in the user list, "set:X" only shows X there (no handler runs),
+    // "creator" and "owner" click the option buttons.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("anyOrder");
+    const QString jane = "Doe, Jane", rick = "Roe, Rick";
+    QTest::newRow("owner chosen in list")
+        << QStringList{"user:" + jane} << QStringList{"Alpha"} << false;
+    QTest::newRow("creator chosen in list") << QStringList{"set:" + jane, "creator", "user:" + jane}
+                                            << QStringList{"Bravo", "Charlie"} << false;
+    QTest::newRow("creator click")
+        << QStringList{"set:" + rick, "creator"} << QStringList{"Alpha"} << false;
+    QTest::newRow("owner click") << QStringList{"set:" + rick, "owner"} << QStringList{"Charlie"}
+                                 << false;
+    QTest::newRow("all chosen: unsorted") << QStringList{"user:" + jane, "user:All"}
+                                          << QStringList{"Alpha", "Bravo", "Charlie"} << true;
+    QTest::newRow("all and owner: sorted") << QStringList{"user:" + jane, "set:All", "owner"}
+                                           << QStringList{"Alpha", "Bravo", "Charlie"} << false;
+    QTest::newRow("all and creator: unchanged")
+        << QStringList{"user:" + rick, "set:All", "creator"} << QStringList{"Charlie"} << false;
+    QTest::newRow("user without processes")
+        << QStringList{"user:Nobody, Ned"} << QStringList{} << false;
+}
+
+void tst_processeditor::filter()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, anyOrder);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tUser", {{"sUserID", "nn"}, {"sUserFirst", "Ned"}, {"sUserLast", "Nobody"}});
+    addProcess(repo, b.version, b.planning, "Charlie",
+               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user2}});
+    addProcess(repo, b.version, b.planning, "Alpha",
+               {{"iProcessCreatorKey", b.user2}, {"iProcessOwnerKey", b.user}});
+    addProcess(repo, b.version, b.planning, "Bravo",
+               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", 0}});
+    addProcess(repo, b.version2, b.planning, "Other",
+               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Bravo");
+    for (const QString& step : steps) {
+        if (step.startsWith("user:"))
+            page.choose(ui.cbUserFilter, step.mid(5));
+        else if (step.startsWith("set:"))
+            ui.cbUserFilter->setCurrentIndex(ui.cbUserFilter->findText(step.mid(4)));
+        else
+            page.tick(step == "creator" ? ui.optCreatorFilter : ui.optOwnerFilter);
+    }
+    QStringList shown = entries(ui.lbProcessList);
+    if (anyOrder)
+        shown.sort();
+    QCOMPARE(shown, expected);
+    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QVERIFY(Prompt::asked().isEmpty());
+    // The editor still shows the process opened before; Delete does nothing without a selection.
+    QCOMPARE(ui.txtProcessName->text(), QString("Bravo"));
+    page.click(ui.cmdDeleteProcessHeader);
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(repo.count("tProcess"), 4);
+}
+
+TARSEL_TEST_MAIN(tst_processeditor)
+#include "tst_processeditor.moc"
