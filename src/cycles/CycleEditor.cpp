@@ -1,27 +1,59 @@
 #include "cycles/CycleEditor.h"
 
+#include "cycles/BindingCombos.h"
+#include "cycles/CycleProcessesPage.h"
+#include "data/Globals.h"
+#include "data/ListLookup.h"
+#include "data/Values.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
+#include "processes/KeywordLists.h"
+
+#include <optional>
+
+namespace {
+constexpr int kDevelopmentStatusKey = 6;
+} // namespace
 
 CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
     : QWidget(parent)
     , m_main(main)
+    , m_globals(main.globals())
     , m_state(main.state())
 {
     ui.setupUi(this);
-    connectChangeHandlers();
+    m_keywords =
+        std::make_unique<KeywordLists>(m_globals, m_state, ui.lbCycleAvailableKeywords,
+                                       ui.lbCycleKeywords, KeywordStore::Owner::Cycle, [this] {
+                                           m_state.bCycleChanged = true;
+                                           ui.cmdSaveCycleHeader->setEnabled(true);
+                                       });
+    m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
+    connectHandlers();
 }
 
-void CycleEditor::connectChangeHandlers()
+CycleEditor::~CycleEditor() = default;
+
+void CycleEditor::connectHandlers()
 {
     connect(ui.txtCycleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
     connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
-    connect(ui.cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {
-        if (!m_state.bRefreshing)
-            m_state.bCycleProcessChanged = true;
-    });
+    connect(ui.cbCycleDependency, &QComboBox::activated, this, &CycleEditor::dependencyChanged);
+    connect(ui.cbCycleFileLayout, &QComboBox::activated, this, &CycleEditor::layoutChanged);
+
+    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
+    connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);
+    connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
+    connect(ui.cmdDeleteCycleHeader, &QPushButton::clicked, this, &CycleEditor::deleteCycle);
+    connect(ui.cmdSaveCycleAs, &QPushButton::clicked, this, &CycleEditor::saveCycleAs);
+    connect(ui.cmdAddCycleKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->add(m_state.iCurrentCycleKey); });
+    connect(ui.cmdRemoveCycleKeyword, &QPushButton::clicked, this,
+            [this] { m_keywords->remove(m_state.iCurrentCycleKey); });
 }
 
 void CycleEditor::markChanged(bool nameEdited)
@@ -34,6 +66,341 @@ void CycleEditor::markChanged(bool nameEdited)
         ui.cmdSaveCycleAs->setEnabled(true);
 }
 
-void CycleEditor::SaveCycleHeader() { m_state.bSaveSucceeded = false; }
+// ---- Open ----
 
-void CycleEditor::SaveCycleProcess() { m_state.bSaveSucceeded = false; }
+void CycleEditor::openCycle(int row)
+{
+    QListWidget* list = ui.lbCycleList;
+    if (m_state.bRefreshing || row < 0)
+        return;
+    const int key = ListFill::listKey(list, row);
+    // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
+    // written into the cycle opened next.
+    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel()) {
+        RefreshingGuard guard(m_state);
+        ListFill::select(list, m_state.iCycleListIndex);
+        return;
+    }
+    // A save made by the prompt refills the list: find the clicked cycle again.
+    row = ListFill::rowOfKey(list, key);
+    ListFill::select(list, row);
+    if (row < 0)
+        return;
+
+    RefreshingGuard guard(m_state);
+    m_state.iCycleListIndex = row;
+    m_state.iCurrentCycleKey = key;
+    try {
+        // Sequence edits are stored at once: never leave another cycle's sequence on show.
+        m_processes->clear();
+        CycleStore::Cycle c;
+        try {
+            CycleStore::read(m_globals.repo(), key, &c);
+        } catch (const DbError&) {
+            showFields(c);
+            throw;
+        }
+        showFields(c);
+        showBinding(c.binding);
+        m_keywords->fill(key);
+        m_processes->showSequence(key);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while opening Cycle : ") + e.message());
+        m_state.bCycleChanged = false;
+        return;
+    }
+    m_state.bNewCycle = false;
+    m_state.bCycleChanged = false;
+    ui.cmdCycleInfo->setEnabled(true);
+    ui.cmdDeleteCycleHeader->setEnabled(true);
+    ui.cmdSaveCycleAs->setEnabled(false);
+    ui.cmdSaveCycleHeader->setEnabled(false);
+    ui.SSCycleTab->setTabEnabled(1, true);
+}
+
+void CycleEditor::showFields(const CycleStore::Cycle& c)
+{
+    ui.txtCycleName->setText(c.name);
+    ui.txtCycleDesc->setPlainText(c.description);
+    ListFill::select(ui.cbCycleStatus, ComboIndexByItemData(ui.cbCycleStatus, c.statusKey));
+    ListFill::select(ui.cbCycleDependency,
+                     ComboIndexByItemData(ui.cbCycleDependency, c.dependencyKey));
+    ListFill::select(ui.cbCycleState, ComboIndexByItemData(ui.cbCycleState, c.startStateKey));
+    ui.ckCycleManual->setChecked(!c.automated);
+}
+
+void CycleEditor::showBinding(const CycleStore::Binding& b)
+{
+    QComboBox* layout = ui.cbCycleFileLayout;
+    QComboBox* recordSet = ui.cbCycleFileInstance;
+    if (b.recordKey == 0) {
+        ListFill::select(layout, 0);
+        ListFill::select(recordSet, 0);
+        return;
+    }
+    const int index = ComboIndexByItemData(layout, b.recordKey);
+    ListFill::select(layout, index);
+    if (index < 0) {
+        ListFill::combo(recordSet, {}, QStringLiteral("None"));
+        return;
+    }
+    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
+                                  true);
+    ListFill::select(recordSet, ComboIndexByText(recordSet, b.recordSet));
+}
+
+// ---- New ----
+
+void CycleEditor::newCycle()
+{
+    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+        return;
+    clearEditor();
+}
+
+void CycleEditor::clearEditor()
+{
+    RefreshingGuard guard(m_state);
+    ui.txtCycleName->clear();
+    ui.txtCycleDesc->clear();
+    ListFill::select(ui.cbCycleStatus,
+                     ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));
+    ListFill::select(ui.cbCycleDependency, -1);
+    ListFill::select(ui.cbCycleState, -1);
+    ListFill::select(ui.cbCycleFileInstance, 0);
+    ListFill::select(ui.cbCycleFileLayout, 0);
+    m_keywords->clearSelected();
+    m_main.RefreshCycleKeywords();
+    m_processes->clear();
+    ui.txtCycleName->setFocus();
+    ListFill::select(ui.lbCycleList, -1);
+
+    m_state.iCycleListIndex = -1;
+    m_state.bNewCycle = true;
+    m_state.bCycleChanged = false;
+    ui.cmdSaveCycleAs->setEnabled(false);
+    ui.cmdCycleInfo->setEnabled(false);
+    ui.cmdDeleteCycleHeader->setEnabled(false);
+    ui.SSCycleTab->setTabEnabled(1, false);
+    m_state.iCurrentCycleKey = 0;
+}
+
+// ---- Save ----
+
+CycleStore::Cycle CycleEditor::fieldsShown(bool emptyDescriptionAsBlank) const
+{
+    CycleStore::Cycle c;
+    c.name = ui.txtCycleName->text();
+    c.description = ui.txtCycleDesc->toPlainText();
+    if (c.description.isEmpty() && emptyDescriptionAsBlank)
+        c.description = QStringLiteral(" ");
+    c.statusKey = ui.cbCycleStatus->currentData().toInt();
+    c.dependencyKey = BindingCombos::optionalKey(ui.cbCycleDependency);
+    c.startStateKey = BindingCombos::optionalKey(ui.cbCycleState);
+    c.binding = BindingCombos::shown(ui.cbCycleFileLayout, ui.cbCycleFileInstance);
+    c.automated = !ui.ckCycleManual->isChecked();
+    return c;
+}
+
+void CycleEditor::SaveCycleHeader()
+{
+    m_state.bSaveSucceeded = false;
+    const QString name = ui.txtCycleName->text();
+    if (name.isEmpty()) {
+        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        ui.txtCycleName->setFocus();
+        return;
+    }
+    if (ui.cbCycleStatus->currentText().isEmpty()) {
+        Prompt::message(QStringLiteral("Status field is required"));
+        ui.cbCycleStatus->setFocus();
+        return;
+    }
+    Db& db = m_globals.repo();
+    const CycleStore::Cycle fields = fieldsShown(true);
+    try {
+        if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey,
+                                  m_state.iCurrentCycleKey)) {
+            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            ui.txtCycleName->setFocus();
+            return;
+        }
+        Transaction t(db);
+        const QDateTime now = Values::now();
+        int key = m_state.iCurrentCycleKey;
+        if (m_state.bNewCycle)
+            key = CycleStore::insert(db, fields, m_globals.CurrentVersionKey,
+                                     m_globals.CurrentUserKey, now);
+        else
+            CycleStore::update(db, key, fields, m_globals.CurrentVersionKey,
+                               m_globals.CurrentUserKey, now);
+        m_keywords->synchronise(key);
+        t.commit();
+        m_state.iCurrentCycleKey = key;
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while saving Cycle : ") + e.message());
+        return;
+    }
+    // The lists change only once the rows are stored, so a failed save loses nothing shown.
+    m_keywords->clearSelected();
+    m_main.RefreshCycles();
+    // The refill leaves the dependency unselected; a second Save must not store "None".
+    ListFill::select(ui.cbCycleDependency,
+                     ComboIndexByItemData(ui.cbCycleDependency, fields.dependencyKey));
+    // The refilled cycle list has no selection, so Delete has nothing to act on, and a
+    // cancelled Open restores no selection rather than an entry that may now be another cycle.
+    ui.cmdDeleteCycleHeader->setEnabled(false);
+    m_state.iCycleListIndex = -1;
+
+    ui.SSCycleTab->setTabEnabled(1, true);
+    ui.SSCycleTab->setCurrentIndex(1);
+    m_state.bCycleChanged = false;
+    m_state.bNewCycle = false;
+    ui.cmdSaveCycleHeader->setEnabled(false);
+    ui.lbAvailableProcesses->setFocus();
+    m_state.bSaveSucceeded = true;
+}
+
+void CycleEditor::SaveCycleProcess()
+{
+    m_processes->SaveCycleProcess();
+}
+
+// ---- Delete ----
+
+void CycleEditor::deleteCycle()
+{
+    QListWidget* list = ui.lbCycleList;
+    const int row = ListFill::selectedRow(list);
+    if (row < 0)
+        return;
+    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + list->item(row)->text() +
+                      QStringLiteral("?")) != Prompt::Answer::Yes)
+        return;
+    const int key = ListFill::listKey(list, row);
+    Db& db = m_globals.repo();
+    try {
+        if (const auto schedule = CycleStore::scheduleUsing(db, key)) {
+            Prompt::message(
+                QStringLiteral("This Cycle is used in at least one Schedule (") + *schedule +
+                QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
+            return;
+        }
+        Transaction t(db);
+        CycleStore::remove(db, key);
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while deleting cycle: ") + e.message());
+        return;
+    }
+    // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
+    m_state.bCycleChanged = false;
+    m_state.bCycleProcessChanged = false;
+    m_main.RefreshCycles();
+    newCycle();
+}
+
+// ---- UpdateCycleStatus ----
+
+void CycleEditor::UpdateCycleStatus()
+{
+    Db& db = m_globals.repo();
+    try {
+        Savepoint sp(db, QStringLiteral("cycle_status"));
+        CycleStore::setStatus(db, m_state.iCurrentCycleKey, kDevelopmentStatusKey);
+        sp.release();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while updating cycle status: ") + e.message());
+        return;
+    }
+    ListFill::select(ui.cbCycleStatus,
+                     ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Development")));
+}
+
+// ---- dependency and layout ----
+
+void CycleEditor::dependencyChanged(int index)
+{
+    if (m_state.bRefreshing)
+        return;
+    markChanged(false);
+    if (!m_state.bNewCycle && index > 0 &&
+        ui.cbCycleDependency->itemData(index).toInt() == m_state.iCurrentCycleKey) {
+        Prompt::message(QStringLiteral("A Cycle cannot be dependent on itself"));
+        ListFill::select(ui.cbCycleDependency, -1);
+    }
+}
+
+void CycleEditor::layoutChanged(int index)
+{
+    if (m_state.bRefreshing)
+        return;
+    try {
+        if (index == 0)
+            ListFill::select(ui.cbCycleFileInstance, 0);
+        else
+            BindingCombos::fillRecordSets(ui.cbCycleFileInstance, m_globals.testData(),
+                                          ui.cbCycleFileLayout->itemData(index).toInt(), false);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
+        return;
+    }
+    markChanged(false);
+}
+
+// ---- Save As ----
+
+void CycleEditor::saveCycleAs()
+{
+    m_state.bSaveSucceeded = false;
+    const int sourceKey = m_state.iCurrentCycleKey;
+    const QString name = ui.txtCycleName->text();
+    if (name.isEmpty()) {
+        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        ui.txtCycleName->setFocus();
+        return;
+    }
+    Db& db = m_globals.repo();
+    const QString saveError = QStringLiteral("Error while saving Cycle As: ");
+    try {
+        // Any cycle of the version counts, the shown one included.
+        if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
+            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            return;
+        }
+    } catch (const DbError& e) {
+        Prompt::message(saveError + e.message());
+        return;
+    }
+    if (ui.cbCycleStatus->currentText().isEmpty()) {
+        Prompt::message(QStringLiteral("Status field is required"));
+        ui.cbCycleStatus->setFocus();
+        return;
+    }
+    // The copy's key stays local: the editor keeps the source's key until the editor is
+    // cleared, so a failed copy leaves it showing the source.
+    std::optional<Transaction> t;
+    int copyKey = 0;
+    try {
+        t.emplace(db);
+        const QDateTime now = Values::now();
+        copyKey = CycleStore::insert(db, fieldsShown(false), m_globals.CurrentVersionKey,
+                                     m_globals.CurrentUserKey, now);
+        m_keywords->synchronise(copyKey);
+    } catch (const DbError& e) {
+        Prompt::message(saveError + e.message());
+        return;
+    }
+    try {
+        if (sourceKey != 0)
+            CycleStore::copySequence(db, sourceKey, copyKey);
+        t->commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while copying Cycle Processes") + e.message());
+        return;
+    }
+    m_main.RefreshCycles();
+    m_state.bCycleChanged = false;
+    newCycle();
+    m_state.bSaveSucceeded = true;
+}

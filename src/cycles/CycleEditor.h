@@ -1,17 +1,24 @@
 #pragma once
 
+#include "cycles/CycleStore.h"
 #include "ui_CycleEditor.h"
 
 #include <QWidget>
+#include <memory>
 
 class frmMainForm;
+class CycleProcessesPage;
+class KeywordLists;
+struct Globals;
 struct MainState;
 
-// The Cycle tab: the cycle header editor with its keywords, and the cycle's process sequence.
+// The Cycle tab: the cycle header editor with its keywords and Save As on the "Definition"
+// page; the cycle's process sequence on the "Cycle Processes" page (CycleProcessesPage).
 class CycleEditor : public QWidget {
     Q_OBJECT
 public:
     explicit CycleEditor(frmMainForm& main, QWidget* parent = nullptr);
+    ~CycleEditor() override;
 
     Ui::CycleEditor ui;
 
@@ -19,10 +26,32 @@ public:
     void SaveCycleHeader();
     void SaveCycleProcess();
 
+    // Stores status key 6 in the shown cycle and shows "Development"; run by the sequence
+    // edits inside their transaction. A failure is reported and leaves that transaction going.
+    void UpdateCycleStatus();
+
 private:
-    void connectChangeHandlers();
+    void connectHandlers();
     void markChanged(bool nameEdited);
 
+    void openCycle(int row);
+    void newCycle();
+    void clearEditor();
+    void deleteCycle();
+    void saveCycleAs();
+    void dependencyChanged(int index);
+    void layoutChanged(int index);
+
+    void showFields(const CycleStore::Cycle& c);
+    void showBinding(const CycleStore::Binding& b);
+    // The fields as Save stores them; Save As keeps an empty description empty.
+    CycleStore::Cycle fieldsShown(bool emptyDescriptionAsBlank) const;
+    // Delete acts on the selected list entry, so it is available only while one is.
+    void updateDeleteButton(bool cycleOpen);
+
     frmMainForm& m_main;
+    Globals& m_globals;
     MainState& m_state;
+    std::unique_ptr<KeywordLists> m_keywords;
+    std::unique_ptr<CycleProcessesPage> m_processes;
 };

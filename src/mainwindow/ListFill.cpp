@@ -68,6 +68,21 @@ int listKey(const QListWidget* list, int row)
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
+int selectedRow(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? list->currentRow() : -1;
+}
+
+int rowOfKey(const QListWidget* list, int key)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (listKey(list, i) == key)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace ListFill
 
 namespace ListFill {

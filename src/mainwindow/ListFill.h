@@ -15,6 +15,11 @@ void appendToCombo(QComboBox* combo, const NamedKeys& entries);
 void list(QListWidget* list, const NamedKeys& entries);
 // Key of an entry of a list box (0 when it carries none).
 int listKey(const QListWidget* list, int row);
+// The selected entry of a single-selection list, or -1 (a current entry the user deselected
+// does not count).
+int selectedRow(const QListWidget* list);
+// The entry carrying `key`, or -1.
+int rowOfKey(const QListWidget* list, int key);
 } // namespace ListFill
 
 namespace ListFill {

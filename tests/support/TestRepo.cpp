@@ -144,22 +144,40 @@ QVariant TestRepo::value(const QString& sql, const QVariantList& values)
 
 void TestRepo::failInsertsInto(const QString& table, const QString& whenColumn, const QVariant& equals)
 {
+    failStatements(QStringLiteral("INSERT"), table, whenColumn, equals);
+}
+
+void TestRepo::failUpdatesOf(const QString& table, const QString& whenColumn, const QVariant& equals)
+{
+    failStatements(QStringLiteral("UPDATE"), table, whenColumn, equals);
+}
+
+void TestRepo::failDeletesFrom(const QString& table)
+{
+    failStatements(QStringLiteral("DELETE"), table, QString(), QVariant());
+}
+
+void TestRepo::failStatements(const QString& event, const QString& table, const QString& whenColumn,
+                              const QVariant& equals)
+{
     const QString name = QStringLiteral("fail_") + table + QString::number(m_triggers.size());
+    // A deleted row has no NEW; returning OLD lets the statement go on where nothing fails.
+    const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
     if (isPostgres()) {
         QString body = whenColumn.isEmpty()
                            ? QStringLiteral("RAISE EXCEPTION 'Injected failure';")
                            : QStringLiteral("IF NEW.%1 = %2 THEN RAISE EXCEPTION 'Injected failure'; END IF;")
                                  .arg(whenColumn.toLower(), literal(equals));
-        db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2 RETURN NEW; END $$ LANGUAGE plpgsql")
-                      .arg(name, body));
-        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
-                      .arg(name, table));
+        db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2 RETURN %3; END $$ LANGUAGE plpgsql")
+                      .arg(name, body, row));
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %3 ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                      .arg(name, table, event));
     } else {
         QString when = whenColumn.isEmpty()
                            ? QString()
                            : QStringLiteral(" WHEN NEW.%1 = %2").arg(whenColumn, literal(equals));
-        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW%3 BEGIN SELECT RAISE(ABORT, 'Injected failure'); END")
-                      .arg(name, table, when));
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %4 ON %2 FOR EACH ROW%3 BEGIN SELECT RAISE(ABORT, 'Injected failure'); END")
+                      .arg(name, table, when, event));
     }
     m_triggers << name + QLatin1Char('|') + table;
 }

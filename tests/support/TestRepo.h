@@ -51,6 +51,10 @@ public:
     // failing half way leaves the repository as it was. Works on both engines.
     void failInsertsInto(const QString& table, const QString& whenColumn = QString(),
                          const QVariant& equals = QVariant());
+    // The same for an UPDATE (the condition tests the new values) and a DELETE.
+    void failUpdatesOf(const QString& table, const QString& whenColumn = QString(),
+                       const QVariant& equals = QVariant());
+    void failDeletesFrom(const QString& table);
     void clearFailures();
 
     // A small, readable base most tests start from.
@@ -65,6 +69,9 @@ public:
     Basics seedBasics();
 
 private:
+    void failStatements(const QString& event, const QString& table, const QString& whenColumn,
+                        const QVariant& equals);
+
     QString m_engine;
     QTemporaryDir m_dir;
     QString m_sqlitePath;

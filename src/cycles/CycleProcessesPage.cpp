@@ -1,0 +1,257 @@
+#include "cycles/CycleProcessesPage.h"
+
+#include "cycles/BindingCombos.h"
+#include "data/Globals.h"
+#include "data/ListLookup.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
+#include "mainwindow/ReferenceStore.h"
+#include "mainwindow/frmMainForm.h"
+#include "ui_CycleEditor.h"
+
+#include <QSignalBlocker>
+
+CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
+                                       std::function<void()> markDevelopment)
+    : m_main(main)
+    , m_globals(main.globals())
+    , m_state(main.state())
+    , ui(ui)
+    , m_markDevelopment(std::move(markDevelopment))
+{
+    connect(ui.cbCycleApp, &QComboBox::activated, this, &CycleProcessesPage::chooseSourceVersion);
+    connect(ui.lbAvailableProcesses, &QListWidget::currentRowChanged, this,
+            &CycleProcessesPage::pickAvailableProcess);
+    connect(ui.cmdInsertCycleProcessBefore, &QPushButton::clicked, this, [this] { insert(false); });
+    connect(ui.cmdInsertCycleProcessAfter, &QPushButton::clicked, this, [this] { insert(true); });
+    connect(ui.cmdRemoveCycleProcess, &QPushButton::clicked, this, &CycleProcessesPage::remove);
+    connect(ui.lbSelectedProcesses, &QListWidget::currentRowChanged, this,
+            &CycleProcessesPage::openPosition);
+    connect(ui.cbCycleProcessFileLayout, &QComboBox::activated, this,
+            &CycleProcessesPage::layoutChanged);
+    connect(ui.cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {
+        if (!m_state.bRefreshing)
+            markPositionChanged();
+    });
+    connect(ui.cmdSaveCycleProcess, &QPushButton::clicked, this,
+            &CycleProcessesPage::SaveCycleProcess);
+}
+
+void CycleProcessesPage::showSequence(int cycleKey)
+{
+    forgetPosition();
+    ListFill::list(ui.lbSelectedProcesses, CycleStore::sequence(m_globals.repo(), cycleKey));
+}
+
+void CycleProcessesPage::clear()
+{
+    forgetPosition();
+    ListFill::list(ui.lbSelectedProcesses, {});
+}
+
+void CycleProcessesPage::forgetPosition()
+{
+    ListFill::select(ui.cbCycleProcessFileInstance, 0);
+    ListFill::select(ui.cbCycleProcessFileLayout, 0);
+    m_state.iCycleProcessListIndex = -1;
+    m_state.bCycleProcessChanged = false;
+}
+
+void CycleProcessesPage::markPositionChanged()
+{
+    // A binding with no position to belong to is nothing to save.
+    if (m_state.iCycleProcessListIndex >= 0)
+        m_state.bCycleProcessChanged = true;
+}
+
+void CycleProcessesPage::chooseSourceVersion(int index)
+{
+    if (m_state.bRefreshing)
+        return;
+    m_state.iCycleSourceVerKey = ui.cbCycleApp->itemData(index).toInt();
+    try {
+        const auto rows = ReferenceStore::processes(m_globals.repo(), m_state.iCycleSourceVerKey);
+        NamedKeys entries;
+        entries.reserve(rows.size());
+        for (const auto& r : rows)
+            entries.push_back({r.key, r.name});
+        ListFill::list(ui.lbAvailableProcesses, entries);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while changing applications for Cycle Processes: ") +
+                        e.message());
+    }
+}
+
+void CycleProcessesPage::pickAvailableProcess()
+{
+    // An insert discards a pending binding, so it is offered for saving first. It belongs to
+    // the position last opened, which stays the one the Data frame refers to.
+    if (m_state.bRefreshing)
+        return;
+    if (m_main.CycleProcessExitCancel()) {
+        RefreshingGuard guard(m_state);
+        ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
+    }
+}
+
+void CycleProcessesPage::insert(bool after)
+{
+    const int available = ListFill::selectedRow(ui.lbAvailableProcesses);
+    if (available < 0)
+        return;
+    RefreshingGuard guard(m_state);
+    QListWidget* list = ui.lbSelectedProcesses;
+    const int selected = ListFill::selectedRow(list);
+    const int p = selected < 0 ? 0 : (after ? selected + 1 : selected);
+    const QString prefix = after ? QStringLiteral("Error while appending Cycle Process: ")
+                                 : QStringLiteral("Error while inserting Cycle Process: ");
+    CycleStore::Position position;
+    try {
+        Transaction t(m_globals.repo());
+        position =
+            CycleStore::insertPosition(m_globals.repo(), m_state.iCurrentCycleKey,
+                                       ListFill::listKey(ui.lbAvailableProcesses, available), p);
+        m_markDevelopment();
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(prefix + e.message());
+        return;
+    }
+    // The list follows the table only once the table holds the change.
+    {
+        const QSignalBlocker block(list);
+        auto* item = new QListWidgetItem(ui.lbAvailableProcesses->item(available)->text());
+        item->setData(Qt::UserRole, position.key);
+        list->insertItem(p, item);
+    }
+    ListFill::select(list, p);
+    m_state.iCycleProcessListIndex = p;
+    m_state.bCycleProcessChanged = false;
+    try {
+        showInsertedBinding(position.binding);
+    } catch (const DbError& e) {
+        Prompt::message(prefix + e.message());
+    }
+}
+
+void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
+{
+    QComboBox* layout = ui.cbCycleProcessFileLayout;
+    QComboBox* recordSet = ui.cbCycleProcessFileInstance;
+    if (binding.recordKey == 0) {
+        ListFill::select(layout, 0);
+        ListFill::select(recordSet, 0);
+        return;
+    }
+    const int index = ComboIndexByItemData(layout, binding.recordKey);
+    ListFill::select(layout, index);
+    if (index <= 0) {
+        ListFill::combo(recordSet, {}, QStringLiteral("None"));
+        return;
+    }
+    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
+                                  false);
+    ListFill::select(recordSet, ComboIndexByText(recordSet, binding.recordSet));
+}
+
+void CycleProcessesPage::remove()
+{
+    QListWidget* list = ui.lbSelectedProcesses;
+    const int r = ListFill::selectedRow(list);
+    if (m_state.bRefreshing || r < 0)
+        return;
+    RefreshingGuard guard(m_state);
+    try {
+        Transaction t(m_globals.repo());
+        CycleStore::removePosition(m_globals.repo(), m_state.iCurrentCycleKey,
+                                   ListFill::listKey(list, r));
+        m_markDevelopment();
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while removing cycle process: ") + e.message());
+        return;
+    }
+    {
+        const QSignalBlocker block(list);
+        delete list->takeItem(r);
+    }
+    ListFill::select(list, r > 0 ? r - 1 : -1);
+    // The removed position took its binding with it; the one now selected is not opened.
+    forgetPosition();
+}
+
+void CycleProcessesPage::openPosition(int row)
+{
+    if (m_state.bRefreshing || row < 0)
+        return;
+    QListWidget* list = ui.lbSelectedProcesses;
+    if (m_main.CycleProcessExitCancel()) {
+        RefreshingGuard guard(m_state);
+        ListFill::select(list, m_state.iCycleProcessListIndex);
+        return;
+    }
+    RefreshingGuard guard(m_state);
+    m_state.iCycleProcessListIndex = row;
+    try {
+        const auto binding =
+            CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(list, row));
+        if (binding) {
+            QComboBox* layout = ui.cbCycleProcessFileLayout;
+            QComboBox* recordSet = ui.cbCycleProcessFileInstance;
+            if (binding->recordKey == 0) {
+                ListFill::select(layout, 0);
+            } else {
+                ListFill::select(layout, qMax(0, ComboIndexByItemData(layout, binding->recordKey)));
+                BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
+                                              layout->currentData().toInt(), false);
+            }
+            ListFill::select(recordSet, qMax(0, ComboIndexByText(recordSet, binding->recordSet)));
+        }
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while opening cycle process: ") + e.message());
+        return;
+    }
+    m_state.bCycleProcessChanged = false;
+}
+
+void CycleProcessesPage::layoutChanged(int index)
+{
+    if (m_state.bRefreshing)
+        return;
+    QComboBox* recordSet = ui.cbCycleProcessFileInstance;
+    try {
+        if (index == 0)
+            ListFill::select(recordSet, 0);
+        else
+            BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
+                                          ui.cbCycleProcessFileLayout->itemData(index).toInt(),
+                                          false);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while changing CycleProcess file layout: ") +
+                        e.message());
+        return;
+    }
+    markPositionChanged();
+}
+
+void CycleProcessesPage::SaveCycleProcess()
+{
+    QListWidget* list = ui.lbSelectedProcesses;
+    if (ListFill::selectedRow(list) < 0)
+        return;
+    m_state.bSaveSucceeded = false;
+    // After a removal the frame refers to no position: nothing is written anywhere.
+    const int row = m_state.iCycleProcessListIndex;
+    if (row >= 0 && row < list->count()) {
+        try {
+            CycleStore::setPositionBinding(
+                m_globals.repo(), ListFill::listKey(list, row),
+                BindingCombos::shown(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance));
+        } catch (const DbError& e) {
+            Prompt::message(QStringLiteral("Error while saving Cycle Process: ") + e.message());
+            return;
+        }
+    }
+    m_state.bCycleProcessChanged = false;
+    m_state.bSaveSucceeded = true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cycles/CycleStore.h"
+
+#include <QObject>
+#include <functional>
+
+class frmMainForm;
+struct Globals;
+struct MainState;
+namespace Ui {
+class CycleEditor;
+}
+
+// The "Cycle Processes" page of the cycle tab: the cycle's sequence of processes, stored at
+// once on every insert and remove, and the Data frame with the binding of one position.
+//
+// The list and the table stay in step: for n positions the stored numbers are 1..n and the
+// entry at list position i is the row numbered i + 1. The Data frame refers to the position
+// last opened or inserted, or to none (after a removal, and when another cycle is shown).
+class CycleProcessesPage : public QObject {
+    Q_OBJECT
+public:
+    // markDevelopment stores and shows the "Development" status of the cycle (inside the
+    // caller's transaction).
+    CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
+                       std::function<void()> markDevelopment);
+
+    // Opening a cycle: its sequence, the Data frame referring to no position. Throws DbError.
+    void showSequence(int cycleKey);
+    // A cycle not stored yet: an empty sequence.
+    void clear();
+
+    // Save of the Data frame (also run by CycleProcessExitCancel).
+    void SaveCycleProcess();
+
+private:
+    void chooseSourceVersion(int index);
+    void pickAvailableProcess();
+    void insert(bool after);
+    void remove();
+    void openPosition(int row);
+    void layoutChanged(int index);
+    void markPositionChanged();
+    // The Data frame shows "None" and refers to no position.
+    void forgetPosition();
+    void showInsertedBinding(const CycleStore::Binding& binding);
+
+    frmMainForm& m_main;
+    Globals& m_globals;
+    MainState& m_state;
+    Ui::CycleEditor& ui;
+    std::function<void()> m_markDevelopment;
+};

@@ -1,0 +1,207 @@
+#include "cycles/CycleStore.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+#include "processes/KeywordStore.h"
+
+#include <QSqlQuery>
+#include <limits>
+
+using namespace Values;
+
+namespace CycleStore {
+
+namespace {
+
+// Empty text is stored as empty text: the drivers bind a null QString as NULL.
+QString text(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QVariantList headerValues(const Cycle& c, int versionKey)
+{
+    return {text(c.name), text(c.description), versionKey,
+            c.statusKey,  c.dependencyKey,     c.startStateKey,
+            c.automated,  c.binding.recordKey, text(c.binding.recordSet)};
+}
+
+// No position's rank reaches this: renumbering then leaves no number free.
+constexpr int kNoFreeNumber = std::numeric_limits<int>::max();
+
+// One statement for the whole sequence: every position gets its rank in list order
+// (number, then key, so repeated numbers keep a stable order); from `freeNumber` on, ranks
+// move up by one to make room. Rows that already hold their number are not written.
+void renumber(Db& db, int cycleKey, int freeNumber)
+{
+    db.execCached(QStringLiteral("UPDATE tCycleProcess SET iProcessSequenceNum = r.num "
+                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + 1 ELSE rn END AS num "
+                                 "FROM (SELECT iCycleProcessKey AS k, row_number() OVER "
+                                 "(ORDER BY iProcessSequenceNum, iCycleProcessKey) AS rn "
+                                 "FROM tCycleProcess WHERE iCycleKey = ?) ranked) r "
+                                 "WHERE tCycleProcess.iCycleProcessKey = r.k "
+                                 "AND (tCycleProcess.iProcessSequenceNum IS NULL "
+                                 "OR tCycleProcess.iProcessSequenceNum <> r.num)"),
+                  {freeNumber, cycleKey});
+}
+
+Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
+{
+    return {intOr(recordKey), textOr(recordSet)};
+}
+
+} // namespace
+
+Cycle read(Db& db, int cycleKey, Cycle* partial)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sCycleName, mCycleDesc, iCycleStatusKey, "
+                                         "iCycleDependencyKey, iCycleStartStateKey, "
+                                         "bCycleIsAutomated, iCycleRecordKey, sCycleData "
+                                         "FROM tCycle WHERE iCycleKey = ?"),
+                          {cycleKey});
+    Cycle c;
+    Cycle& out = partial ? *partial : c;
+    out = Cycle();
+    if (!q.next())
+        throw DbError(noCurrentRecordMessage());
+    // In column order, so a NULL leaves the earlier values read.
+    out.name = requireText(q.value(0));
+    out.description = textOr(q.value(1));
+    out.statusKey = requireInt(q.value(2));
+    out.dependencyKey = requireInt(q.value(3));
+    out.startStateKey = intOr(q.value(4));
+    out.automated = flag(q.value(5));
+    out.binding = bindingOf(q.value(6), q.value(7));
+    return out;
+}
+
+bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey)
+{
+    return db.exists(QStringLiteral("SELECT iCycleKey FROM tCycle WHERE sCycleName = ? "
+                                    "AND iCycleVerKey = ? AND iCycleKey <> ?"),
+                     {name, versionKey, exceptKey});
+}
+
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now)
+{
+    return db.insertReturningKey(
+        QStringLiteral("INSERT INTO tCycle (sCycleName, mCycleDesc, iCycleVerKey, "
+                       "iCycleStatusKey, iCycleDependencyKey, iCycleStartStateKey, "
+                       "bCycleIsAutomated, iCycleRecordKey, sCycleData, iCycleCreatorKey, "
+                       "dCycleCreateDate, iCycleLastModifierKey, dCycleLastModifiedDate) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iCycleKey"),
+        headerValues(cycle, versionKey) + QVariantList{userKey, now, userKey, now});
+}
+
+void update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+            const QDateTime& now)
+{
+    db.execOneRow(QStringLiteral("UPDATE tCycle SET sCycleName = ?, mCycleDesc = ?, "
+                                 "iCycleVerKey = ?, iCycleStatusKey = ?, iCycleDependencyKey = ?, "
+                                 "iCycleStartStateKey = ?, bCycleIsAutomated = ?, "
+                                 "iCycleRecordKey = ?, sCycleData = ?, "
+                                 "iCycleLastModifierKey = ?, dCycleLastModifiedDate = ? "
+                                 "WHERE iCycleKey = ?"),
+                  headerValues(cycle, versionKey) + QVariantList{userKey, now, cycleKey});
+}
+
+void setStatus(Db& db, int cycleKey, int statusKey)
+{
+    db.execOneRow(QStringLiteral("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ?"),
+                  {statusKey, cycleKey});
+}
+
+std::optional<QString> scheduleUsing(Db& db, int cycleKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT s.sScheduleName FROM tScheduleCycles sc "
+                                         "JOIN tSchedule s ON s.iScheduleKey = sc.iScheduleKey "
+                                         "WHERE sc.iCycleKey = ? ORDER BY sc.iScheduleCycleKey"),
+                          {cycleKey});
+    if (!q.next())
+        return std::nullopt;
+    return textOr(q.value(0));
+}
+
+void remove(Db& db, int cycleKey)
+{
+    KeywordStore::deleteAll(db, KeywordStore::Owner::Cycle, cycleKey);
+    db.exec(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ?"), {cycleKey});
+    db.execOneRow(QStringLiteral("DELETE FROM tCycle WHERE iCycleKey = ?"), {cycleKey});
+}
+
+NamedKeys sequence(Db& db, int cycleKey)
+{
+    // One query for the whole list; a position whose process is gone stays in the result
+    // (LEFT JOIN) and is reported.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, "
+                                         "p.iProcessKey, p.sProcessName FROM tCycleProcess cp "
+                                         "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                                         "WHERE cp.iCycleKey = ? "
+                                         "ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey"),
+                          {cycleKey});
+    NamedKeys out;
+    bool first = true;
+    while (q.next()) {
+        if (first && intOr(q.value(1)) == 0)
+            return {};
+        first = false;
+        if (isNull(q.value(2)))
+            throw DbError(noCurrentRecordMessage());
+        out.push_back({requireInt(q.value(0)), requireText(q.value(3))});
+    }
+    return out;
+}
+
+Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
+{
+    const int number = listPosition + 1;
+    renumber(db, cycleKey, number);
+    QSqlQuery& q = db.execCached(
+        QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
+                       "iCycleProcessRecordKey, sCycleProcessData) "
+                       "SELECT CAST(? AS INTEGER), iProcessKey, CAST(? AS INTEGER), "
+                       "iProcessRecordKey, sProcessData FROM tProcess WHERE iProcessKey = ? "
+                       "RETURNING iCycleProcessKey, iCycleProcessRecordKey, sCycleProcessData"),
+        {cycleKey, number, processKey});
+    if (!q.next())
+        throw DbError(noCurrentRecordMessage()); // the process is gone
+    Position p{requireInt(q.value(0)), bindingOf(q.value(1), q.value(2))};
+    q.finish();
+    return p;
+}
+
+void removePosition(Db& db, int cycleKey, int positionKey)
+{
+    db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
+                  {positionKey});
+    renumber(db, cycleKey, kNoFreeNumber);
+}
+
+std::optional<Binding> positionBinding(Db& db, int positionKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iCycleProcessRecordKey, sCycleProcessData "
+                                         "FROM tCycleProcess WHERE iCycleProcessKey = ?"),
+                          {positionKey});
+    if (!q.next())
+        return std::nullopt;
+    return bindingOf(q.value(0), q.value(1));
+}
+
+void setPositionBinding(Db& db, int positionKey, const Binding& binding)
+{
+    db.execOneRow(QStringLiteral("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, "
+                                 "sCycleProcessData = ? WHERE iCycleProcessKey = ?"),
+                  {binding.recordKey, text(binding.recordSet), positionKey});
+}
+
+void copySequence(Db& db, int fromCycleKey, int toCycleKey)
+{
+    db.exec(QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                           "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                           "SELECT CAST(? AS INTEGER), iProcessKey, iProcessSequenceNum, "
+                           "iCycleProcessRecordKey, sCycleProcessData FROM tCycleProcess "
+                           "WHERE iCycleKey = ? ORDER BY iProcessSequenceNum, iCycleProcessKey"),
+            {toCycleKey, fromCycleKey});
+}
+
+} // namespace CycleStore

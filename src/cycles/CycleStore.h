@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+#include <QDateTime>
+#include <optional>
+
+class Db;
+
+// Cycles (tCycle) and their process sequences (tCycleProcess). The writes run inside the
+// caller's transaction; a row another user removed meanwhile is an error (DbError).
+namespace CycleStore {
+
+// A record layout and one of its recordsets; 0 and the empty text for none.
+struct Binding {
+    int recordKey = 0;
+    QString recordSet;
+};
+
+struct Cycle {
+    QString name;
+    QString description;
+    int statusKey = 0;
+    int dependencyKey = 0;
+    int startStateKey = 0;
+    bool automated = false;
+    Binding binding;
+};
+
+// Reading a cycle: a NULL name, status or dependency is an error, a NULL description is empty,
+// a NULL starting state or layout is none, a NULL automation flag means manual. On an error
+// `partial` holds the values read before it.
+Cycle read(Db& db, int cycleKey, Cycle* partial = nullptr);
+// Whether another cycle of the version (any but exceptKey) has this name.
+bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey = 0);
+// Every column as given; creator and modifier are the user, both dates `now`.
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now);
+// Every column but the creator's; the modifier and its date change.
+void update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+            const QDateTime& now);
+// The status alone: neither the modifier nor its date.
+void setStatus(Db& db, int cycleKey, int statusKey);
+
+// The name of the first schedule (in position order) that holds the cycle; positions whose
+// schedule is gone do not count.
+std::optional<QString> scheduleUsing(Db& db, int cycleKey);
+// The cycle with its keyword rows and its sequence rows.
+void remove(Db& db, int cycleKey);
+
+// The sequence in position order: process name, keyed by the position's own key. Empty when
+// the first position holds process 0; a position whose process is gone is an error.
+NamedKeys sequence(Db& db, int cycleKey);
+
+struct Position {
+    int key = 0;
+    Binding binding;
+};
+// A position for the process at list position `listPosition` (0-based): later positions move
+// down by one. The position starts with the process's own binding.
+Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition);
+// Removes a position; the later ones close the gap.
+void removePosition(Db& db, int cycleKey, int positionKey);
+// A position's binding, or nullopt when the position is gone.
+std::optional<Binding> positionBinding(Db& db, int positionKey);
+void setPositionBinding(Db& db, int positionKey, const Binding& binding);
+// The whole stored sequence of one cycle, numbers and bindings included, for another.
+void copySequence(Db& db, int fromCycleKey, int toCycleKey);
+
+} // namespace CycleStore

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "MainWindowHarness.h"
+#include "cycles/CycleEditor.h"
+#include "data/ListLookup.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
+#include "mainwindow/frmMainForm.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+// A repository with the basics, a few processes and layouts, and the real main window on the
+// Cycle tab once start() is called (lists are read at load, so rows go in first).
+class CyclePage {
+public:
+    CyclePage()
+        : b(repo.seedBasics())
+        , m_harness(repo)
+    {
+        repo.globals().CurrentUserKey = b.user;
+        layout = repo.insert(
+            "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+        layout2 = repo.insert("tRecord", {{"sRecordName", "Orders"}, {"iRecordEnvironmentKey", 1}},
+                              "iRecordKey");
+        repo.insertTestData(layout, "Set B");
+        repo.insertTestData(layout, "Set A");
+        repo.insertTestData(layout2, "Big orders");
+    }
+
+    bool start()
+    {
+        w = m_harness.open(b.version);
+        if (!w)
+            return false;
+        w->ui.SSMainTab->setCurrentIndex(2);
+        return true;
+    }
+
+    Ui::CycleEditor& ui() { return w->cycleEditor().ui; }
+    MainState& state() { return w->state(); }
+
+    int process(const QString& name, int version = 0, int recordKey = 0,
+                const QString& recordSet = QString(), int type = 0)
+    {
+        return repo.insert("tProcess",
+                           {{"sProcessName", name},
+                            {"iProcessVerKey", version ? version : b.version},
+                            {"iProcessType", type},
+                            {"iProcessStatusKey", b.planning},
+                            {"iProcessRecordKey", recordKey},
+                            {"sProcessData", recordSet.isNull() ? QString("") : recordSet}},
+                           "iProcessKey");
+    }
+
+    // A stored cycle of the version whose positions hold `processes`, numbered 1..n.
+    int cycle(const QString& name, const QVector<int>& processes = {}, const Columns& extra = {})
+    {
+        Columns cols{{"sCycleName", name},        {"mCycleDesc", "about " + name},
+                     {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning},
+                     {"iCycleDependencyKey", 0},  {"iCycleStartStateKey", 0},
+                     {"bCycleIsAutomated", true}, {"iCycleRecordKey", 0},
+                     {"sCycleData", ""},          {"iCycleCreatorKey", b.user}};
+        for (const auto& e : extra) {
+            bool replaced = false;
+            for (auto& c : cols) {
+                if (c.first == e.first) {
+                    c.second = e.second;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                cols.push_back(e);
+        }
+        const int key = repo.insert("tCycle", cols, "iCycleKey");
+        for (int i = 0; i < processes.size(); ++i)
+            position(key, processes[i], i + 1);
+        return key;
+    }
+
+    int position(int cycleKey, int processKey, int number, int recordKey = 0,
+                 const QString& recordSet = QString(""))
+    {
+        return repo.insert("tCycleProcess",
+                           {{"iCycleKey", cycleKey},
+                            {"iProcessKey", processKey},
+                            {"iProcessSequenceNum", number},
+                            {"iCycleProcessRecordKey", recordKey},
+                            {"sCycleProcessData", recordSet}},
+                           "iCycleProcessKey");
+    }
+
+    int keyword(const QString& name)
+    {
+        return repo.insert("tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", name}},
+                           "iKeywordKey");
+    }
+
+    // What a user's click does.
+    void open(const QString& cycleName)
+    {
+        const int row = ListIndexByText(ui().lbCycleList, cycleName);
+        QVERIFY2(row >= 0, qPrintable("not listed: " + cycleName));
+        ui().lbCycleList->setCurrentRow(row);
+    }
+    void click(QPushButton* button)
+    {
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + " is disabled"));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void choose(QComboBox* c, const QString& text)
+    {
+        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    void pick(QListWidget* list, const QString& text)
+    {
+        const int row = ListIndexByText(list, text);
+        QVERIFY2(row >= 0, qPrintable(list->objectName() + " has no entry " + text));
+        list->setCurrentRow(row);
+    }
+    void typeName(const QString& text)
+    {
+        ui().txtCycleName->clear();
+        QTest::keyClicks(ui().txtCycleName, text);
+    }
+
+    // The stored sequence as "name(number)" in number order, and the keys in that order.
+    QStringList stored(int cycleKey)
+    {
+        QSqlQuery q = repo.db().exec(
+            "SELECT p.sProcessName, cp.iProcessSequenceNum FROM tCycleProcess cp "
+            "JOIN tProcess p ON p.iProcessKey = cp.iProcessKey WHERE cp.iCycleKey = ? "
+            "ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey",
+            {cycleKey});
+        QStringList out;
+        while (q.next())
+            out << QString("%1(%2)").arg(q.value(0).toString()).arg(q.value(1).toInt());
+        return out;
+    }
+    QVector<int> storedKeys(int cycleKey)
+    {
+        QSqlQuery q =
+            repo.db().exec("SELECT iCycleProcessKey FROM tCycleProcess WHERE iCycleKey = ? "
+                           "ORDER BY iProcessSequenceNum, iCycleProcessKey",
+                           {cycleKey});
+        QVector<int> out;
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+    QVector<int> listKeys()
+    {
+        QVector<int> out;
+        for (int i = 0; i < ui().lbSelectedProcesses->count(); ++i)
+            out << ui().lbSelectedProcesses->item(i)->data(Qt::UserRole).toInt();
+        return out;
+    }
+    // Numbers 1..n, and list position i shows the row numbered i + 1.
+    void checkInStep(int cycleKey)
+    {
+        const QStringList rows = stored(cycleKey);
+        QStringList names;
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY2(rows[i].endsWith(QString("(%1)").arg(i + 1)), qPrintable(rows.join(' ')));
+            names << rows[i].section('(', 0, 0);
+        }
+        QCOMPARE(entries(ui().lbSelectedProcesses), names);
+        QCOMPARE(listKeys(), storedKeys(cycleKey));
+    }
+
+    static QStringList entries(const QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    }
+
+    // Every row of the tables the cycle editor writes, in key order.
+    QStringList snapshot()
+    {
+        const QVector<std::pair<QString, QString>> tables{{"tCycle", "iCycleKey"},
+                                                          {"tCycleProcess", "iCycleProcessKey"},
+                                                          {"tKeywordRel", "iKeywordRelKey"}};
+        QStringList out;
+        for (const auto& [table, key] : tables) {
+            QSqlQuery q = repo.db().exec("SELECT * FROM " + table + " ORDER BY " + key);
+            while (q.next()) {
+                QStringList row{table};
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << (q.value(i).isNull() ? QString("NULL") : q.value(i).toString());
+                out << row.join('|');
+            }
+        }
+        return out;
+    }
+
+    TestRepo repo;
+    TestRepo::Basics b;
+    int layout = 0, layout2 = 0;
+    frmMainForm* w = nullptr;
+
+private:
+    MainWindowHarness m_harness;
+};

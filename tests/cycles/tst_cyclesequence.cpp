@@ -1,0 +1,460 @@
+#include "CyclePageFixture.h"
+
+#include <QPushButton>
+
+// The "Cycle Processes" page: inserts, removals, the Data frame, the source version.
+class tst_cyclesequence : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void insertNumbersAsTheListShows_data();
+    void insertNumbersAsTheListShows();
+    void insertWithoutAvailableProcessDoesNothing();
+    void removeSelectsThePreviousAndCloses_data();
+    void removeSelectsThePreviousAndCloses();
+    void sameProcessTwiceGivesTwoPositions();
+    void storedNumbersWithGapsAndRepeatsAreMadeWhole();
+    void positionHasItsOwnBinding();
+    void pendingBindingStaysWithItsCycle_data();
+    void pendingBindingStaysWithItsCycle();
+    void afterRemoveDataFrameRefersToNoPosition();
+    void sourceVersionOfAnotherApplication();
+    void failedEditLeavesRepositoryAsBefore_data();
+    void failedEditLeavesRepositoryAsBefore();
+    void failedStatusUpdateKeepsTheEdit();
+};
+
+namespace {
+struct Abc {
+    int a, b, c, x;
+};
+Abc seedAbc(CyclePage& p)
+{
+    return {p.process("A"), p.process("B"), p.process("C"), p.process("X")};
+}
+} // namespace
+
+void tst_cyclesequence::insertNumbersAsTheListShows_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("newRow");
+    const QStringList xFirst{"X(1)", "A(2)", "B(3)", "C(4)"};
+    QTest::newRow("before B") << false << 1 << false << QStringList{"A(1)", "X(2)", "B(3)", "C(4)"}
+                              << 1;
+    QTest::newRow("after B") << false << 1 << true << QStringList{"A(1)", "B(2)", "X(3)", "C(4)"}
+                             << 2;
+    QTest::newRow("before, nothing selected") << false << -1 << false << xFirst << 0;
+    QTest::newRow("after, nothing selected") << false << -1 << true << xFirst << 0;
+    QTest::newRow("before the first") << false << 0 << false << xFirst << 0;
+    QTest::newRow("after the first")
+        << false << 0 << true << QStringList{"A(1)", "X(2)", "B(3)", "C(4)"} << 1;
+    QTest::newRow("before the last")
+        << false << 2 << false << QStringList{"A(1)", "B(2)", "X(3)", "C(4)"} << 2;
+    QTest::newRow("after the last")
+        << false << 2 << true << QStringList{"A(1)", "B(2)", "C(3)", "X(4)"} << 3;
+    QTest::newRow("empty cycle, before") << true << -1 << false << QStringList{"X(1)"} << 0;
+    QTest::newRow("empty cycle, after") << true << -1 << true << QStringList{"X(1)"} << 0;
+}
+
+void tst_cyclesequence::insertNumbersAsTheListShows()
+{
+    QFETCH(bool, empty);
+    QFETCH(int, selected);
+    QFETCH(bool, after);
+    QFETCH(QStringList, expected);
+    QFETCH(int, newRow);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", empty ? QVector<int>{} : QVector<int>{k.a, k.b, k.c});
+    const QVector<int> before = p.storedKeys(cycle);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    QVERIFY(ui.SSCycleTab->isTabEnabled(1));
+    ui.SSCycleTab->setCurrentIndex(1);
+    p.pick(ui.lbAvailableProcesses, "X");
+    if (selected >= 0)
+        ui.lbSelectedProcesses->setCurrentRow(selected);
+    p.click(after ? ui.cmdInsertCycleProcessAfter : ui.cmdInsertCycleProcessBefore);
+
+    QCOMPARE(p.stored(cycle), expected);
+    p.checkInStep(cycle);
+    QCOMPARE(ui.lbSelectedProcesses->currentRow(), newRow);
+    QVERIFY(ui.lbSelectedProcesses->item(newRow)->isSelected());
+    QCOMPARE(p.state().iCycleProcessListIndex, newRow);
+    // The existing positions keep their rows; only their numbers move.
+    QVector<int> keys = p.storedKeys(cycle);
+    keys.remove(newRow);
+    QCOMPARE(keys, before);
+    // Status "Development" (key 6), stored and shown, without marking the cycle changed.
+    QCOMPARE(
+        p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(), 6);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Development"));
+    QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
+    QVERIFY(!p.state().bCycleChanged);
+    QVERIFY(!p.state().bRefreshing);
+    // Reopening shows what the list showed.
+    p.open("Main");
+    QStringList names;
+    for (const QString& e : expected)
+        names << e.section('(', 0, 0);
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), names);
+}
+
+void tst_cyclesequence::insertWithoutAvailableProcessDoesNothing()
+{
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", {k.a});
+    QVERIFY(p.start());
+    p.open("Main");
+    const qint64 statements = p.repo.db().statementCount();
+    p.click(p.ui().cmdInsertCycleProcessAfter);
+    p.click(p.ui().cmdInsertCycleProcessBefore);
+    QCOMPARE(p.repo.db().statementCount(), statements);
+    QCOMPARE(p.stored(cycle), QStringList{"A(1)"});
+}
+
+void tst_cyclesequence::removeSelectsThePreviousAndCloses_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("first") << 0 << QStringList{"B(1)", "C(2)", "X(3)"} << -1;
+    QTest::newRow("middle") << 2 << QStringList{"A(1)", "B(2)", "X(3)"} << 1;
+    QTest::newRow("last") << 3 << QStringList{"A(1)", "B(2)", "C(3)"} << 2;
+}
+
+void tst_cyclesequence::removeSelectsThePreviousAndCloses()
+{
+    QFETCH(int, row);
+    QFETCH(QStringList, expected);
+    QFETCH(int, selectedAfter);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main");
+    for (int proc : {k.a, k.b, k.c, k.x})
+        p.position(cycle, proc, p.storedKeys(cycle).size() + 1, p.layout, "Set A");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.lbSelectedProcesses->setCurrentRow(row);
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
+    p.click(ui.cmdRemoveCycleProcess);
+
+    QCOMPARE(p.stored(cycle), expected);
+    p.checkInStep(cycle);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), selectedAfter);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("None"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("None"));
+    QCOMPARE(
+        p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(), 6);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Development"));
+    QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
+
+    // Down to nothing, the numbers and the list stay in step.
+    while (ui.lbSelectedProcesses->count() > 0) {
+        ui.lbSelectedProcesses->setCurrentRow(ui.lbSelectedProcesses->count() - 1);
+        p.click(ui.cmdRemoveCycleProcess);
+        p.checkInStep(cycle);
+    }
+    QCOMPARE(p.repo.count("tCycleProcess"), 0);
+}
+
+void tst_cyclesequence::sameProcessTwiceGivesTwoPositions()
+{
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", {k.a});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.pick(ui.lbAvailableProcesses, "X");
+    p.click(ui.cmdInsertCycleProcessAfter);
+    p.click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(p.stored(cycle), (QStringList{"X(1)", "X(2)", "A(3)"}));
+    const QVector<int> keys = p.storedKeys(cycle);
+    QVERIFY(keys[0] != keys[1]);
+    QCOMPARE(p.repo.count("tCycleProcess", "iProcessKey = ?", {k.x}), 2);
+    p.checkInStep(cycle);
+}
+
+void tst_cyclesequence::storedNumbersWithGapsAndRepeatsAreMadeWhole()
+{
+    // Another module's data: numbers 3, 3, 7, 10. The list shows them in number order (ties by
+    // key); the first edit gives each row its list position.
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main");
+    p.position(cycle, k.a, 3);
+    p.position(cycle, k.b, 3);
+    p.position(cycle, k.c, 10);
+    p.position(cycle, k.x, 7);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"A", "B", "X", "C"}));
+    p.pick(ui.lbAvailableProcesses, "C");
+    ui.lbSelectedProcesses->setCurrentRow(1);
+    p.click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(p.stored(cycle), (QStringList{"A(1)", "B(2)", "C(3)", "X(4)", "C(5)"}));
+    p.checkInStep(cycle);
+}
+
+void tst_cyclesequence::positionHasItsOwnBinding()
+{
+    CyclePage p;
+    p.process("Bound", 0, 0, "");
+    const int bound = p.process("Pay", 0, p.layout, "Set B");
+    const int cycle = p.cycle("Main");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.pick(ui.lbAvailableProcesses, "Pay");
+    p.click(ui.cmdInsertCycleProcessAfter);
+    // The new position starts with the process's binding, and the Data frame shows it.
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set B"));
+    const int position = p.storedKeys(cycle).value(0);
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {position})
+                 .toString(),
+             QString("Set B"));
+
+    // Another layout and recordset on the Data frame, then Save: the position changes, the
+    // process does not; neither does the cycle's status or modification data.
+    p.repo.db().exec("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ?",
+                     {p.b.planning, cycle});
+    p.choose(ui.cbCycleProcessFileLayout, "Orders");
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList{"Pay"});
+    p.choose(ui.cbCycleProcessFileInstance, "Big orders");
+    QVERIFY(p.state().bCycleProcessChanged);
+    p.click(ui.cmdSaveCycleProcess);
+    QVERIFY(!p.state().bCycleProcessChanged);
+    QVERIFY(p.state().bSaveSucceeded);
+    QCOMPARE(
+        p.repo
+            .value("SELECT iCycleProcessRecordKey FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                   {position})
+            .toInt(),
+        p.layout2);
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {position})
+                 .toString(),
+             QString("Big orders"));
+    QCOMPARE(p.repo.value("SELECT iProcessRecordKey FROM tProcess WHERE iProcessKey = ?", {bound})
+                 .toInt(),
+             p.layout);
+    QCOMPARE(
+        p.repo.value("SELECT sProcessData FROM tProcess WHERE iProcessKey = ?", {bound}).toString(),
+        QString("Set B"));
+    QCOMPARE(
+        p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(),
+        p.b.planning);
+    QVERIFY(p.repo.value("SELECT dCycleLastModifiedDate FROM tCycle WHERE iCycleKey = ?", {cycle})
+                .isNull());
+
+    // "None" on both stores no binding; opening the position again shows what is stored.
+    p.choose(ui.cbCycleProcessFileLayout, "None");
+    p.click(ui.cmdSaveCycleProcess);
+    QCOMPARE(
+        p.repo
+            .value("SELECT iCycleProcessRecordKey FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                   {position})
+            .toInt(),
+        0);
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {position})
+                 .toString(),
+             QString(""));
+    p.open("Main");
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("None"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("None"));
+}
+
+void tst_cyclesequence::pendingBindingStaysWithItsCycle_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("firstCycleStores");
+    QTest::newRow("yes") << true << "Set A";
+    QTest::newRow("no") << false << "Set B";
+}
+
+void tst_cyclesequence::pendingBindingStaysWithItsCycle()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, firstCycleStores);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int first = p.cycle("First");
+    const int firstPos = p.position(first, k.a, 1, p.layout, "Set B");
+    const int second = p.cycle("Second");
+    p.position(second, k.b, 1, p.layout, "Set B");
+    const QStringList secondBefore = p.snapshot().filter(
+        QRegularExpression(QString("^tCycleProcess\\|\\d+\\|%1\\|").arg(second)));
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("First");
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    QVERIFY(p.state().bCycleProcessChanged);
+
+    Prompt::setNextAnswer(save ? Prompt::Answer::Yes : Prompt::Answer::No);
+    p.open("Second");
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
+    QCOMPARE(p.state().iCurrentCycleKey, second);
+    QVERIFY(!p.state().bCycleProcessChanged);
+    QCOMPARE(p.state().iCycleProcessListIndex, -1);
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {firstPos})
+                 .toString(),
+             firstCycleStores);
+    QCOMPARE(p.snapshot().filter(
+                 QRegularExpression(QString("^tCycleProcess\\|\\d+\\|%1\\|").arg(second))),
+             secondBefore);
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("None"));
+}
+
+void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
+{
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main");
+    for (int proc : {k.a, k.b, k.c})
+        p.position(cycle, proc, p.storedKeys(cycle).size() + 1, p.layout, "Set B");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.lbSelectedProcesses->setCurrentRow(2);
+    p.click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), 1);
+    const QStringList before = p.snapshot();
+
+    // The frame refers to no position: an edit there is nothing pending, and Save writes nothing.
+    p.choose(ui.cbCycleProcessFileLayout, "Customers");
+    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    QVERIFY(!p.state().bCycleProcessChanged);
+    p.click(ui.cmdSaveCycleProcess);
+    QVERIFY(p.state().bSaveSucceeded);
+    QCOMPARE(p.snapshot(), before);
+
+    // Once a position is opened, Save writes to it.
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    p.click(ui.cmdSaveCycleProcess);
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {p.storedKeys(cycle)[0]})
+                 .toString(),
+             QString("Set A"));
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {p.storedKeys(cycle)[1]})
+                 .toString(),
+             QString("Set B"));
+}
+
+void tst_cyclesequence::sourceVersionOfAnotherApplication()
+{
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int foreign = p.process("Transfer", p.b.otherAppVersion);
+    p.process("Login", p.b.otherAppVersion, 0, "", 1); // state processes are offered too
+    const int cycle = p.cycle("Main", {k.a});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    const int index = ComboIndexByItemData(ui.cbCycleApp, p.b.otherAppVersion);
+    QVERIFY(index >= 0);
+    ui.cbCycleApp->setCurrentIndex(index);
+    emit ui.cbCycleApp->activated(index);
+    QCOMPARE(p.state().iCycleSourceVerKey, p.b.otherAppVersion);
+    QStringList offered = CyclePage::entries(ui.lbAvailableProcesses);
+    offered.sort();
+    QCOMPARE(offered, (QStringList{"Login", "Transfer"}));
+
+    p.pick(ui.lbAvailableProcesses, "Transfer");
+    p.click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(p.stored(cycle), (QStringList{"Transfer(1)", "A(2)"}));
+    QCOMPARE(
+        p.repo.value("SELECT iProcessKey FROM tCycleProcess WHERE iProcessSequenceNum = 1").toInt(),
+        foreign);
+    p.open("Main");
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"Transfer", "A"}));
+}
+
+void tst_cyclesequence::failedEditLeavesRepositoryAsBefore_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("insert") << false << "Error while inserting Cycle Process: ";
+    QTest::newRow("remove") << true << "Error while removing cycle process: ";
+}
+
+void tst_cyclesequence::failedEditLeavesRepositoryAsBefore()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, message);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", {k.a, k.b, k.c});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.pick(ui.lbAvailableProcesses, "X");
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    const QStringList before = p.snapshot();
+    // Half way: the insert fails after the renumbering, the renumbering after the delete.
+    if (remove)
+        p.repo.failUpdatesOf("tCycleProcess");
+    else
+        p.repo.failInsertsInto("tCycleProcess");
+    p.click(remove ? ui.cmdRemoveCycleProcess : ui.cmdInsertCycleProcessBefore);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY2(Prompt::asked()[0].startsWith(message) &&
+                 Prompt::asked()[0].contains("Injected failure"),
+             qPrintable(Prompt::asked()[0]));
+    QCOMPARE(p.snapshot(), before);
+    p.checkInStep(cycle);
+    QVERIFY(!p.state().bRefreshing);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
+}
+
+void tst_cyclesequence::failedStatusUpdateKeepsTheEdit()
+{
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", {k.a});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.repo.failUpdatesOf("tCycle");
+    p.pick(ui.lbAvailableProcesses, "X");
+    p.click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY2(Prompt::asked()[0].startsWith("Error while updating cycle status: "),
+             qPrintable(Prompt::asked()[0]));
+    QCOMPARE(p.stored(cycle), (QStringList{"X(1)", "A(2)"}));
+    p.checkInStep(cycle);
+    QCOMPARE(
+        p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(),
+        p.b.planning);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
+    QVERIFY(!p.state().bRefreshing);
+}
+
+TARSEL_TEST_MAIN(tst_cyclesequence)
+#include "tst_cyclesequence.moc"
