@@ -46,7 +46,12 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     updateDeleteEnabled();
 }
 
-ScheduleEditor::~ScheduleEditor() = default;
+ScheduleEditor::~ScheduleEditor()
+{
+    // The list empties its model while the widgets are torn down: nothing left to update.
+    ui.lbScheduleList->model()->disconnect(this);
+    ui.lbScheduleList->selectionModel()->disconnect(this);
+}
 
 void ScheduleEditor::connectChangeHandlers()
 {
