@@ -13,13 +13,6 @@ using KeywordStore::Owner;
 
 namespace {
 
-// The selected entry of a single-selection list, or -1.
-int selectedRow(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? list->currentRow() : -1;
-}
-
 void appendEntry(QListWidget* list, const QString& text, int key)
 {
     const QSignalBlocker block(list);
@@ -109,7 +102,7 @@ void KeywordLists::remove(int ownerKey)
 
 void KeywordLists::addProcess(int processKey)
 {
-    const int row = selectedRow(m_available);
+    const int row = ListFill::selectedRow(m_available);
     if (row < 0)
         return;
     const QListWidgetItem* entry = m_available->item(row);
@@ -126,7 +119,7 @@ void KeywordLists::addProcess(int processKey)
 
 void KeywordLists::removeProcess()
 {
-    const int row = selectedRow(m_selected);
+    const int row = ListFill::selectedRow(m_selected);
     if (m_state.bRefreshing || row < 0)
         return;
     RefreshingGuard guard(m_state);
@@ -143,7 +136,7 @@ void KeywordLists::removeProcess()
 
 void KeywordLists::addToRecord()
 {
-    const int row = selectedRow(m_available);
+    const int row = ListFill::selectedRow(m_available);
     if (row < 0)
         return;
     std::optional<RefreshingGuard> guard;
@@ -158,7 +151,7 @@ void KeywordLists::addToRecord()
 
 void KeywordLists::removeFromRecord(int ownerKey)
 {
-    const int row = selectedRow(m_selected);
+    const int row = ListFill::selectedRow(m_selected);
     if (row < 0 || (m_owner == Owner::Cycle && m_state.bRefreshing))
         return;
     RefreshingGuard guard(m_state);

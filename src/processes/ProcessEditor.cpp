@@ -27,13 +27,6 @@ int comboKey(const QComboBox* c)
     return c->currentIndex() < 0 ? 0 : c->currentData().toInt();
 }
 
-// The entry the user has selected in a list box, or -1.
-int selectedRow(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? list->currentRow() : -1;
-}
-
 void selectByKey(QComboBox* c, const std::optional<int>& key)
 {
     if (!key)
@@ -145,7 +138,7 @@ void ProcessEditor::lbProcessList_Click(int row)
             return;
         }
         // A save in between refilled the list: go on with what is selected now.
-        row = selectedRow(ui.lbProcessList);
+        row = ListFill::selectedRow(ui.lbProcessList);
         if (row < 0)
             return;
     }
@@ -354,7 +347,7 @@ void ProcessEditor::cbProcessFileLayout_Click()
 
 void ProcessEditor::cmdDeleteProcessHeader_Click()
 {
-    const int row = selectedRow(ui.lbProcessList);
+    const int row = ListFill::selectedRow(ui.lbProcessList);
     if (row < 0)
         return;
     const QString name = ui.lbProcessList->item(row)->text();

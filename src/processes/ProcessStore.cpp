@@ -176,23 +176,24 @@ void copySteps(Db& db, int fromKey, int toKey)
                 "ORDER BY iStepWindowSequenceNum, iStepWindowKey"),
             {toKey, fromKey});
 
-    db.exec(
-        QStringLiteral("INSERT INTO tStep (iStepWindowKey, iStepObjectKey, iStepActionKey, "
-                       "sStepNarrative, iStepRecoveryKey, sStepArguments, iStepSequenceNum, "
-                       "iStepUpdateStatusKey) SELECT n.iStepWindowKey, s.iStepObjectKey, "
-                       "s.iStepActionKey, s.sStepNarrative, s.iStepRecoveryKey, "
-                       "COALESCE(s.sStepArguments, ''), s.iStepSequenceNum, s.iStepUpdateStatusKey "
-                       "FROM tStep s JOIN ") +
-            numberedWindows() + QStringLiteral(" o ON o.iStepWindowKey = s.iStepWindowKey JOIN ") +
-            numberedWindows() +
-            QStringLiteral(" n ON n.iStepWindowSequenceNum = o.iStepWindowSequenceNum "
-                           "AND n.iStepWindowWindowKey = o.iStepWindowWindowKey "
-                           "AND n.iStepWindowEnvironmentKey = o.iStepWindowEnvironmentKey "
-                           "AND n.iStepWindowVerKey = o.iStepWindowVerKey "
-                           "AND n.iStepWindowUpdateStatusKey = o.iStepWindowUpdateStatusKey "
-                           "AND n.iPosition = o.iPosition "
-                           "ORDER BY n.iStepWindowKey, s.iStepSequenceNum, s.iStepKey"),
-        {fromKey, toKey});
+    // Source and copy paired first (a few thousand rows), then the steps read through the
+    // pairs by their step window's key.
+    db.exec(QStringLiteral("INSERT INTO tStep (iStepWindowKey, iStepObjectKey, iStepActionKey, "
+                           "sStepNarrative, iStepRecoveryKey, sStepArguments, iStepSequenceNum, "
+                           "iStepUpdateStatusKey) SELECT m.iCopyKey, s.iStepObjectKey, "
+                           "s.iStepActionKey, s.sStepNarrative, s.iStepRecoveryKey, "
+                           "COALESCE(s.sStepArguments, ''), s.iStepSequenceNum, "
+                           "s.iStepUpdateStatusKey FROM (SELECT o.iStepWindowKey AS iSourceKey, "
+                           "n.iStepWindowKey AS iCopyKey FROM ") +
+                numberedWindows() + QStringLiteral(" o JOIN ") + numberedWindows() +
+                QStringLiteral(" n ON n.iStepWindowSequenceNum = o.iStepWindowSequenceNum "
+                               "AND n.iStepWindowWindowKey = o.iStepWindowWindowKey "
+                               "AND n.iStepWindowEnvironmentKey = o.iStepWindowEnvironmentKey "
+                               "AND n.iStepWindowVerKey = o.iStepWindowVerKey "
+                               "AND n.iStepWindowUpdateStatusKey = o.iStepWindowUpdateStatusKey "
+                               "AND n.iPosition = o.iPosition) m "
+                               "JOIN tStep s ON s.iStepWindowKey = m.iSourceKey"),
+            {fromKey, toKey});
 }
 
 NamedKeys processes(Db& db, int versionKey, ListOrder order)

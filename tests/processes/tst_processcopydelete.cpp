@@ -92,6 +92,7 @@ private slots:
     void deleteRefusedByACycle();
     void deleteRefusedAsStateProcess_data();
     void deleteRefusedAsStateProcess();
+    void deleteFailingHalfWayRollsBack_data();
     void deleteFailingHalfWayRollsBack();
     void saveAsCopiesStepsInOrder();
     void saveAsGivesEachWindowItsOwnCopy();
@@ -244,8 +245,18 @@ void tst_processcopydelete::deleteRefusedAsStateProcess()
     }
 }
 
+void tst_processcopydelete::deleteFailingHalfWayRollsBack_data()
+{
+    QTest::addColumn<bool>("rowGone");
+    // The steps and step windows are gone when the keyword rows refuse to go.
+    QTest::newRow("keyword rows refused") << false;
+    // Another user removed the process row: everything before its own delete comes back.
+    QTest::newRow("process row gone") << true;
+}
+
 void tst_processcopydelete::deleteFailingHalfWayRollsBack()
 {
+    QFETCH(bool, rowGone);
     TestRepo repo;
     const auto b = repo.seedBasics();
     const int kw = repo.insert("tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Smoke"}},
@@ -255,9 +266,10 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
     repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", kw}, {"iKeywordRelProcessKey", p}});
     ProcessPage page(repo, b);
     page.open("Login");
-    // Another user removes the process row: the steps and keywords are deleted first, then
-    // the delete of the row itself fails and everything comes back.
-    repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {p});
+    if (rowGone)
+        repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {p});
+    else
+        repo.failDeletesFrom("tKeywordRel");
     const QStringList before = snapshot(repo);
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     page.click(page.ui().cmdDeleteProcessHeader);
@@ -267,6 +279,7 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
     QCOMPARE(snapshot(repo), before);
     QCOMPARE(repo.count("tStep"), 1);
     QCOMPARE(page.ui().txtProcessName->text(), QString("Login"));
+    QCOMPARE(entries(page.ui().lbProcessList), QStringList({"Login"}));
 }
 
 void tst_processcopydelete::saveAsCopiesStepsInOrder()
