@@ -230,6 +230,17 @@ int runOnEngines(QObject* test, int argc, char** argv)
 {
     int rc = 0;
     for (const QString& engine : TestEngine::configured()) {
+        if (engine == QLatin1String("postgres")) {
+            // An unreachable server fails the run at once and plainly; thrown from inside a
+            // test function it would end the program through the test library's crash path.
+            try {
+                TestRepo probe(engine);
+            } catch (const DbError& e) {
+                qCritical().noquote() << "FAIL: PostgreSQL tests cannot run:" << e.message();
+                rc |= 1;
+                continue;
+            }
+        }
         TestEngine::setCurrent(engine);
         Prompt::setScripted(true);
         Prompt::reset();
