@@ -1,5 +1,6 @@
 #include "AdminCli.h"
 
+#include "Generator.h"
 #include "Targets.h"
 #include "TutorialLayout.h"
 #include "data/Schema.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -20,14 +22,16 @@ struct UsageError {
     QString message;
 };
 
-QCommandLineOption valueOption(const QString& name, const QString& valueName) {
+QCommandLineOption valueOption(const QString& name, const QString& valueName)
+{
     return QCommandLineOption(QStringList{name}, QString(), valueName);
 }
 
 // Parses one command's arguments; positional arguments must number exactly `positionals`.
 class Arguments {
 public:
-    Arguments(const QStringList& args, const QStringList& valueOptions, int positionals) {
+    Arguments(const QStringList& args, const QStringList& valueOptions, int positionals)
+    {
         m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         for (const QString& name : valueOptions)
             m_parser.addOption(valueOption(name, QStringLiteral("value")));
@@ -71,19 +75,22 @@ struct RepositoryTarget {
     QString sqlite;
     QString dsn;
 
-    static RepositoryTarget from(const Arguments& a) {
+    static RepositoryTarget from(const Arguments& a)
+    {
         RepositoryTarget t{a.value(QStringLiteral("sqlite")), a.value(QStringLiteral("dsn"))};
         if (t.sqlite.isEmpty() == t.dsn.isEmpty())
             throw UsageError{QStringLiteral("Give either --sqlite FILE or --dsn NAME.")};
         return t;
     }
-    QString describe() const {
+    QString describe() const
+    {
         return sqlite.isEmpty() ? QStringLiteral("ODBC data source \"%1\"").arg(dsn)
                                 : QStringLiteral("SQLite file %1").arg(sqlite);
     }
     // Opens the target, refusing one that holds data; a new SQLite file is registered with
     // `created` so that a failure later removes it again.
-    std::unique_ptr<Db> open(Targets::CreatedFiles& created) const {
+    std::unique_ptr<Db> open(Targets::CreatedFiles& created) const
+    {
         if (!dsn.isEmpty())
             return Targets::odbcWithoutRepository(dsn, QStringLiteral("admin-repository"));
         auto db = Targets::newSqliteFile(sqlite, QStringLiteral("admin-repository"));
@@ -92,7 +99,8 @@ struct RepositoryTarget {
     }
 };
 
-int createRepository(const QStringList& args, QTextStream& out) {
+int createRepository(const QStringList& args, QTextStream& out)
+{
     const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")}, 0);
     if (a.help()) {
         out << usage();
@@ -108,7 +116,8 @@ int createRepository(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
-int createTestData(const QStringList& args, QTextStream& out) {
+int createTestData(const QStringList& args, QTextStream& out)
+{
     const Arguments a(args, {}, 1);
     if (a.help()) {
         out << usage();
@@ -125,7 +134,8 @@ int createTestData(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
-int tutorial(const QStringList& args, QTextStream& out) {
+int tutorial(const QStringList& args, QTextStream& out)
+{
     const Arguments a(args, {}, 1);
     if (a.help()) {
         out << usage();
@@ -151,25 +161,153 @@ int tutorial(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
+double parseScale(const QString& text)
+{
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    // Keys are 32-bit: far beyond 1000 the counts would not fit.
+    if (!ok || !std::isfinite(scale) || scale <= 0 || scale > 1000)
+        throw UsageError{
+            QStringLiteral("--scale needs a number above 0 and at most 1000, not '%1'.").arg(text)};
+    return scale;
+}
+
+std::uint64_t parseSeed(const QString& text)
+{
+    bool ok = false;
+    const qulonglong seed = text.toULongLong(&ok);
+    if (!ok)
+        throw UsageError{
+            QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615, "
+                           "not '%1'.")
+                .arg(text)};
+    return seed;
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+int generate(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args,
+                      {QStringLiteral("scale"), QStringLiteral("seed"), QStringLiteral("sqlite"),
+                       QStringLiteral("dsn"), QStringLiteral("testdata"),
+                       QStringLiteral("requirements-file")},
+                      0);
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    if (!a.isSet(QStringLiteral("scale")))
+        throw UsageError{QStringLiteral("generate needs --scale N.")};
+    const double scale = parseScale(a.value(QStringLiteral("scale")));
+    const std::uint64_t seed =
+        a.isSet(QStringLiteral("seed")) ? parseSeed(a.value(QStringLiteral("seed"))) : 1;
+    const RepositoryTarget target = RepositoryTarget::from(a);
+    const QString testData = a.value(QStringLiteral("testdata"));
+    if (testData.isEmpty())
+        throw UsageError{QStringLiteral("generate needs --testdata FILE.")};
+    const QString requirementsFile = a.value(QStringLiteral("requirements-file"));
+    QStringList files{testData};
+    if (!target.sqlite.isEmpty())
+        files << target.sqlite;
+    if (!requirementsFile.isEmpty())
+        files << requirementsFile;
+    for (int i = 0; i < files.size(); ++i)
+        for (int j = i + 1; j < files.size(); ++j)
+            if (QFileInfo(files[i]).absoluteFilePath() == QFileInfo(files[j]).absoluteFilePath())
+                throw UsageError{QStringLiteral("%1 is named twice; every file must be a new one.")
+                                     .arg(files[i])};
+    // Refuse every existing target before anything is made.
+    for (const QString& f : files)
+        Targets::requireNewFile(f);
+
+    QElapsedTimer clock;
+    clock.start();
+    Targets::CreatedFiles created;
+    auto repo = target.open(created);
+    auto td = Targets::newSqliteFile(testData, QStringLiteral("admin-testdata"));
+    created.add(testData);
+    Schema::createRepository(*repo);
+    Schema::createTestData(*td);
+    Generator::Result r;
+    try {
+        r = Generator::fill(*repo, *td, scale, seed);
+    } catch (const DbError& e) {
+        if (!target.dsn.isEmpty())
+            throw DbError(e.message() +
+                          QStringLiteral(" (Nothing was generated; the data source keeps the "
+                                         "empty repository tables.)"));
+        throw;
+    }
+    const qint64 dbTime = clock.elapsed();
+    repo.reset();
+    td.reset();
+    qint64 fileBytes = 0;
+    if (!requirementsFile.isEmpty()) {
+        fileBytes =
+            Generator::writeRequirementsFile(requirementsFile, r.plan.fileRequirements, seed);
+        created.add(requirementsFile);
+    }
+    created.keep();
+
+    out << "Generated scale " << scale << " with seed " << seed << " into the " << target.describe()
+        << " and the test-data file " << testData << " in " << seconds(dbTime) << " ("
+        << r.statements << " statements):\n"
+        << "  users " << r.users << ", roles " << r.roles << ", statuses " << r.statuses
+        << ", keywords " << r.keywords << "\n"
+        << "  record layouts " << r.layouts << " with " << r.recordSets << " record sets\n"
+        << "  requirements " << r.requirements << ", processes " << r.processes << " ("
+        << r.stateProcesses << " state processes), step windows " << r.stepWindows << ", steps "
+        << r.steps << "\n"
+        << "  cycles " << r.cycles << " with " << r.cyclePositions << " positions, schedules "
+        << r.schedules << " with " << r.schedulePositions << " positions, keyword assignments "
+        << r.keywordRels << "\n";
+    if (!requirementsFile.isEmpty())
+        out << "  requirements file " << requirementsFile << ": " << r.plan.fileRequirements
+            << " lines, " << fileBytes << " bytes, in " << seconds(clock.elapsed() - dbTime)
+            << "\n";
+    out << "For the benchmark:\n"
+        << "  environment   " << Generator::kEnvironment << "\n"
+        << "  version       " << Generator::kAppName << " - " << Generator::kVersionId << " (key "
+        << r.versionKey << ", " << r.plan.processes << " processes)\n"
+        << "  user          " << Generator::kUserId << " (key " << r.userKey << ")\n"
+        << "  " << Generator::kBigProcess << "   key " << r.bigProcessKey << ": "
+        << r.plan.bigProcessWindows << " step windows of " << Generator::kStepsPerWindow
+        << " steps\n"
+        << "  " << Generator::kBigCycle << "     key " << r.bigCycleKey << ": "
+        << r.plan.bigCyclePositions << " positions\n"
+        << "  " << Generator::kBigSchedule << "  key " << r.bigScheduleKey << ": "
+        << r.plan.bigSchedulePositions << " positions\n";
+    return 0;
+}
+
 using Command = std::function<int(const QStringList&, QTextStream&)>;
 
-std::optional<Command> command(const QString& name) {
+std::optional<Command> command(const QString& name)
+{
     if (name == QLatin1String("create-repository"))
         return Command(createRepository);
     if (name == QLatin1String("create-testdata"))
         return Command(createTestData);
     if (name == QLatin1String("tutorial"))
         return Command(tutorial);
+    if (name == QLatin1String("generate"))
+        return Command(generate);
     return std::nullopt;
 }
 
 } // namespace
 
-QString usage() {
+QString usage()
+{
     return QStringLiteral(
         "Usage: tarsel-admin <command> [options]\n"
         "\n"
-        "Prepares what Tarsel works on: repositories, test-data files and a tutorial.\n"
+        "Prepares what Tarsel works on: repositories, test-data files, a tutorial, and\n"
+        "generated data for benchmarks.\n"
         "Nothing that exists is ever overwritten: a file that exists, a folder that is not empty,\n"
         "or a data source that already holds the repository's tables, is refused.\n"
         "\n"
@@ -185,13 +323,25 @@ QString usage() {
         "      tutorial when QUILLON_REGISTRY names it, and the databases beneath\n"
         "      FOLDER/Tutorial, filled with sample applications, processes, cycles and\n"
         "      schedules.\n"
+        "  generate --scale N [--seed S] (--sqlite FILE | --dsn NAME) --testdata FILE\n"
+        "           [--requirements-file FILE]\n"
+        "      Fills a new repository and a new test-data file with generated data for the\n"
+        "      benchmarks. At scale 1: one version with 100,000 processes (a tenth of them\n"
+        "      state processes), 10,000 cycles, 2,000 schedules, 20,000 requirements, 500\n"
+        "      keywords, 200 users, 100 record layouts of 20 record sets each; the process\n"
+        "      \"BIG Process\" with 2,000 step windows of 50 steps, the cycle \"BIG Cycle\"\n"
+        "      with 10,000 positions, the schedule \"BIG Schedule\" with 5,000 positions;\n"
+        "      and, with --requirements-file, a tab-delimited file of 1,000,000\n"
+        "      requirements. Other scales (0.01, say) scale every count. The same seed\n"
+        "      (default 1) gives the same data.\n"
         "  --help\n"
         "      Shows this text.\n"
         "\n"
         "Exit status: 0 when done, 1 when the work failed or was refused, 2 for bad arguments.\n");
 }
 
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
     const auto fail = [&](const QString& message, int status) {
         err << "tarsel-admin: " << message << "\n\n" << usage();
         err.flush();

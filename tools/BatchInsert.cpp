@@ -7,10 +7,20 @@
 #include <exception>
 
 namespace {
-// PostgreSQL takes at most 32767 bound values per statement, SQLite 32766; about a thousand
-// rows a statement is where the gain of larger batches levels off.
-constexpr int kMaxValues = 32000;
+// SQLite takes at most 32766 bound values per statement. Through psqlODBC the limit is lower:
+// the server describes every parameter of a prepared statement in one message, and libpq
+// drops the connection ("lost synchronization with server") when that message exceeds
+// 30000 bytes, 4 bytes a parameter. About a thousand rows a statement is where the gain of
+// larger batches levels off.
+constexpr int kMaxSqliteValues = 32000;
+constexpr int kMaxOdbcValues = 7000;
 constexpr int kMaxRows = 1000;
+
+int statementRows(const Db& db, int columns)
+{
+    const int values = db.engine() == Db::Engine::Sqlite ? kMaxSqliteValues : kMaxOdbcValues;
+    return std::max(1, std::min(kMaxRows, values / std::max(1, columns)));
+}
 } // namespace
 
 BatchInsert::BatchInsert(Db& db, QString table, QStringList columns, QString returning,
@@ -20,18 +30,21 @@ BatchInsert::BatchInsert(Db& db, QString table, QStringList columns, QString ret
     , m_columns(std::move(columns))
     , m_returning(std::move(returning))
     , m_onRow(std::move(onRow))
-    , m_rowsPerStatement(std::max(1, std::min<int>(kMaxRows, kMaxValues / int(m_columns.size())))) {
+    , m_rowsPerStatement(statementRows(db, int(m_columns.size())))
+{
     m_fullStatement = statement(m_rowsPerStatement);
     m_pending.reserve(m_rowsPerStatement * m_columns.size());
 }
 
-BatchInsert::~BatchInsert() {
+BatchInsert::~BatchInsert()
+{
     if (m_pendingRows > 0 && std::uncaught_exceptions() == 0)
         qWarning() << "BatchInsert into" << m_table << "dropped" << m_pendingRows
                    << "rows that were never flushed";
 }
 
-QString BatchInsert::statement(int rows) const {
+QString BatchInsert::statement(int rows) const
+{
     QString one = QStringLiteral("(?");
     for (int i = 1; i < m_columns.size(); ++i)
         one += QStringLiteral(", ?");
@@ -49,14 +62,16 @@ QString BatchInsert::statement(int rows) const {
     return sql;
 }
 
-void BatchInsert::add(const QVariantList& row) {
+void BatchInsert::add(const QVariantList& row)
+{
     Q_ASSERT(row.size() == m_columns.size());
     m_pending += row;
     if (++m_pendingRows == m_rowsPerStatement)
         flush();
 }
 
-void BatchInsert::flush() {
+void BatchInsert::flush()
+{
     if (m_pendingRows == 0)
         return;
     const int rows = m_pendingRows;

@@ -8,9 +8,12 @@
 class Prng {
 public:
     explicit Prng(std::uint64_t seed)
-        : m_state(seed) {}
+        : m_state(seed)
+    {
+    }
 
-    std::uint64_t next() {
+    std::uint64_t next()
+    {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -18,7 +21,8 @@ public:
     }
 
     // 0 <= result < n (n > 0).
-    int below(int n) {
+    int below(int n)
+    {
         return n <= 1 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n));
     }
     // lo <= result <= hi.
@@ -28,11 +32,13 @@ public:
     bool chance(double p) { return unit() < p; }
     // An index below n that favours the first entries: a few entries get most of the picks,
     // the way a few owners, keywords or statuses carry most of a real repository.
-    int skewed(int n, double power = 2.5) {
+    int skewed(int n, double power = 2.5)
+    {
         const int i = static_cast<int>(n * std::pow(unit(), power));
         return i < n ? i : n - 1;
     }
-    template <typename T, std::size_t N> const T& pick(const T (&items)[N]) {
+    template <typename T, std::size_t N> const T& pick(const T (&items)[N])
+    {
         return items[below(N)];
     }
 

@@ -8,14 +8,16 @@
 
 namespace RegExport {
 
-QString quoted(const QString& value) {
+QString quoted(const QString& value)
+{
     QString s = value;
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
         .replace(QLatin1Char('"'), QLatin1String("\\\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QString text(const QVector<Section>& sections) {
+QString text(const QVector<Section>& sections)
+{
     const QLatin1String crlf("\r\n");
     QString out = QStringLiteral("Windows Registry Editor Version 5.00") + crlf;
     for (const Section& section : sections) {
@@ -32,7 +34,8 @@ QString text(const QVector<Section>& sections) {
     return out + crlf;
 }
 
-void write(const QString& path, const QVector<Section>& sections) {
+void write(const QString& path, const QVector<Section>& sections)
+{
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("%1 already exists.").arg(path));
     const QString content = text(sections);

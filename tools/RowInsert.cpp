@@ -5,7 +5,8 @@
 RowInsert::RowInsert(Db& db, const QString& table, const QStringList& columns,
                      const QString& keyColumn)
     : m_db(db)
-    , m_returnsKey(!keyColumn.isEmpty()) {
+    , m_returnsKey(!keyColumn.isEmpty())
+{
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -15,7 +16,8 @@ RowInsert::RowInsert(Db& db, const QString& table, const QStringList& columns,
         m_sql += QStringLiteral(" RETURNING ") + keyColumn;
 }
 
-int RowInsert::add(const QVariantList& values) {
+int RowInsert::add(const QVariantList& values)
+{
     QSqlQuery& q = m_db.execCached(m_sql, values);
     int key = 0;
     if (m_returnsKey) {

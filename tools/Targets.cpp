@@ -8,7 +8,8 @@
 
 namespace Targets {
 
-void requireNewFile(const QString& path) {
+void requireNewFile(const QString& path)
+{
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         throw DbError(
@@ -18,12 +19,14 @@ void requireNewFile(const QString& path) {
         throw DbError(QStringLiteral("The folder of %1 does not exist.").arg(path));
 }
 
-std::unique_ptr<Db> newSqliteFile(const QString& path, const QString& connectionName) {
+std::unique_ptr<Db> newSqliteFile(const QString& path, const QString& connectionName)
+{
     requireNewFile(path);
     return Db::createSqliteFile(path, connectionName);
 }
 
-std::unique_ptr<Db> odbcWithoutRepository(const QString& dsn, const QString& connectionName) {
+std::unique_ptr<Db> odbcWithoutRepository(const QString& dsn, const QString& connectionName)
+{
     std::unique_ptr<Db> db;
     try {
         db = Db::openOdbcDsn(dsn, connectionName);
@@ -38,7 +41,8 @@ std::unique_ptr<Db> odbcWithoutRepository(const QString& dsn, const QString& con
     return db;
 }
 
-CreatedFiles::~CreatedFiles() {
+CreatedFiles::~CreatedFiles()
+{
     if (m_keep)
         return;
     for (auto it = m_files.crbegin(); it != m_files.crend(); ++it)

@@ -4,7 +4,8 @@ namespace TutorialCatalog {
 
 namespace {
 
-App orderEntry() {
+App orderEntry()
+{
     return App{
         "Order Entry",
         {"Smoke", "Regression", "Pricing", "Credit", "Shipping", "Customer", "Month End"},
@@ -182,7 +183,8 @@ App orderEntry() {
     };
 }
 
-App retailBanking() {
+App retailBanking()
+{
     return App{
         "Retail Banking",
         {"Smoke", "Regression", "Accounts", "Payments", "Cards", "Compliance", "End of Day"},
@@ -336,7 +338,8 @@ App retailBanking() {
     };
 }
 
-App claimsProcessing() {
+App claimsProcessing()
+{
     return App{
         "Claims Processing",
         {"Smoke", "Regression", "Motor", "Household", "Fraud", "Payments"},
@@ -469,12 +472,14 @@ App claimsProcessing() {
 
 } // namespace
 
-const std::vector<App>& apps() {
+const std::vector<App>& apps()
+{
     static const std::vector<App> all{orderEntry(), retailBanking(), claimsProcessing()};
     return all;
 }
 
-const std::vector<Version>& versions() {
+const std::vector<Version>& versions()
+{
     static const std::vector<Version> all{
         {"Order Entry", "3.1", Core, 2, 2025, 2, 3},
         {"Order Entry", "3.2", Main, 1, 2025, 6, 16},
@@ -486,7 +491,8 @@ const std::vector<Version>& versions() {
     return all;
 }
 
-const std::vector<Environment>& environments() {
+const std::vector<Environment>& environments()
+{
     static const std::vector<Environment> all{
         {1,
          {{"Order Entry", "4.0"},
@@ -498,7 +504,8 @@ const std::vector<Environment>& environments() {
     return all;
 }
 
-const std::vector<Layout>& layouts() {
+const std::vector<Layout>& layouts()
+{
     static const std::vector<Layout> all{
         {"Customer",
          {"Domestic Customers", "Export Customers", "Customers on Credit Hold"},
@@ -515,7 +522,8 @@ const std::vector<Layout>& layouts() {
     return all;
 }
 
-const std::vector<Schedule>& schedules() {
+const std::vector<Schedule>& schedules()
+{
     static const std::vector<Schedule> all{
         {"Nightly Regression",
          "The regression cycles of every application, run overnight",
@@ -566,7 +574,8 @@ const std::vector<Schedule>& schedules() {
     return all;
 }
 
-const std::vector<User>& users() {
+const std::vector<User>& users()
+{
     static const std::vector<User> all{
         {kTutorialUserId, "Alex", "Tutor"},   {"jsmith", "Jane", "Smith"},
         {"rkumar", "Ravi", "Kumar"},          {"mgarcia", "Maria", "Garcia"},
@@ -576,7 +585,8 @@ const std::vector<User>& users() {
     return all;
 }
 
-const std::vector<const char*>& roles() {
+const std::vector<const char*>& roles()
+{
     static const std::vector<const char*> all{
         "Order Clerk",     "Sales Supervisor",  "Credit Controller",  "Warehouse Clerk",
         "Teller",          "Branch Manager",    "Back Office",        "Claims Handler",
@@ -585,7 +595,8 @@ const std::vector<const char*>& roles() {
     return all;
 }
 
-const std::vector<Status>& statuses() {
+const std::vector<Status>& statuses()
+{
     static const std::vector<Status> all{
         {"Planning", 10}, {"Ready for Review", 30}, {"Approved", 40},  {"Retired", 70},
         {"On Hold", 60},  {"Development", 20},      {"Automated", 50},

@@ -15,13 +15,15 @@ namespace {
 
 using namespace TutorialCatalog;
 
-QString text(const char* s) {
+QString text(const char* s)
+{
     return s ? QString::fromUtf8(s) : QString();
 }
 
 // The statuses each tier of version mostly carries, most frequent first: old versions are
 // automated and approved, the newest is still being developed.
-const std::vector<const char*>& statusPool(int tier) {
+const std::vector<const char*>& statusPool(int tier)
+{
     static const std::vector<const char*> core{"Automated", "Approved", "Retired"};
     static const std::vector<const char*> main{"Automated", "Approved", "Ready for Review",
                                                "On Hold"};
@@ -54,10 +56,12 @@ public:
                    QStringLiteral("iStepWindowKey"))
         , m_step(repo, QStringLiteral("tStep"),
                  {"iStepWindowKey", "iStepSequenceNum", "iStepObjectKey", "iStepActionKey",
-                  "iStepRecoveryKey", "iStepUpdateStatusKey", "sStepNarrative", "sStepArguments"}) {
+                  "iStepRecoveryKey", "iStepUpdateStatusKey", "sStepNarrative", "sStepArguments"})
+    {
     }
 
-    Summary run() {
+    Summary run()
+    {
         refuseData();
         Transaction repoTx(m_repo);
         Transaction testDataTx(m_testData);
@@ -77,12 +81,14 @@ public:
     }
 
 private:
+    // No binding is layout 0 and the empty name, as the editors store "None".
     struct Binding {
         int layout = 0;
-        QString recordSet;
+        QString recordSet = QStringLiteral("");
     };
 
-    void refuseData() {
+    void refuseData()
+    {
         for (const char* table : {"tApp", "tStatus", "tUser", "tProcess"})
             if (m_repo.exists(QStringLiteral("SELECT 1 FROM %1").arg(QLatin1String(table))))
                 throw DbError(QStringLiteral("The repository already holds data (%1 has rows); "
@@ -90,7 +96,8 @@ private:
                                   .arg(QLatin1String(table)));
     }
 
-    void writeUsersRolesStatuses() {
+    void writeUsersRolesStatuses()
+    {
         RowInsert user(m_repo, "tUser", {"sUserID", "sUserFirst", "sUserLast"}, "iUserKey");
         for (const User& u : users()) {
             m_users.insert(text(u.userId), user.add({text(u.userId), text(u.first), text(u.last)}));
@@ -110,7 +117,8 @@ private:
                               .arg(m_statuses.value(QStringLiteral("Development"))));
     }
 
-    void writeApps() {
+    void writeApps()
+    {
         RowInsert app(m_repo, "tApp", {"sAppName"}, "iAppKey");
         RowInsert keyword(m_repo, "tKeyword", {"iKeywordAppKey", "sKeywordName"}, "iKeywordKey");
         for (const App& a : apps()) {
@@ -123,7 +131,8 @@ private:
         m_summary.apps = int(apps().size());
     }
 
-    void writeLayouts() {
+    void writeLayouts()
+    {
         RowInsert record(m_repo, "tRecord", {"sRecordName", "iRecordEnvironmentKey"}, "iRecordKey");
         RowInsert instance(m_testData, "tFileInstance",
                            {"iFileInstanceRecordKey", "sFileInstanceName"});
@@ -139,7 +148,8 @@ private:
             }
     }
 
-    void writeVersions() {
+    void writeVersions()
+    {
         RowInsert version(m_repo, "tVersion", {"iVersionAppKey", "sVersionID"}, "iVersionKey");
         for (const Version& v : versions())
             m_versions.insert(versionId(v.app, v.versionId),
@@ -151,7 +161,8 @@ private:
                 detail.add({e.key, versionKey(app, id)});
     }
 
-    void writeVersionContent(const Version& v) {
+    void writeVersionContent(const Version& v)
+    {
         const App& app = *findApp(v.app);
         const int verKey = versionKey(v.app, v.versionId);
         const int appKey = m_apps.value(text(v.app));
@@ -216,7 +227,8 @@ private:
 
     int insertProcess(const Version& v, int verKey, const QString& name, const QString& desc,
                       int type, int status, int role, int start, int dependency, int requirement,
-                      bool manual, const Binding& binding) {
+                      bool manual, const Binding& binding)
+    {
         const auto [created, modified] = dates();
         const int owner = m_rng.chance(0.2) ? 0 : someUser();
         ++m_summary.processes;
@@ -227,7 +239,8 @@ private:
 
     // A recorded process visits its application's windows: state processes the sign-on or
     // home window, the others the home window and one to three windows of the work.
-    void writeSteps(const App& app, int processKey, int verKey, int environment, int slot) {
+    void writeSteps(const App& app, int processKey, int verKey, int environment, int slot)
+    {
         std::vector<int> visited;
         if (slot == Load || slot == Login) {
             visited.push_back(0);
@@ -263,8 +276,8 @@ private:
     }
 
     void writeCycles(const App& app, const Version& v, int verKey, int appKey,
-                     const QHash<QString, int>& processes,
-                     const QHash<QString, Binding>& bindings) {
+                     const QHash<QString, int>& processes, const QHash<QString, Binding>& bindings)
+    {
         RowInsert cycle(m_repo, "tCycle",
                         {"sCycleName", "mCycleDesc", "iCycleVerKey", "iCycleStatusKey",
                          "iCycleDependencyKey", "iCycleStartStateKey", "bCycleIsAutomated",
@@ -302,7 +315,8 @@ private:
         }
     }
 
-    void writeSchedules() {
+    void writeSchedules()
+    {
         RowInsert schedule(m_repo, "tSchedule",
                            {"sScheduleName", "sScheduleDesc", "iScheduleStatus",
                             "iScheduleEnvironKey", "iScheduleCreatorKey", "dScheduleCreateDate",
@@ -334,7 +348,8 @@ private:
     }
 
     // Created within six weeks of the version's start, changed up to four months later.
-    std::pair<QDateTime, QDateTime> dates() {
+    std::pair<QDateTime, QDateTime> dates()
+    {
         const QDateTime created =
             m_versionStart.addDays(m_rng.below(42)).addSecs(60 * m_rng.between(0, 8 * 60));
         const QDateTime modified = created.addDays(m_rng.below(120)).addSecs(60 * m_rng.below(480));
@@ -342,38 +357,44 @@ private:
     }
 
     int someUser() { return m_userKeys.at(m_rng.skewed(int(m_userKeys.size()), 1.6)); }
-    int pickStatus(int tier) {
+    int pickStatus(int tier)
+    {
         const auto& pool = statusPool(tier);
         return m_statuses.value(text(pool.at(m_rng.skewed(int(pool.size()), 1.5))));
     }
 
-    Binding bindingOf(int environment, const char* layout, const char* recordSet) {
+    Binding bindingOf(int environment, const char* layout, const char* recordSet)
+    {
         if (!layout)
             return {};
         return {require(m_layouts, layoutId(environment, text(layout)), "record layout"),
                 text(recordSet)};
     }
 
-    const App* findApp(const char* name) const {
+    const App* findApp(const char* name) const
+    {
         for (const App& a : apps())
             if (text(a.name) == text(name))
                 return &a;
         throw DbError(QStringLiteral("No sample application ") + text(name));
     }
 
-    int versionKey(const char* app, const char* id) const {
+    int versionKey(const char* app, const char* id) const
+    {
         return require(m_versions, versionId(app, id), "version");
     }
 
     template <typename Key>
-    static int require(const QHash<Key, int>& map, const Key& key, const char* what) {
+    static int require(const QHash<Key, int>& map, const Key& key, const char* what)
+    {
         const auto it = map.constFind(key);
         if (it == map.constEnd())
             throw DbError(
                 QStringLiteral("The sample data names a missing %1").arg(QLatin1String(what)));
         return it.value();
     }
-    static int require(const QHash<QString, int>& map, const char* key, const char* what) {
+    static int require(const QHash<QString, int>& map, const char* key, const char* what)
+    {
         const auto it = map.constFind(text(key));
         if (it == map.constEnd())
             throw DbError(QStringLiteral("The sample data names a missing %1 \"%2\"")
@@ -381,16 +402,20 @@ private:
         return it.value();
     }
 
-    static QString versionId(const char* app, const char* id) {
+    static QString versionId(const char* app, const char* id)
+    {
         return text(app) + QLatin1Char(' ') + text(id);
     }
-    static QString keywordId(int app, const QString& name) {
+    static QString keywordId(int app, const QString& name)
+    {
         return QString::number(app) + QLatin1Char('/') + name;
     }
-    static QString layoutId(int env, const QString& name) {
+    static QString layoutId(int env, const QString& name)
+    {
         return QString::number(env) + QLatin1Char('/') + name;
     }
-    static QStringList keywordList(const char* list) {
+    static QStringList keywordList(const char* list)
+    {
         return text(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
 
@@ -412,7 +437,8 @@ private:
 
 } // namespace
 
-Summary write(Db& repository, Db& testData) {
+Summary write(Db& repository, Db& testData)
+{
     return Writer(repository, testData).run();
 }
 

@@ -14,7 +14,8 @@ namespace TutorialLayout {
 namespace {
 
 // Creates `path` and any missing parents, registering each new folder for clean-up.
-void makeFolder(const QString& path, Targets::CreatedFiles& created) {
+void makeFolder(const QString& path, Targets::CreatedFiles& created)
+{
     QStringList missing;
     for (QString p = QDir::cleanPath(path); !QFileInfo::exists(p); p = QFileInfo(p).path()) {
         missing.prepend(p);
@@ -28,7 +29,8 @@ void makeFolder(const QString& path, Targets::CreatedFiles& created) {
     }
 }
 
-void requireEmptyFolder(const QString& folder) {
+void requireEmptyFolder(const QString& folder)
+{
     const QFileInfo info(folder);
     if (!info.exists())
         return;
@@ -45,7 +47,8 @@ void requireEmptyFolder(const QString& folder) {
 
 } // namespace
 
-Result layOut(const QString& folder) {
+Result layOut(const QString& folder)
+{
     requireEmptyFolder(folder);
     Targets::CreatedFiles created;
     makeFolder(folder, created);

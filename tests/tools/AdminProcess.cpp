@@ -9,12 +9,14 @@
 #include <QSettings>
 #include <QtTest>
 
-QString adminProgram() {
+QString adminProgram()
+{
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarsel-admin"));
 }
 
 AdminRun runAdmin(const QStringList& args, const QString& workingDir,
-                  const QProcessEnvironment& env) {
+                  const QProcessEnvironment& env)
+{
     QProcess p;
     p.setProgram(adminProgram());
     p.setArguments(args);
@@ -34,17 +36,20 @@ AdminRun runAdmin(const QStringList& args, const QString& workingDir,
 }
 
 namespace {
-QString sharedOdbcIni() {
+QString sharedOdbcIni()
+{
     const QString env = qEnvironmentVariable("ODBCINI");
     return env.isEmpty() ? QStringLiteral("/etc/odbc.ini") : env;
 }
 
-std::unique_ptr<Db> sharedConnection(const QString& name) {
+std::unique_ptr<Db> sharedConnection(const QString& name)
+{
     return Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), name);
 }
 } // namespace
 
-PrivateDsn::PrivateDsn() {
+PrivateDsn::PrivateDsn()
+{
     static int counter = 0;
     m_schema = QStringLiteral("tools_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     {
@@ -75,7 +80,8 @@ PrivateDsn::PrivateDsn() {
                   .toUtf8());
 }
 
-PrivateDsn::~PrivateDsn() {
+PrivateDsn::~PrivateDsn()
+{
     try {
         auto db = sharedConnection(QStringLiteral("private-dsn-teardown"));
         db->exec(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));
@@ -84,13 +90,15 @@ PrivateDsn::~PrivateDsn() {
     }
 }
 
-QProcessEnvironment PrivateDsn::environment() const {
+QProcessEnvironment PrivateDsn::environment() const
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ODBCINI"), m_dir.filePath(QStringLiteral("odbc.ini")));
     return env;
 }
 
-bool PrivateDsn::hasTable(const QString& table) const {
+bool PrivateDsn::hasTable(const QString& table) const
+{
     auto db = sharedConnection(QStringLiteral("private-dsn-probe"));
     return db->scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables "
                                      "WHERE table_schema = ? AND table_name = ?"),

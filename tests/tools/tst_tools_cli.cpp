@@ -23,6 +23,8 @@ private slots:
     void tutorialLaysOutEverything();
     void tutorialRefusesNonEmptyFolder();
     void tutorialRefusesAFile();
+    void generate();
+    void generateRefusesExistingFilesFirst();
 
 private:
     bool postgres() const { return TestEngine::current() == QLatin1String("postgres"); }
@@ -30,13 +32,15 @@ private:
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Every file below a folder with its content's hash: to show a refused command touched nothing.
-QMap<QString, QByteArray> snapshot(const QString& folder) {
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
@@ -47,7 +51,8 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     return files;
 }
 
-bool sqliteHasTable(const QString& path, const QString& table) {
+bool sqliteHasTable(const QString& path, const QString& table)
+{
     auto db = Db::openSqliteFile(path, QStringLiteral("cli-probe"));
     return db->exists(
         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
@@ -55,11 +60,13 @@ bool sqliteHasTable(const QString& path, const QString& table) {
 
 } // namespace
 
-void tst_tools_cli::initTestCase() {
+void tst_tools_cli::initTestCase()
+{
     QVERIFY2(QFileInfo(adminProgram()).isExecutable(), qPrintable(adminProgram()));
 }
 
-void tst_tools_cli::help() {
+void tst_tools_cli::help()
+{
     for (const QStringList& args : {QStringList{"--help"}, QStringList{"tutorial", "--help"}}) {
         const AdminRun r = runAdmin(args);
         QCOMPARE(r.status, 0);
@@ -70,7 +77,8 @@ void tst_tools_cli::help() {
     }
 }
 
-void tst_tools_cli::badArguments_data() {
+void tst_tools_cli::badArguments_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("nothing") << QStringList{} << "No command given.";
@@ -97,11 +105,33 @@ void tst_tools_cli::badArguments_data() {
     QTest::newRow("testdata two files")
         << QStringList{"create-testdata", "a.mdb", "b.mdb"} << "Unexpected argument 'b.mdb'.";
     QTest::newRow("tutorial without folder") << QStringList{"tutorial"} << "Missing argument.";
+    const QStringList gen{"generate", "--sqlite", "r.mdb", "--testdata", "t.mdb"};
+    QTest::newRow("generate without scale") << gen << "generate needs --scale N.";
+    QTest::newRow("scale zero") << gen + QStringList{"--scale", "0"}
+                                << "--scale needs a number above 0 and at most 1000, not '0'.";
+    QTest::newRow("scale word") << gen + QStringList{"--scale", "big"}
+                                << "--scale needs a number above 0 and at most 1000, not 'big'.";
+    QTest::newRow("scale too large")
+        << gen + QStringList{"--scale", "1e6"}
+        << "--scale needs a number above 0 and at most 1000, not '1e6'.";
+    QTest::newRow("seed word")
+        << gen + QStringList{"--scale", "1", "--seed", "x1"}
+        << "--seed needs a whole number from 0 to 18446744073709551615, not 'x1'.";
+    QTest::newRow("generate without test data")
+        << QStringList{"generate", "--scale", "0.01", "--sqlite", "r.mdb"}
+        << "generate needs --testdata FILE.";
+    QTest::newRow("generate without repository")
+        << QStringList{"generate", "--scale", "0.01", "--testdata", "t.mdb"}
+        << "Give either --sqlite FILE or --dsn NAME.";
+    QTest::newRow("same file twice") << QStringList{"generate", "--scale",    "0.01",    "--sqlite",
+                                                    "same.mdb", "--testdata", "same.mdb"}
+                                     << "same.mdb is named twice; every file must be a new one.";
     QTest::newRow("tutorial empty name")
         << QStringList{"tutorial", ""} << "An empty argument is no file or folder name.";
 }
 
-void tst_tools_cli::badArguments() {
+void tst_tools_cli::badArguments()
+{
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QTemporaryDir dir;
@@ -113,7 +143,8 @@ void tst_tools_cli::badArguments() {
     QVERIFY2(snapshot(dir.path()).isEmpty(), "a refused command left files behind");
 }
 
-void tst_tools_cli::createRepository() {
+void tst_tools_cli::createRepository()
+{
     if (postgres()) {
         PrivateDsn dsn;
         const AdminRun first =
@@ -159,7 +190,8 @@ void tst_tools_cli::createRepository() {
     }
 }
 
-void tst_tools_cli::createRepositoryUnreachable() {
+void tst_tools_cli::createRepositoryUnreachable()
+{
     if (postgres()) {
         PrivateDsn dsn;
         for (const QString& name : {dsn.downName(), QStringLiteral("NoSuchDataSource")}) {
@@ -186,7 +218,8 @@ void tst_tools_cli::createRepositoryUnreachable() {
     QVERIFY(snapshot(dir.path()).isEmpty());
 }
 
-void tst_tools_cli::createTestData() {
+void tst_tools_cli::createTestData()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("testdata.mdb");
     const AdminRun r = runAdmin({"create-testdata", path});
@@ -201,7 +234,8 @@ void tst_tools_cli::createTestData() {
     QCOMPARE(readAll(path), before);
 }
 
-void tst_tools_cli::tutorialLaysOutEverything() {
+void tst_tools_cli::tutorialLaysOutEverything()
+{
     QTemporaryDir dir;
     // A folder that does not exist yet, two levels deep.
     const QString folder = QDir(dir.path()).absoluteFilePath("home/tarsel");
@@ -258,7 +292,8 @@ void tst_tools_cli::tutorialLaysOutEverything() {
                           "Tutorial/database/UserData.mdb", "quillon.reg"}));
 }
 
-void tst_tools_cli::tutorialRefusesNonEmptyFolder() {
+void tst_tools_cli::tutorialRefusesNonEmptyFolder()
+{
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("Tutorial/Database"));
     QFile notes(dir.filePath("Tutorial/Database/notes.txt"));
@@ -284,7 +319,8 @@ void tst_tools_cli::tutorialRefusesNonEmptyFolder() {
     QCOMPARE(snapshot(hidden.path()).size(), 1);
 }
 
-void tst_tools_cli::tutorialRefusesAFile() {
+void tst_tools_cli::tutorialRefusesAFile()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath("tutorial");
     QFile f(path);
@@ -295,6 +331,107 @@ void tst_tools_cli::tutorialRefusesAFile() {
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(QLatin1String("exists and is not a folder")), qPrintable(r.err));
     QCOMPARE(readAll(path), QByteArray("a file"));
+}
+
+void tst_tools_cli::generate()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<PrivateDsn> dsn;
+    QStringList target{"--sqlite", dir.filePath("bench.mdb")};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (postgres()) {
+        dsn = std::make_unique<PrivateDsn>();
+        target = {"--dsn", dsn->name()};
+        env = dsn->environment();
+    }
+    const QString testData = dir.filePath("testdata.mdb");
+    const QString requirements = dir.filePath("requirements.txt");
+    const AdminRun r =
+        runAdmin(QStringList{"generate", "--scale", "0.001", "--seed", "3", "--testdata", testData,
+                             "--requirements-file", requirements} +
+                     target,
+                 {}, env);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    // It reports what it made, and the rows the benchmark uses, by name and key.
+    for (const QString& line :
+         {QStringLiteral("processes 120 (15 state processes)"),
+          QStringLiteral("Order Entry - 9.0 (key 1, 100 processes)"),
+          QStringLiteral("bench (key 1)"), QStringLiteral("BIG Process   key "),
+          QStringLiteral("BIG Cycle     key "), QStringLiteral("BIG Schedule  key "),
+          QStringLiteral(": 1000 lines, ")})
+        QVERIFY2(r.out.contains(line), qPrintable(line + " not in:\n" + r.out));
+    std::unique_ptr<Db> repo =
+        postgres() ? nullptr : Db::openSqliteFile(target[1], "cli-generated");
+    if (postgres()) {
+        auto shared =
+            Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), "cli-generated");
+        shared->exec("SET search_path TO " + dsn->schema());
+        repo = std::move(shared);
+    }
+    QCOMPARE(repo->scalar("SELECT count(*) FROM tProcess WHERE iProcessVerKey = 1").toInt(), 100);
+    QCOMPARE(repo->scalar("SELECT count(*) FROM tCycleProcess cp JOIN tCycle c ON c.iCycleKey = "
+                          "cp.iCycleKey WHERE c.sCycleName = ?",
+                          {"BIG Cycle"})
+                 .toInt(),
+             10);
+    repo.reset();
+    QFile file(requirements);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("\r\n"), 1000);
+
+    // Run again into the same repository: refused, and the new test-data file is not made.
+    const QString otherTestData = dir.filePath("other.mdb");
+    const AdminRun again = runAdmin(
+        QStringList{"generate", "--scale", "0.001", "--testdata", otherTestData} + target, {}, env);
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(postgres()
+                                    ? QStringLiteral("already holds a repository")
+                                    : QStringLiteral("already exists; nothing was changed.")),
+             qPrintable(again.err));
+    QVERIFY(!QFileInfo::exists(otherTestData));
+}
+
+void tst_tools_cli::generateRefusesExistingFilesFirst()
+{
+    QTemporaryDir dir;
+    std::unique_ptr<PrivateDsn> dsn;
+    const QString repoFile = dir.filePath("bench.mdb");
+    QStringList target{"--sqlite", repoFile};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (postgres()) {
+        dsn = std::make_unique<PrivateDsn>();
+        target = {"--dsn", dsn->name()};
+        env = dsn->environment();
+    }
+    // An existing test-data file or requirements file is refused before the repository is
+    // touched.
+    for (const char* existing : {"testdata", "requirements-file"}) {
+        const QString path =
+            dir.filePath(QStringLiteral("%1.existing").arg(QLatin1String(existing)));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+        f.close();
+        QStringList args{"generate", "--scale", "0.001"};
+        args << "--testdata"
+             << (QLatin1String(existing) == QLatin1String("testdata") ? path
+                                                                      : dir.filePath("t.mdb"));
+        if (QLatin1String(existing) == QLatin1String("requirements-file"))
+            args << "--requirements-file" << path;
+        const AdminRun r = runAdmin(args + target, {}, env);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(
+            r.err.startsWith(
+                QStringLiteral("tarsel-admin: %1 already exists; nothing was changed.").arg(path)),
+            qPrintable(r.err));
+        QCOMPARE(readAll(path), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(repoFile));
+        QVERIFY(!QFileInfo::exists(dir.filePath("t.mdb")));
+        if (dsn)
+            QVERIFY(!dsn->hasTable("tProcess"));
+        QFile::remove(path);
+    }
 }
 
 TARSEL_TEST_MAIN(tst_tools_cli)
