@@ -153,13 +153,9 @@ void CycleEditor::showBinding(const CycleStore::Binding& b)
 
 void CycleEditor::newCycle()
 {
+    // The shown cycle's pending position binding is offered too: the sequence goes away.
     if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
         return;
-    clearEditor();
-}
-
-void CycleEditor::clearEditor()
-{
     RefreshingGuard guard(m_state);
     ui.txtCycleName->clear();
     ui.txtCycleDesc->clear();

@@ -36,7 +36,6 @@ private:
 
     void openCycle(int row);
     void newCycle();
-    void clearEditor();
     void deleteCycle();
     void saveCycleAs();
     void dependencyChanged(int index);
@@ -46,8 +45,6 @@ private:
     void showBinding(const CycleStore::Binding& b);
     // The fields as Save stores them; Save As keeps an empty description empty.
     CycleStore::Cycle fieldsShown(bool emptyDescriptionAsBlank) const;
-    // Delete acts on the selected list entry, so it is available only while one is.
-    void updateDeleteButton(bool cycleOpen);
 
     frmMainForm& m_main;
     Globals& m_globals;

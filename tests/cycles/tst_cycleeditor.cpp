@@ -233,6 +233,8 @@ void tst_cycleeditor::saveRefusesBadInput_data()
     QTest::newRow("blank name, no status") << "" << false << "Cycle name cannot be blank";
     QTest::newRow("no status") << "Fresh" << false << "Status field is required";
     QTest::newRow("taken") << "Main" << true << "Main already exists - please choose another name";
+    QTest::newRow("taken, with a quote")
+        << "O'Hara" << true << "O'Hara already exists - please choose another name";
 }
 
 void tst_cycleeditor::saveRefusesBadInput()
@@ -242,6 +244,7 @@ void tst_cycleeditor::saveRefusesBadInput()
     QFETCH(QString, message);
     CyclePage p;
     p.cycle("Main");
+    p.cycle("O'Hara");
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.typeName(name.isEmpty() ? "x" : name);

@@ -286,14 +286,17 @@ void tst_cyclesequence::positionHasItsOwnBinding()
 
 void tst_cyclesequence::pendingBindingStaysWithItsCycle_data()
 {
+    QTest::addColumn<bool>("byNew");
     QTest::addColumn<bool>("save");
     QTest::addColumn<QString>("firstCycleStores");
-    QTest::newRow("yes") << true << "Set A";
-    QTest::newRow("no") << false << "Set B";
+    QTest::newRow("open another, yes") << false << true << "Set A";
+    QTest::newRow("open another, no") << false << false << "Set B";
+    QTest::newRow("new, yes") << true << true << "Set A";
 }
 
 void tst_cyclesequence::pendingBindingStaysWithItsCycle()
 {
+    QFETCH(bool, byNew);
     QFETCH(bool, save);
     QFETCH(QString, firstCycleStores);
     CyclePage p;
@@ -312,9 +315,12 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
     QVERIFY(p.state().bCycleProcessChanged);
 
     Prompt::setNextAnswer(save ? Prompt::Answer::Yes : Prompt::Answer::No);
-    p.open("Second");
+    if (byNew)
+        p.click(ui.cmdNewCycleHeader);
+    else
+        p.open("Second");
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
-    QCOMPARE(p.state().iCurrentCycleKey, second);
+    QCOMPARE(p.state().iCurrentCycleKey, byNew ? 0 : second);
     QVERIFY(!p.state().bCycleProcessChanged);
     QCOMPARE(p.state().iCycleProcessListIndex, -1);
     QCOMPARE(p.repo
