@@ -6,6 +6,7 @@
 #include "dialogs/Prompt.h"
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
+#include "processes/KeywordLists.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
 
@@ -36,20 +37,17 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     connect(ui.cmdRemoveScheduleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->remove(m_state.iCurrentScheduleKey); });
 
-    // Delete acts on the selected schedule, so it is available exactly while one is selected,
-    // however the selection came or went (the program's own selections raise no list signal).
-    QAbstractItemModel* model = ui.lbScheduleList->model();
+    // Delete acts on the selected schedule, so it is available exactly while one is selected.
+    // The selection model reports every change, the program's own (signals of the list
+    // blocked) and a refill's included.
     connect(ui.lbScheduleList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScheduleEditor::updateDeleteEnabled);
-    connect(model, &QAbstractItemModel::modelReset, this, &ScheduleEditor::updateDeleteEnabled);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &ScheduleEditor::updateDeleteEnabled);
     updateDeleteEnabled();
 }
 
 ScheduleEditor::~ScheduleEditor()
 {
     // The list empties its model while the widgets are torn down: nothing left to update.
-    ui.lbScheduleList->model()->disconnect(this);
     ui.lbScheduleList->selectionModel()->disconnect(this);
 }
 
@@ -260,17 +258,16 @@ void ScheduleEditor::SaveScheduleAs()
                             QStringLiteral(" already exists - please choose another name"));
             return;
         }
+        // The editor keeps the source's key throughout: whatever fails, it goes on with the
+        // schedule it showed, and on success New clears it anyway.
         Transaction t(repo);
-        const QDateTime now = Values::now();
-        m_state.iCurrentScheduleKey = ScheduleStore::insert(
-            repo, schedule, m_globals.CurrentEnvironmentKey, m_globals.CurrentUserKey, now);
-        m_keywords->synchronise(m_state.iCurrentScheduleKey);
+        const int copyKey = ScheduleStore::insert(repo, schedule, m_globals.CurrentEnvironmentKey,
+                                                  m_globals.CurrentUserKey, Values::now());
+        m_keywords->synchronise(copyKey);
         copyingCycles = true;
-        ScheduleStore::copySequence(repo, sourceKey, m_state.iCurrentScheduleKey);
+        ScheduleStore::copySequence(repo, sourceKey, copyKey);
         t.commit();
     } catch (const DbError& e) {
-        // Nothing of the copy remains: the editor goes on with the schedule it showed.
-        m_state.iCurrentScheduleKey = sourceKey;
         Prompt::message((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
                                        : QStringLiteral("Error while saving Schedule As: ")) +
                         e.message());

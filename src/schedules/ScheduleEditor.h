@@ -1,12 +1,12 @@
 #pragma once
 
-#include "processes/KeywordLists.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QWidget>
 #include <memory>
 
 class frmMainForm;
+class KeywordLists;
 class ScheduleCyclesPage;
 struct Globals;
 struct MainState;

@@ -29,7 +29,6 @@ private slots:
     void failedStatusUpdateKeepsTheEdit();
     void openWithAMissingCycleIsAnError();
     void firstPositionWithCycleZeroShowsNoSequence();
-    void screenshot();
 };
 
 namespace {
@@ -364,19 +363,6 @@ void tst_schedulecycles::firstPositionWithCycleZeroShowsNoSequence()
     f.open("Weekly");
     QCOMPARE(Prompt::asked(), QStringList());
     QCOMPARE(f.ui().lbSelectedCycles->count(), 0);
-}
-
-void tst_schedulecycles::screenshot()
-{
-    ScheduleFixture f;
-    QVERIFY(f.w);
-    f.open("Nightly");
-    f.ui().SSScheduleTab->setCurrentIndex(1);
-    f.pick(f.ui().lbSelectedCycles, 1);
-    f.w->resize(900, 560);
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("tarsel-schedule-cycles-%1.png").arg(f.repo.engine()));
-    QVERIFY(f.w->grab().save(path));
 }
 
 TARSEL_TEST_MAIN(tst_schedulecycles)

@@ -20,6 +20,7 @@ private slots:
     void openShowsTheSchedule();
     void openAnotherWithChangesAsks();
     void newClearsTheEditor();
+    void keywordRemovalIsStoredAtOnce();
     void saveRefuses_data();
     void saveRefuses();
     void saveStoresANewSchedule_data();
@@ -186,6 +187,21 @@ void tst_scheduleeditor::newClearsTheEditor()
         f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
             .toInt(),
         f.b.planning);
+}
+
+void tst_scheduleeditor::keywordRemovalIsStoredAtOnce()
+{
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto& ui = f.ui();
+    f.open("Nightly");
+    f.pick(ui.lbScheduleKeywords, 0);
+    f.press(ui.cmdRemoveScheduleKeyword);
+    QCOMPARE(keywordsOf(f.repo, f.nightly), QStringList());
+    QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma", "Alpha"}));
+    QVERIFY(f.state().bScheduleChanged);
+    QVERIFY(ui.cmdSaveSchedule->isEnabled());
+    QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
 }
 
 void tst_scheduleeditor::saveRefuses_data()
