@@ -27,10 +27,12 @@ QCommandLineOption valueOption(const QString& name, const QString& valueName)
     return QCommandLineOption(QStringList{name}, QString(), valueName);
 }
 
-// Parses one command's arguments; positional arguments must number exactly `positionals`.
+// Parses one command's arguments: the options that take a value, and the positional
+// arguments by the names the usage text gives them (all of them required).
 class Arguments {
 public:
-    Arguments(const QStringList& args, const QStringList& valueOptions, int positionals)
+    Arguments(const QStringList& args, const QStringList& valueOptions,
+              const QStringList& positionals = {})
     {
         m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         for (const QString& name : valueOptions)
@@ -51,10 +53,11 @@ public:
                 throw UsageError{QStringLiteral("--%1 needs a value.").arg(name)};
         }
         const QStringList pos = m_parser.positionalArguments();
-        if (pos.size() > positionals)
-            throw UsageError{QStringLiteral("Unexpected argument '%1'.").arg(pos.at(positionals))};
-        if (pos.size() < positionals)
-            throw UsageError{QStringLiteral("Missing argument.")};
+        if (pos.size() > positionals.size())
+            throw UsageError{
+                QStringLiteral("Unexpected argument '%1'.").arg(pos.at(positionals.size()))};
+        if (pos.size() < positionals.size())
+            throw UsageError{QStringLiteral("Missing %1.").arg(positionals.at(pos.size()))};
         for (const QString& p : pos)
             if (p.isEmpty())
                 throw UsageError{QStringLiteral("An empty argument is no file or folder name.")};
@@ -101,7 +104,7 @@ struct RepositoryTarget {
 
 int createRepository(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")}, 0);
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -118,7 +121,7 @@ int createRepository(const QStringList& args, QTextStream& out)
 
 int createTestData(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {}, 1);
+    const Arguments a(args, {}, {QStringLiteral("FILE")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -136,7 +139,7 @@ int createTestData(const QStringList& args, QTextStream& out)
 
 int tutorial(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {}, 1);
+    const Arguments a(args, {}, {QStringLiteral("FOLDER")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -189,13 +192,42 @@ QString seconds(qint64 ms)
     return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
+// What the generator wrote, table by table.
+void reportGenerated(QTextStream& out, const Generator::Result& r)
+{
+    out << "  users " << r.users << ", roles " << r.roles << ", statuses " << r.statuses
+        << ", keywords " << r.keywords << "\n"
+        << "  record layouts " << r.layouts << " with " << r.recordSets << " record sets\n"
+        << "  requirements " << r.requirements << ", processes " << r.processes << " ("
+        << r.stateProcesses << " state processes), step windows " << r.stepWindows << ", steps "
+        << r.steps << "\n"
+        << "  cycles " << r.cycles << " with " << r.cyclePositions << " positions, schedules "
+        << r.schedules << " with " << r.schedulePositions << " positions, keyword assignments "
+        << r.keywordRels << "\n";
+}
+
+// The rows a benchmark works on, by the names it finds them and by key.
+void reportBenchmarkRows(QTextStream& out, const Generator::Result& r)
+{
+    out << "For the benchmark:\n"
+        << "  environment   " << Generator::kEnvironment << "\n"
+        << "  version       " << Generator::kAppName << " - " << Generator::kVersionId << " (key "
+        << r.versionKey << ", " << r.plan.processes << " processes)\n"
+        << "  user          " << Generator::kUserId << " (key " << r.userKey << ")\n"
+        << "  " << Generator::kBigProcess << "   key " << r.bigProcessKey << ": "
+        << r.plan.bigProcessWindows << " step windows of " << Generator::kStepsPerWindow
+        << " steps\n"
+        << "  " << Generator::kBigCycle << "     key " << r.bigCycleKey << ": "
+        << r.plan.bigCyclePositions << " positions\n"
+        << "  " << Generator::kBigSchedule << "  key " << r.bigScheduleKey << ": "
+        << r.plan.bigSchedulePositions << " positions\n";
+}
+
 int generate(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args,
-                      {QStringLiteral("scale"), QStringLiteral("seed"), QStringLiteral("sqlite"),
-                       QStringLiteral("dsn"), QStringLiteral("testdata"),
-                       QStringLiteral("requirements-file")},
-                      0);
+    const Arguments a(args, {QStringLiteral("scale"), QStringLiteral("seed"),
+                             QStringLiteral("sqlite"), QStringLiteral("dsn"),
+                             QStringLiteral("testdata"), QStringLiteral("requirements-file")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -255,32 +287,13 @@ int generate(const QStringList& args, QTextStream& out)
 
     out << "Generated scale " << scale << " with seed " << seed << " into the " << target.describe()
         << " and the test-data file " << testData << " in " << seconds(dbTime) << " ("
-        << r.statements << " statements):\n"
-        << "  users " << r.users << ", roles " << r.roles << ", statuses " << r.statuses
-        << ", keywords " << r.keywords << "\n"
-        << "  record layouts " << r.layouts << " with " << r.recordSets << " record sets\n"
-        << "  requirements " << r.requirements << ", processes " << r.processes << " ("
-        << r.stateProcesses << " state processes), step windows " << r.stepWindows << ", steps "
-        << r.steps << "\n"
-        << "  cycles " << r.cycles << " with " << r.cyclePositions << " positions, schedules "
-        << r.schedules << " with " << r.schedulePositions << " positions, keyword assignments "
-        << r.keywordRels << "\n";
+        << r.statements << " statements):\n";
+    reportGenerated(out, r);
     if (!requirementsFile.isEmpty())
         out << "  requirements file " << requirementsFile << ": " << r.plan.fileRequirements
             << " lines, " << fileBytes << " bytes, in " << seconds(clock.elapsed() - dbTime)
             << "\n";
-    out << "For the benchmark:\n"
-        << "  environment   " << Generator::kEnvironment << "\n"
-        << "  version       " << Generator::kAppName << " - " << Generator::kVersionId << " (key "
-        << r.versionKey << ", " << r.plan.processes << " processes)\n"
-        << "  user          " << Generator::kUserId << " (key " << r.userKey << ")\n"
-        << "  " << Generator::kBigProcess << "   key " << r.bigProcessKey << ": "
-        << r.plan.bigProcessWindows << " step windows of " << Generator::kStepsPerWindow
-        << " steps\n"
-        << "  " << Generator::kBigCycle << "     key " << r.bigCycleKey << ": "
-        << r.plan.bigCyclePositions << " positions\n"
-        << "  " << Generator::kBigSchedule << "  key " << r.bigScheduleKey << ": "
-        << r.plan.bigSchedulePositions << " positions\n";
+    reportBenchmarkRows(out, r);
     return 0;
 }
 

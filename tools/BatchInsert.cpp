@@ -107,3 +107,13 @@ void BatchInsert::flush()
     m_pending.clear();
     m_pendingRows = 0;
 }
+
+void BatchInsert::verifyStored(Db& db, const QString& table, qint64 expected)
+{
+    const qint64 stored = db.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toLongLong();
+    if (stored != expected)
+        throw DbError(QStringLiteral("%1 holds %2 rows after the commit, not the %3 written")
+                          .arg(table)
+                          .arg(stored)
+                          .arg(expected));
+}

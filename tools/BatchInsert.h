@@ -29,6 +29,10 @@ public:
     void flush();
 
     qint64 rowCount() const { return m_total; }
+
+    // After the commit: the table holds `expected` rows, else DbError. A commit that reports
+    // success is no proof through psqlODBC, which may have skipped a failed statement.
+    static void verifyStored(Db& db, const QString& table, qint64 expected);
     int rowsPerStatement() const { return m_rowsPerStatement; }
 
 private:

@@ -136,6 +136,7 @@ public:
         writeSchedules();
         testDataTx.commit();
         repoTx.commit();
+        verifyStored();
         if (m_repo.isPostgres())
             m_repo.exec(QStringLiteral("ANALYZE")); // fresh statistics after a bulk load
         m_result.statements = m_repo.statementCount() - statementsBefore;
@@ -143,6 +144,25 @@ public:
     }
 
 private:
+    void verifyStored()
+    {
+        const Result& r = m_result;
+        const std::pair<const char*, qint64> tables[] = {{"tUser", r.users},
+                                                         {"tKeyword", r.keywords},
+                                                         {"tRequirement", r.requirements},
+                                                         {"tProcess", r.processes},
+                                                         {"tStepWindow", r.stepWindows},
+                                                         {"tStep", r.steps},
+                                                         {"tKeywordRel", r.keywordRels},
+                                                         {"tCycle", r.cycles},
+                                                         {"tCycleProcess", r.cyclePositions},
+                                                         {"tSchedule", r.schedules},
+                                                         {"tScheduleCycles", r.schedulePositions}};
+        for (const auto& [table, expected] : tables)
+            BatchInsert::verifyStored(m_repo, QLatin1String(table), expected);
+        BatchInsert::verifyStored(m_testData, QStringLiteral("tFileInstance"), r.recordSets);
+    }
+
     // Independent streams per part, so that the parts do not shift each other.
     Prng stream(std::uint64_t part) { return Prng(m_seed ^ (part * 0xD1B54A32D192ED03ull)); }
 

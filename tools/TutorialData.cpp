@@ -1,5 +1,6 @@
 #include "TutorialData.h"
 
+#include "BatchInsert.h"
 #include "Prng.h"
 #include "RowInsert.h"
 #include "TutorialCatalog.h"
@@ -74,6 +75,13 @@ public:
         writeSchedules();
         testDataTx.commit();
         repoTx.commit();
+        for (const auto& [table, expected] :
+             {std::pair{"tProcess", m_summary.processes}, std::pair{"tStep", m_summary.steps},
+              std::pair{"tCycleProcess", m_summary.cyclePositions},
+              std::pair{"tScheduleCycles", m_summary.schedulePositions}})
+            BatchInsert::verifyStored(m_repo, QLatin1String(table), expected);
+        BatchInsert::verifyStored(m_testData, QStringLiteral("tFileInstance"),
+                                  m_summary.recordSets);
         m_summary.userId = text(kTutorialUserId);
         m_summary.userKey = m_users.value(m_summary.userId);
         m_summary.environment = kTutorialEnvironment;
@@ -384,21 +392,13 @@ private:
         return require(m_versions, versionId(app, id), "version");
     }
 
-    template <typename Key>
-    static int require(const QHash<Key, int>& map, const Key& key, const char* what)
+    // The key of a row the catalog names; a name the catalog lacks is a mistake in it.
+    static int require(const QHash<QString, int>& map, const QString& key, const char* what)
     {
         const auto it = map.constFind(key);
         if (it == map.constEnd())
-            throw DbError(
-                QStringLiteral("The sample data names a missing %1").arg(QLatin1String(what)));
-        return it.value();
-    }
-    static int require(const QHash<QString, int>& map, const char* key, const char* what)
-    {
-        const auto it = map.constFind(text(key));
-        if (it == map.constEnd())
             throw DbError(QStringLiteral("The sample data names a missing %1 \"%2\"")
-                              .arg(QLatin1String(what), text(key)));
+                              .arg(QLatin1String(what), key));
         return it.value();
     }
 

@@ -21,6 +21,7 @@ private slots:
     void createRepositoryUnreachable();
     void createTestData();
     void tutorialLaysOutEverything();
+    void tutorialFolderWithQuotesAndBackslashes();
     void tutorialRefusesNonEmptyFolder();
     void tutorialRefusesAFile();
     void generate();
@@ -101,10 +102,10 @@ void tst_tools_cli::badArguments_data()
     QTest::newRow("stray argument")
         << QStringList{"create-repository", "--sqlite", "r.mdb", "extra"}
         << "Unexpected argument 'extra'.";
-    QTest::newRow("testdata without file") << QStringList{"create-testdata"} << "Missing argument.";
+    QTest::newRow("testdata without file") << QStringList{"create-testdata"} << "Missing FILE.";
     QTest::newRow("testdata two files")
         << QStringList{"create-testdata", "a.mdb", "b.mdb"} << "Unexpected argument 'b.mdb'.";
-    QTest::newRow("tutorial without folder") << QStringList{"tutorial"} << "Missing argument.";
+    QTest::newRow("tutorial without folder") << QStringList{"tutorial"} << "Missing FOLDER.";
     const QStringList gen{"generate", "--sqlite", "r.mdb", "--testdata", "t.mdb"};
     QTest::newRow("generate without scale") << gen << "generate needs --scale N.";
     QTest::newRow("scale zero") << gen + QStringList{"--scale", "0"}
@@ -290,6 +291,21 @@ void tst_tools_cli::tutorialLaysOutEverything()
              QStringList({"Tutorial", "Tutorial/Database", "Tutorial/Database/Tutorial.mdb",
                           "Tutorial/TestData.mdb", "Tutorial/database",
                           "Tutorial/database/UserData.mdb", "quillon.reg"}));
+}
+
+void tst_tools_cli::tutorialFolderWithQuotesAndBackslashes()
+{
+    // Inside quoted values the format escapes a backslash and a double quote.
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absoluteFilePath("Ann's \"tests\" \\ 2026");
+    const AdminRun r = runAdmin({"tutorial", folder});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QStringDecoder utf16(QStringDecoder::Utf16LE);
+    const QString text = utf16.decode(readAll(folder + "/quillon.reg").mid(2));
+    QVERIFY(!dir.path().contains('\\') && !dir.path().contains('"'));
+    const QString expected = "\r\n\"ExePath\"=\"" + QDir(dir.path()).absolutePath()
+                             + "/Ann's \\\"tests\\\" \\\\ 2026\"\r\n";
+    QVERIFY2(text.contains(expected), qPrintable(text));
 }
 
 void tst_tools_cli::tutorialRefusesNonEmptyFolder()
