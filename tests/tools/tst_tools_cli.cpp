@@ -303,8 +303,8 @@ void tst_tools_cli::tutorialFolderWithQuotesAndBackslashes()
     QStringDecoder utf16(QStringDecoder::Utf16LE);
     const QString text = utf16.decode(readAll(folder + "/quillon.reg").mid(2));
     QVERIFY(!dir.path().contains('\\') && !dir.path().contains('"'));
-    const QString expected = "\r\n\"ExePath\"=\"" + QDir(dir.path()).absolutePath()
-                             + "/Ann's \\\"tests\\\" \\\\ 2026\"\r\n";
+    const QString expected = "\r\n\"ExePath\"=\"" + QDir(dir.path()).absolutePath() +
+                             "/Ann's \\\"tests\\\" \\\\ 2026\"\r\n";
     QVERIFY2(text.contains(expected), qPrintable(text));
 }
 
