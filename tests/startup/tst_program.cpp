@@ -310,12 +310,8 @@ void tst_program::adminTutorialOpens() {
     QProcess p;
     p.start(admin, {"tutorial", folder});
     QVERIFY(p.waitForFinished(120000));
-    if (p.exitCode() != 0) {
-        const QByteArray err = p.readAllStandardError();
-        if (err.contains("tutorial") && (err.contains("unknown") || err.contains("Unknown")))
-            QSKIP("tarsel-admin has no tutorial command yet");
-        QFAIL(qPrintable("tarsel-admin tutorial failed: " + QString::fromLocal8Bit(err)));
-    }
+    QVERIFY2(p.exitCode() == 0, qPrintable("tarsel-admin tutorial failed: "
+                                           + QString::fromLocal8Bit(p.readAllStandardError())));
     const QString settings = folder + "/quillon.reg";
     QVERIFY(QFileInfo::exists(settings));
     Run run;
