@@ -1,6 +1,74 @@
 #include "requirements/RequirementsPage.h"
 
+#include "data/Globals.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/WaitCursor.h"
+#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+#include "requirements/RequirementModels.h"
+#include "requirements/RequirementStore.h"
+#include "requirements/RequirementsTransfer.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QProgressDialog>
+
+namespace {
+
+const QString AllFiles = QStringLiteral("All files (*)");
+
+// Progress of an import: shown at once for a file large enough to take a while, with a
+// Cancel button that stops the import after the rows stored so far.
+class ImportProgress {
+public:
+    static constexpr qint64 ShownFrom = 1 << 20; // bytes
+    static constexpr int Steps = 1000;
+
+    ImportProgress(QWidget* parent, qint64 fileSize, WaitCursor& wait)
+    {
+        if (fileSize < ShownFrom)
+            return;
+        m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Importing Requirements..."),
+                                                     QStringLiteral("&Cancel"), 0, Steps, parent);
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(0);
+        wait.pause(); // the user may want to press Cancel
+        m_dialog->show();
+    }
+    bool operator()(qint64 done, qint64 total)
+    {
+        if (!m_dialog)
+            return true;
+        m_dialog->setValue(total > 0 ? int(qMin<qint64>(Steps, done * Steps / total)) : 0);
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+QString importSummary(const RequirementsFileReader::Summary& s)
+{
+    QStringList parts;
+    if (s.skipped > 0)
+        parts << QStringLiteral("%1 line(s) without a Requirement name were skipped, the first "
+                                "at line %2.")
+                     .arg(s.skipped)
+                     .arg(s.firstSkipped);
+    if (s.shortened > 0)
+        parts << QStringLiteral("%1 line(s) were shortened to fit (names to 32 characters, "
+                                "descriptions to 64, NUL characters removed), the first at "
+                                "line %2.")
+                     .arg(s.shortened)
+                     .arg(s.firstShortened);
+    return parts.join(QLatin1Char(' '));
+}
+
+} // namespace
 
 RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
     : QWidget(parent)
@@ -8,8 +76,199 @@ RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
     , m_state(main.state())
 {
     ui.setupUi(this);
+    m_grid = std::make_unique<RequirementsGridModel>(
+        m_store, [this](int row, int column, const QString& text) {
+            return beforeColUpdate(row, column, text);
+        });
+    QTableView* grid = ui.TDBGridRequirements;
+    grid->setModel(m_grid.get());
+    grid->setColumnWidth(0, 240);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    grid->installEventFilter(this);
+
+    connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
+            &RequirementsPage::SaveRequirements);
+    connect(ui.cmdImportRequirements, &QPushButton::clicked, this,
+            &RequirementsPage::ImportRequirements);
+    connect(ui.cmdExportRequirements, &QPushButton::clicked, this,
+            &RequirementsPage::ExportRequirements);
 }
 
-void RequirementsPage::RefreshRequirements() {}
+RequirementsPage::~RequirementsPage() = default;
 
-void RequirementsPage::SaveRequirements() { m_state.bSaveSucceeded = false; }
+// ---- refresh and save ----
+
+void RequirementsPage::useComboModel()
+{
+    QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
+    if (m_combo && combo->model() == m_combo)
+        return;
+    m_combo = new RequirementComboModel(combo);
+    // Sizing to the contents would measure every requirement; the layout gives the width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    const QSignalBlocker block(combo);
+    combo->setModel(m_combo);
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
+}
+
+void RequirementsPage::RefreshRequirements()
+{
+    useComboModel();
+    m_grid->reload([this] {
+        m_store.Clear();
+        try {
+            RequirementStore::load(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
+                                   m_store);
+        } catch (const DbError& e) {
+            Prompt::message(QStringLiteral("Error refreshing Requirements: ") + e.message());
+        }
+    });
+    m_combo->setEntries(m_store);
+    ListFill::select(m_main.processEditor().ui.cbProcessRequirement, -1);
+}
+
+void RequirementsPage::commitPendingEdit()
+{
+    QTableView* grid = ui.TDBGridRequirements;
+    if (QWidget* editor = grid->indexWidget(grid->currentIndex())) {
+        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(grid->currentIndex());
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void RequirementsPage::SaveRequirements()
+{
+    m_state.bSaveSucceeded = false;
+    commitPendingEdit();
+    try {
+        RequirementStore::save(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
+                               m_store);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while saving Requirements: ") + e.message());
+        return;
+    }
+    // Reloading after the commit gives every entry its key and clears every mark.
+    m_main.RefreshRequirements();
+    m_state.bRequirementsChanged = false;
+    m_state.bSaveSucceeded = true;
+}
+
+// ---- cell checks and deletion ----
+
+bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
+{
+    m_state.bRequirementsChanged = true;
+    const QString name = column == 0 ? text : m_store.GetValue(row, clsNameDescPair::FieldID);
+    if (name.isEmpty()) {
+        Prompt::message(QStringLiteral("Requirement name cannot be blank"));
+        return false;
+    }
+    if (!m_store.IsUnique(name, row)) {
+        Prompt::message(name + QStringLiteral(" already exists!"));
+        return false;
+    }
+    return true;
+}
+
+bool RequirementsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.TDBGridRequirements && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteCurrentRow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RequirementsPage::deleteCurrentRow()
+{
+    const int row = ui.TDBGridRequirements->currentIndex().row();
+    if (row < 0 || m_grid->isAddLine(row))
+        return;
+    // A stored row goes at once, by its key: an import may have made several of one name.
+    if (!m_store.IsNew(row)) {
+        try {
+            RequirementStore::remove(m_main.globals().repo(), m_store.KeyOf(row));
+        } catch (const DbError& e) {
+            Prompt::message(QStringLiteral("Error removing Requirement: ") + e.message());
+            return;
+        }
+    }
+    m_grid->removeEntry(row);
+}
+
+// ---- import and export ----
+
+void RequirementsPage::ImportRequirements()
+{
+    // The import reloads the store: unsaved edits are saved or dropped first, as the user says.
+    if (m_main.RequirementsExitCancel())
+        return;
+    const auto path =
+        Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text File"),
+                         QDir::currentPath(), AllFiles);
+    if (!path)
+        return;
+    WaitCursor wait;
+    std::unique_ptr<RequirementsFileReader> reader;
+    try {
+        reader = RequirementsFileReader::open(*path);
+    } catch (const FileError& e) {
+        wait.pause();
+        Prompt::message(QStringLiteral("Error while initializing Requirement import: ") +
+                        e.message());
+        return;
+    }
+    RequirementsTransfer::ImportResult result;
+    {
+        ImportProgress progress(this, reader->size(), wait);
+        result = RequirementsTransfer::importFrom(
+            m_main.globals().repo(), m_main.globals().CurrentVersionKey, *reader,
+            [&progress](qint64 done, qint64 total) { return progress(done, total); });
+    }
+    reader.reset();
+    wait.resume();
+    m_main.RefreshRequirements();
+    m_state.bRequirementsChanged = false; // the reload dropped whatever was not saved
+    wait.pause();
+    if (!result.error.isEmpty()) {
+        // The reader may have gone past the failing row, so its tally would mislead.
+        Prompt::message(QStringLiteral("Error while Importing Requirements: ") + result.error);
+        return;
+    }
+    if (result.cancelled)
+        Prompt::message(QStringLiteral("The import was cancelled. %1 Requirements were stored.")
+                            .arg(result.stored));
+    const QString summary = importSummary(result.summary);
+    if (!summary.isEmpty())
+        Prompt::message(summary);
+}
+
+void RequirementsPage::ExportRequirements()
+{
+    const auto path =
+        Prompt::saveFile(QStringLiteral("Export Requirements to Tab-Delimited Text File"),
+                         QDir::currentPath() + QStringLiteral("/.txt"), AllFiles);
+    if (!path)
+        return;
+    WaitCursor wait;
+    QString error;
+    try {
+        RequirementsTransfer::exportTo(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
+                                       *path);
+    } catch (const DbError& e) {
+        error = e.message();
+    } catch (const FileError& e) {
+        error = e.message();
+    }
+    wait.pause();
+    Prompt::message(error.isEmpty()
+                        ? QStringLiteral("The Requirements have been exported to tab delimited "
+                                         "text format in the file you selected")
+                        : QStringLiteral("Error while exporting Requirements: ") + error);
+}

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "requirements/clsNameDescPair.h"
 #include "ui_RequirementsPage.h"
 
+#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class frmMainForm;
 struct MainState;
+class RequirementsGridModel;
+class RequirementComboModel;
 
 // The Requirements tab: the grid over the requirements store, its Save, import and export.
 class RequirementsPage : public QWidget {
     Q_OBJECT
 public:
     explicit RequirementsPage(frmMainForm& main, QWidget* parent = nullptr);
+    ~RequirementsPage() override;
 
     Ui::RequirementsPage ui;
 
@@ -19,8 +25,23 @@ public:
     void RefreshRequirements();
     // The save RequirementsExitCancel runs when the user answers Yes.
     void SaveRequirements();
+    void ImportRequirements();
+    void ExportRequirements();
+
+    const clsNameDescPair& store() const { return m_store; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool beforeColUpdate(int row, int column, const QString& text);
+    void deleteCurrentRow();
+    void commitPendingEdit();
+    void useComboModel();
+
     frmMainForm& m_main;
     MainState& m_state;
+    clsNameDescPair m_store;
+    std::unique_ptr<RequirementsGridModel> m_grid;
+    QPointer<RequirementComboModel> m_combo; // owned by cbProcessRequirement
 };

@@ -1,0 +1,112 @@
+#include "requirements/RequirementModels.h"
+
+RequirementsGridModel::RequirementsGridModel(clsNameDescPair& store, BeforeUpdate beforeUpdate,
+                                             QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_store(store)
+    , m_beforeUpdate(std::move(beforeUpdate))
+{
+}
+
+int RequirementsGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_store.Count() + 1;
+}
+
+int RequirementsGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant RequirementsGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    return m_store.GetValue(index.row(), index.column());
+}
+
+QVariant RequirementsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section == 0 ? QStringLiteral("Requirement") : QStringLiteral("Description");
+    return isAddLine(section) ? QStringLiteral("*") : QString::number(section + 1);
+}
+
+Qt::ItemFlags RequirementsGridModel::flags(const QModelIndex& index) const
+{
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+bool RequirementsGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    // A message shown by the check takes the focus from the editor, which commits once more.
+    if (role != Qt::EditRole || !index.isValid() || m_checking)
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    const QString text = value.toString();
+    const bool unchanged = isAddLine(row) ? text.isEmpty() : text == m_store.GetValue(row, column);
+    if (unchanged)
+        return true;
+    m_checking = true;
+    const bool accepted = m_beforeUpdate(row, column, text);
+    m_checking = false;
+    if (!accepted)
+        return false;
+    if (isAddLine(row)) {
+        // The entry takes the line's place; a fresh new line follows it.
+        beginInsertRows(QModelIndex(), row + 1, row + 1);
+        m_store.Add(column == 0 ? text : QString(), column == 1 ? text : QStringLiteral(" "), 0,
+                    true);
+        endInsertRows();
+        emit headerDataChanged(Qt::Vertical, row, row);
+        emit dataChanged(this->index(row, 0), this->index(row, 1));
+        return true;
+    }
+    m_store.SetValue(row, column, text);
+    emit dataChanged(index, index);
+    return true;
+}
+
+void RequirementsGridModel::removeEntry(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_store.Remove(row);
+    endRemoveRows();
+}
+
+void RequirementsGridModel::reload(const std::function<void()>& fill)
+{
+    beginResetModel();
+    fill();
+    endResetModel();
+}
+
+void RequirementComboModel::setEntries(const clsNameDescPair& store)
+{
+    beginResetModel();
+    m_entries = store;
+    endResetModel();
+}
+
+int RequirementComboModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_entries.Count() + 1;
+}
+
+QVariant RequirementComboModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return row == 0 ? QStringLiteral("None")
+                        : m_entries.GetValue(row - 1, clsNameDescPair::FieldID);
+    case Qt::UserRole:
+        return row == 0 ? 0 : m_entries.KeyOf(row - 1);
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "requirements/clsNameDescPair.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <functional>
+
+// The requirements grid: one row per store entry, columns "Requirement" and "Description",
+// and a last, empty line on which a new requirement is typed.
+class RequirementsGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Asked before a cell's new text is stored; false cancels the edit.
+    using BeforeUpdate = std::function<bool(int row, int column, const QString& text)>;
+
+    RequirementsGridModel(clsNameDescPair& store, BeforeUpdate beforeUpdate,
+                          QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    bool isAddLine(int row) const { return row == m_store.Count(); }
+    // Takes an entry out of the store and the grid.
+    void removeEntry(int row);
+    // The store is refilled by `fill`; the grid then shows it from the top.
+    void reload(const std::function<void()>& fill);
+
+private:
+    clsNameDescPair& m_store;
+    BeforeUpdate m_beforeUpdate;
+    bool m_checking = false;
+};
+
+// cbProcessRequirement: "None" with key 0, then the requirements as they were last loaded,
+// each with its key in Qt::UserRole. It holds its own copy of the store, shared until the
+// grid changes it, so unsaved grid edits never show up as choices.
+class RequirementComboModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setEntries(const clsNameDescPair& store);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    clsNameDescPair m_entries;
+};

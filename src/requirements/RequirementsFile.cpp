@@ -1,0 +1,273 @@
+#include "requirements/RequirementsFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype BufferSize = 1 << 20;
+
+// Windows-1252 where it differs from Latin-1; the five bytes it leaves undefined map to the
+// control characters of the same number, as Windows itself converts them.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString fromCp1252(const char* bytes, int length)
+{
+    QString s(length, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(Cp1252High[b - 0x80]) : QChar(b);
+    }
+    return s;
+}
+
+bool isAscii(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A field cut at the byte cap may end inside a character: drop that partial character so
+// only a real fault makes the line invalid UTF-8.
+int completeUtf8Length(const char* bytes, int length)
+{
+    int start = length;
+    for (int back = 0; back < 4 && start > 0; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[start - 1]);
+        --start;
+        if ((b & 0xC0) != 0x80) {
+            const int need = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+            return (length - start >= need) ? length : start;
+        }
+    }
+    return length;
+}
+
+bool decodeUtf8(const char* bytes, int length, QString& out)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    out = decoder.decode(QByteArrayView(bytes, length));
+    return !decoder.hasError();
+}
+
+// The first `n` characters (code points, not UTF-16 units); `cut` is set when more followed.
+QString leftChars(const QString& s, int n, bool& cut)
+{
+    if (s.size() <= n)
+        return s;
+    qsizetype units = 0;
+    for (int chars = 0; chars < n && units < s.size(); ++chars) {
+        const bool pair = s.at(units).isHighSurrogate() && units + 1 < s.size() &&
+                          s.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    if (units < s.size())
+        cut = true;
+    return s.left(units);
+}
+
+} // namespace
+
+// ---- reader ----
+
+RequirementsFileReader::RequirementsFileReader(QIODevice& device)
+    : m_device(device)
+    , m_buffer(BufferSize, Qt::Uninitialized)
+{
+}
+
+RequirementsFileReader::~RequirementsFileReader() = default;
+
+std::unique_ptr<RequirementsFileReader> RequirementsFileReader::open(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw FileError(file->errorString());
+    std::unique_ptr<RequirementsFileReader> reader(new RequirementsFileReader(*file));
+    reader->m_file = std::move(file);
+    return reader;
+}
+
+qint64 RequirementsFileReader::size() const
+{
+    return m_device.size();
+}
+
+bool RequirementsFileReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    m_base += m_end;
+    m_pos = m_end = 0;
+    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
+    if (n < 0)
+        throw FileError(m_device.errorString());
+    if (n == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end = n;
+    if (!m_started) {
+        m_started = true;
+        // A byte-order mark some editors write before UTF-8 text is not part of the first name.
+        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
+            m_pos = 3;
+    }
+    return true;
+}
+
+void RequirementsFileReader::resetLine()
+{
+    m_fields[0].length = m_fields[1].length = 0;
+    m_fields[0].overflow = m_fields[1].overflow = false;
+    m_fieldIndex = 0;
+    m_lineBytes = 0;
+    m_lineHasNul = false;
+    m_lineStartsWithCr = false;
+}
+
+bool RequirementsFileReader::finishLine(Record& out)
+{
+    ++m_lineNumber;
+    const bool empty = m_lineBytes == 0 || (m_lineBytes == 1 && m_lineStartsWithCr);
+    if (empty) {
+        resetLine();
+        return false;
+    }
+    Field& name = m_fields[0];
+    Field& desc = m_fields[1];
+    QString nameText, descText;
+    if (isAscii(name.bytes, name.length) && isAscii(desc.bytes, desc.length)) {
+        nameText = QString::fromLatin1(name.bytes, name.length);
+        descText = QString::fromLatin1(desc.bytes, desc.length);
+    } else {
+        const int nameLen =
+            name.overflow ? completeUtf8Length(name.bytes, name.length) : name.length;
+        const int descLen =
+            desc.overflow ? completeUtf8Length(desc.bytes, desc.length) : desc.length;
+        if (!decodeUtf8(name.bytes, nameLen, nameText) ||
+            !decodeUtf8(desc.bytes, descLen, descText)) {
+            nameText = fromCp1252(name.bytes, name.length);
+            descText = fromCp1252(desc.bytes, desc.length);
+        }
+    }
+    if (nameText.isEmpty()) {
+        if (m_summary.skipped++ == 0)
+            m_summary.firstSkipped = m_lineNumber;
+        resetLine();
+        return false;
+    }
+    bool cut = name.overflow || desc.overflow || m_lineHasNul;
+    out.name = leftChars(nameText, RequirementsFile::NameLength, cut);
+    out.description = leftChars(descText, RequirementsFile::DescLength, cut);
+    out.line = m_lineNumber;
+    if (cut && m_summary.shortened++ == 0)
+        m_summary.firstShortened = m_lineNumber;
+    resetLine();
+    return true;
+}
+
+bool RequirementsFileReader::next(Record& out)
+{
+    for (;;) {
+        if (m_pos == m_end && !fill()) {
+            // The last line may end without a line break.
+            return m_lineBytes > 0 && finishLine(out);
+        }
+        const char* const begin = m_buffer.constData();
+        const char* p = begin + m_pos;
+        const char* const end = begin + m_end;
+        while (p < end) {
+            if (m_fieldIndex >= 2) {
+                // Past the two fields: only the line's end matters.
+                const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+                if (!lf) {
+                    m_lineBytes += end - p;
+                    p = end;
+                    break;
+                }
+                m_lineBytes += lf - p;
+                p = lf + 1;
+                m_pos = p - begin;
+                if (finishLine(out))
+                    return true;
+                continue;
+            }
+            const char c = *p++;
+            if (c == '\n') {
+                m_pos = p - begin;
+                if (finishLine(out))
+                    return true;
+                continue;
+            }
+            if (++m_lineBytes == 1 && c == '\r')
+                m_lineStartsWithCr = true;
+            if (c == '\t' || c == '\r') {
+                ++m_fieldIndex;
+            } else if (c == '\0') {
+                m_lineHasNul = true;
+            } else {
+                Field& f = m_fields[m_fieldIndex];
+                if (f.length < FieldCap)
+                    f.bytes[f.length++] = c;
+                else
+                    f.overflow = true;
+            }
+        }
+        m_pos = m_end;
+    }
+}
+
+// ---- writer ----
+
+RequirementsFileWriter::RequirementsFileWriter(const QString& path)
+    : m_file(std::make_unique<QSaveFile>(path))
+    , m_encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+    , m_buffer(BufferSize, Qt::Uninitialized)
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw FileError(m_file->errorString());
+}
+
+// Without commit() the temporary file is removed and the target stays as it was.
+RequirementsFileWriter::~RequirementsFileWriter() = default;
+
+void RequirementsFileWriter::write(const QString& name, const QString& description)
+{
+    const qsizetype need = m_encoder.requiredSpace(name.size() + description.size()) + 3;
+    if (m_used + need > m_buffer.size()) {
+        flush();
+        if (need > m_buffer.size())
+            m_buffer.resize(need);
+    }
+    char* out = m_buffer.data() + m_used;
+    out = m_encoder.appendToBuffer(out, name);
+    *out++ = '\t';
+    out = m_encoder.appendToBuffer(out, description);
+    *out++ = '\r';
+    *out++ = '\n';
+    m_used = out - m_buffer.data();
+}
+
+void RequirementsFileWriter::flush()
+{
+    if (m_used > 0 && m_file->write(m_buffer.constData(), m_used) != m_used)
+        throw FileError(m_file->errorString());
+    m_used = 0;
+}
+
+void RequirementsFileWriter::commit()
+{
+    flush();
+    if (!m_file->commit())
+        throw FileError(m_file->errorString());
+}

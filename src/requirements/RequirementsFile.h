@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <memory>
+#include <stdexcept>
+
+class QFile;
+class QIODevice;
+class QSaveFile;
+
+// A file that could not be opened, read or written; message() is the system's reason.
+class FileError : public std::runtime_error {
+public:
+    explicit FileError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The requirements text file: one requirement a line, name TAB description, no header.
+namespace RequirementsFile {
+constexpr int NameLength = 32;
+constexpr int DescLength = 64;
+} // namespace RequirementsFile
+
+// Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
+// the last may end without one. A line without a TAB is a name with an empty description;
+// fields after the second are ignored; a CR also ends a field. Empty lines and lines without
+// a name are skipped. Text is UTF-8 (the locale's encoding); a line that is not valid UTF-8
+// is read as Windows-1252, the encoding of the suite's Western Windows installations.
+class RequirementsFileReader {
+public:
+    struct Record {
+        QString name;
+        QString description;
+        qint64 line = 0; // 1-based
+    };
+    // Lines that lost something: skipped because they had no name, or values cut to the
+    // column lengths (or NUL characters dropped, which no database text holds).
+    struct Summary {
+        qint64 skipped = 0;
+        qint64 firstSkipped = 0;
+        qint64 shortened = 0;
+        qint64 firstShortened = 0;
+    };
+
+    // Reads from an open device.
+    explicit RequirementsFileReader(QIODevice& device);
+    ~RequirementsFileReader();
+    // Opens an existing file for reading (never creates one); FileError when it cannot.
+    static std::unique_ptr<RequirementsFileReader> open(const QString& path);
+
+    // The next requirement; false at the end of the file. FileError when reading fails.
+    bool next(Record& out);
+
+    const Summary& summary() const { return m_summary; }
+    qint64 bytesRead() const { return m_base + m_pos; }
+    qint64 size() const;
+
+private:
+    // Bytes kept of a field: enough for one character more than its column holds in any
+    // UTF-8 spelling, so a very long line costs no memory.
+    static constexpr int FieldCap = (RequirementsFile::DescLength + 1) * 4;
+    struct Field {
+        char bytes[FieldCap];
+        int length = 0;
+        bool overflow = false;
+    };
+
+    bool fill();
+    bool finishLine(Record& out);
+    void resetLine();
+
+    std::unique_ptr<QFile> m_file; // when opened by path
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    qint64 m_base = 0; // file offset of m_buffer's first byte
+    qint64 m_pos = 0;  // next byte in m_buffer
+    qint64 m_end = 0;  // bytes held in m_buffer
+    bool m_atEnd = false;
+    bool m_started = false;
+    qint64 m_lineNumber = 0;
+    // The line being read.
+    Field m_fields[2];
+    int m_fieldIndex = 0;
+    qint64 m_lineBytes = 0;
+    bool m_lineHasNul = false;
+    bool m_lineStartsWithCr = false;
+    Summary m_summary;
+};
+
+// Writes requirements as tab-delimited UTF-8 lines ending in CR LF, through a buffer. The
+// target is replaced whole and only by commit(): a failure leaves an existing file as it was.
+class RequirementsFileWriter {
+public:
+    // FileError when the file cannot be created.
+    explicit RequirementsFileWriter(const QString& path);
+    ~RequirementsFileWriter();
+    void write(const QString& name, const QString& description);
+    void commit();
+
+private:
+    void flush();
+
+    std::unique_ptr<QSaveFile> m_file;
+    QStringEncoder m_encoder;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};

@@ -1,0 +1,82 @@
+#include "requirements/clsNameDescPair.h"
+
+void clsNameDescPair::Add(const QString& ID, const QString& Desc, int Key, bool bNew)
+{
+    m_entries.append(Entry{ID, Desc, Key, false, bNew});
+}
+
+void clsNameDescPair::Remove(int Item)
+{
+    if (valid(Item))
+        m_entries.remove(Item);
+}
+
+QString clsNameDescPair::GetValue(int Item, int Field) const
+{
+    if (!valid(Item))
+        return QString();
+    const Entry& e = m_entries.at(Item);
+    switch (Field) {
+    case FieldID:
+        return e.ID;
+    case FieldDesc:
+        return e.Desc;
+    case FieldKey:
+        return QString::number(e.Key);
+    default:
+        return QString();
+    }
+}
+
+void clsNameDescPair::SetValue(int Item, int Field, const QString& Value)
+{
+    if (!valid(Item) || Field < FieldID || Field > FieldKey)
+        return;
+    Entry& e = m_entries[Item];
+    switch (Field) {
+    case FieldID:
+        e.ID = Value;
+        break;
+    case FieldDesc:
+        e.Desc = Value;
+        break;
+    default:
+        e.Key = Value.toInt();
+        break;
+    }
+    e.dirty = true;
+}
+
+bool clsNameDescPair::IsDirty(int Item) const
+{
+    return valid(Item) && m_entries.at(Item).dirty;
+}
+
+void clsNameDescPair::Initialize(int Item)
+{
+    if (!valid(Item))
+        return;
+    Entry& e = m_entries[Item];
+    e.dirty = false;
+    e.isNew = false;
+}
+
+bool clsNameDescPair::IsNew(int Item) const
+{
+    return valid(Item) && m_entries.at(Item).isNew;
+}
+
+bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
+{
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        if (i != Item && m_entries.at(i).ID == ID)
+            return false;
+    }
+    return true;
+}
+
+void clsNameDescPair::Clear()
+{
+    m_entries.clear();
+}

@@ -1,0 +1,598 @@
+#include "MainWindowHarness.h"
+#include "data/ListLookup.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+#include "requirements/RequirementsPage.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QString SaveQuestion = QStringLiteral("Save changes to Requirements?");
+const QString ImportCaption = QStringLiteral("Import Requirements From Tab-Delimited Text File");
+const QString ExportCaption = QStringLiteral("Export Requirements to Tab-Delimited Text File");
+const QString Exported = QStringLiteral(
+    "The Requirements have been exported to tab delimited text format in the file you selected");
+
+int addRequirement(TestRepo& repo, int version, const QString& name, const QVariant& desc)
+{
+    return repo.insert("tRequirement",
+                       {{"iRequirementAppVerKey", version},
+                        {"sRequirementName", name},
+                        {"sRequirementDesc", desc}},
+                       "iRequirementKey");
+}
+
+// The version's rows in key order, as "name|description".
+QStringList stored(TestRepo& repo, int version)
+{
+    QStringList out;
+    QSqlQuery q = repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
+                                 "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
+                                 {version});
+    while (q.next())
+        out << q.value(0).toString() + '|' + q.value(1).toString();
+    return out;
+}
+
+QTableView* grid(frmMainForm* w)
+{
+    return w->requirementsPage().ui.TDBGridRequirements;
+}
+QComboBox* requirementCombo(frmMainForm* w)
+{
+    return w->processEditor().ui.cbProcessRequirement;
+}
+
+// What the grid shows, one "name|description" a row; the new-row line last, marked "*".
+QStringList shown(QTableView* g)
+{
+    QStringList out;
+    const QAbstractItemModel* m = g->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const bool addLine = m->headerData(r, Qt::Vertical).toString() == "*";
+        out << (addLine
+                    ? QString("*")
+                    : m->index(r, 0).data().toString() + '|' + m->index(r, 1).data().toString());
+    }
+    return out;
+}
+
+QStringList comboEntries(const QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i) + '=' + QString::number(c->itemData(i).toInt());
+    return out;
+}
+
+int rowWith(QTableView* g, const QString& description)
+{
+    for (int r = 0; r < g->model()->rowCount(); ++r)
+        if (g->model()->index(r, 1).data().toString() == description)
+            return r;
+    return -1;
+}
+
+// Types into a cell through the grid's own editor and presses Enter.
+void editCell(QTableView* g, int row, int column, const QString& text)
+{
+    const QModelIndex index = g->model()->index(row, column);
+    g->setCurrentIndex(index);
+    g->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(index));
+    QVERIFY2(editor, "no editor opened");
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits through a queued call
+    QVERIFY(!g->indexWidget(index));
+}
+
+void pressDelete(QTableView* g, int row)
+{
+    g->setCurrentIndex(g->model()->index(row, 0));
+    QTest::keyClick(g, Qt::Key_Delete);
+}
+
+void click(frmMainForm* w, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class tst_requirementspage : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void showsTheVersionsRequirements();
+    void editsWaitForSave();
+    void addedRows();
+    void refusedEdits_data();
+    void refusedEdits();
+    void caseOnlyRenames();
+    void deleteStoredAndNewRows();
+    void deleteOfAVanishedRow();
+    void saveWritesOnlyNewAndDirty();
+    void failedSaveKeepsEdits();
+    void exitPromptSaves();
+    void exportThenImport();
+    void importAsksFirstWhenEdited_data();
+    void importAsksFirstWhenEdited();
+    void importOfAMissingFile();
+    void importErrorKeepsEarlierRows();
+    void importCancelKeepsStoredRows();
+    void exportReplacesAndReportsErrors();
+    void cancelledChoicesChangeNothing();
+};
+
+void tst_requirementspage::showsTheVersionsRequirements()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int r2 = addRequirement(repo, b.version, "R2", "two");
+    const int r1 = addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version2, "R9", "other version");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QTableView* g = grid(w);
+    QCOMPARE(shown(g), QStringList({"R1|one", "R2|two", "*"}));
+    QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), QString("Requirement"));
+    QCOMPARE(g->model()->headerData(1, Qt::Horizontal).toString(), QString("Description"));
+    QComboBox* c = requirementCombo(w);
+    QCOMPARE(comboEntries(c), QStringList({"None=0", QStringLiteral("R1=%1").arg(r1),
+                                           QStringLiteral("R2=%1").arg(r2)}));
+    QCOMPARE(c->currentIndex(), -1);
+    QCOMPARE(ComboIndexByItemData(c, r2), 2);
+    QCOMPARE(c->findData(r1), 1);
+    QCOMPARE(c->findData(0), 0);
+    QVERIFY(!w->state().bRequirementsChanged);
+    if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
+        w->resize(900, 500);
+        g->setCurrentIndex(g->model()->index(1, 1));
+        w->grab().save(qEnvironmentVariable("TARSEL_SCREENSHOT") + "/requirements.png");
+    }
+}
+
+void tst_requirementspage::editsWaitForSave()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    editCell(grid(w), 0, 1, "one edited");
+    editCell(grid(w), 0, 0, "R1 renamed");
+    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(w->requirementsPage().store().IsDirty(0));
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(comboEntries(requirementCombo(w)).at(1).section('=', 0, 0),
+             QString("R1")); // until saved
+
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(stored(repo, b.version), QStringList({"R1 renamed|one edited"}));
+    QVERIFY(w->state().bSaveSucceeded);
+    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!w->requirementsPage().store().IsDirty(0));
+    QCOMPARE(comboEntries(requirementCombo(w)).at(1).section('=', 0, 0), QString("R1 renamed"));
+    QCOMPARE(requirementCombo(w)->currentIndex(), -1);
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_requirementspage::addedRows()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QTableView* g = grid(w);
+    editCell(g, 1, 0, "R3");
+    QCOMPARE(shown(g), QStringList({"R1|one", "R3| ", "*"}));
+    QCOMPARE(g->currentIndex().row(), 1); // still on the added row
+    const clsNameDescPair& s = w->requirementsPage().store();
+    QVERIFY(s.IsNew(1));
+    QCOMPARE(s.KeyOf(1), 0);
+    editCell(g, 2, 0, "R4");
+    editCell(g, 2, 1, "four");
+    QCOMPARE(shown(g), QStringList({"R1|one", "R3| ", "R4|four", "*"}));
+    QVERIFY(w->state().bRequirementsChanged);
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one", "R3| ", "R4|four"}));
+    QVERIFY(!s.IsNew(1) && !s.IsNew(2));
+    QVERIFY(s.KeyOf(1) > 0 && s.KeyOf(2) > 0);
+    QCOMPARE(requirementCombo(w)->count(), 4);
+}
+
+void tst_requirementspage::refusedEdits_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    // Rows: 0 a stored row without a name, 1 R1, 2 R2, 3 the new-row line.
+    const QString blank = "Requirement name cannot be blank";
+    QTest::newRow("blank name") << 1 << 0 << "" << blank;
+    QTest::newRow("another row's name") << 1 << 0 << "R2"
+                                        << "R2 already exists!";
+    QTest::newRow("description of a row without a name") << 0 << 1 << "x" << blank;
+    QTest::newRow("description on the new line") << 3 << 1 << "x" << blank;
+    QTest::newRow("existing name on the new line") << 3 << 0 << "R1"
+                                                   << "R1 already exists!";
+}
+
+void tst_requirementspage::refusedEdits()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R2", "two");
+    addRequirement(repo, b.version, "", "nameless");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QStringList before = shown(grid(w));
+    QCOMPARE(before, QStringList({"|nameless", "R1|one", "R2|two", "*"}));
+    editCell(grid(w), row, column, text);
+    QCOMPARE(Prompt::asked(), QStringList{message});
+    QCOMPARE(shown(grid(w)), before);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!w->requirementsPage().store().IsDirty(i));
+    QVERIFY(w->state().bRequirementsChanged); // set before the check
+}
+
+void tst_requirementspage::caseOnlyRenames()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "Alpha", "a");
+    addRequirement(repo, b.version, "Beta", "b");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    editCell(grid(w), 1, 0, "ALPHA"); // another row's name in other letters
+    editCell(grid(w), 0, 0, "alpha"); // its own name in other letters
+    QVERIFY(Prompt::asked().isEmpty());
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(stored(repo, b.version), QStringList({"alpha|a", "ALPHA|b"}));
+}
+
+void tst_requirementspage::deleteStoredAndNewRows()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "Dup", "first");
+    addRequirement(repo, b.version, "Dup", "second");
+    addRequirement(repo, b.version, "O'Brien", "quote");
+    addRequirement(repo, b.version2, "Dup", "other version");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QTableView* g = grid(w);
+
+    pressDelete(g, rowWith(g, "second"));
+    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first", "O'Brien|quote"}));
+    QCOMPARE(shown(g), QStringList({"Dup|first", "O'Brien|quote", "*"}));
+    pressDelete(g, rowWith(g, "quote"));
+    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first"}));
+
+    editCell(g, 1, 0, "Unsaved");
+    pressDelete(g, 1);
+    QCOMPARE(shown(g), QStringList({"Dup|first", "*"}));
+    pressDelete(g, 1); // the new-row line
+    QCOMPARE(shown(g), QStringList({"Dup|first", "*"}));
+    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first"}));
+    QCOMPARE(repo.count("tRequirement"), 2);
+    QVERIFY(Prompt::asked().isEmpty());
+    // Deleting needs no Save; the edit before it still does.
+    QVERIFY(w->state().bRequirementsChanged);
+}
+
+void tst_requirementspage::deleteOfAVanishedRow()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int key = addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    repo.db().exec("DELETE FROM tRequirement WHERE iRequirementKey = ?", {key});
+    pressDelete(grid(w), 0);
+    QCOMPARE(Prompt::asked(),
+             QStringList{"Error removing Requirement: The record no longer exists: "
+                         "another user may have deleted it."});
+    QCOMPARE(shown(grid(w)), QStringList({"R1|one", "*"}));
+    QVERIFY(!w->state().bRequirementsChanged);
+}
+
+void tst_requirementspage::saveWritesOnlyNewAndDirty()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R2", "two");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    Db& db = repo.db();
+    qint64 before = db.statementCount();
+    click(w, "cmdSaveRequirements");
+    const qint64 nothingToWrite = db.statementCount() - before;
+    QVERIFY(w->state().bSaveSucceeded);
+
+    editCell(grid(w), 0, 1, "one edited");
+    editCell(grid(w), 2, 0, "R3");
+    db.exec("UPDATE tRequirement SET sRequirementDesc = 'changed elsewhere' WHERE sRequirementName "
+            "= 'R2'");
+    before = db.statementCount();
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(db.statementCount() - before, nothingToWrite + 2);
+    QCOMPARE(stored(repo, b.version),
+             QStringList({"R1|one edited", "R2|changed elsewhere", "R3| "}));
+    QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2|changed elsewhere", "R3| ", "*"}));
+
+    before = db.statementCount();
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(db.statementCount() - before, nothingToWrite);
+    QVERIFY(w->state().bSaveSucceeded);
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_requirementspage::failedSaveKeepsEdits()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    editCell(grid(w), 0, 1, "one edited"); // written before the failing insert
+    editCell(grid(w), 1, 0, "R2");
+    repo.failInsertsInto("tRequirement");
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY2(Prompt::asked().first().startsWith("Error while saving Requirements: ") &&
+                 Prompt::asked().first().contains("Injected failure"),
+             qPrintable(Prompt::asked().first()));
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2| ", "*"}));
+    const clsNameDescPair& s = w->requirementsPage().store();
+    QVERIFY(s.IsDirty(0) && s.IsNew(1));
+    QVERIFY(!w->state().bSaveSucceeded);
+    QVERIFY(w->state().bRequirementsChanged);
+    // Through the exit prompt the failure stops the exit.
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    QVERIFY(w->RequirementsExitCancel());
+
+    repo.clearFailures();
+    Prompt::reset();
+    click(w, "cmdSaveRequirements");
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one edited", "R2| "}));
+}
+
+void tst_requirementspage::exitPromptSaves()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    editCell(grid(w), 0, 1, "one edited");
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    QVERIFY(!w->RequirementsExitCancel());
+    QCOMPARE(Prompt::asked(), QStringList{SaveQuestion});
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one edited"}));
+    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!w->state().bRefreshing);
+}
+
+void tst_requirementspage::exportThenImport()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const QString longDesc(70, 'd');
+    addRequirement(repo, b.version, "R2", longDesc);
+    addRequirement(repo, b.version, "R1", QVariant());
+    addRequirement(repo, b.version, QString::fromUtf8("R3 café"), "€");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/requirements.txt";
+
+    Prompt::setNextFileName(path);
+    click(w, "cmdExportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList({ExportCaption, Exported}));
+    QCOMPARE(readFile(path), "R1\t\r\nR2\t" + longDesc.toUtf8() + "\r\n" +
+                                 QString::fromUtf8("R3 café\t€\r\n").toUtf8());
+
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(),
+             QStringList({ImportCaption,
+                          "1 line(s) were shortened to fit (names to 32 characters, "
+                          "descriptions to 64, NUL characters removed), the first at line 2."}));
+    QCOMPARE(stored(repo, b.version).mid(3),
+             QStringList({"R1|", "R2|" + longDesc.left(64), QString::fromUtf8("R3 café|€")}));
+    QCOMPARE(grid(w)->model()->rowCount(), 7);
+    QCOMPARE(requirementCombo(w)->count(), 7);
+    QCOMPARE(requirementCombo(w)->currentIndex(), -1);
+    QVERIFY(!w->state().bRequirementsChanged);
+}
+
+void tst_requirementspage::importAsksFirstWhenEdited_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("grid");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("yes saves, then imports")
+        << int(Prompt::Answer::Yes) << QStringList{SaveQuestion, ImportCaption}
+        << QStringList{"R1|edited", "N1|D1"} << QStringList{"N1|D1", "R1|edited", "*"} << false;
+    QTest::newRow("no drops the edit")
+        << int(Prompt::Answer::No) << QStringList{SaveQuestion, ImportCaption}
+        << QStringList{"R1|one", "N1|D1"} << QStringList{"N1|D1", "R1|one", "*"} << false;
+    QTest::newRow("cancel stops the import")
+        << int(Prompt::Answer::Cancel) << QStringList{SaveQuestion} << QStringList{"R1|one"}
+        << QStringList{"R1|edited", "*"} << true;
+}
+
+void tst_requirementspage::importAsksFirstWhenEdited()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, grid);
+    QFETCH(bool, changed);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/in.txt";
+    writeFile(path, "N1\tD1\r\n");
+    editCell(::grid(w), 0, 1, "edited");
+    Prompt::setNextAnswer(Prompt::Answer(answer));
+    if (asked.contains(ImportCaption))
+        Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(), asked);
+    QCOMPARE(stored(repo, b.version), rows);
+    QCOMPARE(shown(::grid(w)), grid);
+    QCOMPARE(w->state().bRequirementsChanged, changed);
+}
+
+void tst_requirementspage::importOfAMissingFile()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/missing.txt";
+    Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList({ImportCaption, "Error while initializing Requirement "
+                                                          "import: No such file or directory"}));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(repo.count("tRequirement"), 0);
+}
+
+void tst_requirementspage::importErrorKeepsEarlierRows()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/in.txt";
+    writeFile(path, "N1\tD1\r\nN2\tD2\r\nN3\tD3\r\nN4\tD4\r\n\tskipped\r\n");
+    repo.failInsertsInto("tRequirement", "sRequirementName", "N3");
+    Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked().size(), 2);
+    QVERIFY2(Prompt::asked().at(1).startsWith("Error while Importing Requirements: ") &&
+                 Prompt::asked().at(1).contains("Injected failure"),
+             qPrintable(Prompt::asked().at(1)));
+    QCOMPARE(stored(repo, b.version), QStringList({"N1|D1", "N2|D2"}));
+    QCOMPARE(shown(grid(w)), QStringList({"N1|D1", "N2|D2", "*"}));
+}
+
+// A file large enough for the progress dialog; its Cancel keeps what was stored.
+void tst_requirementspage::importCancelKeepsStoredRows()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/big.txt";
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes += QStringLiteral("Requirement %1\tDescription of requirement %1\r\n")
+                     .arg(i, 6, 10, QChar('0'))
+                     .toUtf8();
+    writeFile(path, bytes);
+    bool cancelled = false;
+    QTimer::singleShot(0, w, [&] {
+        if (auto* d = w->findChild<QProgressDialog*>()) {
+            d->cancel();
+            cancelled = true;
+        }
+    });
+    Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QVERIFY(cancelled);
+    const int rows = repo.count("tRequirement");
+    QVERIFY(rows > 0 && rows < 40000);
+    QCOMPARE(Prompt::asked(),
+             QStringList({ImportCaption, QStringLiteral("The import was cancelled. %1 "
+                                                        "Requirements were stored.")
+                                             .arg(rows)}));
+    QCOMPARE(grid(w)->model()->rowCount(), rows + 1);
+}
+
+void tst_requirementspage::exportReplacesAndReportsErrors()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + "/old.txt";
+    writeFile(path, QByteArray(4096, 'o'));
+    Prompt::setNextFileName(path);
+    click(w, "cmdExportRequirements"); // a version without requirements
+    QCOMPARE(Prompt::asked(), QStringList({ExportCaption, Exported}));
+    QCOMPARE(readFile(path), QByteArray());
+
+    Prompt::reset();
+    Prompt::setNextFileName(repo.folder() + "/no/such/folder.txt");
+    click(w, "cmdExportRequirements");
+    QCOMPARE(Prompt::asked().size(), 2);
+    QVERIFY2(Prompt::asked().at(1).startsWith("Error while exporting Requirements: "),
+             qPrintable(Prompt::asked().at(1)));
+}
+
+void tst_requirementspage::cancelledChoicesChangeNothing()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    editCell(grid(w), 0, 1, "edited");
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    Prompt::setNextFileName(QString()); // cancelled
+    click(w, "cmdImportRequirements");
+    Prompt::setNextFileName(QString());
+    click(w, "cmdExportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList({SaveQuestion, ImportCaption, ExportCaption}));
+    QCOMPARE(shown(grid(w)), QStringList({"R1|edited", "*"})); // nothing reloaded
+    QVERIFY(w->state().bRequirementsChanged);
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+}
+
+TARSEL_TEST_MAIN(tst_requirementspage)
+#include "tst_requirementspage.moc"

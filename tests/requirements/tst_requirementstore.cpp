@@ -1,0 +1,286 @@
+#include "TestRepo.h"
+#include "requirements/RequirementStore.h"
+#include "requirements/RequirementsTransfer.h"
+#include "requirements/clsNameDescPair.h"
+
+#include <QBuffer>
+
+namespace {
+
+QStringList stored(TestRepo& repo, int version)
+{
+    QStringList out;
+    QSqlQuery q = repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
+                                 "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
+                                 {version});
+    while (q.next())
+        out << q.value(0).toString() + '|' + q.value(1).toString();
+    return out;
+}
+
+int addRequirement(TestRepo& repo, int version, const QString& name, const QVariant& desc)
+{
+    return repo.insert("tRequirement",
+                       {{"iRequirementAppVerKey", version},
+                        {"sRequirementName", name},
+                        {"sRequirementDesc", desc}},
+                       "iRequirementKey");
+}
+
+QByteArray numberedLines(int from, int to)
+{
+    QByteArray bytes;
+    for (int i = from; i <= to; ++i)
+        bytes += "N" + QByteArray::number(i) + "\tD" + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+RequirementsTransfer::ImportResult importBytes(TestRepo& repo, int version, QByteArray bytes,
+                                               const RequirementsTransfer::Progress& p = {})
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader(buffer);
+    return RequirementsTransfer::importFrom(repo.db(), version, reader, p);
+}
+
+} // namespace
+
+class tst_requirementstore : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsTheVersionByName();
+    void nullNameIsAnError();
+    void saveWritesNewAndDirtyOnly();
+    void saveOfAVanishedRowWritesNothing();
+    void removeByKey();
+    void insertUsesMultiRowStatements();
+    void importStoresEveryRecord();
+    void importStopsAtFailingRow_data();
+    void importStopsAtFailingRow();
+    void importKeepsRowsReadBeforeAReadError();
+    void importStoppedByCaller();
+    void exportThenImport();
+};
+
+void tst_requirementstore::loadsTheVersionByName()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int r2 = addRequirement(repo, b.version, "R2", "two");
+    const int r1 = addRequirement(repo, b.version, "R1", QVariant()); // NULL description
+    addRequirement(repo, b.version2, "R0", "other version");
+    clsNameDescPair s;
+    s.Add("kept", "", 0, true); // load appends; the caller clears
+    RequirementStore::load(repo.db(), b.version, s);
+    QCOMPARE(s.Count(), 3);
+    QCOMPARE(s.GetValue(1, 0), QString("R1"));
+    QCOMPARE(s.GetValue(1, 1), QString(""));
+    QCOMPARE(s.KeyOf(1), r1);
+    QCOMPARE(s.GetValue(2, 0), QString("R2"));
+    QCOMPARE(s.GetValue(2, 1), QString("two"));
+    QCOMPARE(s.KeyOf(2), r2);
+    QVERIFY(!s.IsNew(2) && !s.IsDirty(2));
+}
+
+void tst_requirementstore::nullNameIsAnError()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tRequirement", {{"iRequirementAppVerKey", b.version}, {"sRequirementDesc", "x"}});
+    clsNameDescPair s;
+    try {
+        RequirementStore::load(repo.db(), b.version, s);
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QString("Invalid use of Null"));
+    }
+}
+
+void tst_requirementstore::saveWritesNewAndDirtyOnly()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "A", "a");
+    addRequirement(repo, b.version, "B", "b");
+    clsNameDescPair s;
+    RequirementStore::load(repo.db(), b.version, s);
+    s.SetValue(1, 1, "b edited");
+    s.Add("C", " ", 0, true);
+    // A clean entry is not written: a change made elsewhere survives.
+    repo.db().exec("UPDATE tRequirement SET sRequirementDesc = 'changed elsewhere' "
+                   "WHERE sRequirementName = 'A'");
+    RequirementStore::save(repo.db(), b.version, s);
+    QCOMPARE(stored(repo, b.version), QStringList({"A|changed elsewhere", "B|b edited", "C| "}));
+    QVERIFY(s.IsDirty(1) && s.IsNew(2)); // the caller reloads after the commit
+}
+
+void tst_requirementstore::saveOfAVanishedRowWritesNothing()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "A", "a");
+    const int gone = addRequirement(repo, b.version, "B", "b");
+    clsNameDescPair s;
+    RequirementStore::load(repo.db(), b.version, s);
+    s.SetValue(0, 1, "a edited");
+    s.SetValue(1, 1, "b edited");
+    repo.db().exec("DELETE FROM tRequirement WHERE iRequirementKey = ?", {gone});
+    QVERIFY_THROWS_EXCEPTION(DbError, RequirementStore::save(repo.db(), b.version, s));
+    QCOMPARE(stored(repo, b.version), QStringList({"A|a"}));
+}
+
+void tst_requirementstore::removeByKey()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int first = addRequirement(repo, b.version, "Dup", "first");
+    const int second = addRequirement(repo, b.version, "Dup", "second");
+    addRequirement(repo, b.version2, "Dup", "other version");
+    RequirementStore::remove(repo.db(), second);
+    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first"}));
+    QCOMPARE(repo.count("tRequirement"), 2);
+    try {
+        RequirementStore::remove(repo.db(), second);
+        QFAIL("removed a row that is gone");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("no longer exists"), qPrintable(e.message()));
+    }
+    RequirementStore::remove(repo.db(), first);
+    QCOMPARE(stored(repo, b.version), QStringList());
+}
+
+void tst_requirementstore::insertUsesMultiRowStatements()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int n = 2 * RequirementStore::RowsPerInsert + 5;
+    QVector<RequirementStore::NameDesc> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({QStringLiteral("N%1").arg(i), QStringLiteral("D%1").arg(i)});
+    const qint64 before = repo.db().statementCount();
+    RequirementStore::insert(repo.db(), b.version, rows.constData(), n);
+    QCOMPARE(repo.db().statementCount() - before, 3);
+    QCOMPARE(repo.count("tRequirement", "iRequirementAppVerKey = ?", {b.version}), n);
+    const QStringList all = stored(repo, b.version);
+    QCOMPARE(all.first(), QString("N0|D0"));
+    QCOMPARE(all.at(RequirementStore::RowsPerInsert),
+             QStringLiteral("N%1|D%1").arg(RequirementStore::RowsPerInsert));
+    QCOMPARE(all.last(), QStringLiteral("N%1|D%1").arg(n - 1));
+}
+
+void tst_requirementstore::importStoresEveryRecord()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "N1", "already there");
+    const auto r = importBytes(repo, b.version, "N1\tD1\r\n\r\nN2\r\n\tno name\r\nN3\tD3");
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QVERIFY(!r.cancelled);
+    QCOMPARE(r.stored, 3);
+    QCOMPARE(r.summary.skipped, 1);
+    QCOMPARE(r.summary.firstSkipped, 4);
+    QCOMPARE(stored(repo, b.version), QStringList({"N1|already there", "N1|D1", "N2|", "N3|D3"}));
+}
+
+void tst_requirementstore::importStopsAtFailingRow_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("failing");
+    QTest::newRow("first statement") << 10 << 6;
+    QTest::newRow("a later statement")
+        << RequirementStore::RowsPerInsert + 10 << RequirementStore::RowsPerInsert + 3;
+    QTest::newRow("the very first row") << 10 << 1;
+}
+
+// Rows before the failing one stay stored, the failing one and those after are not.
+void tst_requirementstore::importStopsAtFailingRow()
+{
+    QFETCH(int, lines);
+    QFETCH(int, failing);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.failInsertsInto("tRequirement", "sRequirementName", QStringLiteral("N%1").arg(failing));
+    const auto r = importBytes(repo, b.version, numberedLines(1, lines));
+    QVERIFY2(r.error.contains("Injected failure"), qPrintable(r.error));
+    QCOMPARE(r.stored, failing - 1);
+    const QStringList all = stored(repo, b.version);
+    QCOMPARE(all.size(), failing - 1);
+    if (failing > 1)
+        QCOMPARE(all.last(), QStringLiteral("N%1|D%1").arg(failing - 1));
+}
+
+void tst_requirementstore::importKeepsRowsReadBeforeAReadError()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    // A device whose reads fail inside the third line.
+    class Failing : public QBuffer {
+    public:
+        using QBuffer::QBuffer;
+        qint64 readData(char* data, qint64 max) override
+        {
+            if (pos() >= 16) {
+                setErrorString("Input/output error");
+                return -1;
+            }
+            return QBuffer::readData(data, qMin<qint64>(max, 16 - pos()));
+        }
+    };
+    QByteArray bytes = numberedLines(1, 5);
+    Failing device(&bytes);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    RequirementsFileReader reader(device);
+    const auto r = RequirementsTransfer::importFrom(repo.db(), b.version, reader);
+    QCOMPARE(r.error, QString("Input/output error"));
+    QCOMPARE(r.stored, 2);
+    QCOMPARE(stored(repo, b.version), QStringList({"N1|D1", "N2|D2"}));
+}
+
+void tst_requirementstore::importStoppedByCaller()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    int calls = 0;
+    const auto r =
+        importBytes(repo, b.version, numberedLines(1, 3 * RequirementStore::RowsPerInsert),
+                    [&calls](qint64 done, qint64 total) {
+                        ++calls;
+                        return done < total / 2;
+                    });
+    QVERIFY(r.cancelled);
+    QVERIFY(r.error.isEmpty());
+    QCOMPARE(calls, 2);
+    QCOMPARE(r.stored, 2 * RequirementStore::RowsPerInsert);
+    QCOMPARE(repo.count("tRequirement"), 2 * RequirementStore::RowsPerInsert);
+}
+
+void tst_requirementstore::exportThenImport()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const QString longDesc(70, 'd');
+    addRequirement(repo, b.version, "R2", longDesc);
+    addRequirement(repo, b.version, "R1", QVariant());
+    addRequirement(repo, b.version, QString::fromUtf8("R3 café"), "€");
+    addRequirement(repo, b.version2, "Other", "not exported");
+    const QString path = repo.folder() + "/out.txt";
+    RequirementsTransfer::exportTo(repo.db(), b.version, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), "R1\t\r\nR2\t" + longDesc.toUtf8() + "\r\n" +
+                              QString::fromUtf8("R3 café\t€\r\n").toUtf8());
+    f.close();
+
+    const auto reader = RequirementsFileReader::open(path);
+    const auto r = RequirementsTransfer::importFrom(repo.db(), b.version2, *reader);
+    QCOMPARE(r.stored, 3);
+    QCOMPARE(r.summary.shortened, 1);
+    QCOMPARE(r.summary.firstShortened, 2);
+    QCOMPARE(stored(repo, b.version2),
+             QStringList({"Other|not exported", "R1|", "R2|" + longDesc.left(64),
+                          QString::fromUtf8("R3 café|€")}));
+}
+
+TARSEL_TEST_MAIN(tst_requirementstore)
+#include "tst_requirementstore.moc"
