@@ -15,7 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
