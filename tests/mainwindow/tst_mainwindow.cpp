@@ -61,6 +61,8 @@ private slots:
     void exitAsksInOrderAndStopsAtCancel();
     void noAnswerToRequirementsKeepsItsFlag();
     void frameCloseRunsThePrompts();
+    void yesSavesOrStops_data();
+    void yesSavesOrStops();
     void exitClosesTheDatabases();
 };
 
@@ -470,6 +472,52 @@ void tst_mainwindow::noAnswerToRequirementsKeepsItsFlag()
     Prompt::setNextAnswer(Prompt::Answer::No);
     QVERIFY(!w->RequirementsExitCancel());
     QVERIFY(w->state().bRequirementsChanged);
+}
+
+void tst_mainwindow::yesSavesOrStops_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("name"); // what the user typed; empty: the save is refused
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("process saved") << "process" << "Ship order" << "Save changes to this Process?" << "tProcess";
+    QTest::newRow("process refused") << "process" << "" << "Save changes to this Process?" << "tProcess";
+    QTest::newRow("cycle saved") << "cycle" << "Nightly" << "Save changes to this Cycle?" << "tCycle";
+    QTest::newRow("cycle refused") << "cycle" << "" << "Save changes to this Cycle?" << "tCycle";
+    QTest::newRow("schedule saved") << "schedule" << "Weekend" << "Save changes to this Schedule?" << "tSchedule";
+    QTest::newRow("schedule refused") << "schedule" << "" << "Save changes to this Schedule?" << "tSchedule";
+}
+
+void tst_mainwindow::yesSavesOrStops()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, name);
+    QFETCH(QString, question);
+    QFETCH(QString, table);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QLineEdit* box = editor == "process"  ? w->processEditor().ui.txtProcessName
+                     : editor == "cycle" ? w->cycleEditor().ui.txtCycleName
+                                         : w->scheduleEditor().ui.txtScheduleName;
+    // An edit that marks the record changed, then the name the test wants.
+    QTest::keyClicks(box, "x");
+    box->clear();
+    QTest::keyClicks(box, name);
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    child<QPushButton>(w, "cmdExit_1")->click();
+    QCOMPARE(Prompt::asked().value(0), question);
+    if (name.isEmpty()) {
+        QCOMPARE(Prompt::asked().size(), 2); // the refusal, then nothing more: Exit stopped
+        QVERIFY(Prompt::asked()[1].endsWith("name cannot be blank"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(repo.count(table), 0);
+        h.discard();
+    } else {
+        QVERIFY(!w->isVisible());
+        QVERIFY(!repo.globals().RepositoryConnection); // Exit went on and closed the databases
+    }
 }
 
 void tst_mainwindow::frameCloseRunsThePrompts()
