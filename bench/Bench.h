@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Context.h"
+#include "Report.h"
+#include "SqlTrace.h"
+#include "Workloads.h"
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+class Db;
+
+// The benchmark run: the data sets, then each workload on each engine, Tarsel and the floor
+// in turn, each run undone before the next.
+class Bench {
+public:
+    struct Options {
+        double scale = 1;
+        std::uint64_t seed = 1;
+        QString work;
+        QString dsn;        // PostgreSQL through this data source, when set
+        bool sqlite = true; // measure SQLite (its data set is made in any case)
+        int runs = 5;
+        QVector<Workloads::Id> workloads;
+        QString csv;
+    };
+
+    explicit Bench(Options options);
+    ~Bench();
+    int run();
+
+private:
+    void measureEngine(Context& c, QVector<Report::Row>& rows);
+    void measure(Workloads::Id id, Context& c, Db& repo, Report::Row& row);
+    void capture(Workloads::Id id, const Context& sqlite, QVector<SqlTrace::Statement>& out);
+
+    // One run of Tarsel's side, set up and undone around it; its seconds.
+    double tarselRun(Workloads::Id id, Context& c, Db& repo, Report::Row& row);
+    // One run of the floor, set up and undone around it; its seconds.
+    double floorRun(Workloads::Id id, Context& c, Db& repo);
+    // Set-up and undo that a workload needs once, around all its runs.
+    void before(Workloads::Id id, Context& c, Db& repo);
+    void after(Workloads::Id id, Context& c, Db& repo);
+
+    double replaySelects(const QVector<SqlTrace::Statement>& statements, const Context& c,
+                         bool wholeProcesses);
+    double script(const Context& c, const QString& name, QVariantMap values);
+    QVariantMap scriptValues(const Context& c) const;
+    void removeImported(Context& c, Db& repo);
+    void vacuum(const Context& c, Db& repo, const QString& tables);
+    QString log(const QString& name) const;
+
+    Options m_options;
+    Context m_sqlite; // the data set the SELECTs are captured on
+    QVector<SqlTrace::Statement> m_startSelects, m_openSelects;
+    int m_importedFrom = 0; // W3: the requirement keys above this one were imported for it
+};

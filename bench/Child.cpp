@@ -1,0 +1,317 @@
+#include "Child.h"
+
+#include "Context.h"
+#include "Operations.h"
+#include "Spawn.h"
+#include "SqlTrace.h"
+#include "Workloads.h"
+#include "context/frmAppVer.h"
+#include "cycles/CycleEditor.h"
+#include "data/Globals.h"
+#include "data/ListLookup.h"
+#include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
+#include "mainwindow/frmMainForm.h"
+#include "requirements/RequirementsPage.h"
+#include "startup/Initialize.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+namespace Child {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// The time a measured step takes, and the repository round trips it made.
+class Clock {
+public:
+    explicit Clock(Db& db)
+        : m_db(db)
+        , m_statements(db.statementCount())
+        , m_start(Spawn::now())
+    {
+        SqlTrace::setRecording(true);
+    }
+    Result stop()
+    {
+        Result r;
+        r.seconds = Spawn::now() - m_start;
+        r.statements = m_db.statementCount() - m_statements;
+        SqlTrace::setRecording(false);
+        return r;
+    }
+
+private:
+    Db& m_db;
+    qint64 m_statements;
+    double m_start;
+};
+
+void answerVersionDialog(int versionKey)
+{
+    frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
+        dialog.ui.cbApps->setCurrentIndex(ComboIndexByItemData(dialog.ui.cbApps, versionKey));
+        dialog.ui.cmdAppVerOK->click();
+    });
+}
+
+// Whatever the program told the user is, here, a failure of the workload.
+void requireNothingSaid(const QString& when)
+{
+    if (!Prompt::asked().isEmpty())
+        fail(when + QStringLiteral(": the program said: ") +
+             Prompt::asked().join(QStringLiteral(" | ")));
+}
+
+// The main window loaded on the large version, as start-up leaves it.
+struct Window {
+    Globals globals;
+    std::unique_ptr<frmMainForm> form;
+};
+
+std::unique_ptr<Window> openWindow(const Context& c)
+{
+    auto w = std::make_unique<Window>();
+    if (!Initialize::OpenDatabases(w->globals))
+        fail(QStringLiteral("Start-up failed: ") + Prompt::asked().join(QStringLiteral(" | ")));
+    answerVersionDialog(c.version);
+    w->form = std::make_unique<frmMainForm>(w->globals);
+    if (!w->form->Load())
+        fail(QStringLiteral("The version dialog was cancelled"));
+    QApplication::processEvents();
+    requireNothingSaid(QStringLiteral("Loading the main window"));
+    return w;
+}
+
+// W1: from the process's start (the parent's clock) to the main window shown and painted.
+Result startToWindow(const Context& c)
+{
+    answerVersionDialog(c.version);
+    Result r;
+    SqlTrace::setRecording(true);
+    Initialize::Options o;
+    o.onShown = [&r](frmMainForm& w) {
+        QApplication::processEvents(); // the first paint
+        r.ready = Spawn::now();
+        r.statements = w.globals().repo().statementCount();
+        SqlTrace::setRecording(false);
+        QTimer::singleShot(0, &w, [&w] { w.cmdExit_Click(); });
+    };
+    const int status = Initialize::run(o);
+    if (status != 0 || r.ready == 0)
+        fail(QStringLiteral("The program did not start (status %1): %2")
+                 .arg(status)
+                 .arg(Prompt::asked().join(QStringLiteral(" | "))));
+    requireNothingSaid(QStringLiteral("Start-up"));
+    return r;
+}
+
+// W2: the Import button with the file chosen, through the reload of the grid that follows.
+Result importFile(const Context& c)
+{
+    auto w = openWindow(c);
+    RequirementsPage& page = w->form->requirementsPage();
+    const int before = page.store().Count();
+    Prompt::reset();
+    Prompt::setNextFileName(c.requirementsFile);
+    Clock clock(w->globals.repo());
+    page.ImportRequirements();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    for (const QString& said : Prompt::asked()) {
+        if (said.startsWith(QLatin1String("Error")) || said.startsWith(QLatin1String("The import")))
+            fail(QStringLiteral("Import: ") + said);
+    }
+    if (page.store().Count() != before + c.fileLines)
+        fail(QStringLiteral("The grid shows %1 requirements after the import, not %2")
+                 .arg(page.store().Count())
+                 .arg(before + c.fileLines));
+    return r;
+}
+
+// W3: the Export button with the file chosen.
+Result exportFile(const Context& c)
+{
+    auto w = openWindow(c);
+    Prompt::reset();
+    Prompt::setNextFileName(c.vars.value(QStringLiteral("exportFile")).toString());
+    Clock clock(w->globals.repo());
+    w->form->requirementsPage().ExportRequirements();
+    Result r = clock.stop();
+    if (!Prompt::asked().join(QLatin1Char(' ')).contains(QLatin1String("have been exported")))
+        fail(QStringLiteral("Export: ") + Prompt::asked().join(QStringLiteral(" | ")));
+    return r;
+}
+
+// W7: a click on the cycle in the list of the Cycle tab, through the paint that shows it.
+Result openCycle(const Context& c)
+{
+    auto w = openWindow(c);
+    CycleEditor& editor = w->form->cycleEditor();
+    w->form->ui.SSMainTab->setCurrentWidget(w->form->ui.tabCycle);
+    QApplication::processEvents();
+    QListWidget* list = editor.ui.lbCycleList;
+    const int row = ListFill::rowOfKey(list, c.bigCycle);
+    if (row < 0)
+        fail(QStringLiteral("The big cycle is not in the cycle list"));
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    list->setCurrentRow(row);
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Opening the cycle"));
+    if (editor.ui.lbSelectedProcesses->count() != c.bigCyclePositions)
+        fail(QStringLiteral("The cycle shows %1 positions, not %2")
+                 .arg(editor.ui.lbSelectedProcesses->count())
+                 .arg(c.bigCyclePositions));
+    return r;
+}
+
+Result storeWorkload(Workloads::Id id, const Context& c)
+{
+    std::unique_ptr<Db> db = c.openRepository(QStringLiteral("Repository"));
+    switch (id) {
+    case Workloads::Id::W4: {
+        const auto shown = Operations::shownProcess(*db, c, Operations::kProcessCopy);
+        Clock clock(*db);
+        Operations::saveProcessAs(*db, c, shown);
+        return clock.stop();
+    }
+    case Workloads::Id::W5: {
+        const int copy = c.vars.value(QStringLiteral("copy")).toInt();
+        Clock clock(*db);
+        Operations::deleteProcess(*db, c, copy);
+        return clock.stop();
+    }
+    case Workloads::Id::W6: {
+        Clock clock(*db);
+        Operations::insertAndRemoveCyclePosition(*db, c);
+        return clock.stop();
+    }
+    case Workloads::Id::W8: {
+        Clock clock(*db);
+        Operations::insertAndRemoveSchedulePosition(*db, c);
+        return clock.stop();
+    }
+    case Workloads::Id::W9: {
+        const auto shown = Operations::shownCycle(*db, c, Operations::kCycleCopy);
+        Clock clock(*db);
+        Operations::saveCycleAs(*db, c, shown);
+        return clock.stop();
+    }
+    default:
+        fail(QStringLiteral("Not a store workload"));
+    }
+}
+
+Result measure(Workloads::Id id, const Context& c)
+{
+    switch (id) {
+    case Workloads::Id::W1:
+        return startToWindow(c);
+    case Workloads::Id::W2:
+        return importFile(c);
+    case Workloads::Id::W3:
+        return exportFile(c);
+    case Workloads::Id::W7:
+        return openCycle(c);
+    default:
+        return storeWorkload(id, c);
+    }
+}
+
+void writeResult(const QString& path, const Result& r)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QString text = QStringLiteral("seconds=%1\nready=%2\nstatements=%3\n")
+                       .arg(r.seconds, 0, 'f', 9)
+                       .arg(r.ready, 0, 'f', 9)
+                       .arg(r.statements);
+    if (!r.error.isEmpty())
+        text += QStringLiteral("error=") +
+                QString(r.error).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+    f.write(text.toUtf8());
+}
+
+QString argument(const QStringList& args, const QString& name)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
+}
+
+} // namespace
+
+bool isChild(int argc, char** argv)
+{
+    return argc > 1 && qstrcmp(argv[1], "--child") == 0;
+}
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const QString resultFile = argument(args, QStringLiteral("--result"));
+    const QString capture = argument(args, QStringLiteral("--capture"));
+    const auto id = Workloads::byName(argument(args, QStringLiteral("--child")));
+    if (!capture.isEmpty())
+        SqlTrace::install(); // before any connection opens
+
+    QApplication app(argc, argv); // the window's workloads need widgets; it costs the others little
+    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+    Prompt::setScripted(true);
+    Result r;
+    try {
+        if (!id)
+            fail(QStringLiteral("Unknown workload ") + argument(args, QStringLiteral("--child")));
+        const Context c = Context::load(argument(args, QStringLiteral("--context")));
+        qputenv("QUILLON_REGISTRY", c.settingsFile().toLocal8Bit());
+        r = measure(*id, c);
+    } catch (const DbError& e) {
+        r.error = e.message();
+    } catch (const std::exception& e) {
+        r.error = QString::fromLocal8Bit(e.what());
+    }
+    if (!capture.isEmpty())
+        SqlTrace::save(capture, SqlTrace::recorded());
+    writeResult(resultFile, r);
+    return r.error.isEmpty() ? 0 : 1;
+}
+
+Result readResult(const QString& path)
+{
+    Result r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("The workload wrote no result");
+        return r;
+    }
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray name = line.left(eq);
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        if (name == "seconds")
+            r.seconds = value.toDouble();
+        else if (name == "ready")
+            r.ready = value.toDouble();
+        else if (name == "statements")
+            r.statements = value.toLongLong();
+        else if (name == "error")
+            r.error = value;
+    }
+    return r;
+}
+
+} // namespace Child

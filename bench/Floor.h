@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+
+struct Context;
+struct sqlite3;
+
+// The floor: the same work done the plain fast way, straight to the database engine.
+namespace Floor {
+
+// Floor scripts (bench/sql) are psql scripts that the SQLite runner below reads too: each
+// statement ends with ";" at a line end, or with "\gset" when its one row's columns become
+// values for the statements after it. :name is a number, :'name' a text.
+struct Statement {
+    QString sql;
+    bool gset = false;
+};
+QVector<Statement> parse(const QString& script);
+// A script from the program's resources (":/sql/w4.sql").
+QString resource(const QString& name);
+
+// One connection through the SQLite library itself, no driver in between.
+class Sqlite {
+public:
+    explicit Sqlite(const QString& path); // throws std::runtime_error
+    ~Sqlite();
+    Sqlite(const Sqlite&) = delete;
+    Sqlite& operator=(const Sqlite&) = delete;
+
+    // Runs the statements with the values bound, every row read to the end; returns the
+    // seconds they took. \gset columns are added to `values`.
+    double run(const QVector<Statement>& script, QVariantMap& values);
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// psql on the data source's database, with the values as psql variables.
+class Psql {
+public:
+    Psql(const Context& c, QString logFile);
+    // The statements' own time: the sum of what \timing reports.
+    double timed(const QString& script, const QVariantMap& values) const;
+    // The whole psql run, start and connection included.
+    double wall(const QString& script, const QVariantMap& values) const;
+    // Runs a script untimed (setting up and undoing).
+    void run(const QString& script, const QVariantMap& values = {}) const;
+
+private:
+    QString write(const QString& script) const;
+    QStringList arguments(const QString& scriptFile, const QVariantMap& values) const;
+
+    QStringList m_connection;
+    QString m_scratch;
+    QString m_log;
+};
+
+// The sqlite3 shell on a file, its script on standard input and its output discarded: the
+// whole run's wall time, start included.
+double sqliteShell(const QString& database, const QString& script, const QString& scratch,
+                   const QString& logFile);
+
+} // namespace Floor

@@ -1,0 +1,159 @@
+#include "Operations.h"
+
+#include "Context.h"
+#include "cycles/CycleStore.h"
+#include "data/Db.h"
+#include "data/Values.h"
+#include "processes/KeywordStore.h"
+#include "processes/ProcessStore.h"
+#include "schedules/ScheduleStore.h"
+
+#include <QSqlQuery>
+
+namespace Operations {
+
+namespace {
+
+ProcessStore::Header headerOf(const ProcessStore::Stored& s, const QString& name)
+{
+    ProcessStore::Header h;
+    h.name = name;
+    h.description = s.description;
+    h.roleKey = s.roleKey.value_or(0);
+    h.startStateKey = s.startStateKey.value_or(0);
+    h.dependencyKey = s.dependencyKey.value_or(0);
+    h.ownerKey = s.ownerKey.value_or(0);
+    h.statusKey = s.statusKey.value_or(0);
+    h.requirementKey = s.requirementKey.value_or(0);
+    h.type = s.type;
+    h.automated = s.automated;
+    h.recordKey = s.recordKey;
+    h.data = s.data;
+    return h;
+}
+
+void markCycleDevelopment(Db& db, int cycleKey)
+{
+    Savepoint sp(db, QStringLiteral("cycle_status"));
+    CycleStore::setStatus(db, cycleKey, ScheduleStore::kDevelopmentStatus);
+    sp.release();
+}
+
+void markScheduleDevelopment(Db& db, int scheduleKey)
+{
+    Savepoint sp(db, QStringLiteral("schedule_status"));
+    ScheduleStore::setStatus(db, scheduleKey, ScheduleStore::kDevelopmentStatus);
+    sp.release();
+}
+
+int keyByName(Db& db, const QString& sql, const QString& name, int versionKey)
+{
+    return Values::intOr(db.scalar(sql, {name, versionKey}));
+}
+
+} // namespace
+
+ProcessStore::Header shownProcess(Db& db, const Context& c, const QString& name)
+{
+    return headerOf(ProcessStore::load(db, c.bigProcess), name);
+}
+
+int saveProcessAs(Db& db, const Context& c, const ProcessStore::Header& h)
+{
+    if (ProcessStore::nameUsed(db, h.name))
+        throw DbError(h.name + QStringLiteral(" already exists"));
+    Transaction t(db);
+    const int copy = ProcessStore::insert(db, h, c.version, c.user, Values::now());
+    ProcessStore::copySteps(db, c.bigProcess, copy);
+    KeywordStore::copyAll(db, KeywordStore::Owner::Process, c.bigProcess, copy);
+    t.commit();
+    return copy;
+}
+
+void deleteProcess(Db& db, const Context& c, int processKey)
+{
+    if (const auto cycle = ProcessStore::cycleUsing(db, processKey))
+        throw DbError(QStringLiteral("The process is used in the cycle ") + *cycle);
+    if (ProcessStore::isStateProcessOfVersion(db, processKey, c.version))
+        throw DbError(QStringLiteral("The process is a state process of the version"));
+    Transaction t(db);
+    ProcessStore::remove(db, processKey);
+    t.commit();
+}
+
+ShownCycle shownCycle(Db& db, const Context& c, const QString& name)
+{
+    ShownCycle shown{CycleStore::read(db, c.bigCycle), {}};
+    shown.fields.name = name;
+    for (const auto& k :
+         KeywordStore::fill(db, KeywordStore::Owner::Cycle, c.bigCycle, c.app).selected)
+        shown.keywords << k.keywordKey;
+    return shown;
+}
+
+int saveCycleAs(Db& db, const Context& c, const ShownCycle& shown)
+{
+    if (CycleStore::nameTaken(db, shown.fields.name, c.version))
+        throw DbError(shown.fields.name + QStringLiteral(" already exists"));
+    Transaction t(db);
+    const int copy = CycleStore::insert(db, shown.fields, c.version, c.user, Values::now());
+    KeywordStore::synchronise(db, KeywordStore::Owner::Cycle, copy, shown.keywords);
+    CycleStore::copySequence(db, c.bigCycle, copy);
+    t.commit();
+    return copy;
+}
+
+void deleteCycle(Db& db, int cycleKey)
+{
+    Transaction t(db);
+    CycleStore::remove(db, cycleKey);
+    t.commit();
+}
+
+void insertAndRemoveCyclePosition(Db& db, const Context& c)
+{
+    CycleStore::Position p;
+    {
+        Transaction t(db);
+        p = CycleStore::insertPosition(db, c.bigCycle, c.cycleInsertProcess, 0);
+        markCycleDevelopment(db, c.bigCycle);
+        t.commit();
+    }
+    Transaction t(db);
+    CycleStore::removePosition(db, c.bigCycle, p.key);
+    markCycleDevelopment(db, c.bigCycle);
+    t.commit();
+}
+
+void insertAndRemoveSchedulePosition(Db& db, const Context& c)
+{
+    int key = 0;
+    {
+        Transaction t(db);
+        key = ScheduleStore::insertPosition(db, c.bigSchedule, c.scheduleInsertCycle, c.version, 0);
+        markScheduleDevelopment(db, c.bigSchedule);
+        t.commit();
+    }
+    Transaction t(db);
+    ScheduleStore::removePosition(db, c.bigSchedule, key);
+    markScheduleDevelopment(db, c.bigSchedule);
+    t.commit();
+}
+
+int processByName(Db& db, const Context& c, const QString& name)
+{
+    return keyByName(db,
+                     QStringLiteral("SELECT MIN(iProcessKey) FROM tProcess "
+                                    "WHERE sProcessName = ? AND iProcessVerKey = ?"),
+                     name, c.version);
+}
+
+int cycleByName(Db& db, const Context& c, const QString& name)
+{
+    return keyByName(db,
+                     QStringLiteral("SELECT MIN(iCycleKey) FROM tCycle "
+                                    "WHERE sCycleName = ? AND iCycleVerKey = ?"),
+                     name, c.version);
+}
+
+} // namespace Operations

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "cycles/CycleStore.h"
+#include "processes/ProcessStore.h"
+
+#include <QString>
+#include <QVector>
+
+class Db;
+struct Context;
+
+// The store calls behind the editors' actions, in the order the editors make them, inside
+// the transactions the editors open. The workloads time them; the parent also uses them to
+// set up and undo a workload's rows between runs.
+namespace Operations {
+
+// Names of the copies the workloads make; anything by these names is the benchmark's own.
+inline const QString kProcessCopy = QStringLiteral("BIG Process (bench copy)");
+inline const QString kProcessFloorCopy = QStringLiteral("BIG Process (floor copy)");
+inline const QString kCycleCopy = QStringLiteral("BIG Cycle (bench copy)");
+inline const QString kCycleFloorCopy = QStringLiteral("BIG Cycle (floor copy)");
+
+// The big process as the editor shows it, under a new name (read before the clock starts).
+ProcessStore::Header shownProcess(Db& db, const Context& c, const QString& name);
+// The editor's Save As: the name checked, then the copy with its steps and keywords in one
+// transaction. Returns the copy's key.
+int saveProcessAs(Db& db, const Context& c, const ProcessStore::Header& shown);
+// The editor's Delete after its question: the checks, then the process and all that is its own.
+void deleteProcess(Db& db, const Context& c, int processKey);
+
+// The big cycle as the editor shows it, with its selected keywords, under a new name.
+struct ShownCycle {
+    CycleStore::Cycle fields;
+    QVector<int> keywords;
+};
+ShownCycle shownCycle(Db& db, const Context& c, const QString& name);
+// The cycle editor's Save As, keywords and sequence included. Returns the copy's key.
+int saveCycleAs(Db& db, const Context& c, const ShownCycle& shown);
+void deleteCycle(Db& db, int cycleKey);
+
+// Insert at the first position, then remove it again, each with its status change in its own
+// transaction, as the sequence pages store them.
+void insertAndRemoveCyclePosition(Db& db, const Context& c);
+void insertAndRemoveSchedulePosition(Db& db, const Context& c);
+
+// The key of a process or cycle of the large version by its name; 0 when there is none.
+int processByName(Db& db, const Context& c, const QString& name);
+int cycleByName(Db& db, const Context& c, const QString& name);
+
+} // namespace Operations

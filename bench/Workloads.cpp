@@ -1,0 +1,35 @@
+#include "Workloads.h"
+
+namespace Workloads {
+
+const QVector<Workload>& all()
+{
+    static const QVector<Workload> list{
+        {Id::W1, "W1", "start to main window ready", 5, 0, 250},
+        {Id::W2, "W2", "import the requirements file, grid reloaded", 1.5, 5, 0},
+        {Id::W3, "W3", "export the version's requirements", 1.5, 5, 0},
+        {Id::W4, "W4", "Save As of the large process", 2, 3, 0},
+        {Id::W5, "W5", "delete that copy", 2, 3, 0},
+        {Id::W6, "W6", "insert at cycle position 1, remove it", 2, 3, 0},
+        {Id::W7, "W7", "open the large cycle", 2, 3, 0},
+        {Id::W8, "W8", "insert into schedule, remove it", 2, 3, 0},
+        {Id::W9, "W9", "Save As of the large cycle", 2, 3, 0},
+    };
+    return list;
+}
+
+const Workload& get(Id id)
+{
+    return all().at(int(id));
+}
+
+std::optional<Id> byName(const QString& name)
+{
+    for (const Workload& w : all()) {
+        if (name.compare(QLatin1String(w.name), Qt::CaseInsensitive) == 0)
+            return w.id;
+    }
+    return std::nullopt;
+}
+
+} // namespace Workloads
