@@ -11,15 +11,7 @@
 
 #include <QSignalBlocker>
 
-namespace Schedules {
-int selectedRow(const QListWidget* list)
-{
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? list->currentRow() : -1;
-}
-} // namespace Schedules
-
-using Schedules::selectedRow;
+using ListFill::selectedRow;
 
 ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)

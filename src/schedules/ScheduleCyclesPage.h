@@ -39,8 +39,3 @@ private:
     Ui::ScheduleEditor& ui;
     std::function<void()> m_updateStatus;
 };
-
-namespace Schedules {
-// The entry selected in a single-selection list, or -1.
-int selectedRow(const QListWidget* list);
-} // namespace Schedules

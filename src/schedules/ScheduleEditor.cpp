@@ -12,7 +12,7 @@
 
 #include <QItemSelectionModel>
 
-using Schedules::selectedRow;
+using ListFill::selectedRow;
 
 ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     : QWidget(parent)
@@ -27,7 +27,8 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
     connectChangeHandlers();
 
-    connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this, [this] { OpenSchedule(); });
+    connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
+            &ScheduleEditor::OpenSchedule);
     connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
     connect(ui.cmdSaveSchedule, &QPushButton::clicked, this, &ScheduleEditor::SaveSchedule);
     connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this, &ScheduleEditor::DeleteSchedule);
@@ -97,9 +98,9 @@ ScheduleStore::Schedule ScheduleEditor::fields() const
 
 // ---- open and new ----
 
-void ScheduleEditor::OpenSchedule()
+void ScheduleEditor::OpenSchedule(int row)
 {
-    const int row = selectedRow(ui.lbScheduleList);
+    // The clicked row: a mouse press makes the entry current before it selects it.
     if (m_state.bRefreshing || row < 0)
         return;
     if (m_state.bScheduleChanged && m_main.ScheduleExitCancel()) {
@@ -107,8 +108,8 @@ void ScheduleEditor::OpenSchedule()
         ListFill::select(ui.lbScheduleList, m_state.iScheduleListIndex);
         return;
     }
-    // The prompt's save may have refilled the list; it put the selection back.
-    const int selected = selectedRow(ui.lbScheduleList);
+    // The prompt's save may have refilled the list; it put the current entry back.
+    const int selected = ui.lbScheduleList->currentRow();
     if (selected < 0)
         return;
     RefreshingGuard guard(m_state);

@@ -25,7 +25,7 @@ public:
     Ui::ScheduleEditor ui;
 
     // Click on lbScheduleList: loads the selected schedule.
-    void OpenSchedule();
+    void OpenSchedule(int row);
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
     void NewSchedule();
     // cmdSaveSchedule; also the save ScheduleExitCancel runs when the user answers Yes.

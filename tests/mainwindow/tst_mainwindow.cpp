@@ -61,6 +61,7 @@ private slots:
     void exitAsksInOrderAndStopsAtCancel();
     void noAnswerToRequirementsKeepsItsFlag();
     void frameCloseRunsThePrompts();
+    void mouseClickOpensRecords();
     void yesSavesOrStops_data();
     void yesSavesOrStops();
     void exitClosesTheDatabases();
@@ -517,6 +518,39 @@ void tst_mainwindow::yesSavesOrStops()
     } else {
         QVERIFY(!w->isVisible());
         QVERIFY(!repo.globals().RepositoryConnection); // Exit went on and closed the databases
+    }
+}
+
+// A mouse press makes the item current before it selects it: opening must work from the
+// click itself, not only from a selection the program sets.
+void tst_mainwindow::mouseClickOpensRecords()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tProcess", {{"sProcessName", "Ship order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0},
+                             {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"}});
+    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning}});
+    repo.insert("tSchedule", {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment},
+                              {"iScheduleStatus", b.planning}});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->resize(1000, 700);
+    struct Case {
+        int tab;
+        QListWidget* list;
+        QLineEdit* name;
+        QString expected;
+    } cases[] = {
+        {1, w->processEditor().ui.lbProcessList, w->processEditor().ui.txtProcessName, "Ship order"},
+        {2, w->cycleEditor().ui.lbCycleList, w->cycleEditor().ui.txtCycleName, "Nightly"},
+        {3, w->scheduleEditor().ui.lbScheduleList, w->scheduleEditor().ui.txtScheduleName, "Weekend"},
+    };
+    for (const Case& c : cases) {
+        w->ui.SSMainTab->setCurrentIndex(c.tab);
+        QApplication::processEvents();
+        const QRect r = c.list->visualItemRect(c.list->item(0));
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(c.name->text(), c.expected);
     }
 }
 

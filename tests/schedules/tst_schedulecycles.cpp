@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/ListLookup.h"
+#include "mainwindow/ListFill.h"
 #include "schedules/ScheduleCyclesPage.h"
 
 // The "Schedule Cycles" page: inserts and removes stored at once, the list and the table in
@@ -72,7 +73,7 @@ void tst_schedulecycles::insertNumbersPositions()
     QCOMPARE(f.texts(ui.lbSelectedCycles), expected);
     QCOMPARE(f.stored(f.nightly), expected);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
-    QCOMPARE(Schedules::selectedRow(ui.lbSelectedCycles), newRow);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), newRow);
     const QVariant newKey = ui.lbSelectedCycles->item(newRow)->data(Qt::UserRole);
     QCOMPARE(
         f.repo.value("SELECT iCycleKey FROM tScheduleCycles WHERE iScheduleCycleKey = ?", {newKey})
@@ -104,7 +105,7 @@ void tst_schedulecycles::insertIntoAnEmptySchedule()
     f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "B"));
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(f.texts(ui.lbSelectedCycles), QStringList{"B"});
-    QCOMPARE(Schedules::selectedRow(ui.lbSelectedCycles), 0);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), 0);
     QCOMPARE(f.repo
                  .value("SELECT iCycleSequenceNum FROM tScheduleCycles WHERE iScheduleKey = ?",
                         {f.weekly})
@@ -156,7 +157,7 @@ void tst_schedulecycles::removeSelectsThePositionBefore()
     QCOMPARE(f.stored(f.nightly), expected);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleCycleKey = ?", {gone}), 0);
-    QCOMPARE(Schedules::selectedRow(ui.lbSelectedCycles), selectedAfter);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), selectedAfter);
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Development"));
     QCOMPARE(
         f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})

@@ -1,6 +1,7 @@
 #include "ScheduleFixture.h"
 
 #include "data/ListLookup.h"
+#include "mainwindow/ListFill.h"
 #include "data/Values.h"
 #include "schedules/ScheduleCyclesPage.h"
 
@@ -108,7 +109,7 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QCOMPARE(f.texts(ui.lbScheduleKeywords), QStringList{"Alpha"});
     QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma"}));
     QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
-    QCOMPARE(Schedules::selectedRow(ui.lbSelectedCycles), -1);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), -1);
     QVERIFY(ui.cmdScheduleInfo->isEnabled());
     QVERIFY(ui.cmdDeleteSchedule->isEnabled());
     QVERIFY(!ui.cmdSaveSchedule->isEnabled());
@@ -174,7 +175,7 @@ void tst_scheduleeditor::newClearsTheEditor()
     QCOMPARE(ui.lbScheduleKeywords->count(), 0);
     QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Alpha", "Beta", "Gamma"}));
     QCOMPARE(ui.lbSelectedCycles->count(), 0);
-    QCOMPARE(Schedules::selectedRow(ui.lbScheduleList), -1);
+    QCOMPARE(ListFill::selectedRow(ui.lbScheduleList), -1);
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
     QVERIFY(!ui.cmdScheduleInfo->isEnabled());
     QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
@@ -287,7 +288,7 @@ void tst_scheduleeditor::saveStoresANewSchedule()
 
     // Listed, not selected; the keyword list emptied; the sequence page in front.
     QVERIFY(ListIndexByText(ui.lbScheduleList, name) >= 0);
-    QCOMPARE(Schedules::selectedRow(ui.lbScheduleList), -1);
+    QCOMPARE(ListFill::selectedRow(ui.lbScheduleList), -1);
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
     QCOMPARE(ui.lbScheduleKeywords->count(), 0);
     QVERIFY(ui.SSScheduleTab->isTabEnabled(1));
@@ -381,7 +382,7 @@ void tst_scheduleeditor::deleteNeedsASelection()
     f.type(ui.txtScheduleDesc, "changed");
     f.press(ui.cmdSaveSchedule);
     // Save leaves no entry selected: Delete has nothing to act on.
-    QCOMPARE(Schedules::selectedRow(ui.lbScheduleList), -1);
+    QCOMPARE(ListFill::selectedRow(ui.lbScheduleList), -1);
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
     f.press(ui.cmdDeleteSchedule);
     QCOMPARE(Prompt::asked(), QStringList());
