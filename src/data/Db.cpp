@@ -71,6 +71,9 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString& path, const QString& conne
     } catch (const DbError& e) {
         throw DbError(e.message() + QStringLiteral(" (") + path + QLatin1Char(')'));
     }
+    // The default 2 MB page cache makes every row of a large import or list seek the disk
+    // through its index; pages are taken only as they are used.
+    result->exec(QStringLiteral("PRAGMA cache_size = -262144"));
     return result;
 }
 
