@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "requirements/RequirementStore.h"
 
+#include <optional>
 #include <utility>
 
 namespace RequirementsTransfer {
@@ -12,15 +13,17 @@ namespace {
 using RequirementStore::NameDesc;
 using RequirementStore::RowsPerInsert;
 
-// A commit now and then bounds what a crash could take, without a commit per statement.
-constexpr qint64 RowsPerTransaction = 32 * RowsPerInsert;
-
-// Collects rows into multi-row statements inside a transaction of many rows.
+// Collects rows into multi-row statements, all in one transaction that is committed at the
+// end, when the caller stops, or after an error with the rows before the failing one.
 class Batches {
 public:
     Batches(Db& db, int versionKey)
         : m_db(db)
         , m_versionKey(versionKey)
+        // PostgreSQL aborts the whole transaction at a failed statement, so each statement
+        // gets a savepoint there. SQLite undoes just the failed statement, and a savepoint
+        // would copy every page a statement touches to a sub-journal.
+        , m_savepoints(db.engine() != Db::Engine::Sqlite)
     {
         m_pending.reserve(RowsPerInsert);
     }
@@ -49,40 +52,36 @@ private:
         if (!m_transaction)
             m_transaction = std::make_unique<Transaction>(m_db);
         try {
-            store();
-        } catch (const DbError&) {
-            // The rows before the failing one stay stored; those after it are not.
+            insert(m_pending.constData(), int(m_pending.size()));
+            m_stored += m_pending.size();
             m_pending.clear();
+            return;
+        } catch (const DbError&) {
+            // One of them failed; find it below.
+        }
+        // Store the rows before the failing one one by one, commit them, and report its
+        // error. The rows after it are not stored.
+        const QVector<NameDesc> rows = std::exchange(m_pending, {});
+        try {
+            for (const NameDesc& row : rows) {
+                insert(&row, 1);
+                ++m_stored;
+            }
+        } catch (const DbError&) {
             commit();
             throw;
         }
-        if (m_uncommitted >= RowsPerTransaction)
-            commit();
     }
 
-    void store()
+    // A failed statement leaves the transaction usable.
+    void insert(const NameDesc* rows, int count)
     {
-        {
-            Savepoint all(m_db, QStringLiteral("import_rows"));
-            try {
-                RequirementStore::insert(m_db, m_versionKey, m_pending.constData(),
-                                         int(m_pending.size()));
-                all.release();
-                m_uncommitted += m_pending.size();
-                m_pending.clear();
-                return;
-            } catch (const DbError&) {
-                // One of them failed; find it below.
-            }
-        }
-        // Store the rows before the failing one, one by one, and report that one's error.
-        const QVector<NameDesc> rows = std::exchange(m_pending, {});
-        for (const NameDesc& row : rows) {
-            Savepoint one(m_db, QStringLiteral("import_row"));
-            RequirementStore::insert(m_db, m_versionKey, &row, 1);
-            one.release();
-            ++m_uncommitted;
-        }
+        std::optional<Savepoint> savepoint;
+        if (m_savepoints)
+            savepoint.emplace(m_db, QStringLiteral("import_rows"));
+        RequirementStore::insert(m_db, m_versionKey, rows, count);
+        if (savepoint)
+            savepoint->release();
     }
 
     void commit()
@@ -90,16 +89,17 @@ private:
         if (!m_transaction)
             return;
         const auto transaction = std::move(m_transaction);
-        const qint64 rows = std::exchange(m_uncommitted, 0);
+        const qint64 rows = std::exchange(m_stored, 0);
         transaction->commit(); // when it fails, these rows are rolled back
         m_committed += rows;
     }
 
     Db& m_db;
     const int m_versionKey;
+    const bool m_savepoints;
     QVector<NameDesc> m_pending;
     std::unique_ptr<Transaction> m_transaction;
-    qint64 m_uncommitted = 0;
+    qint64 m_stored = 0; // in the open transaction
     qint64 m_committed = 0;
 };
 

@@ -20,7 +20,7 @@ struct ImportResult {
 // Told how far the file has been read after each statement; false stops the import.
 using Progress = std::function<bool(qint64 bytesRead, qint64 fileSize)>;
 
-// Adds every record of the file to the version, in transactions of many rows. Whatever stops
+// Adds every record of the file to the version, in one transaction. Whatever stops
 // it (a read error, a failing row, the caller), the rows read before stay stored.
 ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
                         const Progress& progress = {});
