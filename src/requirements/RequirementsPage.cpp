@@ -1,6 +1,7 @@
 #include "requirements/RequirementsPage.h"
 
 #include "data/Globals.h"
+#include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/WaitCursor.h"
 #include "mainwindow/ListFill.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QProgressDialog>
+#include <optional>
 
 namespace {
 
@@ -84,6 +86,7 @@ RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
     grid->setModel(m_grid.get());
     grid->setColumnWidth(0, 240);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->installEventFilter(this);
@@ -111,6 +114,7 @@ void RequirementsPage::useComboModel()
     combo->setMinimumContentsLength(16);
     const QSignalBlocker block(combo);
     combo->setModel(m_combo);
+    combo->setCurrentIndex(-1); // setModel selects the first entry by itself
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
 }
@@ -118,6 +122,11 @@ void RequirementsPage::useComboModel()
 void RequirementsPage::RefreshRequirements()
 {
     useComboModel();
+    // The process shown keeps its requirement: a process saved after a refill that left the
+    // list unselected would lose it. A list without a selection keeps none.
+    QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
+    const std::optional<int> selectedKey =
+        combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
     m_grid->reload([this] {
         m_store.Clear();
         try {
@@ -128,7 +137,7 @@ void RequirementsPage::RefreshRequirements()
         }
     });
     m_combo->setEntries(m_store);
-    ListFill::select(m_main.processEditor().ui.cbProcessRequirement, -1);
+    ListFill::select(combo, selectedKey ? ComboIndexByItemData(combo, *selectedKey) : -1);
 }
 
 void RequirementsPage::commitPendingEdit()

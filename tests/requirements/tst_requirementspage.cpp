@@ -1,6 +1,7 @@
 #include "MainWindowHarness.h"
 #include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
+#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -132,6 +133,7 @@ private slots:
     void showsTheVersionsRequirements();
     void editsWaitForSave();
     void addedRows();
+    void refillKeepsTheShownProcessRequirement();
     void refusedEdits_data();
     void refusedEdits();
     void caseOnlyRenames();
@@ -228,6 +230,29 @@ void tst_requirementspage::addedRows()
     QVERIFY(!s.IsNew(1) && !s.IsNew(2));
     QVERIFY(s.KeyOf(1) > 0 && s.KeyOf(2) > 0);
     QCOMPARE(requirementCombo(w)->count(), 4);
+}
+
+// The process editor's choice survives a save of the requirements, unless it was deleted.
+void tst_requirementspage::refillKeepsTheShownProcessRequirement()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    const int r2 = addRequirement(repo, b.version, "R2", "two");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QComboBox* c = requirementCombo(w);
+    ListFill::select(c, ComboIndexByItemData(c, r2));
+    editCell(grid(w), 0, 0, "R0");
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(c->currentIndex(), 2);
+    QCOMPARE(c->currentData().toInt(), r2);
+    pressDelete(grid(w), 1);
+    QCOMPARE(c->currentText(), QString("R2")); // the list follows the next save
+    click(w, "cmdSaveRequirements");
+    QCOMPARE(comboEntries(c).size(), 2);
+    QCOMPARE(c->currentIndex(), -1);
+    QVERIFY(!w->state().bProcessChanged);
 }
 
 void tst_requirementspage::refusedEdits_data()
