@@ -143,9 +143,11 @@ void Db::close()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-void Db::fail(const QSqlQuery& q, const QString& sql) const
+void Db::fail(const QSqlQuery& q, const QString& sql)
 {
     Q_UNUSED(sql);
+    if (m_depth > 0)
+        m_failed = true;
     throw DbError(describe(q.lastError()));
 }
 
@@ -259,11 +261,26 @@ void Db::begin()
     if (!db.transaction())
         throw DbError(describe(db.lastError()));
     ++m_depth;
+    m_failed = false;
 }
 
 void Db::commit()
 {
     QSqlDatabase db = database();
+    if (m_failed && m_engine != Engine::Sqlite) {
+        // A statement failed and the caller went on. SQLite and psqlODBC's default protocol
+        // undo just that statement; other setups abort the whole transaction, and their
+        // commit then "succeeds" storing nothing. Ask the server which case this is.
+        QSqlQuery probe(db);
+        ++m_statements;
+        if (!probe.exec(QStringLiteral("SELECT 1"))) {
+            db.rollback();
+            m_depth = 0;
+            m_failed = false;
+            throw DbError(QStringLiteral("A statement of this transaction failed earlier, so "
+                                         "the database stored nothing of it."));
+        }
+    }
     ++m_statements;
     if (!db.commit()) {
         const QString msg = describe(db.lastError());
@@ -282,6 +299,7 @@ void Db::rollback()
     ++m_statements;
     db.rollback();
     m_depth = 0;
+    m_failed = false;
 }
 
 Transaction::Transaction(Db& db)
@@ -305,6 +323,7 @@ void Transaction::commit()
 Savepoint::Savepoint(Db& db, const QString& name)
     : m_db(db)
     , m_name(name)
+    , m_failedBefore(db.transactionFailed())
 {
     m_db.exec(QStringLiteral("SAVEPOINT ") + m_name);
 }
@@ -316,6 +335,8 @@ Savepoint::~Savepoint()
     try {
         m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name);
         m_db.exec(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+        // What failed inside the step is undone; the transaction may go on.
+        m_db.setTransactionFailed(m_failedBefore);
     } catch (const DbError&) {
         // The enclosing transaction reports its own failure.
     }

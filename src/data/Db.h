@@ -60,6 +60,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // A statement failed since the transaction began (and no savepoint undid it). Commit
+    // then refuses: some ODBC setups would commit what remained, or silently nothing.
+    bool transactionFailed() const { return m_failed; }
+    void setTransactionFailed(bool failed) { m_failed = failed; }
 
     void close();
 
@@ -68,13 +72,14 @@ public:
 
 private:
     Db(QString connectionName, Engine engine);
-    [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
+    [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
     void bindAll(QSqlQuery& q, const QVariantList& values);
     void run(QSqlQuery& q, const QString& sql);
 
     QString m_connectionName;
     Engine m_engine;
     int m_depth = 0;
+    bool m_failed = false;
     qint64 m_statements = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
 };
@@ -106,4 +111,5 @@ private:
     Db& m_db;
     QString m_name;
     bool m_done = false;
+    bool m_failedBefore = false;
 };

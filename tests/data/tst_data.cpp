@@ -20,6 +20,8 @@ private slots:
     void transactionRollsBack();
     void failedStatementAbortsNothingSilently();
     void savepointKeepsTheRest();
+    void commitAfterAnIgnoredFailure_data();
+    void commitAfterAnIgnoredFailure();
     void quoteInNameStoredAndFound();
     void vanishedRowIsAnError();
     void returningGivesKey();
@@ -152,6 +154,46 @@ void tst_data::savepointKeepsTheRest()
         t.commit();
     }
     QCOMPARE(repo.count("tRole"), 2);
+}
+
+// A failed statement that the caller catches: the rest commits where the engine undoes just
+// that statement, and where the server aborted the whole transaction, commit says so instead
+// of reporting a success that stored nothing.
+void tst_data::commitAfterAnIgnoredFailure_data()
+{
+    QTest::addColumn<QString>("connectOptions");
+    QTest::newRow("default") << QString();
+    if (TestEngine::current() == "postgres")
+        QTest::newRow("transaction aborts") << QString(";Protocol=7.4-0");
+}
+
+void tst_data::commitAfterAnIgnoredFailure()
+{
+    QFETCH(QString, connectOptions);
+    TestRepo repo;
+    repo.failInsertsInto("tRole", "sRoleName", "Bad");
+    std::unique_ptr<Db> own;
+    Db* db = &repo.db();
+    if (!connectOptions.isEmpty()) {
+        const QString schema = repo.value("SELECT current_schema()").toString();
+        own = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + connectOptions, "abort");
+        own->exec("SET search_path TO " + schema);
+        db = own.get();
+    }
+    Transaction t(*db);
+    db->exec("INSERT INTO tRole (sRoleName) VALUES (?)", {"First"});
+    try {
+        db->exec("INSERT INTO tRole (sRoleName) VALUES (?)", {"Bad"});
+    } catch (const DbError&) {
+    }
+    if (connectOptions.isEmpty()) {
+        t.commit();
+        QCOMPARE(repo.count("tRole"), 1);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        QCOMPARE(repo.count("tRole"), 0);
+    }
+    QVERIFY(!db->inTransaction());
 }
 
 void tst_data::quoteInNameStoredAndFound()
