@@ -14,11 +14,9 @@ QString yesNo(bool value)
     return value ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
-QString heading(const QString& kind, const QString& name, bool newPage)
+QString heading(const QString& kind, const QString& name)
 {
-    return QStringLiteral("<h1%1>%2: %3</h1>")
-        .arg(newPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(), kind,
-             esc(name));
+    return QStringLiteral("<h1>%1: %2</h1>").arg(kind, esc(name));
 }
 
 QString description(const QString& text)
@@ -53,13 +51,18 @@ QString history(const ReportStore::Audit& a)
                        {QStringLiteral("Date last modified:"), InfoStore::dateText(a.modified)}});
 }
 
-// A grid with a header row; every cell is stored text.
-QString grid(const QStringList& headers, const QVector<QStringList>& rows)
+// A grid with a header row; every cell is stored text. A numbered grid keeps its first column
+// narrow. Cell borders come from the table's own attributes: collapsed borders would double
+// the layout time of a long report.
+QString grid(const QStringList& headers, const QVector<QStringList>& rows, bool numbered)
 {
-    QString html = QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" "
-                                  "cellpadding=\"3\"><thead><tr>");
-    for (const QString& h : headers)
-        html += QStringLiteral("<th>") + esc(h) + QStringLiteral("</th>");
+    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" "
+                                  "cellpadding=\"3\" style=\"border-style: solid; "
+                                  "border-color: #a0a0a0\"><thead><tr>");
+    for (qsizetype i = 0; i < headers.size(); ++i)
+        html += QStringLiteral("<th bgcolor=\"#e4e4e4\" align=\"left\"%1>%2</th>")
+                    .arg(numbered && i == 0 ? QStringLiteral(" width=\"8%\"") : QString(),
+                         esc(headers[i]));
     html += QStringLiteral("</tr></thead>");
     for (const QStringList& row : rows) {
         html += QStringLiteral("<tr>");
@@ -79,9 +82,9 @@ QString none(const QString& text)
 
 namespace ReportBuilder {
 
-QString process(const ReportStore::Process& p, bool newPage)
+QString process(const ReportStore::Process& p)
 {
-    QString html = heading(QStringLiteral("Process"), p.name, newPage) + description(p.description);
+    QString html = heading(QStringLiteral("Process"), p.name) + description(p.description);
     html += attributes({{QStringLiteral("Status:"), p.status},
                         {QStringLiteral("Role:"), p.role},
                         {QStringLiteral("Assigned to:"), p.owner},
@@ -108,14 +111,14 @@ QString process(const ReportStore::Process& p, bool newPage)
             rows.push_back({QString::number(s.sequence), s.narrative, s.arguments});
         html +=
             grid({QStringLiteral("Step"), QStringLiteral("Narrative"), QStringLiteral("Arguments")},
-                 rows);
+                 rows, true);
     }
     return html;
 }
 
-QString cycle(const ReportStore::Cycle& c, bool newPage)
+QString cycle(const ReportStore::Cycle& c)
 {
-    QString html = heading(QStringLiteral("Cycle"), c.name, newPage) + description(c.description);
+    QString html = heading(QStringLiteral("Cycle"), c.name) + description(c.description);
     html += attributes({{QStringLiteral("Status:"), c.status},
                         {QStringLiteral("Dependency:"), c.dependency},
                         {QStringLiteral("Starting State:"), c.startState},
@@ -131,13 +134,12 @@ QString cycle(const ReportStore::Cycle& c, bool newPage)
         rows.push_back({QString::number(p.sequence), p.process, p.layout, p.recordSet});
     return html + grid({QStringLiteral("#"), QStringLiteral("Process"), QStringLiteral("Layout"),
                         QStringLiteral("Recordset")},
-                       rows);
+                       rows, true);
 }
 
-QString schedule(const ReportStore::Schedule& s, bool newPage)
+QString schedule(const ReportStore::Schedule& s)
 {
-    QString html =
-        heading(QStringLiteral("Schedule"), s.name, newPage) + description(s.description);
+    QString html = heading(QStringLiteral("Schedule"), s.name) + description(s.description);
     html += attributes({{QStringLiteral("Status:"), s.status}});
     html += keywords(s.keywords) + history(s.audit) + QStringLiteral("<h2>Cycles</h2>");
     if (s.cycles.isEmpty())
@@ -148,7 +150,7 @@ QString schedule(const ReportStore::Schedule& s, bool newPage)
         rows.push_back({QString::number(c.sequence), c.cycle, c.application, c.version});
     return html + grid({QStringLiteral("#"), QStringLiteral("Cycle"), QStringLiteral("Application"),
                         QStringLiteral("Version")},
-                       rows);
+                       rows, true);
 }
 
 QString requirements(const QVector<ReportStore::Requirement>& requirements)
@@ -169,7 +171,7 @@ QString requirements(const QVector<ReportStore::Requirement>& requirements)
     else
         html += grid({QStringLiteral("Requirement"), QStringLiteral("Description"),
                       QStringLiteral("Processes")},
-                     rows);
+                     rows, false);
     html += QStringLiteral("<h2>Coverage</h2>");
     const qsizetype covered = requirements.size() - uncovered.size();
     html += QStringLiteral("<p>%1 of %2 requirements are named by a process.</p>")
@@ -183,19 +185,15 @@ QString requirements(const QVector<ReportStore::Requirement>& requirements)
     return html + QStringLiteral("</ul>");
 }
 
-QString document(const QStringList& sections)
+QString document(const QString& body)
 {
     return QStringLiteral("<html><head><style>"
                           "h1 { font-size: 15pt; margin-bottom: 4px; }"
                           "h2 { font-size: 11pt; margin-top: 10px; margin-bottom: 2px; }"
                           "h3 { font-size: 10pt; margin-top: 6px; margin-bottom: 2px; }"
                           "td.caption { font-weight: bold; padding-right: 12px; }"
-                          "table.grid { border-collapse: collapse; border: 1px solid #808080; }"
-                          "table.grid th { background-color: #e0e0e0; text-align: left; "
-                          "border: 1px solid #808080; }"
-                          "table.grid td { border: 1px solid #808080; }"
                           "</style></head><body>") +
-           sections.join(QString()) + QStringLiteral("</body></html>");
+           body + QStringLiteral("</body></html>");
 }
 
 } // namespace ReportBuilder

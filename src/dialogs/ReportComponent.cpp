@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QTextDocument>
 
 namespace {
 
@@ -38,9 +37,9 @@ const KindText* kindText(int kind)
     return nullptr;
 }
 
-// Progress of a long report, shown only once it takes a while; the user may stop it.
 } // namespace
 
+// Progress of a long report, shown once it takes a while; the user may stop it there.
 class ReportProgress {
 public:
     ReportProgress()
@@ -52,20 +51,17 @@ public:
         m_dialog.setAutoClose(false);
         m_dialog.setWindowTitle(QApplication::applicationName());
     }
-    void stage(const QString& label, int steps)
+    // False once the user pressed Cancel.
+    bool show(const QString& label, int done, int total)
     {
-        m_dialog.setLabelText(label);
-        m_dialog.setRange(0, steps);
-        m_dialog.setValue(0);
-    }
-    bool step(int value, const QString& label = QString())
-    {
-        if (!label.isEmpty())
+        if (m_dialog.labelText() != label)
             m_dialog.setLabelText(label);
-        m_dialog.setValue(value);
+        if (m_dialog.maximum() != total)
+            m_dialog.setRange(0, total);
+        m_dialog.setValue(done);
         return !m_dialog.wasCanceled();
     }
-    // Out of the way of the print dialogs; a later stage shows it again.
+    // Out of the way of the print dialogs; showing progress again brings it back.
     void hide() { m_dialog.reset(); }
 
 private:
@@ -74,18 +70,21 @@ private:
 
 namespace {
 
-template <typename Record, typename Section>
-bool sections(const QVector<Record>& records, Section section, ReportProgress& progress,
-              const QString& label, QStringList& out)
+// One document per record, each printed from a new page; nullopt when the user stopped it.
+template <typename Record>
+std::optional<QStringList> documents(const QVector<Record>& records, QString (*body)(const Record&),
+                                     ReportProgress& progress)
 {
-    progress.stage(label, static_cast<int>(records.size()));
-    out.reserve(records.size());
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (i % 50 == 0 && !progress.step(static_cast<int>(i)))
-            return false;
-        out << section(records[i], i > 0);
+    const QString label = QStringLiteral("Laying out the report...");
+    const int total = static_cast<int>(records.size());
+    QStringList out;
+    out.reserve(total);
+    for (int i = 0; i < total; ++i) {
+        if (i % 50 == 0 && !progress.show(label, i, total))
+            return std::nullopt;
+        out << ReportBuilder::document(body(records[i]));
     }
-    return true;
+    return out;
 }
 
 } // namespace
@@ -154,47 +153,53 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     // The user chooses with the normal cursor.
     wait.pause();
     const std::optional<ReportChoice::Choice> choice = ReportChoice::choose(request, offer);
+    if (!choice)
+        return false;
     QString pdfPath;
-    if (choice && choice->output == ReportPrinter::Output::Pdf) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (choice->output == ReportPrinter::Output::Pdf) {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         const auto file =
             Prompt::saveFile(QStringLiteral("Save Report as PDF"),
-                             QDir(folder).filePath(singular + QStringLiteral(" report.pdf")),
+                             folder.filePath(singular + QStringLiteral(" report.pdf")),
                              QStringLiteral("PDF files (*.pdf)"));
         if (!file)
             return false;
         pdfPath = *file;
     }
     wait.resume();
-    if (!choice)
-        return false;
-    if (offer.groups && choice->scope == ReportChoice::Scope::Named && offer.namedKey == 0)
-        return fail(wait, QStringLiteral("no stored %1 is named \"%2\".").arg(singular, name));
-    if (choice->scope == ReportChoice::Scope::Chosen && choice->keys.isEmpty())
-        return fail(wait, QStringLiteral("no %1 was chosen.").arg(singular));
 
-    QTextDocument doc;
+    std::optional<QVector<int>> keys;
+    if (offer.groups && choice->scope == ReportChoice::Scope::Named) {
+        if (offer.namedKey == 0)
+            return fail(wait, QStringLiteral("no stored %1 is named \"%2\".").arg(singular, name));
+        keys = QVector<int>{offer.namedKey};
+    } else if (offer.groups && choice->scope == ReportChoice::Scope::Chosen) {
+        keys = choice->keys;
+    }
+
     ReportProgress progress;
+    std::optional<QStringList> docs;
     try {
-        if (!build(kind, *choice, offer.namedKey, doc, progress))
-            return false;
+        docs = build(kind, keys, progress);
     } catch (const DbError& e) {
         return fail(wait, e.message());
     }
+    if (!docs)
+        return false;
+    if (docs->isEmpty())
+        return fail(wait, QStringLiteral("there are no %1 to print.").arg(plural));
     progress.hide();
 
     const ReportPrinter::PageFrame frame{
         singular + QStringLiteral(" Report"), versionText,
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
-    const ReportPrinter::Progress pageProgress = [&progress](int page, int pages) {
-        if (page == 0)
-            progress.stage(QString(), pages);
-        return progress.step(page,
-                             QStringLiteral("Printing page %1 of %2...").arg(page + 1).arg(pages));
-    };
     QString error;
-    switch (
-        ReportPrinter::deliver(choice->output, doc, frame, pdfPath, wait, pageProgress, &error)) {
+    switch (ReportPrinter::deliver(
+        choice->output, *docs, frame, pdfPath, wait,
+        [&progress](const QString& label, int done, int total) {
+            return progress.show(label, done, total);
+        },
+        &error)) {
     case ReportPrinter::Result::Done:
         return true;
     case ReportPrinter::Result::Cancelled:
@@ -204,40 +209,23 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     }
 }
 
-bool ReportComponent::build(int kind, const ReportChoice::Choice& choice, int namedKey,
-                            QTextDocument& doc, ReportProgress& progress)
+std::optional<QStringList> ReportComponent::build(int kind, const std::optional<QVector<int>>& keys,
+                                                  ReportProgress& progress)
 {
     Db& db = m_globals.repo();
-    std::optional<QVector<int>> keys;
-    if (choice.scope == ReportChoice::Scope::Named)
-        keys = QVector<int>{namedKey};
-    else if (choice.scope == ReportChoice::Scope::Chosen)
-        keys = choice.keys;
-
-    progress.stage(QStringLiteral("Reading the records..."), 0);
-    const QString layingOut = QStringLiteral("Laying out the report...");
-    QStringList parts;
-    bool complete = true;
+    progress.show(QStringLiteral("Reading the records..."), 0, 0);
     switch (kind) {
     case ProcessReport:
-        complete = sections(ReportStore::processes(db, m_versionKey, keys), ReportBuilder::process,
-                            progress, layingOut, parts);
-        break;
+        return documents(ReportStore::processes(db, m_versionKey, keys), &ReportBuilder::process,
+                         progress);
     case CycleReport:
-        complete = sections(ReportStore::cycles(db, m_versionKey, keys), ReportBuilder::cycle,
-                            progress, layingOut, parts);
-        break;
+        return documents(ReportStore::cycles(db, m_versionKey, keys), &ReportBuilder::cycle,
+                         progress);
     case ScheduleReport:
-        complete = sections(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
-                            ReportBuilder::schedule, progress, layingOut, parts);
-        break;
+        return documents(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
+                         &ReportBuilder::schedule, progress);
     default:
-        parts << ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey));
-        break;
+        return QStringList{ReportBuilder::document(
+            ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey)))};
     }
-    if (!complete)
-        return false;
-    progress.stage(layingOut, 0);
-    doc.setHtml(ReportBuilder::document(parts));
-    return true;
 }

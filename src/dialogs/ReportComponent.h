@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
 
 struct Globals;
-class QTextDocument;
 class WaitCursor;
 class ReportProgress;
-namespace ReportChoice {
-struct Choice;
-}
 
 // The report component: created once by the main window at load and handed print requests.
 // It lets the user choose what to print and where, lays the reports out and prints them.
@@ -30,9 +29,10 @@ public:
 
 private:
     bool fail(WaitCursor& wait, const QString& reason);
-    // Fills the document with the chosen records; false when the user stopped it.
-    bool build(int kind, const ReportChoice::Choice& choice, int namedKey, QTextDocument& doc,
-               ReportProgress& progress);
+    // The report's documents, one per record (all of the scope without keys); nullopt when
+    // the user stopped it.
+    std::optional<QStringList> build(int kind, const std::optional<QVector<int>>& keys,
+                                     ReportProgress& progress);
 
     Globals& m_globals;
     int m_versionKey = 0;

@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <memory>
 
 namespace ReportPrinter {
 
@@ -30,13 +31,26 @@ QString scratchFile()
     return dir.filePath(QStringLiteral("report-%1.pdf").arg(++n));
 }
 
-void setUp(QPrinter& printer, const PageFrame& frame)
+// Laid out in the printer's own resolution. Screen resolution keeps a long document's
+// coordinates well inside the layout's fixed-point range; text stays vector output anyway.
+std::unique_ptr<QPrinter> newPrinter(const PageFrame& frame)
 {
-    printer.setDocName(frame.title);
-    printer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+    auto printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    printer->setDocName(frame.title);
+    printer->setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+    return printer;
 }
 
-// Header and footer of one page, in the band above and below the body.
+std::unique_ptr<QTextDocument> layOut(const QString& html, QPrinter& printer, const QSizeF& body)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->documentLayout()->setPaintDevice(&printer);
+    doc->setHtml(html);
+    doc->setPageSize(body);
+    return doc;
+}
+
+// Header and footer of one page, in the bands above and below the body.
 void drawFrame(QPainter& painter, const QRectF& page, double band, const PageFrame& frame,
                int number, int pages)
 {
@@ -59,20 +73,27 @@ void drawFrame(QPainter& painter, const QRectF& page, double band, const PageFra
     painter.restore();
 }
 
-void remember(Output output, QTextDocument& doc, const PageFrame& frame, int pages,
+void remember(Output output, const QStringList& documents, const PageFrame& frame, int pages,
               const QString& file)
 {
-    record().push_back({output, frame.title, pages, doc.toPlainText(), file});
+    if (!Prompt::isScripted())
+        return;
+    QString text;
+    for (const QString& html : documents) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        text += doc.toPlainText() + QLatin1Char('\n');
+    }
+    record().push_back({output, frame.title, pages, text, file});
 }
 
-Result toPdf(Output output, QTextDocument& doc, const PageFrame& frame, const QString& path,
-             const Progress& progress, QString* error)
+Result toPdf(Output output, const QStringList& documents, const PageFrame& frame,
+             const QString& path, const Progress& progress, QString* error)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    setUp(printer, frame);
-    const int pages = paint(doc, printer, frame, progress);
+    const auto printer = newPrinter(frame);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    const int pages = paint(documents, *printer, frame, progress);
     if (pages < 0) {
         *error = QStringLiteral("The file %1 could not be written.").arg(path);
         return Result::Failed;
@@ -81,82 +102,97 @@ Result toPdf(Output output, QTextDocument& doc, const PageFrame& frame, const QS
         QFile::remove(path); // a part of a report is no report
         return Result::Cancelled;
     }
-    remember(output, doc, frame, pages, path);
+    remember(output, documents, frame, pages, path);
     return Result::Done;
 }
 
 } // namespace
 
-int paint(QTextDocument& doc, QPrinter& printer, const PageFrame& frame, const Progress& progress)
+int paint(const QStringList& documents, QPrinter& printer, const PageFrame& frame,
+          const Progress& progress)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return -1;
-    // Lay the document out in the printer's resolution, leaving bands for header and footer.
-    doc.documentLayout()->setPaintDevice(&printer);
     const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
     const double band = printer.logicalDpiY() * 0.4;
     const QSizeF body(page.width(), page.height() - 2 * band);
-    doc.setPageSize(body);
-    const int pages = doc.pageCount();
-    for (int i = 0; i < pages; ++i) {
-        if (progress && !progress(i, pages)) {
-            printer.abort();
-            painter.end();
-            return 0;
+    auto stop = [&] {
+        printer.abort();
+        painter.end();
+        return 0;
+    };
+
+    // First pass: how many pages each document takes, for "Page n of m".
+    QVector<int> counts;
+    counts.reserve(documents.size());
+    int pages = 0;
+    const QString layingOut = QStringLiteral("Laying out the report...");
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        if (progress && !progress(layingOut, int(i), int(documents.size())))
+            return stop();
+        counts << layOut(documents[i], printer, body)->pageCount();
+        pages += counts.constLast();
+    }
+    if (pages == 0)
+        return stop();
+
+    int number = 0;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const auto doc = layOut(documents[i], printer, body);
+        for (int p = 0; p < counts[i]; ++p) {
+            if (progress &&
+                !progress(QStringLiteral("Printing page %1 of %2...").arg(number + 1).arg(pages),
+                          number, pages))
+                return stop();
+            if (number > 0)
+                printer.newPage();
+            const QRectF clip(0, p * body.height(), body.width(), body.height());
+            painter.save();
+            painter.translate(0, band - clip.top());
+            doc->drawContents(&painter, clip);
+            painter.restore();
+            drawFrame(painter, page, band, frame, ++number, pages);
         }
-        if (i > 0)
-            printer.newPage();
-        const QRectF clip(0, i * body.height(), body.width(), body.height());
-        painter.save();
-        painter.translate(0, band - clip.top());
-        doc.drawContents(&painter, clip);
-        painter.restore();
-        drawFrame(painter, page, band, frame, i + 1, pages);
     }
     painter.end();
     return pages;
 }
 
-Result deliver(Output output, QTextDocument& doc, const PageFrame& frame, const QString& pdfPath,
-               WaitCursor& wait, const Progress& progress, QString* error)
+Result deliver(Output output, const QStringList& documents, const PageFrame& frame,
+               const QString& pdfPath, WaitCursor& wait, const Progress& progress, QString* error)
 {
     if (output == Output::Pdf)
-        return toPdf(output, doc, frame, pdfPath, progress, error);
+        return toPdf(output, documents, frame, pdfPath, progress, error);
     if (Prompt::isScripted())
-        return toPdf(output, doc, frame, scratchFile(), progress, error);
+        return toPdf(output, documents, frame, scratchFile(), progress, error);
 
-    QPrinter printer(QPrinter::HighResolution);
-    setUp(printer, frame);
+    const auto printer = newPrinter(frame);
     QWidget* parent = QApplication::activeWindow();
     if (output == Output::Preview) {
-        QPrintPreviewDialog preview(&printer, parent);
+        QPrintPreviewDialog preview(printer.get(), parent);
         preview.setWindowTitle(frame.title);
         // The preview paints whenever it needs the pages (and prints from its own button).
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&](QPrinter* p) { paint(doc, *p, frame); });
+                         [&](QPrinter* p) { paint(documents, *p, frame, progress); });
         wait.pause();
         preview.exec();
         wait.resume();
-        remember(output, doc, frame, doc.pageCount(), QString());
         return Result::Done;
     }
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(printer.get(), parent);
     dialog.setWindowTitle(frame.title);
     wait.pause();
     const bool chosen = dialog.exec() == QDialog::Accepted;
     wait.resume();
     if (!chosen)
         return Result::Cancelled;
-    const int pages = paint(doc, printer, frame, progress);
+    const int pages = paint(documents, *printer, frame, progress);
     if (pages < 0) {
-        *error = QStringLiteral("The printer %1 could not be opened.").arg(printer.printerName());
+        *error = QStringLiteral("The printer %1 could not be opened.").arg(printer->printerName());
         return Result::Failed;
     }
-    if (pages == 0)
-        return Result::Cancelled;
-    remember(output, doc, frame, pages, QString());
-    return Result::Done;
+    return pages == 0 ? Result::Cancelled : Result::Done;
 }
 
 QVector<Printed> printed()

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
 class QPrinter;
-class QTextDocument;
 class WaitCursor;
 
-// Puts a laid-out report on paper: page by page, each page with the version, the date
-// printed and its number; shown in a print preview, printed, or saved as a PDF file.
+// Puts a report on paper: each of its documents (HTML, one per record) from a new page, every
+// page with the version, the report's name, the date printed and its number; shown in a print
+// preview, printed, or saved as a PDF file. Each document is laid out on its own, so a report
+// of thousands of records never holds more than one layout at a time.
 namespace ReportPrinter {
 
 enum class Output { Preview, Printer, Pdf };
@@ -21,30 +23,31 @@ struct PageFrame {
     QString printedText; // the date printed, bottom left
 };
 
-// Asked before each page is painted (page from 0, pages in all); false stops the print.
-using Progress = std::function<bool(int page, int pages)>;
+// Asked as the work goes on (`done` of `total`); false stops the print.
+using Progress = std::function<bool(const QString& label, int done, int total)>;
 
-// Lays the document out on the printer's pages and paints them. Returns the pages painted,
-// 0 when progress stopped it, -1 when the printer (or the PDF file) could not be opened.
-int paint(QTextDocument& doc, QPrinter& printer, const PageFrame& frame,
+// Lays the documents out on the printer's pages (a first pass to count the pages) and paints
+// them. Returns the pages painted, 0 when progress stopped it or there was nothing to paint,
+// -1 when the printer (or the PDF file) could not be opened.
+int paint(const QStringList& documents, QPrinter& printer, const PageFrame& frame,
           const Progress& progress = {});
 
 enum class Result { Done, Cancelled, Failed };
 
 // `pdfPath` is used for Pdf only. The wait cursor is normal while the print dialogs are up.
 // On Failed, `error` says why.
-Result deliver(Output output, QTextDocument& doc, const PageFrame& frame, const QString& pdfPath,
-               WaitCursor& wait, const Progress& progress, QString* error);
+Result deliver(Output output, const QStringList& documents, const PageFrame& frame,
+               const QString& pdfPath, WaitCursor& wait, const Progress& progress, QString* error);
 
 // --- test seam ---
 // While the prompts are scripted, neither the preview nor the printer's dialog is shown: the
-// report is painted into a PDF file of a temporary folder instead. Every report delivered is
-// recorded.
+// report is painted into a PDF file of a temporary folder instead, and every report delivered
+// is recorded.
 struct Printed {
     Output output = Output::Preview;
     QString title;
     int pages = 0;
-    QString text; // the body's plain text
+    QString text; // the documents' plain text
     QString file; // the PDF written
 };
 QVector<Printed> printed();

@@ -60,6 +60,15 @@ int insertRecord(TestRepo& repo, Kind kind, const QVariant& name, const QVariant
                             {"mProcessDesc", desc},
                             {"iProcessVerKey", version},
                             {"iProcessType", 0},
+                            {"iProcessStatusKey", 0},
+                            {"iProcessRoleKey", 0},
+                            {"iProcessStartStateKey", 0},
+                            {"iProcessDependencyKey", 0},
+                            {"iProcessOwnerKey", 0},
+                            {"iProcessRequirementKey", 0},
+                            {"bProcessIsAutomated", true},
+                            {"iProcessRecordKey", 0},
+                            {"sProcessData", ""},
                             {"iProcessCreatorKey", creator},
                             {"dProcessCreateDate", created},
                             {"iProcessLastModifierKey", modifier},
@@ -70,6 +79,12 @@ int insertRecord(TestRepo& repo, Kind kind, const QVariant& name, const QVariant
                            {{"sCycleName", name},
                             {"mCycleDesc", desc},
                             {"iCycleVerKey", version},
+                            {"iCycleStatusKey", 0},
+                            {"iCycleDependencyKey", 0},
+                            {"iCycleStartStateKey", 0},
+                            {"bCycleIsAutomated", true},
+                            {"iCycleRecordKey", 0},
+                            {"sCycleData", ""},
                             {"iCycleCreatorKey", creator},
                             {"dCycleCreateDate", created},
                             {"iCycleLastModifierKey", modifier},
@@ -79,6 +94,7 @@ int insertRecord(TestRepo& repo, Kind kind, const QVariant& name, const QVariant
         return repo.insert("tSchedule",
                            {{"sScheduleName", name},
                             {"sScheduleDesc", desc},
+                            {"iScheduleStatus", 0},
                             {"iScheduleEnvironKey", 1},
                             {"iScheduleCreatorKey", creator},
                             {"dScheduleCreateDate", created},
@@ -107,23 +123,43 @@ const char* nameColumn(Kind kind)
                                  : "sScheduleName";
 }
 
-// What an opened record leaves behind: its key in the main window and its Info button enabled.
-QPushButton* openAs(frmMainForm* w, Kind kind, int key)
+QListWidget* recordList(frmMainForm* w, Kind kind)
 {
-    switch (kind) {
-    case Kind::Process:
-        w->state().iCurrentProcessKey = key;
-        w->processEditor().ui.cmdProcessInfo->setEnabled(true);
-        return w->processEditor().ui.cmdProcessInfo;
-    case Kind::Cycle:
-        w->state().iCurrentCycleKey = key;
-        w->cycleEditor().ui.cmdCycleInfo->setEnabled(true);
-        return w->cycleEditor().ui.cmdCycleInfo;
-    default:
-        w->state().iCurrentScheduleKey = key;
-        w->scheduleEditor().ui.cmdScheduleInfo->setEnabled(true);
-        return w->scheduleEditor().ui.cmdScheduleInfo;
-    }
+    return kind == Kind::Process ? w->processEditor().ui.lbProcessList
+           : kind == Kind::Cycle ? w->cycleEditor().ui.lbCycleList
+                                 : w->scheduleEditor().ui.lbScheduleList;
+}
+
+QPushButton* infoButton(frmMainForm* w, Kind kind)
+{
+    return kind == Kind::Process ? w->processEditor().ui.cmdProcessInfo
+           : kind == Kind::Cycle ? w->cycleEditor().ui.cmdCycleInfo
+                                 : w->scheduleEditor().ui.cmdScheduleInfo;
+}
+
+// Opens the record as the user does, by clicking it in its editor's list; the editor then
+// holds its key and enables Info.
+QPushButton* open(frmMainForm* w, Kind kind, const QString& name)
+{
+    static const int tabs[] = {1, 2, 3};
+    w->ui.SSMainTab->setCurrentIndex(tabs[int(kind)]);
+    QListWidget* list = recordList(w, kind);
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty())
+        return nullptr;
+    list->setCurrentItem(found.constFirst());
+    return infoButton(w, kind);
+}
+
+// A record the lists cannot show (a NULL name): its key set as an open would set it.
+QPushButton* openByKey(frmMainForm* w, Kind kind, int key)
+{
+    MainState& s = w->state();
+    (kind == Kind::Process ? s.iCurrentProcessKey
+     : kind == Kind::Cycle ? s.iCurrentCycleKey
+                           : s.iCurrentScheduleKey) = key;
+    infoButton(w, kind)->setEnabled(true);
+    return infoButton(w, kind);
 }
 
 QLineEdit* nameBox(frmMainForm* w, Kind kind)
@@ -175,8 +211,8 @@ void tst_recordinfo::captionsAndLabels()
     const Kind k = Kind(kind);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int key = insertRecord(repo, k, "Nightly", "Runs at night", b.user, kCreated, b.user,
-                                 kModified, b.version);
+    insertRecord(repo, k, "Nightly", "Runs at night", b.user, kCreated, b.user, kModified,
+                 b.version);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     QVERIFY(w);
@@ -208,7 +244,9 @@ void tst_recordinfo::captionsAndLabels()
         QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
         QVERIFY(!d.isVisible());
     });
-    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QPushButton* info = open(w, k, "Nightly");
+    QVERIFY(info && info->isEnabled());
+    QTest::mouseClick(info, Qt::LeftButton);
     QVERIFY(ran);
 }
 
@@ -278,7 +316,9 @@ void tst_recordinfo::showsTheStoredRow()
         QVERIFY(isActive(d));
         s = shown(d);
     });
-    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QPushButton* info = nullTexts ? openByKey(w, k, key) : open(w, k, "Nightly <b>run</b>");
+    QVERIFY(info && info->isEnabled());
+    QTest::mouseClick(info, Qt::LeftButton);
     QCOMPARE(s.name, nullTexts ? QString() : QString("Nightly <b>run</b>"));
     QCOMPARE(s.desc, nullTexts ? QString() : QString("Runs & reports"));
     QCOMPARE(s.createdBy, createdBy);
@@ -294,12 +334,11 @@ void tst_recordinfo::showsTheStoredStateNotUnsavedEdits()
     const Kind k = Kind(kind);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int key = insertRecord(repo, k, "Stored", "Stored text", b.user, kCreated, b.user,
-                                 kModified, b.version);
+    insertRecord(repo, k, "Stored", "Stored text", b.user, kCreated, b.user, kModified, b.version);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    QPushButton* info = openAs(w, k, key);
-    nameBox(w, k)->setText("Stored");
+    QPushButton* info = open(w, k, "Stored");
+    QVERIFY(info && info->isEnabled());
     QTest::keyClicks(nameBox(w, k), " edited");
     QCOMPARE(nameBox(w, k)->text(), QString("Stored edited"));
     QString name;
@@ -341,7 +380,9 @@ void tst_recordinfo::fillsAgainEachTimeItBecomesActive()
         QVERIFY(activate(d));
         modifiers << d.ui.lblModifiedBy->text();
     });
-    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QPushButton* info = open(w, k, "First");
+    QVERIFY(info && info->isEnabled());
+    QTest::mouseClick(info, Qt::LeftButton);
     QCOMPARE(names, QStringList({"First", "Renamed"}));
     QCOMPARE(modifiers, QStringList({k == Kind::Schedule ? "Rick Roe" : "Jane Doe"}));
 }
@@ -381,7 +422,9 @@ void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
         QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
         QVERIFY(!d.isVisible());
     });
-    QTest::mouseClick(openAs(w, k, key), Qt::LeftButton);
+    QPushButton* info = open(w, k, "Doomed");
+    QVERIFY(info && info->isEnabled());
+    QTest::mouseClick(info, Qt::LeftButton);
     QCOMPARE(before.name, QString("Doomed"));
     QCOMPARE(after.name, before.name);
     QCOMPARE(after.modifiedBy, QString("Rick Roe"));

@@ -1,0 +1,716 @@
+#include "MainWindowHarness.h"
+#include "ReportFixture.h"
+#include "cycles/CycleEditor.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/ReportChoice.h"
+#include "dialogs/ReportComponent.h"
+#include "dialogs/ReportPrinter.h"
+#include "dialogs/frmPrintChoice.h"
+#include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+#include "requirements/RequirementsPage.h"
+#include "schedules/ScheduleEditor.h"
+
+#include <QLocale>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using ReportChoice::Choice;
+using ReportChoice::Scope;
+using ReportPrinter::Output;
+
+namespace {
+
+QString date(const QDateTime& dt)
+{
+    return QLocale().toString(dt, QLocale::ShortFormat);
+}
+
+// The first of `parts` that is not found in `text` after the one before it; empty when all are.
+QString missingInOrder(const QString& text, const QStringList& parts)
+{
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        const qsizetype found = text.indexOf(part, at);
+        if (found < 0)
+            return part;
+        at = found + part.size();
+    }
+    return QString();
+}
+
+QString pdfText(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        qWarning("pdftotext is not installed (poppler-utils)");
+        return QString();
+    }
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Choice choice(Scope scope, Output output = Output::Preview, QVector<int> keys = {})
+{
+    Choice c;
+    c.scope = scope;
+    c.output = output;
+    c.keys = std::move(keys);
+    return c;
+}
+
+// One request answered with `answer`; the document's text comes back through the recorder.
+bool request(ReportComponent& rc, int kind, const QString& name, const Choice& answer)
+{
+    ReportChoice::setNextChoice(answer);
+    return rc.PrintRequest(kind, name, 0, 0, 0, 0, 0, 0);
+}
+
+// On its indicator: a radio button takes clicks on its indicator and text only.
+void clickRadio(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+}
+
+const ReportChoice::Request zeros(int kind, const QString& name)
+{
+    return {kind, name, {}};
+}
+
+} // namespace
+
+class tst_reports : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Prompt::reset();
+        ReportChoice::reset();
+        ReportPrinter::reset();
+    }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+        QVERIFY(ReportChoice::unexpected().isEmpty());
+        QVERIFY2(!QApplication::overrideCursor(), "the wait cursor was left on");
+    }
+
+    void reportText_data();
+    void reportText();
+    void pdfCarriesThePageFrame_data();
+    void pdfCarriesThePageFrame();
+    void groupsInListOrder();
+    void largeGroupFetchedSetBased();
+    void missingRowsShowNotFound();
+    void storedTextIsNotMarkup();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void cancelPrintsNothing();
+    void chooserOffersTheNamedRecordAndTheGroup();
+    void chooserDialog();
+    void printButtons();
+    void printRequestFromEachTab_data();
+    void printRequestFromEachTab();
+};
+
+void tst_reports::reportText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("expected"); // in this order
+    QTest::addColumn<QStringList>("absent");
+    const QDateTime created(QDate(2026, 3, 14), QTime(9, 26, 53));
+    const QDateTime modified(QDate(2026, 11, 2), QTime(17, 5, 0));
+    QTest::newRow("process") << ReportComponent::ProcessReport << "Enter Order"
+                             << "Process Report"
+                             << QStringList{"Process: Enter Order",
+                                            "Enter Order description",
+                                            "Status:",
+                                            "Development",
+                                            "Role:",
+                                            "Clerk",
+                                            "Assigned to:",
+                                            "Roe, Rick",
+                                            "Dependency:",
+                                            "Check Stock",
+                                            "Starting State:",
+                                            "Login",
+                                            "Requirement:",
+                                            "REQ-1",
+                                            "Layout:",
+                                            "Customers",
+                                            "Recordset:",
+                                            "Big customers",
+                                            "State process:",
+                                            "No",
+                                            "Manual:",
+                                            "Yes",
+                                            "Keywords",
+                                            "smoke, orders",
+                                            "History",
+                                            "Created by:",
+                                            "Solo",
+                                            "Date Created:",
+                                            date(created),
+                                            "Last modified by:",
+                                            "Rick Roe",
+                                            "Date last modified:",
+                                            date(modified),
+                                            "Steps",
+                                            "Step window 1 (window 30)",
+                                            "No steps in this window.",
+                                            "Step window 2 (window 31)",
+                                            "1",
+                                            "Type customer",
+                                            "text=ACME",
+                                            "2",
+                                            "Click Save",
+                                            "button=Save"}
+                             << QStringList{"Process: Login", "Process: Check Stock"};
+    QTest::newRow("cycle") << ReportComponent::CycleReport << "Nightly"
+                           << "Cycle Report"
+                           << QStringList{"Cycle: Nightly",
+                                          "Nightly description",
+                                          "Status:",
+                                          "Development",
+                                          "Dependency:",
+                                          "None",
+                                          "Starting State:",
+                                          "Login",
+                                          "Layout:",
+                                          "Customers",
+                                          "Recordset:",
+                                          "Small customers",
+                                          "Manual Cycle:",
+                                          "No",
+                                          "Keywords",
+                                          "nightly",
+                                          "History",
+                                          "Created by:",
+                                          "Jane Doe",
+                                          date(created),
+                                          "Last modified by:",
+                                          "Jane Doe",
+                                          date(modified),
+                                          "Processes",
+                                          "1",
+                                          "Enter Order",
+                                          "Customers",
+                                          "Big customers",
+                                          "2",
+                                          "Check Stock",
+                                          "None",
+                                          "None"}
+                           << QStringList{"Regression"};
+    QTest::newRow("schedule")
+        << ReportComponent::ScheduleReport << "Weekend"
+        << "Schedule Report"
+        << QStringList{"Schedule: Weekend", "Weekend run", "Status:", "Planning",
+                       "Keywords",          "nightly",     "History", "Created by:",
+                       "Rick Roe",          "Cycles",      "1",       "Nightly",
+                       "Order Entry",       "1.0",         "2",       "Regression",
+                       "Order Entry",       "2.0"}
+        << QStringList{};
+    QTest::newRow("requirements") << ReportComponent::RequirementsReport << ""
+                                  << "Requirements Report"
+                                  << QStringList{"Requirements",
+                                                 "REQ-1",
+                                                 "Orders are saved",
+                                                 "Enter Order",
+                                                 "REQ-2",
+                                                 "Stock is checked",
+                                                 "None",
+                                                 "Coverage",
+                                                 "1 of 2 requirements are named by a process.",
+                                                 "Requirements no process names:",
+                                                 "REQ-2"}
+                                  << QStringList{"REQ-OTHER", "Login"};
+}
+
+void tst_reports::reportText()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    TestRepo repo;
+    ReportFixture f(repo);
+    repo.globals().CurrentEnvironmentKey = f.b.environment;
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    QVERIFY(request(rc, kind, name, choice(Scope::Named)));
+    QCOMPARE(ReportPrinter::printed().size(), 1);
+    const ReportPrinter::Printed p = ReportPrinter::printed().constFirst();
+    QCOMPARE(p.output, Output::Preview);
+    QCOMPARE(p.title, title);
+    QCOMPARE(p.pages, 1);
+    const QString missing = missingInOrder(p.text, expected);
+    QVERIFY2(missing.isEmpty(), qPrintable("missing \"" + missing + "\" in:\n" + p.text));
+    for (const QString& a : absent)
+        QVERIFY2(!p.text.contains(a), qPrintable(a));
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_reports::pdfCarriesThePageFrame_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("body");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("one process") << ReportComponent::ProcessReport << int(Scope::Named)
+                                 << "Process Report"
+                                 << QStringList{"Process: Enter Order", "Type customer"} << 1;
+    QTest::newRow("all processes, a page each")
+        << ReportComponent::ProcessReport << int(Scope::All) << "Process Report"
+        << QStringList{"Process: Check Stock", "Process: Enter Order", "Process: Login"} << 3;
+    QTest::newRow("cycle") << ReportComponent::CycleReport << int(Scope::Named) << "Cycle Report"
+                           << QStringList{"Cycle: Nightly", "Check Stock"} << 1;
+    QTest::newRow("schedule") << ReportComponent::ScheduleReport << int(Scope::Named)
+                              << "Schedule Report" << QStringList{"Schedule: Weekend", "Regression"}
+                              << 1;
+    QTest::newRow("requirements") << ReportComponent::RequirementsReport << int(Scope::All)
+                                  << "Requirements Report"
+                                  << QStringList{"REQ-1", "Orders are saved", "Coverage"} << 1;
+}
+
+void tst_reports::pdfCarriesThePageFrame()
+{
+    QFETCH(int, kind);
+    QFETCH(int, scope);
+    QFETCH(QString, title);
+    QFETCH(QStringList, body);
+    QFETCH(int, pages);
+    TestRepo repo;
+    ReportFixture f(repo);
+    repo.globals().CurrentEnvironmentKey = f.b.environment;
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    const QString name = kind == ReportComponent::ProcessReport    ? "Enter Order"
+                         : kind == ReportComponent::CycleReport    ? "Nightly"
+                         : kind == ReportComponent::ScheduleReport ? "Weekend"
+                                                                   : "";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    Prompt::setNextFileName(path);
+    QVERIFY(request(rc, kind, name, choice(Scope(scope), Output::Pdf)));
+    QCOMPARE(Prompt::asked(), QStringList{"Save Report as PDF"});
+    QCOMPARE(ReportPrinter::printed().size(), 1);
+    QCOMPARE(ReportPrinter::printed().constFirst().file, path);
+    QCOMPARE(ReportPrinter::printed().constFirst().pages, pages);
+
+    const QString text = pdfText(path);
+    QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+    const QString printed =
+        "Printed " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    for (int page = 1; page <= pages; ++page) {
+        // Every page: the version, the report, the date printed and its number.
+        const QString pageText = text.section(QChar('\f'), page - 1, page - 1);
+        const QString missing =
+            missingInOrder(pageText, {"Order Entry - 1.0", title, printed,
+                                      QStringLiteral("Page %1 of %2").arg(page).arg(pages)});
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QString("page %1 lacks \"%2\":\n%3").arg(page).arg(missing, pageText)));
+    }
+    const QString missing = missingInOrder(text, body);
+    QVERIFY2(missing.isEmpty(), qPrintable("missing \"" + missing + "\" in:\n" + text));
+
+    if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT"))
+        QFile::copy(path,
+                    QStringLiteral("%1/%2.pdf")
+                        .arg(qEnvironmentVariable("TARSEL_SCREENSHOT"), QTest::currentDataTag()));
+}
+
+void tst_reports::groupsInListOrder()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    QVERIFY(request(rc, ReportComponent::ProcessReport, "", choice(Scope::All)));
+    QVERIFY(request(rc, ReportComponent::ProcessReport, "",
+                    choice(Scope::Chosen, Output::Preview, {f.checkStock, f.login})));
+    const auto printed = ReportPrinter::printed();
+    QCOMPARE(printed.size(), 2);
+    QCOMPARE(printed[0].pages, 3);
+    QVERIFY(missingInOrder(printed[0].text,
+                           {"Process: Check Stock", "Process: Enter Order", "Process: Login"})
+                .isEmpty());
+    QCOMPARE(printed[1].pages, 2);
+    QVERIFY(missingInOrder(printed[1].text, {"Process: Check Stock", "Process: Login"}).isEmpty());
+    QVERIFY(!printed[1].text.contains("Process: Enter Order"));
+    // The cycles of the version and the schedules of the environment only.
+    repo.insert("tSchedule",
+                {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", f.b.otherEnvironment}});
+    repo.globals().CurrentEnvironmentKey = f.b.environment;
+    QVERIFY(request(rc, ReportComponent::CycleReport, "", choice(Scope::All)));
+    QVERIFY(request(rc, ReportComponent::ScheduleReport, "", choice(Scope::All)));
+    QCOMPARE(ReportPrinter::printed()[2].pages, 1);
+    QVERIFY(!ReportPrinter::printed()[2].text.contains("Regression"));
+    QCOMPARE(ReportPrinter::printed()[3].pages, 1);
+    QVERIFY(!ReportPrinter::printed()[3].text.contains("Elsewhere"));
+}
+
+void tst_reports::largeGroupFetchedSetBased()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int keyword = repo.insert(
+        "tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "bulk"}}, "iKeywordKey");
+    // More processes than one statement takes keys, so the chosen set goes in several.
+    const int n = 520;
+    QVector<int> keys;
+    {
+        Transaction t(repo.db());
+        for (int i = 0; i < n; ++i) {
+            const int p =
+                repo.insert("tProcess",
+                            {{"sProcessName", QStringLiteral("P%1").arg(i, 4, 10, QChar('0'))},
+                             {"iProcessVerKey", b.version},
+                             {"iProcessStatusKey", b.planning}},
+                            "iProcessKey");
+            const int w = repo.insert("tStepWindow",
+                                      {{"iStepWindowProcessKey", p},
+                                       {"iStepWindowSequenceNum", 1},
+                                       {"iStepWindowWindowKey", 7}},
+                                      "iStepWindowKey");
+            repo.insert("tStep", {{"iStepWindowKey", w},
+                                  {"iStepSequenceNum", 1},
+                                  {"sStepNarrative", QStringLiteral("Step of P%1").arg(i)}});
+            repo.insert("tKeywordRel",
+                        {{"iKeywordRelKeywordKey", keyword}, {"iKeywordRelProcessKey", p}});
+            keys << p;
+        }
+        t.commit();
+    }
+    ReportComponent rc(repo.globals());
+    rc.Initialize(b.version);
+    // Chosen in reverse list order: the report keeps the order it was handed.
+    QVector<int> chosen(keys.rbegin(), keys.rend());
+    const qint64 before = repo.db().statementCount();
+    QVERIFY(request(rc, ReportComponent::ProcessReport, "",
+                    choice(Scope::Chosen, Output::Preview, chosen)));
+    const qint64 statements = repo.db().statementCount() - before;
+    // The version, the list offered, and three statements per 500 keys.
+    QVERIFY2(statements <= 2 + 3 * 2, qPrintable(QString::number(statements)));
+    const ReportPrinter::Printed p = ReportPrinter::printed().constFirst();
+    QCOMPARE(p.pages, n);
+    QStringList order;
+    for (int i = n - 1; i >= 0; --i)
+        order << QStringLiteral("Process: P%1").arg(i, 4, 10, QChar('0'));
+    QVERIFY(missingInOrder(p.text, order).isEmpty());
+    QCOMPARE(p.text.count("Step of P"), n);
+    QCOMPARE(p.text.count("bulk"), n);
+}
+
+void tst_reports::missingRowsShowNotFound()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    repo.globals().CurrentEnvironmentKey = f.b.environment;
+    // Another user removed rows the records still name.
+    repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {f.checkStock});
+    repo.db().exec("DELETE FROM tKeyword WHERE iKeywordKey = ?", {f.nightlyKeyword});
+    repo.db().exec("UPDATE tScheduleCycles SET iCycleVerKey = 777 WHERE iCycleKey = ?",
+                   {f.regression});
+    repo.insert("tProcess", {{"sProcessName", "Orphan"},
+                             {"iProcessVerKey", f.b.version},
+                             {"iProcessRoleKey", 999},
+                             {"iProcessOwnerKey", 998},
+                             {"iProcessCreatorKey", 997}});
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    QVERIFY(request(rc, ReportComponent::ProcessReport, "Orphan", choice(Scope::Named)));
+    QVERIFY(request(rc, ReportComponent::CycleReport, "Nightly", choice(Scope::Named)));
+    QVERIFY(request(rc, ReportComponent::ScheduleReport, "Weekend", choice(Scope::Named)));
+    const auto printed = ReportPrinter::printed();
+    QCOMPARE(printed.size(), 3);
+    QVERIFY(missingInOrder(printed[0].text, {"Role:", "(not found: key 999)", "Assigned to:",
+                                             "(not found: key 998)", "Created by:", "Unknown User"})
+                .isEmpty());
+    const QString gone = QStringLiteral("(not found: key %1)").arg(f.checkStock);
+    QVERIFY2(
+        missingInOrder(printed[1].text,
+                       {"Keywords", QStringLiteral("(not found: key %1)").arg(f.nightlyKeyword),
+                        "1", "Enter Order", "2", gone})
+            .isEmpty(),
+        qPrintable(printed[1].text));
+    QVERIFY(missingInOrder(printed[2].text, {"1", "Nightly", "Order Entry", "1.0", "2",
+                                             "Regression", "(not found: key 777)"})
+                .isEmpty());
+}
+
+void tst_reports::storedTextIsNotMarkup()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.insert("tProcess", {{"sProcessName", "<b>Bold</b> & co"},
+                             {"mProcessDesc", "<table>not a table</table>"},
+                             {"iProcessVerKey", b.version}});
+    ReportComponent rc(repo.globals());
+    rc.Initialize(b.version);
+    QVERIFY(request(rc, ReportComponent::ProcessReport, "<b>Bold</b> & co", choice(Scope::Named)));
+    const QString text = ReportPrinter::printed().constFirst().text;
+    QVERIFY(text.contains("Process: <b>Bold</b> & co"));
+    QVERIFY(text.contains("<table>not a table</table>"));
+}
+
+void tst_reports::failuresAreReported_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    const QString prefix = "The report could not be printed: ";
+    QTest::newRow("unknown kind") << "kind" << prefix + "there is no report of kind 5.";
+    QTest::newRow("PDF not writable")
+        << "pdf" << prefix + "The file /nonexistent-folder/report.pdf could not be written.";
+    QTest::newRow("database error") << "database" << prefix;
+    QTest::newRow("no record of that name")
+        << "named" << prefix + "no stored Process is named \"Gone\".";
+}
+
+void tst_reports::failuresAreReported()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    TestRepo repo;
+    ReportFixture f(repo);
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    bool ok = true;
+    if (failure == "kind") {
+        ok = rc.PrintRequest(5, "Enter Order", 0, 0, 0, 0, 0, 0);
+    } else if (failure == "pdf") {
+        Prompt::setNextFileName("/nonexistent-folder/report.pdf");
+        ok = request(rc, ReportComponent::ProcessReport, "Enter Order",
+                     choice(Scope::Named, Output::Pdf));
+    } else if (failure == "database") {
+        repo.db().exec("DROP TABLE tStep");
+        ok = request(rc, ReportComponent::ProcessReport, "Enter Order", choice(Scope::Named));
+    } else {
+        ok = request(rc, ReportComponent::ProcessReport, "Gone", choice(Scope::Named));
+    }
+    QVERIFY(!ok);
+    QVERIFY(ReportPrinter::printed().isEmpty());
+    const QStringList messages = Prompt::asked().filter(message);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(message), qPrintable(messages[0]));
+    if (failure == "database")
+        QVERIFY2(messages[0].size() > message.size(), "the database's own text follows the prefix");
+}
+
+void tst_reports::cancelPrintsNothing()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    ReportChoice::setNextCancel();
+    QVERIFY(!rc.PrintRequest(ReportComponent::ProcessReport, "Enter Order", 0, 0, 0, 0, 0, 0));
+    Prompt::setNextFileName(""); // the file choice cancelled
+    QVERIFY(
+        !request(rc, ReportComponent::CycleReport, "Nightly", choice(Scope::Named, Output::Pdf)));
+    QVERIFY(ReportPrinter::printed().isEmpty());
+    QCOMPARE(Prompt::asked(), QStringList{"Save Report as PDF"});
+}
+
+void tst_reports::chooserOffersTheNamedRecordAndTheGroup()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    repo.insert("tProcess", {{"sProcessName", "Enter Order"}, {"iProcessVerKey", f.b.version2}});
+    repo.globals().CurrentEnvironmentKey = f.b.environment;
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    for (const auto& [kind, name] :
+         QVector<std::pair<int, QString>>{{ReportComponent::ProcessReport, "Enter Order"},
+                                          {ReportComponent::ProcessReport, "enter order"},
+                                          {ReportComponent::CycleReport, "Nightly"},
+                                          {ReportComponent::ScheduleReport, "Weekend"},
+                                          {ReportComponent::RequirementsReport, ""}}) {
+        ReportChoice::setNextCancel();
+        QVERIFY(!rc.PrintRequest(kind, name, 0, 0, 0, 0, 0, 0));
+    }
+    const auto offers = ReportChoice::offered();
+    QCOMPARE(offers.size(), 5);
+    QCOMPARE(offers[0].namedKey, f.enterOrder); // the one of this version
+    QCOMPARE(offers[0].records, NamedKeys({{f.checkStock, "Check Stock"},
+                                           {f.enterOrder, "Enter Order"},
+                                           {f.login, "Login"}}));
+    QCOMPARE(offers[0].title, QString("Print Processes"));
+    QCOMPARE(offers[0].scope, QString("of Order Entry - 1.0"));
+    QCOMPARE(offers[1].namedKey, 0); // names match exactly
+    QCOMPARE(offers[2].namedKey, f.nightly);
+    QCOMPARE(offers[2].records, NamedKeys({{f.nightly, "Nightly"}}));
+    QCOMPARE(offers[3].namedKey, f.weekend);
+    QCOMPARE(offers[3].records, NamedKeys({{f.weekend, "Weekend"}}));
+    QCOMPARE(offers[3].scope, QString("of this environment"));
+    QVERIFY(!offers[4].groups);
+    QCOMPARE(ReportChoice::asked(), QVector<ReportChoice::Request>(
+                                        {zeros(7, "Enter Order"), zeros(7, "enter order"),
+                                         zeros(6, "Nightly"), zeros(20, "Weekend"), zeros(3, "")}));
+    ReportChoice::reset(); // the requests above were meant to go unanswered
+}
+
+void tst_reports::chooserDialog()
+{
+    ReportChoice::Offer offer;
+    offer.title = "Print Processes";
+    offer.singular = "Process";
+    offer.plural = "Processes";
+    offer.scope = "of Order Entry - 1.0";
+    offer.name = "Enter Order";
+    offer.namedKey = 12;
+    offer.records = {{11, "Check Stock"}, {12, "Enter Order"}, {13, "Login"}};
+    frmPrintChoice d(offer);
+    d.show();
+    QCOMPARE(d.windowTitle(), QString("Print Processes"));
+    QCOMPARE(d.ui.optPrintThis->text(), QString("&This Process: Enter Order"));
+    QVERIFY(d.ui.optPrintThis->isChecked());
+    QCOMPARE(d.ui.optPrintAll->text(), QString("&All Processes of Order Entry - 1.0 (3)"));
+    QVERIFY(!d.ui.lbPrintRecords->isEnabled());
+    QCOMPARE(d.choice().scope, Scope::Named);
+    QCOMPARE(d.choice().output, Output::Preview);
+
+    clickRadio(d.ui.optPrintChosen);
+    QVERIFY(d.ui.lbPrintRecords->isEnabled());
+    QTest::mouseClick(d.ui.cmdPrintOK, Qt::LeftButton);
+    QCOMPARE(Prompt::asked(), QStringList{"Select at least one Process to print."});
+    QVERIFY(d.isVisible());
+    d.ui.lbPrintRecords->item(2)->setSelected(true);
+    d.ui.lbPrintRecords->item(0)->setSelected(true);
+    clickRadio(d.ui.optPdf);
+    if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT"))
+        d.grab().save(qEnvironmentVariable("TARSEL_SCREENSHOT") + "/frmPrintChoice.png");
+    QTest::mouseClick(d.ui.cmdPrintOK, Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.choice().scope, Scope::Chosen);
+    QCOMPARE(d.choice().keys, QVector<int>({11, 13}));
+    QCOMPARE(d.choice().output, Output::Pdf);
+
+    // A name no stored record has, and the requirements: no group to choose.
+    offer.namedKey = 0;
+    frmPrintChoice unsaved(offer);
+    QVERIFY(!unsaved.ui.optPrintThis->isEnabled());
+    QVERIFY(unsaved.ui.optPrintAll->isChecked());
+    offer.groups = false;
+    offer.records.clear();
+    frmPrintChoice requirements(offer);
+    requirements.show();
+    QVERIFY(!requirements.ui.grpPrintWhat->isVisible());
+    QCOMPARE(requirements.choice().scope, Scope::All);
+}
+
+void tst_reports::printButtons()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QVERIFY(w);
+    const QVector<std::pair<const char*, QString>> buttons{
+        {"cmdPrintProcess", "Press Print to print this Process or a group of Processes"},
+        {"cmdPrintCycle", "Press Print to print this Cycle or a group of Cycles"},
+        {"cmdPrintSchedule", "Press Print to print this Schedule or a group of Schedules"},
+        {"cmdPrintRequirement", "Print requirements"}};
+    for (const auto& [name, tip] : buttons) {
+        auto* button = child<QPushButton>(w, name);
+        QVERIFY2(button, name);
+        QCOMPARE(button->text(), QString("&Print"));
+        QCOMPARE(button->toolTip(), tip);
+        QVERIFY2(button->isEnabled(), name); // usable whatever the tab's record
+    }
+}
+
+void tst_reports::printRequestFromEachTab_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("typed"); // appended to the stored name the editor shows
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("named"); // the chooser offers the stored record
+    QTest::newRow("process as stored") << "process"
+                                       << "" << 7 << "Enter Order" << true;
+    QTest::newRow("process, unsaved edit") << "process"
+                                           << " (edited)" << 7 << "Enter Order (edited)" << false;
+    QTest::newRow("cycle, unsaved edit") << "cycle"
+                                         << "2" << 6 << "Nightly2" << false;
+    QTest::newRow("schedule as stored") << "schedule"
+                                        << "" << 20 << "Weekend" << true;
+    QTest::newRow("schedule after New") << "new schedule"
+                                        << "" << 20 << "" << false;
+    QTest::newRow("requirements") << "requirements"
+                                  << "" << 3 << "" << false;
+}
+
+void tst_reports::printRequestFromEachTab()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, typed);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, named);
+    TestRepo repo;
+    ReportFixture f(repo);
+    MainWindowHarness h(repo, f.b.environment);
+    frmMainForm* w = h.open(f.b.version);
+    QVERIFY(w);
+    // Opens the stored record as the user does, from its editor's list, and types after its name.
+    auto openAndType = [&](int page, QListWidget* list, const QString& stored, QLineEdit* box) {
+        w->ui.SSMainTab->setCurrentIndex(page);
+        const auto found = list->findItems(stored, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        list->setCurrentItem(found.constFirst());
+        QCOMPARE(box->text(), stored);
+        QTest::keyClicks(box, typed);
+    };
+    QPushButton* print = nullptr;
+    if (tab == "process") {
+        auto& ui = w->processEditor().ui;
+        openAndType(1, ui.lbProcessList, "Enter Order", ui.txtProcessName);
+        print = ui.cmdPrintProcess;
+    } else if (tab == "cycle") {
+        auto& ui = w->cycleEditor().ui;
+        openAndType(2, ui.lbCycleList, "Nightly", ui.txtCycleName);
+        print = ui.cmdPrintCycle;
+    } else if (tab.endsWith("schedule")) {
+        auto& ui = w->scheduleEditor().ui;
+        openAndType(3, ui.lbScheduleList, "Weekend", ui.txtScheduleName);
+        if (tab == "new schedule") {
+            QTest::mouseClick(ui.cmdNewSchedule, Qt::LeftButton);
+            QCOMPARE(ui.txtScheduleName->text(), QString());
+        }
+        print = ui.cmdPrintSchedule;
+    } else {
+        w->ui.SSMainTab->setCurrentIndex(0);
+        QTableView* grid = w->requirementsPage().ui.TDBGridRequirements;
+        QVERIFY(grid->model() && grid->model()->rowCount() > 1);
+        grid->selectRow(1);
+        print = w->requirementsPage().ui.cmdPrintRequirement;
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    Prompt::reset();
+    ReportChoice::setNextCancel();
+    QTest::mouseClick(print, Qt::LeftButton);
+    QCOMPARE(ReportChoice::asked(), QVector<ReportChoice::Request>({zeros(kind, name)}));
+    QCOMPARE(ReportChoice::offered().constFirst().namedKey != 0, named);
+    QVERIFY(ReportPrinter::printed().isEmpty());
+    QVERIFY(Prompt::asked().isEmpty());
+
+    // The same request answered prints the report of the record named.
+    if (named) {
+        ReportChoice::setNextChoice(choice(Scope::Named));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(ReportPrinter::printed().size(), 1);
+        QVERIFY(ReportPrinter::printed().constFirst().text.contains(": " + name));
+    }
+}
+
+TARSEL_TEST_MAIN(tst_reports)
+#include "tst_reports.moc"
