@@ -1,11 +1,11 @@
 #include "cycles/CycleStore.h"
 
 #include "data/Db.h"
+#include "data/Sequence.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
 #include <QSqlQuery>
-#include <limits>
 
 using namespace Values;
 
@@ -26,24 +26,8 @@ QVariantList headerValues(const Cycle& c, int versionKey)
             c.automated,  c.binding.recordKey, text(c.binding.recordSet)};
 }
 
-// No position's rank reaches this: renumbering then leaves no number free.
-constexpr int kNoFreeNumber = std::numeric_limits<int>::max();
-
-// One statement for the whole sequence: every position gets its rank in list order
-// (number, then key, so repeated numbers keep a stable order); from `freeNumber` on, ranks
-// move up by one to make room. Rows that already hold their number are not written.
-void renumber(Db& db, int cycleKey, int freeNumber)
-{
-    db.execCached(QStringLiteral("UPDATE tCycleProcess SET iProcessSequenceNum = r.num "
-                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + 1 ELSE rn END AS num "
-                                 "FROM (SELECT iCycleProcessKey AS k, row_number() OVER "
-                                 "(ORDER BY iProcessSequenceNum, iCycleProcessKey) AS rn "
-                                 "FROM tCycleProcess WHERE iCycleKey = ?) ranked) r "
-                                 "WHERE tCycleProcess.iCycleProcessKey = r.k "
-                                 "AND (tCycleProcess.iProcessSequenceNum IS NULL "
-                                 "OR tCycleProcess.iProcessSequenceNum <> r.num)"),
-                  {freeNumber, cycleKey});
-}
+const SequenceTable kPositions{"tCycleProcess", "iCycleProcessKey", "iCycleKey",
+                               "iProcessSequenceNum"};
 
 Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
 {
@@ -155,7 +139,7 @@ NamedKeys sequence(Db& db, int cycleKey)
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 {
     const int number = listPosition + 1;
-    renumber(db, cycleKey, number);
+    Sequence::renumber(db, kPositions, cycleKey, number);
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
                        "iCycleProcessRecordKey, sCycleProcessData) "
@@ -174,7 +158,7 @@ void removePosition(Db& db, int cycleKey, int positionKey)
 {
     db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
                   {positionKey});
-    renumber(db, cycleKey, kNoFreeNumber);
+    Sequence::renumber(db, kPositions, cycleKey);
 }
 
 std::optional<Binding> positionBinding(Db& db, int positionKey)

@@ -1,11 +1,11 @@
 #include "schedules/ScheduleStore.h"
 
 #include "data/Db.h"
+#include "data/Sequence.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
 #include <QSqlQuery>
-#include <limits>
 
 using namespace Values;
 
@@ -13,29 +13,8 @@ namespace ScheduleStore {
 
 namespace {
 
-// List order of a sequence: number, then key, so repeated numbers keep a stable order. Open and
-// renumbering must agree on it.
-const char* const kPositionOrder = "iCycleSequenceNum, iScheduleCycleKey";
-
-// No position's rank reaches this: renumbering then leaves no number free.
-constexpr int kNoFreeNumber = std::numeric_limits<int>::max();
-
-// One statement for the whole sequence: every position gets its rank in list order; from
-// `freeNumber` on, ranks move up by one to make room. Rows that already hold their number are
-// not written.
-void renumber(Db& db, int scheduleKey, int freeNumber)
-{
-    db.execCached(QStringLiteral("UPDATE tScheduleCycles SET iCycleSequenceNum = r.num "
-                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + 1 ELSE rn END AS num "
-                                 "FROM (SELECT iScheduleCycleKey AS k, row_number() OVER "
-                                 "(ORDER BY %1) AS rn FROM tScheduleCycles "
-                                 "WHERE iScheduleKey = ?) ranked) r "
-                                 "WHERE tScheduleCycles.iScheduleCycleKey = r.k "
-                                 "AND (tScheduleCycles.iCycleSequenceNum IS NULL "
-                                 "OR tScheduleCycles.iCycleSequenceNum <> r.num)")
-                      .arg(QLatin1String(kPositionOrder)),
-                  {freeNumber, scheduleKey});
-}
+const SequenceTable kPositions{"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey",
+                               "iCycleSequenceNum"};
 
 } // namespace
 
@@ -102,7 +81,7 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
                                          "c.sCycleName FROM tScheduleCycles sc "
                                          "LEFT JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
                                          "WHERE sc.iScheduleKey = ? ORDER BY %1")
-                              .arg(QLatin1String(kPositionOrder)),
+                              .arg(Sequence::orderBy(kPositions)),
                           {scheduleKey});
     NamedKeys out;
     NamedKeys& rows = partial ? *partial : out;
@@ -122,7 +101,7 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
 int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition)
 {
     const int number = listPosition + 1;
-    renumber(db, scheduleKey, number);
+    Sequence::renumber(db, kPositions, scheduleKey, number);
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
                        "iCycleSequenceNum) VALUES (?, ?, ?, ?) RETURNING iScheduleCycleKey"),
@@ -138,7 +117,7 @@ void removePosition(Db& db, int scheduleKey, int positionKey)
 {
     db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
                   {positionKey});
-    renumber(db, scheduleKey, kNoFreeNumber);
+    Sequence::renumber(db, kPositions, scheduleKey);
 }
 
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
@@ -147,7 +126,7 @@ void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
                            "iCycleSequenceNum) SELECT CAST(? AS INTEGER), iCycleKey, "
                            "iCycleVerKey, iCycleSequenceNum FROM tScheduleCycles "
                            "WHERE iScheduleKey = ? ORDER BY %1")
-                .arg(QLatin1String(kPositionOrder)),
+                .arg(Sequence::orderBy(kPositions)),
             {toScheduleKey, fromScheduleKey});
 }
 
