@@ -14,6 +14,7 @@ struct Script {
     QVector<Request> asked;
     QVector<Offer> offered;
     QVector<Request> unexpected;
+    QVector<bool> waitCursor;
 };
 
 Script& script()
@@ -29,6 +30,7 @@ std::optional<Choice> choose(const Request& request, const Offer& offer)
         Script& s = script();
         s.asked << request;
         s.offered << offer;
+        s.waitCursor << (QApplication::overrideCursor() != nullptr);
         if (s.answers.isEmpty()) {
             s.unexpected << request;
             return std::nullopt;
@@ -61,6 +63,10 @@ QVector<Request> unexpected()
 {
     return script().unexpected;
 }
+QVector<bool> waitCursorWhenAsked()
+{
+    return script().waitCursor;
+}
 
 void reset()
 {
@@ -69,6 +75,7 @@ void reset()
     s.asked.clear();
     s.offered.clear();
     s.unexpected.clear();
+    s.waitCursor.clear();
 }
 
 } // namespace ReportChoice

@@ -52,6 +52,8 @@ void setNextCancel();
 QVector<Request> asked();
 QVector<Offer> offered();
 QVector<Request> unexpected();
+// For each request: whether the wait cursor was showing while the user was asked.
+QVector<bool> waitCursorWhenAsked();
 void reset();
 
 } // namespace ReportChoice

@@ -84,7 +84,8 @@ void remember(Output output, const QStringList& documents, const PageFrame& fram
         doc.setHtml(html);
         text += doc.toPlainText() + QLatin1Char('\n');
     }
-    record().push_back({output, frame.title, pages, text, file});
+    record().push_back(
+        {output, frame.title, pages, text, file, QApplication::overrideCursor() != nullptr});
 }
 
 Result toPdf(Output output, const QStringList& documents, const PageFrame& frame,

@@ -47,8 +47,9 @@ struct Printed {
     Output output = Output::Preview;
     QString title;
     int pages = 0;
-    QString text; // the documents' plain text
-    QString file; // the PDF written
+    QString text;            // the documents' plain text
+    QString file;            // the PDF written
+    bool waitCursor = false; // the wait cursor showed while it was made
 };
 QVector<Printed> printed();
 void reset();

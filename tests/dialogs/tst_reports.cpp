@@ -249,6 +249,7 @@ void tst_reports::reportText()
     QCOMPARE(ReportPrinter::printed().size(), 1);
     const ReportPrinter::Printed p = ReportPrinter::printed().constFirst();
     QCOMPARE(p.output, Output::Preview);
+    QVERIFY(p.waitCursor);
     QCOMPARE(p.title, title);
     QCOMPARE(p.pages, 1);
     const QString missing = missingInOrder(p.text, expected);
@@ -699,6 +700,8 @@ void tst_reports::printRequestFromEachTab()
     ReportChoice::setNextCancel();
     QTest::mouseClick(print, Qt::LeftButton);
     QCOMPARE(ReportChoice::asked(), QVector<ReportChoice::Request>({zeros(kind, name)}));
+    // The hourglass is off while the user chooses, and off again once the request is done.
+    QCOMPARE(ReportChoice::waitCursorWhenAsked(), QVector<bool>{false});
     QCOMPARE(ReportChoice::offered().constFirst().namedKey != 0, named);
     QVERIFY(ReportPrinter::printed().isEmpty());
     QVERIFY(Prompt::asked().isEmpty());
