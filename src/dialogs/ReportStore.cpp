@@ -21,8 +21,8 @@ struct Filter {
     QVariantList values;
 };
 
-// The scope's condition once, or once per chunk of keys; equal chunks share one prepared
-// statement.
+// The scope's condition once, or once per chunk of keys. Every chunk has the same number of
+// keys (the last one repeats its last key), so each statement is prepared once and reused.
 void forEachFilter(const char* scopeColumn, int scopeKey, const char* keyColumn,
                    const std::optional<QVector<int>>& keys,
                    const std::function<void(const Filter&)>& body)
@@ -32,14 +32,13 @@ void forEachFilter(const char* scopeColumn, int scopeKey, const char* keyColumn,
         body({scope, {scopeKey}});
         return;
     }
+    const QString chunk = scope + QStringLiteral(" AND ") + QLatin1String(keyColumn) +
+                          QStringLiteral(" IN (") + QStringLiteral("?, ").repeated(kChunk - 1) +
+                          QStringLiteral("?)");
     for (qsizetype i = 0; i < keys->size(); i += kChunk) {
-        const qsizetype n = std::min<qsizetype>(kChunk, keys->size() - i);
-        Filter f{scope + QStringLiteral(" AND ") + QLatin1String(keyColumn) +
-                     QStringLiteral(" IN (") + QStringLiteral("?, ").repeated(n - 1) +
-                     QStringLiteral("?)"),
-                 {scopeKey}};
-        for (qsizetype j = 0; j < n; ++j)
-            f.values << keys->at(i + j);
+        Filter f{chunk, {scopeKey}};
+        for (qsizetype j = i; j < i + kChunk; ++j)
+            f.values << keys->at(std::min(j, keys->size() - 1));
         body(f);
     }
 }
