@@ -43,7 +43,7 @@ public:
         qint64 line = 0; // 1-based
     };
     // Lines that lost something: skipped because they had no name, or values cut to the
-    // column lengths (or NUL characters dropped, which no database text holds).
+    // column lengths (or NUL characters dropped, which PostgreSQL text cannot hold).
     struct Summary {
         qint64 skipped = 0;
         qint64 firstSkipped = 0;
