@@ -65,6 +65,25 @@ public:
             return QStringLiteral("(not found: key %1)").arg(key);
         return name;
     }
+    // A recordset name; empty is none.
+    QString recordSet()
+    {
+        const QString name = text();
+        return name.isEmpty() ? QStringLiteral("None") : name;
+    }
+    // An optional reference to a user, shown as the editor's user list shows it: "Last, First".
+    QString listedUser()
+    {
+        const int key = intOr(next());
+        const QVariant found = next();
+        const QString first = text();
+        const QString last = text();
+        if (key == 0)
+            return QStringLiteral("None");
+        if (isNull(found))
+            return QStringLiteral("(not found: key %1)").arg(key);
+        return last + QStringLiteral(", ") + first;
+    }
     // The user's key found by the join, first and last name.
     QString user()
     {
@@ -224,7 +243,7 @@ QVector<Process> processes(Db& db, int versionKey, const std::optional<QVector<i
 
     QVector<Process> out;
     QHash<int, qsizetype> index;
-    forEachFilter("r.iProcessVerKey", versionKey, "r.iProcessKey", keys, [&](const Filter& f) {
+    const auto fetch = [&](const Filter& f) {
         {
             QSqlQuery& q = db.execCached(main.arg(f.sql), f.values);
             while (q.next()) {
@@ -237,23 +256,12 @@ QVector<Process> processes(Db& db, int versionKey, const std::optional<QVector<i
                 p.isManual = !flag(row.next());
                 p.status = row.reference();
                 p.role = row.reference();
-                {
-                    // The owner as the editor's list shows users: "Last, First".
-                    const int key = intOr(row.next());
-                    const QVariant found = row.next();
-                    const QString first = row.text();
-                    const QString last = row.text();
-                    p.owner = key == 0        ? QStringLiteral("None")
-                              : isNull(found) ? QStringLiteral("(not found: key %1)").arg(key)
-                                              : last + QStringLiteral(", ") + first;
-                }
+                p.owner = row.listedUser();
                 p.dependency = row.reference();
                 p.startState = row.reference();
                 p.requirement = row.reference();
                 p.layout = row.reference();
-                p.recordSet = row.text();
-                if (p.recordSet.isEmpty())
-                    p.recordSet = QStringLiteral("None");
+                p.recordSet = row.recordSet();
                 p.audit = row.audit();
                 index.insert(p.key, out.size());
                 out.push_back(std::move(p));
@@ -285,7 +293,8 @@ QVector<Process> processes(Db& db, int versionKey, const std::optional<QVector<i
             s.arguments = row.text();
             p->windows.last().steps.push_back(s);
         }
-    });
+    };
+    forEachFilter("r.iProcessVerKey", versionKey, "r.iProcessKey", keys, fetch);
     keepChosenOrder(out, keys);
     return out;
 }
@@ -316,7 +325,7 @@ QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>&
 
     QVector<Cycle> out;
     QHash<int, qsizetype> index;
-    forEachFilter("r.iCycleVerKey", versionKey, "r.iCycleKey", keys, [&](const Filter& f) {
+    const auto fetch = [&](const Filter& f) {
         {
             QSqlQuery& q = db.execCached(main.arg(f.sql), f.values);
             while (q.next()) {
@@ -330,9 +339,7 @@ QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>&
                 c.dependency = row.reference();
                 c.startState = row.reference();
                 c.layout = row.reference();
-                c.recordSet = row.text();
-                if (c.recordSet.isEmpty())
-                    c.recordSet = QStringLiteral("None");
+                c.recordSet = row.recordSet();
                 c.audit = row.audit();
                 index.insert(c.key, out.size());
                 out.push_back(std::move(c));
@@ -353,12 +360,11 @@ QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>&
             p.sequence = intOr(row.next());
             p.process = row.reference();
             p.layout = row.reference();
-            p.recordSet = row.text();
-            if (p.recordSet.isEmpty())
-                p.recordSet = QStringLiteral("None");
+            p.recordSet = row.recordSet();
             c->positions.push_back(p);
         }
-    });
+    };
+    forEachFilter("r.iCycleVerKey", versionKey, "r.iCycleKey", keys, fetch);
     keepChosenOrder(out, keys);
     return out;
 }
@@ -384,45 +390,45 @@ QVector<Schedule> schedules(Db& db, int environmentKey, const std::optional<QVec
 
     QVector<Schedule> out;
     QHash<int, qsizetype> index;
-    forEachFilter("r.iScheduleEnvironKey", environmentKey, "r.iScheduleKey", keys,
-                  [&](const Filter& f) {
-                      {
-                          QSqlQuery& q = db.execCached(main.arg(f.sql), f.values);
-                          while (q.next()) {
-                              Row row(q);
-                              Schedule s;
-                              s.key = row.key();
-                              s.name = row.text();
-                              s.description = row.text();
-                              s.status = row.reference();
-                              s.audit = row.audit();
-                              index.insert(s.key, out.size());
-                              out.push_back(std::move(s));
-                          }
-                      }
-                      readKeywords(db, "iKeywordRelScheduleKey",
-                                   QStringLiteral("JOIN tSchedule r ON r.iScheduleKey"), f,
-                                   [&](int owner, const QString& name) {
-                                       if (Schedule* s = byKey(out, index, owner))
-                                           s->keywords << name;
-                                   });
-                      QSqlQuery& q = db.execCached(cycles.arg(f.sql), f.values);
-                      while (q.next()) {
-                          Row row(q);
-                          Schedule* s = byKey(out, index, row.key());
-                          if (!s)
-                              continue;
-                          ScheduleCycle c;
-                          c.sequence = intOr(row.next());
-                          c.cycle = row.reference();
-                          const bool versionFound = !isNull(q.value(6));
-                          c.version = row.reference();
-                          c.application = row.reference();
-                          if (!versionFound)
-                              c.application.clear(); // unknown along with its version
-                          s->cycles.push_back(c);
-                      }
-                  });
+    const auto fetch = [&](const Filter& f) {
+        {
+            QSqlQuery& q = db.execCached(main.arg(f.sql), f.values);
+            while (q.next()) {
+                Row row(q);
+                Schedule s;
+                s.key = row.key();
+                s.name = row.text();
+                s.description = row.text();
+                s.status = row.reference();
+                s.audit = row.audit();
+                index.insert(s.key, out.size());
+                out.push_back(std::move(s));
+            }
+        }
+        readKeywords(db, "iKeywordRelScheduleKey",
+                     QStringLiteral("JOIN tSchedule r ON r.iScheduleKey"), f,
+                     [&](int owner, const QString& name) {
+                         if (Schedule* s = byKey(out, index, owner))
+                             s->keywords << name;
+                     });
+        QSqlQuery& q = db.execCached(cycles.arg(f.sql), f.values);
+        while (q.next()) {
+            Row row(q);
+            Schedule* s = byKey(out, index, row.key());
+            if (!s)
+                continue;
+            ScheduleCycle c;
+            c.sequence = intOr(row.next());
+            c.cycle = row.reference();
+            const bool versionFound = !isNull(q.value(6)); // v.iVersionKey
+            c.version = row.reference();
+            c.application = row.reference();
+            if (!versionFound)
+                c.application.clear(); // unknown along with its version
+            s->cycles.push_back(c);
+        }
+    };
+    forEachFilter("r.iScheduleEnvironKey", environmentKey, "r.iScheduleKey", keys, fetch);
     keepChosenOrder(out, keys);
     return out;
 }

@@ -65,6 +65,9 @@ void frmRecordInfo::setTestDriver(std::function<void(frmRecordInfo&)> driver)
 
 void frmRecordInfo::run()
 {
+    // Filled before it shows as well, so it is never empty where no window manager makes it
+    // the active window.
+    Fill();
     if (testDriver()) {
         show();
         testDriver()(*this);
@@ -92,8 +95,9 @@ void frmRecordInfo::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    // Coming back from our own error message is no new activation: filling again would show
-    // the same message again, without end.
+    // The activation after an error message (coming back from it, or the first one after a
+    // failed fill before showing) is no new one: filling again would show the same message
+    // again, without end.
     if (m_skipActivation) {
         m_skipActivation = false;
         return;
@@ -115,7 +119,7 @@ void frmRecordInfo::Fill()
         ui.lblDateModified->setText(InfoStore::dateText(info.modified));
     } catch (const DbError& e) {
         Prompt::message(QLatin1String(texts(m_kind).errorPrefix) + e.message());
-        m_skipActivation = !isActiveWindow();
+        m_skipActivation = true;
     }
     m_filling = false;
 }

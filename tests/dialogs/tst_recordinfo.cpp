@@ -390,15 +390,24 @@ void tst_recordinfo::fillsAgainEachTimeItBecomesActive()
 void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("goneBeforeInfo"); // else while the dialog is open
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("process") << int(Kind::Process) << "Error while displaying Process info: ";
-    QTest::newRow("cycle") << int(Kind::Cycle) << "Error while displaying Cycle info: ";
-    QTest::newRow("schedule") << int(Kind::Schedule) << "Error while displaying Schedule info: ";
+    const QString prefixes[] = {
+        "Error while displaying Process info: ", "Error while displaying Cycle info: ",
+        "Error while displaying Schedule info: "};
+    for (int kind : {int(Kind::Process), int(Kind::Cycle), int(Kind::Schedule)}) {
+        const char* name = kind == int(Kind::Process) ? "process"
+                           : kind == int(Kind::Cycle) ? "cycle"
+                                                      : "schedule";
+        QTest::addRow("%s, gone while open", name) << kind << false << prefixes[kind];
+        QTest::addRow("%s, gone before Info", name) << kind << true << prefixes[kind];
+    }
 }
 
 void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
 {
     QFETCH(int, kind);
+    QFETCH(bool, goneBeforeInfo);
     QFETCH(QString, prefix);
     const Kind k = Kind(kind);
     TestRepo repo;
@@ -407,14 +416,18 @@ void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
                                  kModified, b.version);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
+    // Another user deletes the record, before Info is pressed or while its dialog is open.
+    auto remove = [&] {
+        repo.db().exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table(k), keyColumn(k)),
+                       {key});
+    };
     Shown before, after;
     bool stayedOpen = false;
     Driver driver([&](frmRecordInfo& d) {
         QVERIFY(isActive(d));
         before = shown(d);
-        // Another user deletes the record while its dialog is open.
-        repo.db().exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table(k), keyColumn(k)),
-                       {key});
+        if (!goneBeforeInfo)
+            remove();
         QVERIFY(activate(*w));
         QVERIFY(activate(d));
         after = shown(d);
@@ -424,12 +437,17 @@ void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
     });
     QPushButton* info = open(w, k, "Doomed");
     QVERIFY(info && info->isEnabled());
+    if (goneBeforeInfo)
+        remove();
     QTest::mouseClick(info, Qt::LeftButton);
-    QCOMPARE(before.name, QString("Doomed"));
+    QCOMPARE(before.name, goneBeforeInfo ? QString() : QString("Doomed"));
     QCOMPARE(after.name, before.name);
-    QCOMPARE(after.modifiedBy, QString("Rick Roe"));
+    QCOMPARE(after.modifiedBy, goneBeforeInfo ? QString() : QString("Rick Roe"));
     QVERIFY(stayedOpen);
-    QCOMPARE(Prompt::asked(), QStringList({prefix + noCurrentRecordMessage()}));
+    // Once for each failed fill, never again for coming back from the message itself.
+    const QString message = prefix + noCurrentRecordMessage();
+    QCOMPARE(Prompt::asked(),
+             goneBeforeInfo ? QStringList({message, message}) : QStringList({message}));
 }
 
 TARSEL_TEST_MAIN(tst_recordinfo)
