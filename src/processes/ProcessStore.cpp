@@ -177,22 +177,32 @@ void copySteps(Db& db, int fromKey, int toKey)
             {toKey, fromKey});
 
     // Source and copy paired first (a few thousand rows), then the steps read through the
-    // pairs by their step window's key.
+    // pairs by their step window's key. The copy's windows are found through the index on
+    // process and sequence number, each one's place in its group counted among its few equals:
+    // joining two numbered lists instead compares every window with every other (a nested
+    // loop on SQLite, 0.1 s for 2,000 windows).
     db.exec(QStringLiteral("INSERT INTO tStep (iStepWindowKey, iStepObjectKey, iStepActionKey, "
                            "sStepNarrative, iStepRecoveryKey, sStepArguments, iStepSequenceNum, "
-                           "iStepUpdateStatusKey) SELECT m.iCopyKey, s.iStepObjectKey, "
+                           "iStepUpdateStatusKey) SELECT n.iStepWindowKey, s.iStepObjectKey, "
                            "s.iStepActionKey, s.sStepNarrative, s.iStepRecoveryKey, "
                            "COALESCE(s.sStepArguments, ''), s.iStepSequenceNum, "
-                           "s.iStepUpdateStatusKey FROM (SELECT o.iStepWindowKey AS iSourceKey, "
-                           "n.iStepWindowKey AS iCopyKey FROM ") +
-                numberedWindows() + QStringLiteral(" o JOIN ") + numberedWindows() +
-                QStringLiteral(" n ON n.iStepWindowSequenceNum = o.iStepWindowSequenceNum "
+                           "s.iStepUpdateStatusKey FROM ") +
+                numberedWindows() +
+                QStringLiteral(" o JOIN tStepWindow n ON n.iStepWindowProcessKey = ? "
+                               "AND n.iStepWindowSequenceNum = o.iStepWindowSequenceNum "
                                "AND n.iStepWindowWindowKey = o.iStepWindowWindowKey "
                                "AND n.iStepWindowEnvironmentKey = o.iStepWindowEnvironmentKey "
                                "AND n.iStepWindowVerKey = o.iStepWindowVerKey "
                                "AND n.iStepWindowUpdateStatusKey = o.iStepWindowUpdateStatusKey "
-                               "AND n.iPosition = o.iPosition) m "
-                               "JOIN tStep s ON s.iStepWindowKey = m.iSourceKey"),
+                               "AND o.iPosition = 1 + (SELECT COUNT(*) FROM tStepWindow e "
+                               "WHERE e.iStepWindowProcessKey = n.iStepWindowProcessKey "
+                               "AND e.iStepWindowSequenceNum = n.iStepWindowSequenceNum "
+                               "AND e.iStepWindowWindowKey = n.iStepWindowWindowKey "
+                               "AND e.iStepWindowEnvironmentKey = n.iStepWindowEnvironmentKey "
+                               "AND e.iStepWindowVerKey = n.iStepWindowVerKey "
+                               "AND e.iStepWindowUpdateStatusKey = n.iStepWindowUpdateStatusKey "
+                               "AND e.iStepWindowKey < n.iStepWindowKey) "
+                               "JOIN tStep s ON s.iStepWindowKey = o.iStepWindowKey"),
             {fromKey, toKey});
 }
 
