@@ -189,27 +189,33 @@ double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
         break;
     }
 
-    const QString contextFile = c.scratch + QStringLiteral("/context.json");
-    const QString resultFile = c.scratch + QStringLiteral("/result.txt");
+    // Kept after the run: the child can be run again by hand (under a profiler, say).
+    const QString runName = c.engineName() + QLatin1Char('-') + name(id);
+    const QString contextFile =
+        c.scratch + QStringLiteral("/context-") + runName + QStringLiteral(".json");
+    const QString resultFile =
+        c.scratch + QStringLiteral("/result-") + runName + QStringLiteral(".txt");
     c.save(contextFile);
     QFile::remove(resultFile);
     Spawn::Options o;
     o.environment = {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
                      QStringLiteral("QUILLON_REGISTRY=") + c.settingsFile()};
-    o.outputFile = log(c.engineName() + QLatin1Char('-') + name(id));
-    const Spawn::Run run =
+    o.outputFile = log(runName);
+    const Spawn::Run child =
         Spawn::run(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--child"), name(id), QStringLiteral("--context"), contextFile,
                     QStringLiteral("--result"), resultFile},
                    o);
     const Child::Result r = Child::readResult(resultFile);
-    if (!r.error.isEmpty() || !run.ok())
-        fail(QStringLiteral("Tarsel's run failed: %1\n%2")
-                 .arg(r.error.isEmpty()
-                          ? QStringLiteral("exit %1, signal %2").arg(run.exitCode).arg(run.signal)
-                          : r.error,
-                      Spawn::tail(o.outputFile, 5)));
-    row.peakMb = qMax(row.peakMb, run.peakMb);
+    if (!r.error.isEmpty() || !child.ok())
+        fail(
+            QStringLiteral("Tarsel's run failed: %1\n%2")
+                .arg(
+                    r.error.isEmpty()
+                        ? QStringLiteral("exit %1, signal %2").arg(child.exitCode).arg(child.signal)
+                        : r.error,
+                    Spawn::tail(o.outputFile, 5)));
+    row.peakMb = qMax(row.peakMb, child.peakMb);
     row.statements = r.statements;
 
     switch (id) {
@@ -242,7 +248,7 @@ double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
     }
     c.vars.clear();
     // W1 counts from the start of the process, the others from the child's own clock.
-    return id == Id::W1 ? r.ready - run.startedAt : r.seconds;
+    return id == Id::W1 ? r.ready - child.startedAt : r.seconds;
 }
 
 void Bench::capture(Id id, const Context& sqlite, QVector<SqlTrace::Statement>& out)
@@ -394,6 +400,9 @@ double Bench::replaySelects(const QVector<SqlTrace::Statement>& statements, cons
             ++role;
         if (role == 3)
             fail(QStringLiteral("A SELECT ran on an unknown database file: ") + s.file);
+        // SQLite's own probe of a file it opens; the program sends none to PostgreSQL.
+        if (role == 0 && c.isPostgres() && s.sql.contains(QLatin1String("sqlite_master")))
+            continue;
         scripts[role] << s.sql + QLatin1Char(';');
         lists[role].push_back({s.sql, false});
     }
