@@ -137,6 +137,23 @@ int createTestData(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+int createUserData(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, {}, {QStringLiteral("FILE")});
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const QString path = a.positional(0);
+    Targets::CreatedFiles created;
+    // Tarsel opens the user-data file at start-up and reads no table of it.
+    Targets::newSqliteFile(path, QStringLiteral("admin-userdata")).reset();
+    created.add(path);
+    created.keep();
+    out << "Created the user-data file " << path << ".\n";
+    return 0;
+}
+
 int tutorial(const QStringList& args, QTextStream& out)
 {
     const Arguments a(args, {}, {QStringLiteral("FOLDER")});
@@ -305,6 +322,8 @@ std::optional<Command> command(const QString& name)
         return Command(createRepository);
     if (name == QLatin1String("create-testdata"))
         return Command(createTestData);
+    if (name == QLatin1String("create-userdata"))
+        return Command(createUserData);
     if (name == QLatin1String("tutorial"))
         return Command(tutorial);
     if (name == QLatin1String("generate"))
@@ -330,6 +349,8 @@ QString usage()
         "      source NAME (as odbc.ini defines it).\n"
         "  create-testdata FILE\n"
         "      Creates a new SQLite test-data file holding the empty table tFileInstance.\n"
+        "  create-userdata FILE\n"
+        "      Creates a new, empty SQLite user-data file.\n"
         "  tutorial FOLDER\n"
         "      Lays out a complete tutorial in FOLDER (created when missing, else it must be\n"
         "      empty): the settings file FOLDER/quillon.reg, which starts Tarsel on the\n"

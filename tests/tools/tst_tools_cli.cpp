@@ -1,3 +1,4 @@
+#include "data/Db.h"
 #include "AdminProcess.h"
 #include "TestRepo.h"
 #include "data/Schema.h"
@@ -20,6 +21,7 @@ private slots:
     void createRepository();
     void createRepositoryUnreachable();
     void createTestData();
+    void createUserData();
     void tutorialLaysOutEverything();
     void tutorialFolderWithQuotesAndBackslashes();
     void tutorialRefusesNonEmptyFolder();
@@ -232,6 +234,20 @@ void tst_tools_cli::createTestData()
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains(QLatin1String("already exists; nothing was changed.")),
              qPrintable(again.err));
+    QCOMPARE(readAll(path), before);
+}
+
+void tst_tools_cli::createUserData()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("UserData.mdb");
+    const AdminRun r = runAdmin({"create-userdata", path});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    // A file start-up accepts: a real SQLite database, not an empty file.
+    QVERIFY(Db::openSqliteFile(path, "userdata-check"));
+    const QByteArray before = readAll(path);
+    const AdminRun again = runAdmin({"create-userdata", path});
+    QCOMPARE(again.status, 1);
     QCOMPARE(readAll(path), before);
 }
 
