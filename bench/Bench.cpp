@@ -215,7 +215,7 @@ double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
                         ? QStringLiteral("exit %1, signal %2").arg(child.exitCode).arg(child.signal)
                         : r.error,
                     Spawn::tail(o.outputFile, 5)));
-    row.peakMb = qMax(row.peakMb, child.peakMb);
+    row.peakMb = qMax(row.peakMb, r.peakMb > 0 ? r.peakMb : child.peakMb);
     row.statements = r.statements;
 
     switch (id) {

@@ -228,15 +228,32 @@ Result measure(Workloads::Id id, const Context& c)
     }
 }
 
+// The peak resident memory of this process's own address space (VmHWM). The parent's
+// ru_maxrss of the child would not do: a child started by posix_spawn (vfork) runs on the
+// parent's memory until its exec, and Linux counts the parent's resident size at that moment
+// into the child's ru_maxrss.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 void writeResult(const QString& path, const Result& r)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    QString text = QStringLiteral("seconds=%1\nready=%2\nstatements=%3\n")
+    QString text = QStringLiteral("seconds=%1\nready=%2\nstatements=%3\npeak=%4\n")
                        .arg(r.seconds, 0, 'f', 9)
                        .arg(r.ready, 0, 'f', 9)
-                       .arg(r.statements);
+                       .arg(r.statements)
+                       .arg(peakMb(), 0, 'f', 1);
     if (!r.error.isEmpty())
         text += QStringLiteral("error=") +
                 QString(r.error).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
@@ -308,6 +325,8 @@ Result readResult(const QString& path)
             r.ready = value.toDouble();
         else if (name == "statements")
             r.statements = value.toLongLong();
+        else if (name == "peak")
+            r.peakMb = value.toDouble();
         else if (name == "error")
             r.error = value;
     }

@@ -8,7 +8,8 @@
 //   --child ID --context FILE --result FILE [--capture FILE]
 // The result file holds "name=value" lines: seconds, statements (round trips to the
 // repository while the clock ran), ready (W1: the monotonic clock when the window was ready),
-// error. With --capture, the SELECTs run while the clock ran are written to that file.
+// peak (the process's peak resident memory in MB), error. With --capture, the SELECTs run
+// while the clock ran are written to that file.
 namespace Child {
 
 bool isChild(int argc, char** argv);
@@ -18,6 +19,7 @@ struct Result {
     double seconds = 0;
     double ready = 0;
     qint64 statements = -1;
+    double peakMb = 0; // 0 where the system does not say
     QString error;
 };
 Result readResult(const QString& path);

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Runs a program as a child process and measures it the way the benchmark reports it: wall
-// time from just before the start to its end, and its peak resident memory (ru_maxrss of
-// that child alone, which QProcess cannot give).
+// Runs a program as a child process: wall time from just before the start to its end, and
+// ru_maxrss of that child alone (which QProcess cannot give; on Linux it includes the parent's
+// resident size at the start, see Child.cpp).
 namespace Spawn {
 
 struct Run {
