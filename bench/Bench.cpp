@@ -167,28 +167,16 @@ void Bench::measure(Id id, Context& c, Db& repo, Report::Row& row)
 
 // ---- Tarsel's side ----
 
+namespace {
+const Bench::Side kTarsel{false, Operations::kProcessCopy, Operations::kCycleCopy,
+                          QStringLiteral("export-tarsel.txt")};
+const Bench::Side kFloor{true, Operations::kProcessFloorCopy, Operations::kCycleFloorCopy,
+                         QStringLiteral("export-floor.txt")};
+} // namespace
+
 double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
 {
-    c.vars.clear();
-    switch (id) {
-    case Id::W2:
-        c.vars.insert(QStringLiteral("maxRequirement"),
-                      Values::intOr(repo.scalar(QStringLiteral("SELECT MAX(iRequirementKey) FROM "
-                                                               "tRequirement"))));
-        break;
-    case Id::W3:
-        c.vars.insert(QStringLiteral("exportFile"),
-                      c.scratch + QStringLiteral("/export-tarsel.txt"));
-        break;
-    case Id::W5:
-        c.vars.insert(QStringLiteral("copy"),
-                      Operations::saveProcessAs(
-                          repo, c, Operations::shownProcess(repo, c, Operations::kProcessCopy)));
-        break;
-    default:
-        break;
-    }
-
+    setUp(id, c, repo, kTarsel);
     // Kept after the run: the child can be run again by hand (under a profiler, say).
     const QString runName = c.engineName() + QLatin1Char('-') + name(id);
     const QString contextFile =
@@ -217,36 +205,8 @@ double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
                     Spawn::tail(o.outputFile, 5)));
     row.peakMb = qMax(row.peakMb, r.peakMb > 0 ? r.peakMb : child.peakMb);
     row.statements = r.statements;
-
-    switch (id) {
-    case Id::W2:
-        removeImported(c, repo);
-        break;
-    case Id::W3:
-        QFile::remove(c.vars.value(QStringLiteral("exportFile")).toString());
-        break;
-    case Id::W4:
-        Operations::deleteProcess(repo, c,
-                                  Operations::processByName(repo, c, Operations::kProcessCopy));
-        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
-        break;
-    case Id::W5:
-        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
-        break;
-    case Id::W6:
-        vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
-        break;
-    case Id::W8:
-        vacuum(c, repo, QStringLiteral("tScheduleCycles, tSchedule"));
-        break;
-    case Id::W9:
-        Operations::deleteCycle(repo, Operations::cycleByName(repo, c, Operations::kCycleCopy));
-        vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle, tKeywordRel"));
-        break;
-    default:
-        break;
-    }
-    c.vars.clear();
+    check(id, c, repo, kTarsel);
+    undo(id, c, repo, kTarsel);
     // W1 counts from the start of the process, the others from the child's own clock.
     return id == Id::W1 ? r.ready - child.startedAt : r.seconds;
 }
@@ -299,81 +259,202 @@ double Bench::script(const Context& c, const QString& file, QVariantMap values)
 
 double Bench::floorRun(Id id, Context& c, Db& repo)
 {
+    setUp(id, c, repo, kFloor);
     QVariantMap values = scriptValues(c);
     const QString floorLog = log(QStringLiteral("floor"));
+    const QChar quote = c.isPostgres() ? QLatin1Char('\'') : QLatin1Char('"');
+    const auto shellScript = [&](const QString& sqlite, const QString& postgres,
+                                 const QString& file) {
+        QString text = Floor::resource(c.isPostgres() ? postgres : sqlite);
+        text.replace(QStringLiteral("{version}"), QString::number(c.version));
+        text.replace(QStringLiteral("{file}"), quotedPath(file, quote));
+        return c.isPostgres() ? Floor::Psql(c, floorLog).wall(text, values)
+                              : Floor::sqliteShell(c.repository, text, c.scratch, floorLog);
+    };
+    double seconds = 0;
     switch (id) {
     case Id::W1:
-        return replaySelects(m_startSelects, c, true);
+        seconds = replaySelects(m_startSelects, c, true);
+        break;
     case Id::W7:
-        return replaySelects(m_openSelects, c, false);
-    case Id::W2: {
-        const int maxKey = Values::intOr(
-            repo.scalar(QStringLiteral("SELECT MAX(iRequirementKey) FROM tRequirement")));
-        QString text = Floor::resource(c.isPostgres() ? QStringLiteral("w2-postgres.sql")
-                                                      : QStringLiteral("w2-sqlite.sql"));
-        text.replace(QStringLiteral("{version}"), QString::number(c.version));
-        text.replace(
-            QStringLiteral("{file}"),
-            quotedPath(c.requirementsFile, c.isPostgres() ? QLatin1Char('\'') : QLatin1Char('"')));
-        const double seconds = c.isPostgres()
-                                   ? Floor::Psql(c, floorLog).wall(text, values)
-                                   : Floor::sqliteShell(c.repository, text, c.scratch, floorLog);
-        c.vars.insert(QStringLiteral("maxRequirement"), maxKey);
-        removeImported(c, repo);
-        return seconds;
+        seconds = replaySelects(m_openSelects, c, false);
+        break;
+    case Id::W2:
+        seconds = shellScript(QStringLiteral("w2-sqlite.sql"), QStringLiteral("w2-postgres.sql"),
+                              c.requirementsFile);
+        break;
+    case Id::W3:
+        seconds = shellScript(QStringLiteral("w3-sqlite.sql"), QStringLiteral("w3-postgres.sql"),
+                              c.vars.value(QStringLiteral("exportFile")).toString());
+        break;
+    case Id::W4:
+        values.insert(QStringLiteral("name"), kFloor.processCopy);
+        seconds = script(c, QStringLiteral("w4.sql"), values);
+        break;
+    case Id::W5:
+        values.insert(QStringLiteral("copy"), c.vars.value(QStringLiteral("copy")));
+        seconds = script(c, QStringLiteral("w5.sql"), values);
+        break;
+    case Id::W6:
+        seconds = script(c, QStringLiteral("w6.sql"), values);
+        break;
+    case Id::W8:
+        seconds = script(c, QStringLiteral("w8.sql"), values);
+        break;
+    case Id::W9:
+        values.insert(QStringLiteral("name"), kFloor.cycleCopy);
+        seconds = script(c, QStringLiteral("w9.sql"), values);
+        break;
     }
-    case Id::W3: {
-        const QString out = c.scratch + QStringLiteral("/export-floor.txt");
-        QString text = Floor::resource(c.isPostgres() ? QStringLiteral("w3-postgres.sql")
-                                                      : QStringLiteral("w3-sqlite.sql"));
-        text.replace(QStringLiteral("{version}"), QString::number(c.version));
-        text.replace(QStringLiteral("{file}"),
-                     quotedPath(out, c.isPostgres() ? QLatin1Char('\'') : QLatin1Char('"')));
-        const double seconds = c.isPostgres()
-                                   ? Floor::Psql(c, floorLog).wall(text, values)
-                                   : Floor::sqliteShell(c.repository, text, c.scratch, floorLog);
-        QFile::remove(out);
-        return seconds;
+    check(id, c, repo, kFloor);
+    undo(id, c, repo, kFloor);
+    return seconds;
+}
+
+// ---- around each run ----
+
+void Bench::setUp(Id id, Context& c, Db& repo, const Side& side)
+{
+    c.vars.clear();
+    switch (id) {
+    case Id::W2:
+        c.vars.insert(QStringLiteral("maxRequirement"),
+                      Values::intOr(repo.scalar(
+                          QStringLiteral("SELECT MAX(iRequirementKey) FROM tRequirement"))));
+        break;
+    case Id::W3:
+        c.vars.insert(QStringLiteral("exportFile"), c.scratch + QLatin1Char('/') + side.exportFile);
+        break;
+    case Id::W5:
+        // The copy to delete, made as Save As makes it.
+        c.vars.insert(QStringLiteral("copy"),
+                      Operations::saveProcessAs(
+                          repo, c, Operations::shownProcess(repo, c, side.processCopy)));
+        break;
+    default:
+        break;
     }
+}
+
+namespace {
+
+int count(Db& db, const QString& sql, const QVariantList& values)
+{
+    return Values::intOr(db.scalar(sql, values));
+}
+
+void expect(qint64 found, qint64 expected, const QString& what, bool floor)
+{
+    if (found != expected)
+        fail(QStringLiteral("%1 %2 %3, not %4: the runs did not do the same work")
+                 .arg(floor ? QStringLiteral("The floor's") : QStringLiteral("Tarsel's"), what)
+                 .arg(found)
+                 .arg(expected));
+}
+
+qint64 linesIn(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 lines = 0;
+    while (!f.atEnd())
+        lines += f.read(1 << 20).count('\n');
+    return lines;
+}
+
+} // namespace
+
+// Both sides must have done the same work, or the ratio would mean nothing.
+void Bench::check(Id id, Context& c, Db& repo, const Side& side)
+{
+    switch (id) {
+    case Id::W2:
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(*) FROM tRequirement WHERE "
+                                    "iRequirementAppVerKey = ? AND iRequirementKey > ?"),
+                     {c.version, c.vars.value(QStringLiteral("maxRequirement"))}),
+               c.fileLines, QStringLiteral("import stored"), side.floor);
+        break;
+    case Id::W3:
+        expect(linesIn(c.vars.value(QStringLiteral("exportFile")).toString()),
+               count(repo,
+                     QStringLiteral("SELECT COUNT(*) FROM tRequirement WHERE "
+                                    "iRequirementAppVerKey = ?"),
+                     {c.version}),
+               QStringLiteral("export wrote lines:"), side.floor);
+        break;
     case Id::W4: {
-        values.insert(QStringLiteral("name"), Operations::kProcessFloorCopy);
-        const double seconds = script(c, QStringLiteral("w4.sql"), values);
-        Operations::deleteProcess(
-            repo, c, Operations::processByName(repo, c, Operations::kProcessFloorCopy));
-        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
-        return seconds;
+        const int copy = Operations::processByName(repo, c, side.processCopy);
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(*) FROM tStep s JOIN tStepWindow w ON "
+                                    "w.iStepWindowKey = s.iStepWindowKey WHERE "
+                                    "w.iStepWindowProcessKey = ?"),
+                     {copy}),
+               c.bigProcessSteps, QStringLiteral("copy has steps:"), side.floor);
+        break;
     }
-    case Id::W5: {
-        values.insert(
-            QStringLiteral("copy"),
-            Operations::saveProcessAs(
-                repo, c, Operations::shownProcess(repo, c, Operations::kProcessFloorCopy)));
-        const double seconds = script(c, QStringLiteral("w5.sql"), values);
-        if (Operations::processByName(repo, c, Operations::kProcessFloorCopy) != 0)
-            fail(QStringLiteral("The floor of W5 left the copy in place"));
-        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
-        return seconds;
+    case Id::W5:
+        expect(Operations::processByName(repo, c, side.processCopy), 0,
+               QStringLiteral("deleted copy still has the key"), side.floor);
+        break;
+    case Id::W6:
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(DISTINCT iProcessSequenceNum) FROM "
+                                    "tCycleProcess WHERE iCycleKey = ? AND "
+                                    "iProcessSequenceNum BETWEEN 1 AND ?"),
+                     {c.bigCycle, c.bigCyclePositions}),
+               c.bigCyclePositions, QStringLiteral("cycle holds positions 1 to N:"), side.floor);
+        break;
+    case Id::W8:
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(DISTINCT iCycleSequenceNum) FROM "
+                                    "tScheduleCycles WHERE iScheduleKey = ? AND "
+                                    "iCycleSequenceNum BETWEEN 1 AND ?"),
+                     {c.bigSchedule, c.bigSchedulePositions}),
+               c.bigSchedulePositions, QStringLiteral("schedule holds positions 1 to N:"),
+               side.floor);
+        break;
+    case Id::W9:
+        expect(count(repo, QStringLiteral("SELECT COUNT(*) FROM tCycleProcess WHERE iCycleKey = ?"),
+                     {Operations::cycleByName(repo, c, side.cycleCopy)}),
+               c.bigCyclePositions, QStringLiteral("copy has positions:"), side.floor);
+        break;
+    default:
+        break;
     }
-    case Id::W6: {
-        const double seconds = script(c, QStringLiteral("w6.sql"), values);
+}
+
+void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
+{
+    switch (id) {
+    case Id::W2:
+        removeImported(c, repo);
+        break;
+    case Id::W3:
+        QFile::remove(c.vars.value(QStringLiteral("exportFile")).toString());
+        break;
+    case Id::W4:
+        Operations::deleteProcess(repo, c, Operations::processByName(repo, c, side.processCopy));
+        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
+        break;
+    case Id::W5:
+        vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
+        break;
+    case Id::W6:
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
-        return seconds;
-    }
-    case Id::W8: {
-        const double seconds = script(c, QStringLiteral("w8.sql"), values);
+        break;
+    case Id::W8:
         vacuum(c, repo, QStringLiteral("tScheduleCycles, tSchedule"));
-        return seconds;
-    }
-    case Id::W9: {
-        values.insert(QStringLiteral("name"), Operations::kCycleFloorCopy);
-        const double seconds = script(c, QStringLiteral("w9.sql"), values);
-        Operations::deleteCycle(repo,
-                                Operations::cycleByName(repo, c, Operations::kCycleFloorCopy));
+        break;
+    case Id::W9:
+        Operations::deleteCycle(repo, Operations::cycleByName(repo, c, side.cycleCopy));
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle, tKeywordRel"));
-        return seconds;
+        break;
+    default:
+        break;
     }
-    }
-    return 0;
+    c.vars.clear();
 }
 
 // The captured SELECTs, each on the database it ran on. wholeProcesses: each database's

@@ -27,6 +27,12 @@ public:
         QString csv;
     };
 
+    // One side of a run: Tarsel's or the floor's, each with copies of its own.
+    struct Side {
+        bool floor;
+        QString processCopy, cycleCopy, exportFile;
+    };
+
     explicit Bench(Options options);
     ~Bench();
     int run();
@@ -40,6 +46,10 @@ private:
     double tarselRun(Workloads::Id id, Context& c, Db& repo, Report::Row& row);
     // One run of the floor, set up and undone around it; its seconds.
     double floorRun(Workloads::Id id, Context& c, Db& repo);
+    // Around each run: what it needs, whether it did the work, and its undoing.
+    void setUp(Workloads::Id id, Context& c, Db& repo, const Side& side);
+    void check(Workloads::Id id, Context& c, Db& repo, const Side& side);
+    void undo(Workloads::Id id, Context& c, Db& repo, const Side& side);
     // Set-up and undo that a workload needs once, around all its runs.
     void before(Workloads::Id id, Context& c, Db& repo);
     void after(Workloads::Id id, Context& c, Db& repo);

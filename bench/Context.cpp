@@ -22,6 +22,7 @@ template <typename C, typename F> void eachKey(C& c, F f)
     f("cycleInsertProcess", c.cycleInsertProcess);
     f("scheduleInsertCycle", c.scheduleInsertCycle);
     f("bigProcessWindows", c.bigProcessWindows);
+    f("bigProcessSteps", c.bigProcessSteps);
     f("bigCyclePositions", c.bigCyclePositions);
     f("bigSchedulePositions", c.bigSchedulePositions);
 }

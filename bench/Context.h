@@ -27,7 +27,7 @@ struct Context {
     int bigProcess = 0, bigCycle = 0, bigSchedule = 0;
     int cycleInsertProcess = 0;  // the process W6 inserts into the big cycle
     int scheduleInsertCycle = 0; // the cycle W8 inserts into the big schedule
-    int bigProcessWindows = 0, bigCyclePositions = 0, bigSchedulePositions = 0;
+    int bigProcessWindows = 0, bigProcessSteps = 0, bigCyclePositions = 0, bigSchedulePositions = 0;
     qint64 fileLines = 0;
 
     QVariantMap vars; // this run's values

@@ -167,6 +167,11 @@ void findRows(Db& db, Context& c, const Settings& s)
     const int windows = count(
         db, QStringLiteral("SELECT COUNT(*) FROM tStepWindow WHERE iStepWindowProcessKey = ?"),
         c.bigProcess);
+    c.bigProcessSteps = count(db,
+                              QStringLiteral("SELECT COUNT(*) FROM tStep s JOIN tStepWindow w ON "
+                                             "w.iStepWindowKey = s.iStepWindowKey WHERE "
+                                             "w.iStepWindowProcessKey = ?"),
+                              c.bigProcess);
     if (windows != p.bigProcessWindows)
         fail(QStringLiteral("The big process has %1 step windows, not %2: the data set is not "
                             "the generated one.")
