@@ -54,6 +54,10 @@ public:
     // False once the user pressed Cancel.
     bool show(const QString& label, int done, int total)
     {
+        if (total > 0 && done >= total) {
+            m_dialog.reset();
+            return true;
+        }
         if (m_dialog.labelText() != label)
             m_dialog.setLabelText(label);
         if (m_dialog.maximum() != total)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -157,6 +158,9 @@ int paint(const QStringList& documents, QPrinter& printer, const PageFrame& fram
         }
     }
     painter.end();
+    // All pages done: the progress goes away (the preview stays open after painting).
+    if (progress)
+        progress(QString(), pages, pages);
     return pages;
 }
 
@@ -173,6 +177,8 @@ Result deliver(Output output, const QStringList& documents, const PageFrame& fra
     if (output == Output::Preview) {
         QPrintPreviewDialog preview(printer.get(), parent);
         preview.setWindowTitle(frame.title);
+        // Big enough to read a page without the user resizing it first.
+        preview.resize(preview.screen()->availableSize() * 0.85);
         // The preview paints whenever it needs the pages (and prints from its own button).
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&](QPrinter* p) { paint(documents, *p, frame, progress); });
