@@ -252,7 +252,13 @@ Context postgres(const Settings& s, const QString& dsn)
     c.folder = QDir(s.work).absoluteFilePath(QStringLiteral("postgres-") + dsn);
     c.scratch = QDir(s.work).absoluteFilePath(QStringLiteral("scratch"));
     {
-        auto db = c.openRepository(QStringLiteral("bench-lookup"));
+        std::unique_ptr<Db> db;
+        try {
+            db = c.openRepository(QStringLiteral("bench-lookup"));
+        } catch (const DbError& e) {
+            fail(QStringLiteral("Could not connect to the data source %1 (ODBCINI is '%2'): %3")
+                     .arg(dsn, qEnvironmentVariable("ODBCINI"), e.message()));
+        }
         if (!db->isPostgres())
             fail(QStringLiteral("The data source %1 is no PostgreSQL database.").arg(dsn));
         QSqlQuery q = db->exec(QStringLiteral(
