@@ -78,12 +78,12 @@ void CycleEditor::openCycle(int row)
     // written into the cycle opened next.
     if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel()) {
         RefreshingGuard guard(m_state);
-        ListFill::select(list, m_state.iCycleListIndex);
+        ListFill::selectAfterUserInput(list, m_state.iCycleListIndex);
         return;
     }
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
-    ListFill::select(list, row);
+    ListFill::selectAfterUserInput(list, row);
     if (row < 0)
         return;
 

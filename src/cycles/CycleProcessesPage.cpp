@@ -187,10 +187,11 @@ void CycleProcessesPage::openPosition(int row)
     QListWidget* list = ui.lbSelectedProcesses;
     if (m_main.CycleProcessExitCancel()) {
         RefreshingGuard guard(m_state);
-        ListFill::select(list, m_state.iCycleProcessListIndex);
+        ListFill::selectAfterUserInput(list, m_state.iCycleProcessListIndex);
         return;
     }
     RefreshingGuard guard(m_state);
+    ListFill::selectAfterUserInput(list, row);
     m_state.iCycleProcessListIndex = row;
     try {
         const auto binding =
@@ -237,10 +238,10 @@ void CycleProcessesPage::layoutChanged(int index)
 void CycleProcessesPage::SaveCycleProcess()
 {
     QListWidget* list = ui.lbSelectedProcesses;
-    if (ListFill::selectedRow(list) < 0)
-        return;
     m_state.bSaveSucceeded = false;
-    // After a removal the frame refers to no position: nothing is written anywhere.
+    // The position the frame refers to, not the list's selection: a mouse press on another
+    // position makes it current and asks about this binding before it selects it. After a
+    // removal the frame refers to no position and nothing is written anywhere.
     const int row = m_state.iCycleProcessListIndex;
     if (row >= 0 && row < list->count()) {
         try {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 
@@ -99,6 +100,18 @@ void select(QComboBox* combo, int index)
 {
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(index);
+}
+
+void selectAfterUserInput(QListWidget* list, int row)
+{
+    select(list, row);
+    QMetaObject::invokeMethod(
+        list,
+        [list, row] {
+            if (list->currentRow() == row)
+                select(list, row);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace ListFill

@@ -26,4 +26,9 @@ namespace ListFill {
 // Selections made by the program itself: no handler runs (handlers hang on user signals).
 void select(QListWidget* list, int row);
 void select(QComboBox* combo, int index);
+// The same from a handler of the user's own click or key press on `list`: the toolkit makes the
+// entry current, runs the handlers, and only then selects the entry under the mouse or the one
+// the key moved to, which would undo a selection the handler put back (a cancelled open). So
+// the entry is selected again once that input is done, unless another entry became current.
+void selectAfterUserInput(QListWidget* list, int row);
 } // namespace ListFill

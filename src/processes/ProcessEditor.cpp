@@ -133,17 +133,20 @@ void ProcessEditor::lbProcessList_Click(int row)
     if (row < 0 || m_state.bRefreshing)
         return;
     if (m_state.bProcessChanged) {
+        const int clicked = ListFill::listKey(ui.lbProcessList, row);
         if (m_main.ProcessExitCancel()) {
             RefreshingGuard guard(m_state);
-            ListFill::select(ui.lbProcessList, m_state.iProcessListIndex);
+            ListFill::selectAfterUserInput(ui.lbProcessList, m_state.iProcessListIndex);
             return;
         }
-        // A save in between refilled the list: go on with what is selected now.
-        row = ListFill::selectedRow(ui.lbProcessList);
+        // A save in between refilled the list, where a renamed process may have moved: open
+        // the clicked process, not whichever now stands at its place.
+        row = ListFill::rowOfKey(ui.lbProcessList, clicked);
         if (row < 0)
             return;
     }
     RefreshingGuard guard(m_state);
+    ListFill::selectAfterUserInput(ui.lbProcessList, row);
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {

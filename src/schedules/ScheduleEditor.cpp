@@ -103,16 +103,19 @@ void ScheduleEditor::OpenSchedule(int row)
     // The clicked row: a mouse press makes the entry current before it selects it.
     if (m_state.bRefreshing || row < 0)
         return;
+    const int clicked = ListFill::listKey(ui.lbScheduleList, row);
     if (m_state.bScheduleChanged && m_main.ScheduleExitCancel()) {
         RefreshingGuard guard(m_state);
-        ListFill::select(ui.lbScheduleList, m_state.iScheduleListIndex);
+        ListFill::selectAfterUserInput(ui.lbScheduleList, m_state.iScheduleListIndex);
         return;
     }
-    // The prompt's save may have refilled the list; it put the current entry back.
-    const int selected = ui.lbScheduleList->currentRow();
+    // The prompt's save may have refilled the list, where a renamed schedule may have moved:
+    // open the clicked schedule, not whichever now stands at its place.
+    const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
     if (selected < 0)
         return;
     RefreshingGuard guard(m_state);
+    ListFill::selectAfterUserInput(ui.lbScheduleList, selected);
     m_state.iScheduleListIndex = selected;
     m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
     try {
@@ -205,6 +208,9 @@ void ScheduleEditor::SaveSchedule()
     }
     m_keywords->clearSelected();
     m_main.RefreshSchedules();
+    // The refilled list has no selection: a cancelled Open restores none, rather than the
+    // entry that may now be another schedule.
+    m_state.iScheduleListIndex = -1;
     ui.SSScheduleTab->setTabEnabled(1, true);
     ui.SSScheduleTab->setCurrentIndex(1);
     ui.lbAvailableCycles->setFocus();

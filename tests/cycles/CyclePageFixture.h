@@ -96,12 +96,12 @@ public:
                            "iKeywordKey");
     }
 
-    // What a user's click does.
-    void open(const QString& cycleName)
+    // What a user's click does (or the mouse's or the keyboard's own way there).
+    void open(const QString& cycleName, Pick how = Pick::Program)
     {
         const int row = ListIndexByText(ui().lbCycleList, cycleName);
         QVERIFY2(row >= 0, qPrintable("not listed: " + cycleName));
-        ui().lbCycleList->setCurrentRow(row);
+        pickEntry(ui().lbCycleList, row, how);
     }
     void click(QPushButton* button)
     {
@@ -171,6 +171,13 @@ public:
         QCOMPARE(listKeys(), storedKeys(cycleKey));
     }
 
+    static QStringList entries(const QList<QListWidgetItem*>& items)
+    {
+        QStringList out;
+        for (const QListWidgetItem* i : items)
+            out << i->text();
+        return out;
+    }
     static QStringList entries(const QListWidget* l)
     {
         QStringList out;

@@ -25,6 +25,7 @@ private slots:
     void saveAcceptsItsOwnNameAndOtherVersions();
     void failedSaveLeavesRepositoryAsBefore_data();
     void failedSaveLeavesRepositoryAsBefore();
+    void saveFromThePromptOpensTheClickedCycle_data();
     void saveFromThePromptOpensTheClickedCycle();
     void dependencyOnItselfIsRefused();
     void layoutChangeOffersItsRecordSets();
@@ -381,32 +382,44 @@ void tst_cycleeditor::failedSaveLeavesRepositoryAsBefore()
     QCOMPARE(ui.txtCycleName->text(), QString("Renamed"));
 }
 
+void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle_data()
+{
+    QTest::addColumn<int>("how");
+    for (Pick how : {Pick::Program, Pick::Mouse, Pick::Key})
+        QTest::newRow(pickName(how)) << int(how);
+}
+
 void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle()
 {
     // Renaming "A" to "Z" moves it in the refilled list; the click on "B" still opens "B".
+    QFETCH(int, how);
     CyclePage p;
     const int a = p.cycle("A");
     const int b = p.cycle("B");
     p.cycle("C");
     QVERIFY(p.start());
     auto& ui = p.ui();
+    p.w->resize(1000, 700);
     p.open("A");
     p.typeName("Z");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    p.open("B");
+    p.open("B", Pick(how));
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle?"});
     QCOMPARE(cycleColumn(p, "sCycleName", a), QString("Z"));
     QCOMPARE(p.state().iCurrentCycleKey, b);
     QCOMPARE(ui.txtCycleName->text(), QString("B"));
+    // The list marks the cycle shown, and only that one.
     QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
+    QCOMPARE(p.entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
 
     // Cancel keeps the cycle shown and its list entry.
     p.typeName("B2");
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
-    p.open("C");
+    p.open("C", Pick(how));
     QCOMPARE(p.state().iCurrentCycleKey, b);
     QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
+    QCOMPARE(p.entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
     QCOMPARE(ui.txtCycleName->text(), QString("B2"));
 }
 

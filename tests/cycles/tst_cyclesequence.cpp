@@ -22,6 +22,8 @@ private slots:
     void positionHasItsOwnBinding();
     void pendingBindingStaysWithItsCycle_data();
     void pendingBindingStaysWithItsCycle();
+    void openingAnotherPositionAsksAboutTheBinding_data();
+    void openingAnotherPositionAsksAboutTheBinding();
     void afterRemoveDataFrameRefersToNoPosition();
     void sourceVersionOfAnotherApplication();
     void failedEditLeavesRepositoryAsBefore_data();
@@ -332,6 +334,61 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
                  QRegularExpression(QString("^tCycleProcess\\|\\d+\\|%1\\|").arg(second))),
              secondBefore);
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("None"));
+}
+
+void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addColumn<int>("answer");
+    for (Pick how : {Pick::Program, Pick::Mouse, Pick::Key}) {
+        for (Prompt::Answer answer :
+             {Prompt::Answer::Yes, Prompt::Answer::No, Prompt::Answer::Cancel}) {
+            const char* name = answer == Prompt::Answer::Yes  ? "yes"
+                               : answer == Prompt::Answer::No ? "no"
+                                                              : "cancel";
+            QTest::addRow("%s, %s", pickName(how), name) << int(how) << int(answer);
+        }
+    }
+}
+
+void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding()
+{
+    QFETCH(int, how);
+    QFETCH(int, answer);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main");
+    const int first = p.position(cycle, k.a, 1, p.layout, "Set B");
+    p.position(cycle, k.b, 2, p.layout2, "Big orders");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.w->resize(1000, 700);
+    p.open("Main");
+    pickEntry(ui.lbSelectedProcesses, 0, Pick::Program);
+    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    QVERIFY(p.state().bCycleProcessChanged);
+
+    Prompt::setNextAnswer(Prompt::Answer(answer));
+    pickEntry(ui.lbSelectedProcesses, 1, Pick(how));
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
+    const bool cancelled = answer == int(Prompt::Answer::Cancel);
+    // Yes stores the binding in the position it was edited for.
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {first})
+                 .toString(),
+             answer == int(Prompt::Answer::Yes) ? QString("Set A") : QString("Set B"));
+    // The Data frame and the list agree on the position shown.
+    const int shown = cancelled ? 0 : 1;
+    QCOMPARE(p.state().iCycleProcessListIndex, shown);
+    QCOMPARE(ui.lbSelectedProcesses->currentRow(), shown);
+    QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), shown);
+    QCOMPARE(ui.lbSelectedProcesses->selectedItems().size(), 1);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(),
+             cancelled ? QString("Customers") : QString("Orders"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(),
+             cancelled ? QString("Set A") : QString("Big orders"));
+    QCOMPARE(p.state().bCycleProcessChanged, cancelled);
 }
 
 void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()

@@ -409,30 +409,54 @@ void tst_processeditor::processCannotDependOnItself()
 
 void tst_processeditor::unsavedChangesOnOpen_data()
 {
+    QTest::addColumn<int>("how");
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("rename");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("cancel keeps the process") << int(Prompt::Answer::Cancel) << "Alpha";
-    QTest::newRow("no opens the other") << int(Prompt::Answer::No) << "Bravo";
+    for (Pick how : {Pick::Program, Pick::Mouse, Pick::Key}) {
+        QTest::addRow("cancel keeps the process, %s", pickName(how))
+            << int(how) << int(Prompt::Answer::Cancel) << QString() << "Alpha";
+        QTest::addRow("no opens the other, %s", pickName(how))
+            << int(how) << int(Prompt::Answer::No) << QString() << "Bravo";
+        // The save moves the renamed process behind the clicked one in the refilled list.
+        QTest::addRow("yes saves and opens the clicked one, %s", pickName(how))
+            << int(how) << int(Prompt::Answer::Yes) << "Zulu"
+            << "Bravo";
+    }
 }
 
 void tst_processeditor::unsavedChangesOnOpen()
 {
+    QFETCH(int, how);
     QFETCH(int, answer);
+    QFETCH(QString, rename);
     QFETCH(QString, shown);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Alpha");
+    const int alpha = addProcess(repo, b.version, b.planning, "Alpha");
     addProcess(repo, b.version, b.planning, "Bravo");
+    addProcess(repo, b.version, b.planning, "Charlie");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
+    page.w->resize(1000, 700);
     page.open("Alpha");
     QTest::keyClicks(ui.txtProcessDesc, " edited");
+    if (!rename.isNull())
+        page.typeName(rename);
     Prompt::setNextAnswer(Prompt::Answer(answer));
-    page.open("Bravo");
+    pickEntry(ui.lbProcessList, ListIndexByText(ui.lbProcessList, "Bravo"), Pick(how));
     QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?"}));
     QCOMPARE(ui.txtProcessName->text(), shown);
+    // The list marks the process shown, and only that one.
     QCOMPARE(ui.lbProcessList->currentItem()->text(), shown);
-    QCOMPARE(repo.count("tProcess", "mProcessDesc = 'recorded'"), 2);
+    QCOMPARE(ui.lbProcessList->selectedItems().size(), 1);
+    QCOMPARE(ui.lbProcessList->selectedItems().first()->text(), shown);
+    const bool saved = answer == int(Prompt::Answer::Yes);
+    QCOMPARE(repo.count("tProcess", "mProcessDesc = 'recorded'"), saved ? 2 : 3);
+    if (saved)
+        QCOMPARE(repo.value("SELECT sProcessName FROM tProcess WHERE iProcessKey = ?", {alpha})
+                     .toString(),
+                 rename);
 }
 
 void tst_processeditor::descriptionTakesAtMost255()

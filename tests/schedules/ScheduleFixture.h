@@ -79,13 +79,14 @@ public:
     Ui::ScheduleEditor& ui() { return w->scheduleEditor().ui; }
     MainState& state() { return w->state(); }
 
-    // A click on the schedule's entry, as the user makes it.
-    void open(const QString& name)
+    // A click on the schedule's entry, as the user makes it (or the mouse's or the keyboard's
+    // own way there).
+    void open(const QString& name, Pick how = Pick::Program)
     {
         QListWidget* list = ui().lbScheduleList;
         for (int i = 0; i < list->count(); ++i) {
             if (list->item(i)->text() == name) {
-                list->setCurrentRow(i);
+                pickEntry(list, i, how);
                 return;
             }
         }

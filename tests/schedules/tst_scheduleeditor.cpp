@@ -19,6 +19,7 @@ private slots:
     }
 
     void openShowsTheSchedule();
+    void openAnotherWithChangesAsks_data();
     void openAnotherWithChangesAsks();
     void newClearsTheEditor();
     void keywordRemovalIsStoredAtOnce();
@@ -130,26 +131,69 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QVERIFY(f.state().bScheduleChanged);
 }
 
+void tst_scheduleeditor::openAnotherWithChangesAsks_data()
+{
+    QTest::addColumn<int>("how");
+    for (Pick how : {Pick::Program, Pick::Mouse, Pick::Key})
+        QTest::newRow(pickName(how)) << int(how);
+}
+
 void tst_scheduleeditor::openAnotherWithChangesAsks()
 {
+    // Listed: Nightly, Weekly.
+    QFETCH(int, how);
     ScheduleFixture f;
     QVERIFY(f.w);
     auto& ui = f.ui();
+    f.w->resize(1000, 700);
+    // The list marks the schedule shown, and only that one.
+    auto marked = [&] {
+        QStringList out;
+        for (const QListWidgetItem* i : ui.lbScheduleList->selectedItems())
+            out << i->text();
+        return out;
+    };
     f.open("Nightly");
     f.type(ui.txtScheduleDesc, "edited");
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
-    f.open("Weekly");
+    f.open("Weekly", Pick(how));
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Schedule?"});
     QCOMPARE(ui.lbScheduleList->currentItem()->text(), QStringLiteral("Nightly"));
+    QCOMPARE(marked(), QStringList{"Nightly"});
     QCOMPARE(ui.txtScheduleDesc->text(), QStringLiteral("edited"));
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
 
     Prompt::setNextAnswer(Prompt::Answer::No);
-    f.open("Weekly");
+    f.open("Weekly", Pick(how));
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Weekly"));
     QCOMPARE(ui.txtScheduleDesc->text(), QStringLiteral("weekly run"));
+    QCOMPARE(marked(), QStringList{"Weekly"});
     QVERIFY(f.repo.value("SELECT sScheduleDesc FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
                 .isNull());
+
+    // Yes saves the rename, which moves "Nightly" behind "Weekly" as "Zed"; the click on
+    // "Weekly" still opens "Weekly".
+    f.open("Nightly");
+    f.type(ui.txtScheduleName, "Zed");
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    f.open("Weekly", Pick(how));
+    QCOMPARE(f.repo.value("SELECT sScheduleName FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
+                 .toString(),
+             QStringLiteral("Zed"));
+    QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Weekly"));
+    QCOMPARE(f.state().iCurrentScheduleKey, f.weekly);
+    QCOMPARE(marked(), QStringList{"Weekly"});
+
+    // A Save that moves the schedule leaves the list marking nothing; a cancelled open then
+    // marks nothing either, not the entry that now stands where the schedule stood.
+    f.type(ui.txtScheduleName, "Zzz");
+    f.press(ui.cmdSaveSchedule); // listed: Zed, Zzz
+    f.type(ui.txtScheduleDesc, "edited again");
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    f.open("Zed");
+    QCOMPARE(marked(), QStringList());
+    QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Zzz"));
+    QCOMPARE(Prompt::asked().size(), 4);
 }
 
 void tst_scheduleeditor::newClearsTheEditor()

@@ -2,6 +2,8 @@
 
 #include "TestRepo.h"
 
+#include <QListWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -39,4 +41,58 @@ template <typename T> T* child(QObject* parent, const char* name)
     if (!w)
         qWarning("No child widget named %s", name);
     return w;
+}
+
+// The ways a user moves to an entry of a list box. A mouse press makes the entry current, runs
+// the handlers and only then selects it; the arrow keys select first. Program is what a test's
+// setCurrentRow does.
+enum class Pick { Program, Mouse, Key };
+
+inline const char* pickName(Pick how)
+{
+    return how == Pick::Mouse ? "mouse" : how == Pick::Key ? "key" : "program";
+}
+
+// Brings the tab pages holding `w` to the front, outermost first.
+inline void showPagesOf(QWidget* w)
+{
+    QList<std::pair<QTabWidget*, QWidget*>> pages;
+    for (QWidget* page = w; page && page->parentWidget(); page = page->parentWidget()) {
+        QWidget* stack = page->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+            tabs && tabs->indexOf(page) >= 0)
+            pages.prepend({tabs, page});
+    }
+    for (const auto& [tabs, page] : pages)
+        tabs->setCurrentWidget(page);
+}
+
+// Moves to entry `row` of `list` the way given (Key: the entry next to the current one), and
+// lets the work the input left queued run.
+inline void pickEntry(QListWidget* list, int row, Pick how)
+{
+    QVERIFY2(row >= 0 && row < list->count(), qPrintable(list->objectName()));
+    switch (how) {
+    case Pick::Program:
+        list->setCurrentRow(row);
+        break;
+    case Pick::Mouse: {
+        showPagesOf(list);
+        QApplication::processEvents();
+        list->scrollToItem(list->item(row));
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QVERIFY2(list->viewport()->rect().contains(at), qPrintable(list->objectName()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        break;
+    }
+    case Pick::Key: {
+        const int from = list->currentRow();
+        QVERIFY2(from >= 0 && qAbs(row - from) == 1, qPrintable(list->objectName()));
+        showPagesOf(list);
+        list->setFocus();
+        QTest::keyClick(list, row > from ? Qt::Key_Down : Qt::Key_Up);
+        break;
+    }
+    }
+    QApplication::processEvents();
 }
