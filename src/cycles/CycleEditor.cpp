@@ -9,6 +9,7 @@
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
+#include "schedules/ScheduleEditor.h"
 
 #include <optional>
 
@@ -239,7 +240,7 @@ void CycleEditor::SaveCycleHeader()
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
     m_keywords->clearSelected();
-    m_main.RefreshCycles();
+    refreshCycles();
     // The refill leaves the dependency unselected; a second Save must not store "None".
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, fields.dependencyKey));
@@ -292,8 +293,19 @@ void CycleEditor::deleteCycle()
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;
-    m_main.RefreshCycles();
+    refreshCycles();
     newCycle();
+}
+
+void CycleEditor::refreshCycles()
+{
+    m_main.RefreshCycles();
+    m_main.scheduleEditor().availableCyclesRefilled();
+}
+
+void CycleEditor::availableProcessesRefilled()
+{
+    m_processes->showCurrentVersionAsSource();
 }
 
 // ---- UpdateCycleStatus ----
@@ -348,6 +360,10 @@ void CycleEditor::layoutChanged(int index)
 
 void CycleEditor::saveCycleAs()
 {
+    // A binding pending on the Data frame is saved or dropped first: the copy takes the stored
+    // sequence, and the editor is cleared after it.
+    if (m_main.CycleProcessExitCancel())
+        return;
     m_state.bSaveSucceeded = false;
     const int sourceKey = m_state.iCurrentCycleKey;
     const QString name = ui.txtCycleName->text();
@@ -395,7 +411,7 @@ void CycleEditor::saveCycleAs()
         Prompt::message(QStringLiteral("Error while copying Cycle Processes") + e.message());
         return;
     }
-    m_main.RefreshCycles();
+    refreshCycles();
     m_state.bCycleChanged = false;
     newCycle();
     m_state.bSaveSucceeded = true;

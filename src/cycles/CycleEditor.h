@@ -30,6 +30,10 @@ public:
     // edits inside their transaction. A failure is reported and leaves that transaction going.
     void UpdateCycleStatus();
 
+    // RefreshProcesses gave lbAvailableProcesses the current version's processes: the source
+    // version shows that version again.
+    void availableProcessesRefilled();
+
 private:
     void connectHandlers();
     void markChanged(bool nameEdited);
@@ -40,6 +44,8 @@ private:
     void saveCycleAs();
     void dependencyChanged(int index);
     void layoutChanged(int index);
+    // RefreshCycles, keeping the Schedule tab's source version in step with its list.
+    void refreshCycles();
 
     void showFields(const CycleStore::Cycle& c);
     void showBinding(const CycleStore::Binding& b);

@@ -64,6 +64,13 @@ void CycleProcessesPage::markPositionChanged()
         m_state.bCycleProcessChanged = true;
 }
 
+void CycleProcessesPage::showCurrentVersionAsSource()
+{
+    m_state.iCycleSourceVerKey = m_globals.CurrentVersionKey;
+    ListFill::select(ui.cbCycleApp,
+                     ComboIndexByItemData(ui.cbCycleApp, m_globals.CurrentVersionKey));
+}
+
 void CycleProcessesPage::chooseSourceVersion(int index)
 {
     if (m_state.bRefreshing)

@@ -31,6 +31,10 @@ public:
     // A cycle not stored yet: an empty sequence.
     void clear();
 
+    // The available processes are the current version's (RefreshProcesses filled them): the
+    // source version says so, as when the window opened.
+    void showCurrentVersionAsSource();
+
     // Save of the Data frame (also run by CycleProcessExitCancel).
     void SaveCycleProcess();
 

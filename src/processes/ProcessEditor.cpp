@@ -1,5 +1,6 @@
 #include "processes/ProcessEditor.h"
 
+#include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "data/ListLookup.h"
 #include "data/Values.h"
@@ -304,9 +305,28 @@ void ProcessEditor::SaveProcessHeader()
     }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    m_main.RefreshProcesses();
-    m_main.RefreshStates();
+    refreshProcesses();
+    refreshStates();
     m_state.bSaveSucceeded = true;
+}
+
+void ProcessEditor::refreshProcesses()
+{
+    m_main.RefreshProcesses();
+    m_main.cycleEditor().availableProcessesRefilled();
+}
+
+void ProcessEditor::refreshStates()
+{
+    // The refill also empties the starting state of the cycle shown on the Cycle tab, whose
+    // next Save would then store none.
+    QComboBox* cycleState = m_main.cycleEditor().ui.cbCycleState;
+    const std::optional<int> shown = cycleState->currentIndex() < 0
+                                         ? std::nullopt
+                                         : std::optional(cycleState->currentData().toInt());
+    m_main.RefreshStates();
+    if (shown)
+        ListFill::select(cycleState, ComboIndexByItemData(cycleState, *shown));
 }
 
 // ---- dependency and layout ----
@@ -383,7 +403,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;
-    m_main.RefreshProcesses();
+    refreshProcesses();
     cmdNewProcessHeader_Click();
 }
 
@@ -424,5 +444,5 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    m_main.RefreshProcesses();
+    refreshProcesses();
 }

@@ -39,6 +39,9 @@ private:
     void cbProcessFileLayout_Click();
     void cmdDeleteProcessHeader_Click();
     void cmdSaveProcessAs_Click();
+    // The main window's list refills, keeping what the other tabs show.
+    void refreshProcesses();
+    void refreshStates();
 
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();

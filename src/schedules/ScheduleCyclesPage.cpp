@@ -1,6 +1,7 @@
 #include "schedules/ScheduleCyclesPage.h"
 
 #include "data/Globals.h"
+#include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
 #include "mainwindow/ListFill.h"
 #include "mainwindow/MainState.h"
@@ -42,6 +43,13 @@ void ScheduleCyclesPage::showSequence(int scheduleKey)
 void ScheduleCyclesPage::clear()
 {
     ListFill::list(ui.lbSelectedCycles, {});
+}
+
+void ScheduleCyclesPage::showCurrentVersionAsSource()
+{
+    m_state.iScheduleSourceVerKey = m_globals.CurrentVersionKey;
+    ListFill::select(ui.cbScheduleApp,
+                     ComboIndexByItemData(ui.cbScheduleApp, m_globals.CurrentVersionKey));
 }
 
 void ScheduleCyclesPage::chooseSourceVersion(int index)

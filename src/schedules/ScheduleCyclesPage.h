@@ -28,6 +28,9 @@ public:
     void showSequence(int scheduleKey);
     // A schedule not stored yet: an empty sequence.
     void clear();
+    // The available cycles are the current version's (RefreshCycles filled them): the source
+    // version says so, as when the window opened.
+    void showCurrentVersionAsSource();
 
 private:
     void chooseSourceVersion(int index);

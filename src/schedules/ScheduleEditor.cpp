@@ -286,6 +286,11 @@ void ScheduleEditor::SaveScheduleAs()
     m_state.bSaveSucceeded = true;
 }
 
+void ScheduleEditor::availableCyclesRefilled()
+{
+    m_cycles->showCurrentVersionAsSource();
+}
+
 // ---- status after a sequence edit ----
 
 void ScheduleEditor::UpdateScheduleStatus()

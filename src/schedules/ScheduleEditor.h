@@ -39,6 +39,10 @@ public:
     // failure is reported here and undoes nothing of the edit.
     void UpdateScheduleStatus();
 
+    // RefreshCycles gave lbAvailableCycles the current version's cycles: the source version
+    // shows that version again, and an insert stores it.
+    void availableCyclesRefilled();
+
 private:
     void connectChangeHandlers();
     void markChanged(bool nameEdited);

@@ -1,5 +1,6 @@
 #include "CyclePageFixture.h"
 #include "data/Values.h"
+#include "processes/ProcessEditor.h"
 
 #include <QPushButton>
 
@@ -37,6 +38,9 @@ private slots:
     void failedSaveAsLeavesRepositoryAsBefore_data();
     void failedSaveAsLeavesRepositoryAsBefore();
     void saveAsOfANewCycle();
+    void processSaveKeepsTheShownStartingState();
+    void saveAsAsksAboutAPendingBindingFirst_data();
+    void saveAsAsksAboutAPendingBindingFirst();
 };
 
 namespace {
@@ -716,6 +720,92 @@ void tst_cycleeditor::saveAsOfANewCycle()
     QCOMPARE(cycleKeywords(p, copy), QVector<int>{kw});
     QCOMPARE(p.repo.count("tCycleProcess"), 0);
     QCOMPARE(cycleColumn(p, "iCycleStatusKey", copy).toInt(), p.b.planning);
+}
+
+void tst_cycleeditor::processSaveKeepsTheShownStartingState()
+{
+    // A process saved on the Process tab refills the starting-state lists of both tabs: the
+    // cycle shown keeps its starting state, and its next Save stores it.
+    CyclePage p;
+    const int login = p.process("Login", 0, 0, "", 1);
+    const int cycle = p.cycle("Main", {}, {{"iCycleStartStateKey", login}});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
+
+    auto& process = p.w->processEditor().ui;
+    p.w->ui.SSMainTab->setCurrentIndex(1);
+    QTest::keyClicks(process.txtProcessName, "Logout");
+    QTest::mouseClick(process.ckProcessState, Qt::LeftButton, {},
+                      QPoint(6, process.ckProcessState->height() / 2));
+    p.click(process.cmdSaveProcessHeader);
+    QCOMPARE(Prompt::asked(), QStringList());
+    QStringList offered;
+    for (int i = 0; i < ui.cbCycleState->count(); ++i)
+        offered << ui.cbCycleState->itemText(i);
+    QCOMPARE(offered, (QStringList{"None", "Login", "Logout"}));
+    QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
+
+    p.w->ui.SSMainTab->setCurrentIndex(2);
+    QTest::keyClicks(ui.txtCycleDesc, " edited");
+    p.click(ui.cmdSaveCycleHeader);
+    QCOMPARE(cycleColumn(p, "iCycleStartStateKey", cycle), QString::number(login));
+}
+
+void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("copyStores");
+    QTest::newRow("yes: the copy has it") << int(Prompt::Answer::Yes) << "Set A";
+    QTest::newRow("no: the stored one") << int(Prompt::Answer::No) << "Set B";
+    QTest::newRow("cancel: no copy") << int(Prompt::Answer::Cancel) << QString();
+}
+
+void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, copyStores);
+    CyclePage p;
+    const int source = p.cycle("Main");
+    const int position = p.position(source, p.process("A"), 1, p.layout, "Set B");
+    p.keyword("Kept");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.pick(ui.lbCycleAvailableKeywords, "Kept");
+    p.click(ui.cmdAddCycleKeyword);
+    p.pick(ui.lbSelectedProcesses, "A");
+    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    p.typeName("Copy");
+    const QStringList before = p.snapshot();
+
+    Prompt::setNextAnswer(Prompt::Answer(answer));
+    p.click(ui.cmdSaveCycleAs);
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
+    QCOMPARE(p.repo
+                 .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
+                        {position})
+                 .toString(),
+             answer == int(Prompt::Answer::Yes) ? QString("Set A") : QString("Set B"));
+    if (copyStores.isNull()) {
+        // Nothing copied, and the editor still shows the cycle as it was.
+        QCOMPARE(p.snapshot(), before);
+        QCOMPARE(ui.txtCycleName->text(), QString("Copy"));
+        QCOMPARE(p.state().iCurrentCycleKey, source);
+        QCOMPARE(p.entries(ui.lbCycleKeywords), QStringList{"Kept"});
+        QCOMPARE(p.entries(ui.lbCycleAvailableKeywords), QStringList());
+        QVERIFY(p.state().bCycleProcessChanged);
+        return;
+    }
+    QCOMPARE(p.repo
+                 .value("SELECT cp.sCycleProcessData FROM tCycleProcess cp JOIN tCycle c "
+                        "ON c.iCycleKey = cp.iCycleKey WHERE c.sCycleName = 'Copy'")
+                 .toString(),
+             copyStores);
+    QCOMPARE(ui.txtCycleName->text(), QString());
+    QCOMPARE(p.state().iCurrentCycleKey, 0);
+    QVERIFY(p.state().bSaveSucceeded);
 }
 
 TARSEL_TEST_MAIN(tst_cycleeditor)

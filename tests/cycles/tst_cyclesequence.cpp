@@ -1,4 +1,5 @@
 #include "CyclePageFixture.h"
+#include "processes/ProcessEditor.h"
 
 #include <QPushButton>
 
@@ -26,6 +27,7 @@ private slots:
     void openingAnotherPositionAsksAboutTheBinding();
     void afterRemoveDataFrameRefersToNoPosition();
     void sourceVersionOfAnotherApplication();
+    void sourceVersionFollowsTheRefilledList();
     void failedEditLeavesRepositoryAsBefore_data();
     void failedEditLeavesRepositoryAsBefore();
     void failedStatusUpdateKeepsTheEdit();
@@ -457,6 +459,30 @@ void tst_cyclesequence::sourceVersionOfAnotherApplication()
         foreign);
     p.open("Main");
     QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"Transfer", "A"}));
+}
+
+void tst_cyclesequence::sourceVersionFollowsTheRefilledList()
+{
+    // A process saved on the Process tab refills the available processes with the current
+    // version's: the source version shown is that version again, not the one chosen before.
+    CyclePage p;
+    seedAbc(p);
+    p.process("Transfer", p.b.otherAppVersion);
+    p.cycle("Main");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    p.choose(ui.cbCycleApp, "Banking");
+    QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses), QStringList{"Transfer"});
+
+    auto& process = p.w->processEditor().ui;
+    p.w->ui.SSMainTab->setCurrentIndex(1);
+    QTest::keyClicks(process.txtProcessName, "Refund");
+    p.click(process.cmdSaveProcessHeader);
+    QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses),
+             (QStringList{"A", "B", "C", "Refund", "X"}));
+    QCOMPARE(ui.cbCycleApp->currentData().toInt(), p.b.version);
+    QCOMPARE(p.state().iCycleSourceVerKey, p.b.version);
 }
 
 void tst_cyclesequence::failedEditLeavesRepositoryAsBefore_data()

@@ -1,5 +1,6 @@
 #include "ScheduleFixture.h"
 
+#include "cycles/CycleEditor.h"
 #include "data/DbError.h"
 #include "data/ListLookup.h"
 #include "mainwindow/ListFill.h"
@@ -24,6 +25,7 @@ private slots:
     void removeSelectsThePositionBefore();
     void sameCycleTwice();
     void cycleOfAnotherVersionKeepsItsVersion();
+    void sourceVersionFollowsTheRefilledList();
     void reopenShowsTheOrderTheListShowed();
     void failureHalfWayLeavesTheRepositoryAsBefore_data();
     void failureHalfWayLeavesTheRepositoryAsBefore();
@@ -219,6 +221,39 @@ void tst_schedulecycles::cycleOfAnotherVersionKeepsItsVersion()
     f.open("Weekly");
     f.open("Nightly");
     QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "Y", "B", "C"}));
+}
+
+void tst_schedulecycles::sourceVersionFollowsTheRefilledList()
+{
+    // A cycle saved on the Cycle tab refills the available cycles with the current version's:
+    // the source version shown is that version again, and an insert stores it.
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto& ui = f.ui();
+    f.open("Weekly");
+    ui.SSScheduleTab->setCurrentIndex(1);
+    const int other = ComboIndexByItemData(ui.cbScheduleApp, f.b.version2);
+    ui.cbScheduleApp->setCurrentIndex(other);
+    emit ui.cbScheduleApp->activated(other);
+    QCOMPARE(f.texts(ui.lbAvailableCycles), QStringList{"Y"});
+
+    auto& cycle = f.w->cycleEditor().ui;
+    f.w->ui.SSMainTab->setCurrentIndex(2);
+    QTest::keyClicks(cycle.txtCycleName, "N");
+    QTest::mouseClick(cycle.cmdSaveCycleHeader, Qt::LeftButton);
+    QCOMPARE(Prompt::asked(), QStringList());
+    f.w->ui.SSMainTab->setCurrentIndex(3);
+    QCOMPARE(f.texts(ui.lbAvailableCycles), (QStringList{"A", "B", "C", "N", "X"}));
+    QCOMPARE(ui.cbScheduleApp->currentData().toInt(), f.b.version);
+    QCOMPARE(f.state().iScheduleSourceVerKey, f.b.version);
+
+    f.pick(ui.lbAvailableCycles, 3);
+    f.press(ui.cmdInsertCycleAfter);
+    QCOMPARE(f.stored(f.weekly), QStringList{"N"});
+    QCOMPARE(
+        f.repo.value("SELECT iCycleVerKey FROM tScheduleCycles WHERE iScheduleKey = ?", {f.weekly})
+            .toInt(),
+        f.b.version);
 }
 
 void tst_schedulecycles::reopenShowsTheOrderTheListShowed()
