@@ -9,12 +9,14 @@
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
+#include "processes/TextLimit.h"
 #include "schedules/ScheduleEditor.h"
 
 #include <optional>
 
 namespace {
 constexpr int kDevelopmentStatusKey = 6;
+constexpr int kDescriptionLimit = 255;
 } // namespace
 
 CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
@@ -39,7 +41,13 @@ CycleEditor::~CycleEditor() = default;
 void CycleEditor::connectHandlers()
 {
     connect(ui.txtCycleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
+    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] {
+        // The box holds at most 255 characters, as the column does; text the program shows is
+        // left whole.
+        if (!m_state.bRefreshing)
+            TextLimit::cutUserText(ui.txtCycleDesc, kDescriptionLimit);
+        markChanged(false);
+    });
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });

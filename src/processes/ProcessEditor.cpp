@@ -13,11 +13,10 @@
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
+#include "processes/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace {
 
@@ -113,18 +112,8 @@ void ProcessEditor::markChanged(bool nameEdited)
 void ProcessEditor::limitDescription()
 {
     // The user types or pastes at most 255 characters; text the program shows is left whole.
-    if (m_state.bRefreshing)
-        return;
-    QPlainTextEdit* box = ui.txtProcessDesc;
-    const int excess = box->document()->characterCount() - 1 - kDescriptionLimit;
-    if (excess <= 0)
-        return;
-    QTextCursor cursor = box->textCursor();
-    const int end = cursor.position() >= excess ? cursor.position() : kDescriptionLimit + excess;
-    cursor.setPosition(end - excess);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    box->setTextCursor(cursor);
+    if (!m_state.bRefreshing)
+        TextLimit::cutUserText(ui.txtProcessDesc, kDescriptionLimit);
 }
 
 // ---- open ----

@@ -41,6 +41,7 @@ private slots:
     void processSaveKeepsTheShownStartingState();
     void saveAsAsksAboutAPendingBindingFirst_data();
     void saveAsAsksAboutAPendingBindingFirst();
+    void descriptionTakesAtMost255();
 };
 
 namespace {
@@ -806,6 +807,31 @@ void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
     QCOMPARE(ui.txtCycleName->text(), QString());
     QCOMPARE(p.state().iCurrentCycleKey, 0);
     QVERIFY(p.state().bSaveSucceeded);
+}
+
+void tst_cycleeditor::descriptionTakesAtMost255()
+{
+    CyclePage p;
+    const QString stored(300, 'l');
+    p.cycle("Long", {}, {{"mCycleDesc", stored}});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    // Typed or pasted, the box keeps 255 characters and drops what went in beyond them.
+    QTest::keyClicks(ui.txtCycleDesc, QString(250, 'a'));
+    ui.txtCycleDesc->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(ui.txtCycleDesc, "bcdefghij");
+    QCOMPARE(ui.txtCycleDesc->toPlainText(), "bcdef" + QString(250, 'a'));
+    ui.txtCycleDesc->moveCursor(QTextCursor::End);
+    ui.txtCycleDesc->insertPlainText("pasted");
+    QCOMPARE(ui.txtCycleDesc->toPlainText(), "bcdef" + QString(250, 'a'));
+    p.typeName("Short");
+    p.click(ui.cmdSaveCycleHeader);
+    QCOMPARE(p.repo.value("SELECT mCycleDesc FROM tCycle WHERE sCycleName = 'Short'").toString(),
+             "bcdef" + QString(250, 'a'));
+    // What another module stored is shown whole, and opening it changes nothing.
+    p.open("Long");
+    QCOMPARE(ui.txtCycleDesc->toPlainText(), stored);
+    QVERIFY(!p.state().bCycleChanged);
 }
 
 TARSEL_TEST_MAIN(tst_cycleeditor)
