@@ -35,6 +35,7 @@ CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
     });
     connect(ui.cmdSaveCycleProcess, &QPushButton::clicked, this,
             &CycleProcessesPage::SaveCycleProcess);
+    referTo(-1);
 }
 
 void CycleProcessesPage::showSequence(int cycleKey)
@@ -53,8 +54,16 @@ void CycleProcessesPage::forgetPosition()
 {
     ListFill::select(ui.cbCycleProcessFileInstance, 0);
     ListFill::select(ui.cbCycleProcessFileLayout, 0);
-    m_state.iCycleProcessListIndex = -1;
+    referTo(-1);
     m_state.bCycleProcessChanged = false;
+}
+
+void CycleProcessesPage::referTo(int row)
+{
+    m_state.iCycleProcessListIndex = row;
+    // A frame that refers to no position has nothing to edit or save: it shows so, rather than
+    // taking a binding its Save would store nowhere.
+    ui.grpCycleProcessData->setEnabled(row >= 0);
 }
 
 void CycleProcessesPage::markPositionChanged()
@@ -132,7 +141,7 @@ void CycleProcessesPage::insert(bool after)
         list->insertItem(p, item);
     }
     ListFill::select(list, p);
-    m_state.iCycleProcessListIndex = p;
+    referTo(p);
     m_state.bCycleProcessChanged = false;
     try {
         showInsertedBinding(position.binding);
@@ -199,7 +208,7 @@ void CycleProcessesPage::openPosition(int row)
     }
     RefreshingGuard guard(m_state);
     ListFill::selectAfterUserInput(list, row);
-    m_state.iCycleProcessListIndex = row;
+    referTo(row);
     try {
         const auto binding =
             CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(list, row));

@@ -48,6 +48,8 @@ private:
     void markPositionChanged();
     // The Data frame shows "None" and refers to no position.
     void forgetPosition();
+    // The position the Data frame refers to (-1: none).
+    void referTo(int row);
     void showInsertedBinding(const CycleStore::Binding& binding);
 
     frmMainForm& m_main;

@@ -222,9 +222,12 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
+    // Nothing opened yet: the Data frame has no position to edit.
+    QVERIFY(!ui.grpCycleProcessData->isEnabled());
     p.pick(ui.lbAvailableProcesses, "Pay");
     p.click(ui.cmdInsertCycleProcessAfter);
     // The new position starts with the process's binding, and the Data frame shows it.
+    QVERIFY(ui.grpCycleProcessData->isEnabled());
     QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set B"));
     const int position = p.storedKeys(cycle).value(0);
@@ -408,16 +411,16 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), 1);
     const QStringList before = p.snapshot();
 
-    // The frame refers to no position: an edit there is nothing pending, and Save writes nothing.
-    p.choose(ui.cbCycleProcessFileLayout, "Customers");
-    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    // The frame refers to no position: it takes no edit, and its save writes nothing.
+    QVERIFY(!ui.grpCycleProcessData->isEnabled());
     QVERIFY(!p.state().bCycleProcessChanged);
-    p.click(ui.cmdSaveCycleProcess);
+    p.w->cycleEditor().SaveCycleProcess();
     QVERIFY(p.state().bSaveSucceeded);
     QCOMPARE(p.snapshot(), before);
 
     // Once a position is opened, Save writes to it.
     ui.lbSelectedProcesses->setCurrentRow(0);
+    QVERIFY(ui.grpCycleProcessData->isEnabled());
     p.choose(ui.cbCycleProcessFileInstance, "Set A");
     p.click(ui.cmdSaveCycleProcess);
     QCOMPARE(p.repo
