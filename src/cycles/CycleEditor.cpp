@@ -12,6 +12,7 @@
 #include "processes/TextLimit.h"
 #include "schedules/ScheduleEditor.h"
 
+#include <QItemSelectionModel>
 #include <optional>
 
 namespace {
@@ -34,9 +35,20 @@ CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
     connectHandlers();
+
+    // Delete acts on the selected cycle, so it is available exactly while one is selected
+    // (after a Save the refilled list has none; a click with Ctrl removes it). The selection
+    // model reports every change, the program's own and a refill's included.
+    connect(ui.lbCycleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        ui.cmdDeleteCycleHeader->setEnabled(ListFill::selectedRow(ui.lbCycleList) >= 0);
+    });
 }
 
-CycleEditor::~CycleEditor() = default;
+CycleEditor::~CycleEditor()
+{
+    // The list empties its model while the widgets are torn down: nothing left to update.
+    ui.lbCycleList->selectionModel()->disconnect(this);
+}
 
 void CycleEditor::connectHandlers()
 {
@@ -121,7 +133,6 @@ void CycleEditor::openCycle(int row)
     m_state.bNewCycle = false;
     m_state.bCycleChanged = false;
     ui.cmdCycleInfo->setEnabled(true);
-    ui.cmdDeleteCycleHeader->setEnabled(true);
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, true);
@@ -185,7 +196,6 @@ void CycleEditor::newCycle()
     m_state.bCycleChanged = false;
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdCycleInfo->setEnabled(false);
-    ui.cmdDeleteCycleHeader->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, false);
     m_state.iCurrentCycleKey = 0;
 }
@@ -252,9 +262,8 @@ void CycleEditor::SaveCycleHeader()
     // The refill leaves the dependency unselected; a second Save must not store "None".
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, fields.dependencyKey));
-    // The refilled cycle list has no selection, so Delete has nothing to act on, and a
-    // cancelled Open restores no selection rather than an entry that may now be another cycle.
-    ui.cmdDeleteCycleHeader->setEnabled(false);
+    // The refilled cycle list has no selection (so Delete is unavailable): a cancelled Open
+    // restores none rather than an entry that may now be another cycle.
     m_state.iCycleListIndex = -1;
 
     ui.SSCycleTab->setTabEnabled(1, true);

@@ -42,6 +42,7 @@ private slots:
     void saveAsAsksAboutAPendingBindingFirst_data();
     void saveAsAsksAboutAPendingBindingFirst();
     void descriptionTakesAtMost255();
+    void deleteFollowsTheSelection();
 };
 
 namespace {
@@ -320,16 +321,21 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled()); // nothing selected to delete
     QCOMPARE(ui.cbCycleDependency->currentText(), QString("Earlier"));
 
-    // A second Save keeps the dependency and changes only the modification data.
-    QTest::qWait(1100);
+    // A second Save keeps the dependency and changes only the modification data. Both dates
+    // are set back first, so the new one differs without waiting for the clock.
+    const QDateTime back(QDate(2020, 1, 2), QTime(3, 4, 5));
+    p.repo.db().exec("UPDATE tCycle SET dCycleCreateDate = ?, dCycleLastModifiedDate = ? "
+                     "WHERE iCycleKey = ?",
+                     {back, back, key});
+    const QString setBack = cycleColumn(p, "dCycleCreateDate", key);
     ui.txtCycleDesc->setPlainText("changed");
     p.click(ui.cmdSaveCycleHeader);
     QVERIFY(p.state().bSaveSucceeded);
     QCOMPARE(p.repo.count("tCycle"), 2);
     QCOMPARE(cycleColumn(p, "mCycleDesc", key), QString("changed"));
     QCOMPARE(cycleColumn(p, "iCycleDependencyKey", key).toInt(), earlier);
-    QCOMPARE(cycleColumn(p, "dCycleCreateDate", key), created);
-    QVERIFY(cycleColumn(p, "dCycleLastModifiedDate", key) != created);
+    QCOMPARE(cycleColumn(p, "dCycleCreateDate", key), setBack);
+    QVERIFY(cycleColumn(p, "dCycleLastModifiedDate", key) != setBack);
     QCOMPARE(cycleKeywords(p, key), QVector<int>{kw});
 }
 
@@ -832,6 +838,30 @@ void tst_cycleeditor::descriptionTakesAtMost255()
     p.open("Long");
     QCOMPARE(ui.txtCycleDesc->toPlainText(), stored);
     QVERIFY(!p.state().bCycleChanged);
+}
+
+void tst_cycleeditor::deleteFollowsTheSelection()
+{
+    // Delete acts on the selected entry: it is available exactly while there is one.
+    CyclePage p;
+    p.cycle("Main");
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.w->resize(1000, 700);
+    QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
+    p.open("Main", Pick::Mouse);
+    QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
+    // A click with Ctrl takes the selection away; the cycle stays shown.
+    QListWidget* list = ui.lbCycleList;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(list->item(0)).center());
+    QCOMPARE(ListFill::selectedRow(list), -1);
+    QCOMPARE(ui.txtCycleName->text(), QString("Main"));
+    QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
+    p.open("Main", Pick::Mouse);
+    QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
+    p.click(ui.cmdNewCycleHeader);
+    QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
 }
 
 TARSEL_TEST_MAIN(tst_cycleeditor)
