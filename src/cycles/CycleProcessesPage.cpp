@@ -27,6 +27,12 @@ CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
     connect(ui.cmdRemoveCycleProcess, &QPushButton::clicked, this, &CycleProcessesPage::remove);
     connect(ui.lbSelectedProcesses, &QListWidget::currentRowChanged, this,
             &CycleProcessesPage::openPosition);
+    // After a removal the entry before it is selected but not opened: a click on it, which
+    // changes no current row, opens it.
+    connect(ui.lbSelectedProcesses, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (m_state.iCycleProcessListIndex < 0)
+            openPosition(this->ui.lbSelectedProcesses->row(item));
+    });
     connect(ui.cbCycleProcessFileLayout, &QComboBox::activated, this,
             &CycleProcessesPage::layoutChanged);
     connect(ui.cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {

@@ -418,6 +418,13 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     QVERIFY(p.state().bSaveSucceeded);
     QCOMPARE(p.snapshot(), before);
 
+    // A click on the entry selected after the removal opens it.
+    p.w->resize(1000, 700);
+    pickEntry(ui.lbSelectedProcesses, 1, Pick::Mouse);
+    QCOMPARE(p.state().iCycleProcessListIndex, 1);
+    QVERIFY(ui.grpCycleProcessData->isEnabled());
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set B"));
+
     // Once a position is opened, Save writes to it.
     ui.lbSelectedProcesses->setCurrentRow(0);
     QVERIFY(ui.grpCycleProcessData->isEnabled());
