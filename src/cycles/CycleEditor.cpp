@@ -64,7 +64,10 @@ void CycleEditor::connectHandlers()
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
     connect(ui.cbCycleDependency, &QComboBox::activated, this, &CycleEditor::dependencyChanged);
-    connect(ui.cbCycleFileLayout, &QComboBox::activated, this, &CycleEditor::layoutChanged);
+    // A real change only: choosing the layout shown again must not rebuild its recordsets and
+    // lose the one chosen (the program's own selections are made with signals blocked).
+    connect(ui.cbCycleFileLayout, &QComboBox::currentIndexChanged, this,
+            &CycleEditor::layoutChanged);
 
     connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
     connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);

@@ -33,7 +33,9 @@ CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
         if (m_state.iCycleProcessListIndex < 0)
             openPosition(this->ui.lbSelectedProcesses->row(item));
     });
-    connect(ui.cbCycleProcessFileLayout, &QComboBox::activated, this,
+    // A real change only: choosing the layout shown again must not rebuild its recordsets and
+    // lose the one chosen (the program's own selections are made with signals blocked).
+    connect(ui.cbCycleProcessFileLayout, &QComboBox::currentIndexChanged, this,
             &CycleProcessesPage::layoutChanged);
     connect(ui.cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {
         if (!m_state.bRefreshing)

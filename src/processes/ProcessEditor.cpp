@@ -91,7 +91,10 @@ void ProcessEditor::connectHandlers()
             &ProcessEditor::cmdSaveProcessAs_Click);
     connect(ui.cbProcessDependency, &QComboBox::activated, this,
             &ProcessEditor::cbProcessDependency_Click);
-    connect(ui.cbProcessFileLayout, &QComboBox::activated, this,
+    // A real change only: choosing the layout shown again (as closing its list on the
+    // current entry does) must not rebuild its recordsets and lose the one chosen. The
+    // program's own selections are made with signals blocked.
+    connect(ui.cbProcessFileLayout, &QComboBox::currentIndexChanged, this,
             &ProcessEditor::cbProcessFileLayout_Click);
     connect(ui.cmdAddProcessKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentProcessKey); });

@@ -467,6 +467,9 @@ void tst_cycleeditor::layoutChangeOffersItsRecordSets()
     QCOMPARE(ui.cbCycleFileInstance->currentIndex(), -1);
     QVERIFY(p.state().bCycleChanged && ui.cmdSaveCycleHeader->isEnabled());
     p.choose(ui.cbCycleFileInstance, "Set A");
+    // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
+    p.choose(ui.cbCycleFileLayout, "Customers");
+    QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("Set A"));
     p.choose(ui.cbCycleFileLayout, "None");
     QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("None"));
     QCOMPARE(ui.cbCycleFileInstance->count(), 3);

@@ -244,6 +244,9 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     p.choose(ui.cbCycleProcessFileLayout, "Orders");
     QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList{"Pay"});
     p.choose(ui.cbCycleProcessFileInstance, "Big orders");
+    // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
+    p.choose(ui.cbCycleProcessFileLayout, "Orders");
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Big orders"));
     QVERIFY(p.state().bCycleProcessChanged);
     p.click(ui.cmdSaveCycleProcess);
     QVERIFY(!p.state().bCycleProcessChanged);

@@ -383,6 +383,9 @@ void tst_processeditor::layoutChangeOffersItsRecordSets()
     QVERIFY(page.state().bProcessChanged);
     QVERIFY(ui.cmdSaveProcessHeader->isEnabled());
     page.choose(ui.cbProcessFileInstance, "Gold");
+    // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
+    page.choose(ui.cbProcessFileLayout, "Customers");
+    QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("Gold"));
     page.choose(ui.cbProcessFileLayout, "None");
     QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("None"));
 }
