@@ -143,7 +143,7 @@ void CycleEditor::openCycle(int row)
 
 void CycleEditor::showFields(const CycleStore::Cycle& c)
 {
-    ui.txtCycleName->setText(c.name);
+    TextLimit::showWhole(ui.txtCycleName, c.name);
     ui.txtCycleDesc->setPlainText(c.description);
     ListFill::select(ui.cbCycleStatus, ComboIndexByItemData(ui.cbCycleStatus, c.statusKey));
     ListFill::select(ui.cbCycleDependency,
@@ -180,7 +180,7 @@ void CycleEditor::newCycle()
     if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    ui.txtCycleName->clear();
+    TextLimit::showWhole(ui.txtCycleName, QString());
     ui.txtCycleDesc->clear();
     ListFill::select(ui.cbCycleStatus,
                      ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));

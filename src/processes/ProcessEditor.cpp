@@ -161,7 +161,7 @@ void ProcessEditor::lbProcessList_Click(int row)
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)
 {
-    ui.txtProcessName->setText(p.name);
+    TextLimit::showWhole(ui.txtProcessName, p.name);
     ui.txtProcessDesc->setPlainText(p.description);
     selectByKey(ui.cbProcessRole, p.roleKey);
     selectByKey(ui.cbProcessStatus, p.statusKey);
@@ -200,7 +200,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     if (m_main.ProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    ui.txtProcessName->clear();
+    TextLimit::showWhole(ui.txtProcessName, QString());
     ui.txtProcessDesc->clear();
     ListFill::select(ui.cbProcessRole, -1);
     ListFill::select(ui.cbProcessStatus,

@@ -1,5 +1,6 @@
 #include "processes/TextLimit.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,6 +18,19 @@ void cutUserText(QPlainTextEdit* box, int limit)
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     box->setTextCursor(cursor);
+}
+
+void showWhole(QLineEdit* box, const QString& text)
+{
+    // The form's limit, remembered the first time the box's own limit is changed here.
+    static const char* const kEntryLimit = "entryLimit";
+    QVariant limit = box->property(kEntryLimit);
+    if (!limit.isValid()) {
+        limit = box->maxLength();
+        box->setProperty(kEntryLimit, limit);
+    }
+    box->setMaxLength(qMax(limit.toInt(), int(text.size())));
+    box->setText(text);
 }
 
 } // namespace TextLimit

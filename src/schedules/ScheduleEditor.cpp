@@ -7,6 +7,7 @@
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
+#include "processes/TextLimit.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
 
@@ -121,8 +122,8 @@ void ScheduleEditor::OpenSchedule(int row)
     try {
         Db& repo = m_globals.repo();
         const ScheduleStore::Schedule s = ScheduleStore::read(repo, m_state.iCurrentScheduleKey);
-        ui.txtScheduleName->setText(s.name);
-        ui.txtScheduleDesc->setText(s.description.value_or(QStringLiteral(" ")));
+        TextLimit::showWhole(ui.txtScheduleName, s.name);
+        TextLimit::showWhole(ui.txtScheduleDesc, s.description.value_or(QStringLiteral(" ")));
         ListFill::select(ui.cbScheduleStatus,
                          ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
         m_keywords->fill(m_state.iCurrentScheduleKey);
@@ -142,8 +143,8 @@ void ScheduleEditor::NewSchedule()
     if (m_main.ScheduleExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    ui.txtScheduleName->clear();
-    ui.txtScheduleDesc->clear();
+    TextLimit::showWhole(ui.txtScheduleName, QString());
+    TextLimit::showWhole(ui.txtScheduleDesc, QString());
     ListFill::select(ui.cbScheduleStatus,
                      ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
     m_keywords->clearSelected();

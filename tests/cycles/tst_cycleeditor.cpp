@@ -43,6 +43,7 @@ private slots:
     void saveAsAsksAboutAPendingBindingFirst();
     void descriptionTakesAtMost255();
     void deleteFollowsTheSelection();
+    void longStoredNameIsShownWhole();
 };
 
 namespace {
@@ -865,6 +866,25 @@ void tst_cycleeditor::deleteFollowsTheSelection()
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
     p.click(ui.cmdNewCycleHeader);
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
+}
+
+void tst_cycleeditor::longStoredNameIsShownWhole()
+{
+    // Another module may store a name beyond the 32 characters the box takes from the user: it
+    // is shown whole, and saving another edit keeps it. A name typed takes 32 at most.
+    CyclePage p;
+    const QString name = QStringLiteral("A name another module stored, beyond 32");
+    const int key = p.cycle(name);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open(name);
+    QCOMPARE(ui.txtCycleName->text(), name);
+    QTest::keyClicks(ui.txtCycleDesc, " edited");
+    p.click(ui.cmdSaveCycleHeader);
+    QCOMPARE(cycleColumn(p, "sCycleName", key), name);
+    p.click(ui.cmdNewCycleHeader);
+    QTest::keyClicks(ui.txtCycleName, QString(40, 'n'));
+    QCOMPARE(ui.txtCycleName->text(), QString(32, 'n'));
 }
 
 TARSEL_TEST_MAIN(tst_cycleeditor)

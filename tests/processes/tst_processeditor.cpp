@@ -42,6 +42,7 @@ private slots:
     void unsavedChangesOnOpen_data();
     void unsavedChangesOnOpen();
     void descriptionTakesAtMost255();
+    void longStoredNameIsShownWhole();
     void keywordMovesWriteAtOnce();
     void filter_data();
     void filter();
@@ -604,6 +605,29 @@ void tst_processeditor::filter()
     page.click(ui.cmdDeleteProcessHeader);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(repo.count("tProcess"), 4);
+}
+
+void tst_processeditor::longStoredNameIsShownWhole()
+{
+    // Another module may store a name beyond the 32 characters the box takes from the user: it
+    // is shown whole, and saving another edit keeps it. A name typed takes 32 at most.
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const QString name = QStringLiteral("A name another module stored, beyond 32");
+    const int key = addProcess(repo, b.version, b.planning, name);
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open(name);
+    QCOMPARE(ui.txtProcessName->text(), name);
+    QTest::keyClicks(ui.txtProcessName, "x"); // no longer than it is
+    QCOMPARE(ui.txtProcessName->text(), name);
+    QTest::keyClicks(ui.txtProcessDesc, " edited");
+    page.click(ui.cmdSaveProcessHeader);
+    QCOMPARE(
+        repo.value("SELECT sProcessName FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
+        name);
+    QTest::keyClicks(ui.txtProcessName, QString(40, 'n'));
+    QCOMPARE(ui.txtProcessName->text(), QString(32, 'n'));
 }
 
 TARSEL_TEST_MAIN(tst_processeditor)

@@ -39,6 +39,7 @@ private slots:
     void saveAsRefuses();
     void saveAsFailureLeavesNothing_data();
     void saveAsFailureLeavesNothing();
+    void longStoredNameIsShownWhole();
 };
 
 namespace {
@@ -641,6 +642,29 @@ void tst_scheduleeditor::saveAsFailureLeavesNothing()
     f.pick(ui.lbAvailableCycles, 0);
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "A", "B", "C"}));
+}
+
+void tst_scheduleeditor::longStoredNameIsShownWhole()
+{
+    // Another module may store a name beyond the 32 characters the box takes from the user: it
+    // is shown whole, and saving another edit keeps it. A name typed takes 32 at most.
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto& ui = f.ui();
+    const QString name = QStringLiteral("A name another module stored, beyond 32");
+    f.repo.db().exec("UPDATE tSchedule SET sScheduleName = ? WHERE iScheduleKey = ?",
+                     {name, f.weekly});
+    f.w->RefreshSchedules();
+    f.open(name);
+    QCOMPARE(ui.txtScheduleName->text(), name);
+    f.type(ui.txtScheduleDesc, "edited");
+    f.press(ui.cmdSaveSchedule);
+    QCOMPARE(f.repo.value("SELECT sScheduleName FROM tSchedule WHERE iScheduleKey = ?", {f.weekly})
+                 .toString(),
+             name);
+    f.press(ui.cmdNewSchedule);
+    QTest::keyClicks(ui.txtScheduleName, QString(40, 'n'));
+    QCOMPARE(ui.txtScheduleName->text(), QString(32, 'n'));
 }
 
 TARSEL_TEST_MAIN(tst_scheduleeditor)
