@@ -188,6 +188,9 @@ void CycleEditor::newCycle()
     ListFill::select(ui.cbCycleState, -1);
     ListFill::select(ui.cbCycleFileInstance, 0);
     ListFill::select(ui.cbCycleFileLayout, 0);
+    // Cleared with the rest: left as the cycle shown before had it, the tick went unseen
+    // into the new cycle.
+    ui.ckCycleManual->setChecked(false);
     m_keywords->clearSelected();
     m_main.RefreshCycleKeywords();
     m_processes->clear();

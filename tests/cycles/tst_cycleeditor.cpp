@@ -201,8 +201,9 @@ void tst_cycleeditor::newClearsTheEditor()
     const int a = p.process("A");
     const int kw = p.keyword("Smoke");
     p.keyword("Nightly");
-    const int cycle =
-        p.cycle("Main", {a}, {{"iCycleRecordKey", p.layout}, {"sCycleData", "Set A"}});
+    const int cycle = p.cycle(
+        "Main", {a},
+        {{"iCycleRecordKey", p.layout}, {"sCycleData", "Set A"}, {"bCycleIsAutomated", false}});
     keywordRel(p, kw, cycle);
     // A cycle whose first position holds process 0 shows no sequence at all.
     p.position(p.cycle("Zero"), 0, 1);
@@ -212,8 +213,12 @@ void tst_cycleeditor::newClearsTheEditor()
     QCOMPARE(ui.lbSelectedProcesses->count(), 0);
     QVERIFY(Prompt::asked().isEmpty());
     p.open("Main");
+    QVERIFY(ui.ckCycleManual->isChecked());
     p.click(ui.cmdNewCycleHeader);
     QCOMPARE(ui.txtCycleName->text(), QString());
+    // Every field is cleared, the manual flag too: a new cycle does not take it silently
+    // from the cycle shown before.
+    QVERIFY(!ui.ckCycleManual->isChecked());
     QCOMPARE(ui.txtCycleDesc->toPlainText(), QString());
     QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
     QCOMPARE(ui.cbCycleDependency->currentIndex(), -1);
