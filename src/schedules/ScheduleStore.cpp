@@ -102,12 +102,16 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
 {
     const int number = listPosition + 1;
     Sequence::renumber(db, kPositions, scheduleKey, number);
+    // Only a cycle that still exists: a position naming a deleted one would make the schedule
+    // fail to open from then on.
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
-                       "iCycleSequenceNum) VALUES (?, ?, ?, ?) RETURNING iScheduleCycleKey"),
-        {scheduleKey, cycleKey, cycleVersionKey, number});
+                       "iCycleSequenceNum) SELECT CAST(? AS INTEGER), iCycleKey, "
+                       "CAST(? AS INTEGER), CAST(? AS INTEGER) FROM tCycle WHERE iCycleKey = ? "
+                       "RETURNING iScheduleCycleKey"),
+        {scheduleKey, cycleVersionKey, number, cycleKey});
     if (!q.next())
-        throw DbError(QStringLiteral("The database did not return the key of the new row."));
+        throw DbError(noCurrentRecordMessage()); // another user deleted the cycle
     const int key = requireInt(q.value(0));
     q.finish();
     return key;

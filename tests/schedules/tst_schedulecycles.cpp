@@ -31,6 +31,7 @@ private slots:
     void failureHalfWayLeavesTheRepositoryAsBefore();
     void failedStatusUpdateKeepsTheEdit();
     void openWithAMissingCycleIsAnError();
+    void insertOfACycleDeletedMeanwhileIsRefused();
     void firstPositionWithCycleZeroShowsNoSequence();
 };
 
@@ -336,6 +337,27 @@ void tst_schedulecycles::failureHalfWayLeavesTheRepositoryAsBefore()
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(!f.repo.db().inTransaction());
+}
+
+void tst_schedulecycles::insertOfACycleDeletedMeanwhileIsRefused()
+{
+    // Another user deleted the cycle after it was listed: inserting it stores nothing, rather
+    // than a position that would make the schedule fail to open.
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto& ui = f.ui();
+    f.open("Nightly");
+    f.repo.db().exec("DELETE FROM tCycle WHERE iCycleKey = ?", {f.cycleX});
+    f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "X"));
+    f.press(ui.cmdInsertCycleAfter);
+    QCOMPARE(Prompt::asked(),
+             QStringList{"Error while appending Schedule Cycle: " + noCurrentRecordMessage()});
+    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(f.stored(f.nightly), (QStringList{"A", "B", "C"}));
+    QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ?", {f.nightly}), 3);
+    f.open("Weekly");
+    f.open("Nightly");
+    QCOMPARE(Prompt::asked().size(), 1); // opens without an error
 }
 
 void tst_schedulecycles::failedStatusUpdateKeepsTheEdit()
