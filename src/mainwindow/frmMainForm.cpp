@@ -362,14 +362,17 @@ void frmMainForm::RefreshScheduleKeywords()
 namespace {
 // Yes: remember the list's selection, save, restore it; the prompt then reports whether the
 // save failed. `guard` sets bRefreshing around it, as all prompts but the process one do.
+// The entry is found again by its key: a save that renames a record re-sorts the list, and
+// the same position would then highlight another record.
 bool answerYes(MainState& s, QListWidget* list, const std::function<void()>& save, bool guard)
 {
     const int index = list ? list->currentRow() : -1;
+    const int key = index >= 0 ? ListFill::listKey(list, index) : 0;
     if (guard)
         s.bRefreshing = true;
     save();
     if (list)
-        ListFill::select(list, index);
+        ListFill::select(list, index >= 0 ? ListFill::rowOfKey(list, key) : -1);
     if (guard)
         s.bRefreshing = false;
     return !s.bSaveSucceeded;

@@ -61,6 +61,7 @@ private slots:
     void exitAsksInOrderAndStopsAtCancel();
     void noAnswerToRequirementsKeepsItsFlag();
     void frameCloseRunsThePrompts();
+    void yesRestoresTheSavedRecordSelected();
     void mouseClickOpensRecords();
     void yesSavesOrStops_data();
     void yesSavesOrStops();
@@ -528,8 +529,12 @@ void tst_mainwindow::mouseClickOpensRecords()
     TestRepo repo;
     const auto b = repo.seedBasics();
     repo.insert("tProcess", {{"sProcessName", "Ship order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0},
-                             {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"}});
-    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning}});
+                             {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"},
+                             {"iProcessRoleKey", 0}, {"iProcessDependencyKey", 0},
+                             {"iProcessStartStateKey", 0}, {"iProcessOwnerKey", 0},
+                             {"iProcessRequirementKey", 0}});
+    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning},
+                           {"iCycleDependencyKey", 0}, {"iCycleStartStateKey", 0}, {"mCycleDesc", "d"}});
     repo.insert("tSchedule", {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment},
                               {"iScheduleStatus", b.planning}});
     MainWindowHarness h(repo);
@@ -552,6 +557,37 @@ void tst_mainwindow::mouseClickOpensRecords()
         QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(c.name->text(), c.expected);
     }
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+}
+
+void tst_mainwindow::yesRestoresTheSavedRecordSelected()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    for (const char* name : {"Alpha", "Beta"})
+        repo.insert("tProcess", {{"sProcessName", name}, {"iProcessVerKey", b.version}, {"iProcessType", 0},
+                                 {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"},
+                                 {"iProcessRoleKey", 0}, {"iProcessDependencyKey", 0},
+                                 {"iProcessStartStateKey", 0}, {"iProcessOwnerKey", 0},
+                                 {"iProcessRequirementKey", 0}});
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    auto& p = w->processEditor().ui;
+    p.lbProcessList->setCurrentRow(1); // Beta
+    QCOMPARE(p.txtProcessName->text(), QString("Beta"));
+    p.txtProcessName->clear();
+    QTest::keyClicks(p.txtProcessName, "Aardvark"); // now sorts first
+    w->state().bCycleChanged = true;                 // a later question to stop the exit
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    child<QPushButton>(w, "cmdExit_2")->click();
+    QVERIFY(w->isVisible());
+    QCOMPARE(repo.count("tProcess", "sProcessName = ?", {"Aardvark"}), 1);
+    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Aardvark", "Alpha"}));
+    QVERIFY(p.lbProcessList->currentItem());
+    QCOMPARE(p.lbProcessList->currentItem()->text(), QString("Aardvark"));
+    h.discard();
 }
 
 void tst_mainwindow::frameCloseRunsThePrompts()
