@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build clang
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
   libqt6sql6-sqlite libqt6sql6-odbc
-  unixodbc unixodbc-dev odbc-postgresql postgresql sqlite3
+  unixodbc unixodbc-dev odbc-postgresql postgresql sqlite3 libsqlite3-dev
   xvfb xauth poppler-utils
 )
 

@@ -69,6 +69,8 @@ public:
 
     // How many statements this connection has run: the benchmarks count round trips.
     qint64 statementCount() const { return m_statements; }
+    // Counts a statement run on this connection's handle outside this class (TextRows).
+    void countStatement() { ++m_statements; }
 
 private:
     Db(QString connectionName, Engine engine);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringEncoder>
+#include <QVarLengthArray>
+#include <QVariant>
+#include <functional>
+
+class Db;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One row of a TextStatement, valid only while the row handler runs. Columns count from 0;
+// text comes as UTF-8 bytes.
+class TextRow {
+public:
+    int size() const { return m_columns; }
+    bool isNull(int column) const;
+    // The column's text; empty for NULL.
+    QByteArrayView text(int column) const;
+    // The same as a QString (null for NULL), as Qt's drivers read it.
+    QString string(int column) const;
+    // As Values::requireText and requireInt: NULL is "Invalid use of Null".
+    QByteArrayView requireText(int column) const;
+    QString requireString(int column) const;
+    int requireInt(int column) const;
+
+    // UTF-8 to a QString keeping a leading U+FEFF, which QString::fromUtf8 would drop.
+    static QString toString(QByteArrayView utf8);
+
+private:
+    friend class TextStatement;
+    void checkColumn(int column) const;
+
+    int m_columns = 0;
+    sqlite3_stmt* m_stmt = nullptr; // SQLite
+    // Other engines: the row's values, each converted to UTF-8 when first asked for.
+    QVarLengthArray<QVariant, 4> m_values;
+    mutable QVarLengthArray<QByteArray, 4> m_texts;
+    mutable QVarLengthArray<bool, 4> m_converted;
+    mutable QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// A statement whose text goes in and comes out as UTF-8, with no QVariant per value on
+// SQLite: there it runs through the SQLite library on the connection's own handle (Qt's
+// driver would convert every text to UTF-16 and back and wrap each value in a QVariant).
+// Other engines run it through Db's prepared, forward-only queries. Prepared once, run any
+// number of times with new values; values are bound by position, from 0. Counted in
+// Db::statementCount(); a failure throws DbError with the database's message.
+class TextStatement {
+public:
+    using RowHandler = std::function<void(const TextRow& row)>;
+    // Many: a statement run in a loop; other engines keep it prepared for the connection, as
+    // Db::execCached does. SQLite keeps it prepared for this object's life either way.
+    enum class Runs { Once, Many };
+
+    TextStatement(Db& db, const QString& sql, Runs runs = Runs::Once);
+    ~TextStatement();
+    TextStatement(const TextStatement&) = delete;
+    TextStatement& operator=(const TextStatement&) = delete;
+
+    // UTF-8 text. The bytes are not copied: they must stay as they are until run() returns.
+    void bindText(int index, QByteArrayView utf8);
+    void bindInt(int index, qint64 value);
+    void bindNull(int index);
+    // A value as Db binds it: integers, text (a null QString is NULL), NULL. Text is copied.
+    void bind(int index, const QVariant& value);
+
+    // Runs the statement with the values bound since the last run (they stay bound); each row
+    // goes to `row`. An exception from `row` stops the run and passes on.
+    void run(const RowHandler& row = {});
+
+private:
+    [[noreturn]] void fail();
+    void checkIndex(int index) const;
+
+    Db& m_db;
+    QString m_sql;
+    Runs m_runs;
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QList<QByteArray> m_copies; // texts bind() copied, by index, for SQLite
+    QVariantList m_values;      // other engines
+};
+
+namespace TextRows {
+
+// Runs a SELECT once with `values` bound and hands each row to `row`.
+void select(Db& db, const QString& sql, const QVariantList& values,
+            const TextStatement::RowHandler& row);
+
+} // namespace TextRows
