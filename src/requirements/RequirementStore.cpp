@@ -1,7 +1,7 @@
 #include "requirements/RequirementStore.h"
 
 #include "data/Db.h"
-#include "data/Values.h"
+#include "data/TextRows.h"
 #include "requirements/clsNameDescPair.h"
 
 namespace RequirementStore {
@@ -24,15 +24,14 @@ QString multiRowInsert(int rows)
 
 void load(Db& db, int versionKey, clsNameDescPair& store)
 {
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, "
-                               "sRequirementDesc FROM tRequirement "
-                               "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                {versionKey});
-    while (q.next()) {
-        store.Add(Values::requireText(q.value(1)), Values::textOr(q.value(2)),
-                  Values::requireInt(q.value(0)), false);
-    }
+    TextRows::select(db,
+                     QStringLiteral("SELECT iRequirementKey, sRequirementName, "
+                                    "sRequirementDesc FROM tRequirement "
+                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                     {versionKey}, [&store](const TextRow& row) {
+                         QString name = row.requireString(1);
+                         store.Add(std::move(name), row.string(2), row.requireInt(0), false);
+                     });
 }
 
 void save(Db& db, int versionKey, const clsNameDescPair& store)
@@ -59,39 +58,62 @@ void remove(Db& db, int requirementKey)
                   {requirementKey});
 }
 
-void insert(Db& db, int versionKey, const NameDesc* rows, int count)
+Inserter::Inserter(Db& db, int versionKey)
+    : m_db(db)
+    , m_versionKey(versionKey)
 {
-    static const QString full = multiRowInsert(RowsPerInsert);
-    QVariantList values;
+}
+
+Inserter::~Inserter() = default;
+
+std::unique_ptr<TextStatement> Inserter::prepare(int rows, TextStatement::Runs runs)
+{
+    auto statement =
+        std::make_unique<TextStatement>(m_db, rows == 1 ? InsertOne : multiRowInsert(rows), runs);
+    // Bound values stay bound from run to run: only the texts change.
+    for (int i = 0; i < rows; ++i)
+        statement->bindInt(3 * i, m_versionKey);
+    return statement;
+}
+
+void Inserter::insert(const NameDesc* rows, int count)
+{
     while (count > 0) {
         const int chunk = qMin(count, RowsPerInsert);
-        values.clear();
-        values.reserve(chunk * 3);
-        for (int i = 0; i < chunk; ++i) {
-            values.append(versionKey);
-            values.append(rows[i].name);
-            values.append(rows[i].description);
+        std::unique_ptr<TextStatement> tail; // the last rows of an import, once
+        TextStatement* statement = nullptr;
+        if (chunk == RowsPerInsert) {
+            if (!m_full)
+                m_full = prepare(RowsPerInsert, TextStatement::Runs::Many);
+            statement = m_full.get();
+        } else if (chunk == 1) {
+            if (!m_one)
+                m_one = prepare(1, TextStatement::Runs::Many);
+            statement = m_one.get();
+        } else {
+            tail = prepare(chunk, TextStatement::Runs::Once);
+            statement = tail.get();
         }
-        if (chunk == RowsPerInsert)
-            db.execCached(full, values);
-        else if (chunk == 1)
-            db.execCached(InsertOne, values);
-        else
-            db.exec(multiRowInsert(chunk), values); // the tail, once per import
+        for (int i = 0; i < chunk; ++i) {
+            statement->bindText(3 * i + 1, rows[i].name);
+            statement->bindText(3 * i + 2, rows[i].description);
+        }
+        statement->run();
         rows += chunk;
         count -= chunk;
     }
 }
 
-void forEach(Db& db, int versionKey,
-             const std::function<void(const QString& name, const QString& description)>& row)
+void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView line)>& line)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sRequirementName, sRequirementDesc "
-                                         "FROM tRequirement WHERE iRequirementAppVerKey = ? "
-                                         "ORDER BY sRequirementName"),
-                          {versionKey});
-    while (q.next())
-        row(Values::textOr(q.value(0)), Values::textOr(q.value(1)));
+    // The line is made by the database: one text a row is far cheaper to fetch than two,
+    // through ODBC above all. The TAB is bound as any other value.
+    TextRows::select(db,
+                     QStringLiteral("SELECT COALESCE(sRequirementName, '') || ? || "
+                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                     {QStringLiteral("\t"), versionKey},
+                     [&line](const TextRow& row) { line(row.text(0)); });
 }
 
 } // namespace RequirementStore

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/TextRows.h"
+
+#include <QByteArrayView>
 #include <QString>
-#include <QVector>
 #include <functional>
+#include <memory>
 
 class Db;
 class clsNameDescPair;
@@ -21,20 +24,40 @@ void save(Db& db, int versionKey, const clsNameDescPair& store);
 // Deletes one stored requirement by its key; a row another user removed is an error.
 void remove(Db& db, int requirementKey);
 
+// One row to add, as UTF-8 text.
 struct NameDesc {
-    QString name;
-    QString description;
+    QByteArrayView name;
+    QByteArrayView description;
 };
 // Rows one multi-row INSERT carries, 3 bound values each. PostgreSQL's client library drops
 // the connection when a statement's parameter description exceeds 30,000 bytes (about 7,490
 // values), well below SQLite's 32,766.
 constexpr int RowsPerInsert = 2000;
-// Adds rows to the version, RowsPerInsert a statement. Each statement stores all its rows or
-// none; the caller owns the transaction.
-void insert(Db& db, int versionKey, const NameDesc* rows, int count);
 
-// Every requirement of the version in name order; NULL texts as empty.
-void forEach(Db& db, int versionKey,
-             const std::function<void(const QString& name, const QString& description)>& row);
+// Adds rows to a version, RowsPerInsert a statement. Each statement stores all its rows or
+// none; the caller owns the transaction. Kept for a whole import: each statement is prepared
+// once and keeps the version bound.
+class Inserter {
+public:
+    Inserter(Db& db, int versionKey);
+    ~Inserter();
+    Inserter(const Inserter&) = delete;
+    Inserter& operator=(const Inserter&) = delete;
+
+    // The texts need to stay valid only until this returns.
+    void insert(const NameDesc* rows, int count);
+
+private:
+    std::unique_ptr<TextStatement> prepare(int rows, TextStatement::Runs runs);
+
+    Db& m_db;
+    const int m_versionKey;
+    std::unique_ptr<TextStatement> m_full;
+    std::unique_ptr<TextStatement> m_one;
+};
+
+// Every requirement of the version in name order, as the file's line: name TAB description,
+// NULL texts as empty, UTF-8.
+void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView line)>& line);
 
 } // namespace RequirementStore

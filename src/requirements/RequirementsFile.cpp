@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cstring>
 
 namespace {
@@ -145,11 +146,15 @@ bool RequirementsFileReader::finishLine(Record& out)
     }
     Field& name = m_fields[0];
     Field& desc = m_fields[1];
-    QString nameText, descText;
+    bool cut = name.overflow || desc.overflow || m_lineHasNul;
     if (isAscii(name.bytes, name.length) && isAscii(desc.bytes, desc.length)) {
-        nameText = QString::fromLatin1(name.bytes, name.length);
-        descText = QString::fromLatin1(desc.bytes, desc.length);
+        // One byte a character: cut the bytes.
+        cut = cut || name.length > RequirementsFile::NameLength ||
+              desc.length > RequirementsFile::DescLength;
+        name.length = qMin(name.length, RequirementsFile::NameLength);
+        desc.length = qMin(desc.length, RequirementsFile::DescLength);
     } else {
+        QString nameText, descText;
         const int nameLen =
             name.overflow ? completeUtf8Length(name.bytes, name.length) : name.length;
         const int descLen =
@@ -159,20 +164,25 @@ bool RequirementsFileReader::finishLine(Record& out)
             nameText = fromCp1252(name.bytes, name.length);
             descText = fromCp1252(desc.bytes, desc.length);
         }
+        nameText = leftChars(nameText, RequirementsFile::NameLength, cut);
+        descText = leftChars(descText, RequirementsFile::DescLength, cut);
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        name.length = int(encoder.appendToBuffer(name.bytes, nameText) - name.bytes);
+        desc.length = int(encoder.appendToBuffer(desc.bytes, descText) - desc.bytes);
     }
-    if (nameText.isEmpty()) {
+    // A name of NUL characters only, or of a byte-order mark the decoder drops.
+    if (name.length == 0) {
         if (m_summary.skipped++ == 0)
             m_summary.firstSkipped = m_lineNumber;
         resetLine();
         return false;
     }
-    bool cut = name.overflow || desc.overflow || m_lineHasNul;
-    out.name = leftChars(nameText, RequirementsFile::NameLength, cut);
-    out.description = leftChars(descText, RequirementsFile::DescLength, cut);
+    out.name = QByteArrayView(name.bytes, name.length);
+    out.description = QByteArrayView(desc.bytes, desc.length);
     out.line = m_lineNumber;
     if (cut && m_summary.shortened++ == 0)
         m_summary.firstShortened = m_lineNumber;
-    resetLine();
+    resetLine(); // the bytes stay until the next line is read
     return true;
 }
 
@@ -231,7 +241,6 @@ bool RequirementsFileReader::next(Record& out)
 
 RequirementsFileWriter::RequirementsFileWriter(const QString& path)
     : m_file(std::make_unique<QSaveFile>(path))
-    , m_encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
     , m_buffer(BufferSize, Qt::Uninitialized)
 {
     if (!m_file->open(QIODevice::WriteOnly))
@@ -241,18 +250,18 @@ RequirementsFileWriter::RequirementsFileWriter(const QString& path)
 // Without commit() the temporary file is removed and the target stays as it was.
 RequirementsFileWriter::~RequirementsFileWriter() = default;
 
-void RequirementsFileWriter::write(const QString& name, const QString& description)
+void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 {
-    const qsizetype need = m_encoder.requiredSpace(name.size() + description.size()) + 3;
+    const qsizetype need = utf8.size() + 2;
     if (m_used + need > m_buffer.size()) {
         flush();
         if (need > m_buffer.size())
             m_buffer.resize(need);
     }
     char* out = m_buffer.data() + m_used;
-    out = m_encoder.appendToBuffer(out, name);
-    *out++ = '\t';
-    out = m_encoder.appendToBuffer(out, description);
+    if (!utf8.isEmpty())
+        std::memcpy(out, utf8.data(), size_t(utf8.size()));
+    out += utf8.size();
     *out++ = '\r';
     *out++ = '\n';
     m_used = out - m_buffer.data();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QStringEncoder>
 #include <memory>
 #include <stdexcept>
 
@@ -37,9 +37,11 @@ constexpr int DescLength = 64;
 // is read as Windows-1252, the encoding of the suite's Western Windows installations.
 class RequirementsFileReader {
 public:
+    // The texts are UTF-8, cut to the column lengths, and point into the reader: they stay
+    // valid until the next call of next(), so a long file costs no allocation per line.
     struct Record {
-        QString name;
-        QString description;
+        QByteArrayView name;
+        QByteArrayView description;
         qint64 line = 0; // 1-based
     };
     // Lines that lost something: skipped because they had no name, or values cut to the
@@ -68,6 +70,10 @@ private:
     // Bytes kept of a field: enough for one character more than its column holds in any
     // UTF-8 spelling, so a very long line costs no memory.
     static constexpr int FieldCap = (RequirementsFile::DescLength + 1) * 4;
+    // A field that is not plain ASCII is cut as text and written back into its bytes as UTF-8,
+    // at most 4 bytes a character.
+    static_assert(RequirementsFile::NameLength * 4 <= FieldCap &&
+                  RequirementsFile::DescLength * 4 <= FieldCap);
     struct Field {
         char bytes[FieldCap];
         int length = 0;
@@ -96,21 +102,24 @@ private:
     Summary m_summary;
 };
 
-// Writes requirements as tab-delimited UTF-8 lines ending in CR LF, through a buffer. The
-// target is replaced whole and only by commit(): a failure leaves an existing file as it was.
+// Writes requirements as UTF-8 lines ending in CR LF, through a buffer; the repository gives
+// each line as name TAB description. The file's text is UTF-8, the locale's encoding wherever
+// Tarsel runs (Qt takes the 8-bit encoding of Unix systems to be UTF-8), so the lines are
+// written as the database hands them over. The target is replaced whole and only by
+// commit(): a failure leaves an existing file as it was.
 class RequirementsFileWriter {
 public:
     // FileError when the file cannot be created.
     explicit RequirementsFileWriter(const QString& path);
     ~RequirementsFileWriter();
-    void write(const QString& name, const QString& description);
+    // One line without its line break, as UTF-8.
+    void writeLine(QByteArrayView utf8);
     void commit();
 
 private:
     void flush();
 
     std::unique_ptr<QSaveFile> m_file;
-    QStringEncoder m_encoder;
     QByteArray m_buffer;
     qsizetype m_used = 0;
 };

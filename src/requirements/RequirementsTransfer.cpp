@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "requirements/RequirementStore.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -19,19 +20,30 @@ class Batches {
 public:
     Batches(Db& db, int versionKey)
         : m_db(db)
-        , m_versionKey(versionKey)
+        , m_inserter(db, versionKey)
         // PostgreSQL aborts the whole transaction at a failed statement, so each statement
         // gets a savepoint there. SQLite undoes just the failed statement, and a savepoint
         // would copy every page a statement touches to a sub-journal.
         , m_savepoints(db.engine() != Db::Engine::Sqlite)
+        , m_texts(RowsPerInsert * RowBytes, Qt::Uninitialized)
     {
         m_pending.reserve(RowsPerInsert);
     }
 
-    // True when the row completed a statement, which then ran.
-    bool add(QString name, QString description)
+    // True when the row completed a statement, which then ran. The texts are copied.
+    bool add(QByteArrayView name, QByteArrayView description)
     {
-        m_pending.push_back({std::move(name), std::move(description)});
+        // Each pending row has a slot of its own that holds any record the reader gives.
+        Q_ASSERT(name.size() <= NameBytes && description.size() <= DescBytes);
+        char* slot = m_texts.data() + m_pending.size() * RowBytes;
+        const qsizetype nameSize = qMin<qsizetype>(name.size(), NameBytes);
+        const qsizetype descSize = qMin<qsizetype>(description.size(), DescBytes);
+        if (nameSize > 0)
+            std::memcpy(slot, name.data(), size_t(nameSize));
+        if (descSize > 0)
+            std::memcpy(slot + NameBytes, description.data(), size_t(descSize));
+        m_pending.push_back(
+            {QByteArrayView(slot, nameSize), QByteArrayView(slot + NameBytes, descSize)});
         if (m_pending.size() < RowsPerInsert)
             return false;
         flush();
@@ -45,6 +57,11 @@ public:
     qint64 committed() const { return m_committed; }
 
 private:
+    // UTF-8 bytes of a record: at most 4 a character.
+    static constexpr qsizetype NameBytes = RequirementsFile::NameLength * 4;
+    static constexpr qsizetype DescBytes = RequirementsFile::DescLength * 4;
+    static constexpr qsizetype RowBytes = NameBytes + DescBytes;
+
     void flush()
     {
         if (m_pending.isEmpty())
@@ -79,7 +96,7 @@ private:
         std::optional<Savepoint> savepoint;
         if (m_savepoints)
             savepoint.emplace(m_db, QStringLiteral("import_rows"));
-        RequirementStore::insert(m_db, m_versionKey, rows, count);
+        m_inserter.insert(rows, count);
         if (savepoint)
             savepoint->release();
     }
@@ -95,8 +112,9 @@ private:
     }
 
     Db& m_db;
-    const int m_versionKey;
+    RequirementStore::Inserter m_inserter;
     const bool m_savepoints;
+    QByteArray m_texts; // the pending rows' texts, a slot each
     QVector<NameDesc> m_pending;
     std::unique_ptr<Transaction> m_transaction;
     qint64 m_stored = 0; // in the open transaction
@@ -113,7 +131,7 @@ ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
     try {
         RequirementsFileReader::Record record;
         while (reader.next(record)) {
-            const bool ran = batches.add(std::move(record.name), std::move(record.description));
+            const bool ran = batches.add(record.name, record.description);
             if (ran && progress && !progress(reader.bytesRead(), reader.size())) {
                 result.cancelled = true;
                 break;
@@ -138,10 +156,8 @@ ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
 void exportTo(Db& db, int versionKey, const QString& path)
 {
     RequirementsFileWriter writer(path);
-    RequirementStore::forEach(db, versionKey,
-                              [&writer](const QString& name, const QString& description) {
-                                  writer.write(name, description);
-                              });
+    RequirementStore::forEachLine(db, versionKey,
+                                  [&writer](QByteArrayView line) { writer.writeLine(line); });
     writer.commit();
 }
 

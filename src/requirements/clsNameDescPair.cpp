@@ -1,8 +1,8 @@
 #include "requirements/clsNameDescPair.h"
 
-void clsNameDescPair::Add(const QString& ID, const QString& Desc, int Key, bool bNew)
+void clsNameDescPair::Add(QString ID, QString Desc, int Key, bool bNew)
 {
-    m_entries.append(Entry{ID, Desc, Key, false, bNew});
+    m_entries.append(Entry{std::move(ID), std::move(Desc), Key, false, bNew});
 }
 
 void clsNameDescPair::Remove(int Item)

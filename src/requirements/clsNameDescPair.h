@@ -11,7 +11,7 @@ public:
     enum Field { FieldID = 0, FieldDesc = 1, FieldKey = 2 };
 
     int Count() const { return int(m_entries.size()); }
-    void Add(const QString& ID, const QString& Desc, int Key, bool bNew);
+    void Add(QString ID, QString Desc, int Key, bool bNew);
     // Later entries move up; nothing for a position out of range.
     void Remove(int Item);
     // The field as text (the key in decimal); "" for an unknown field or position.

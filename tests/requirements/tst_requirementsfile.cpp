@@ -16,7 +16,8 @@ QStringList readAll(QIODevice& device, Summary* summary = nullptr)
     QStringList out;
     RequirementsFileReader::Record r;
     while (reader.next(r))
-        out << r.name + '|' + r.description + '|' + QString::number(r.line);
+        out << QString::fromUtf8(r.name) + '|' + QString::fromUtf8(r.description) + '|' +
+                   QString::number(r.line);
     if (summary)
         *summary = reader.summary();
     return out;
@@ -146,6 +147,10 @@ void tst_requirementsfile::reads_data()
     QTest::newRow("utf-8 byte-order mark") << QByteArray("\xEF\xBB\xBF"
                                                          "A\tx\r\n")
                                            << QStringList{"A|x|1"} << clean;
+    QTest::newRow("a byte-order mark later in the file starts no name")
+        << QByteArray("A\tx\r\n\xEF\xBB\xBF"
+                      "B\ty\r\n\xEF\xBB\xBF\tz\r\n")
+        << QStringList{"A|x|1", "B|y|2"} << QList<qint64>{1, 3, 0, 0};
     QTest::newRow("nul bytes are dropped and told")
         << QByteArray("A\0B\tx\0y\r\nC\tz\r\n", 14) << QStringList{"AB|xy|1", "C|z|2"}
         << QList<qint64>{0, 0, 1, 1};
@@ -186,11 +191,13 @@ void tst_requirementsfile::linesAcrossBuffers()
     int n = 0;
     while (reader.next(r)) {
         ++n;
-        if (r.line != n || r.name != QStringLiteral("Requirement %1").arg(n) ||
-            r.description != QStringLiteral("Description of %1").arg(n))
+        const QString name = QString::fromUtf8(r.name);
+        const QString description = QString::fromUtf8(r.description);
+        if (r.line != n || name != QStringLiteral("Requirement %1").arg(n) ||
+            description != QStringLiteral("Description of %1").arg(n))
             QFAIL(qPrintable(QStringLiteral("line %1 read as %2|%3|%4")
                                  .arg(n)
-                                 .arg(r.name, r.description)
+                                 .arg(name, description)
                                  .arg(r.line)));
     }
     QCOMPARE(n, lines);
@@ -206,7 +213,7 @@ void tst_requirementsfile::readErrorAfterSomeLines()
     QStringList names;
     try {
         while (reader.next(r))
-            names << r.name;
+            names << QString::fromUtf8(r.name);
         QFAIL("no error");
     } catch (const FileError& e) {
         QCOMPARE(e.message(), QString("Input/output error"));
@@ -230,7 +237,7 @@ void tst_requirementsfile::openNeverCreates()
     const auto reader = RequirementsFileReader::open(dir.filePath("r.txt"));
     RequirementsFileReader::Record r;
     QVERIFY(reader->next(r));
-    QCOMPARE(r.name, QString("A"));
+    QCOMPARE(r.name.toByteArray(), QByteArray("A"));
     QCOMPARE(reader->size(), 3);
 }
 
@@ -239,12 +246,19 @@ void tst_requirementsfile::writesUtf8LinesWithCrLf()
     QTemporaryDir dir;
     const QString path = dir.filePath("out.txt");
     RequirementsFileWriter w(path);
-    w.write(QString::fromUtf8("Café"), QString::fromUtf8("€ 5"));
-    w.write("Empty", "");
-    w.write("Tab\tinside", "as is");
+    w.writeLine(QString::fromUtf8("Café\t€ 5").toUtf8());
+    w.writeLine("Empty\t");
+    w.writeLine("");
+    w.writeLine("Tab\tinside\tas is");
+    // Longer than the writer's buffer: written whole, after what came before.
+    const QByteArray big(3 << 20, 'b');
+    w.writeLine(big);
+    w.writeLine("last\t");
     w.commit();
     QCOMPARE(fileBytes(path),
-             QByteArray("Caf\xC3\xA9\t\xE2\x82\xAC 5\r\nEmpty\t\r\nTab\tinside\tas is\r\n"));
+             QByteArray("Caf\xC3\xA9\t\xE2\x82\xAC 5\r\nEmpty\t\r\n\r\nTab\tinside\tas "
+                        "is\r\n") +
+                 big + "\r\nlast\t\r\n");
 }
 
 void tst_requirementsfile::replacesLongerFileWhole()
@@ -253,7 +267,7 @@ void tst_requirementsfile::replacesLongerFileWhole()
     const QString path = dir.filePath("out.txt");
     writeBytes(path, QByteArray(5000, 'o'));
     RequirementsFileWriter w(path);
-    w.write("A", "x");
+    w.writeLine("A\tx");
     w.commit();
     QCOMPARE(fileBytes(path), QByteArray("A\tx\r\n"));
     RequirementsFileWriter empty(path);
@@ -268,7 +282,7 @@ void tst_requirementsfile::failedWriteKeepsOldFile()
     writeBytes(path, "old");
     {
         RequirementsFileWriter w(path);
-        w.write("A", "x");
+        w.writeLine("A\tx");
         // No commit: the export failed on the way.
     }
     QCOMPARE(fileBytes(path), QByteArray("old"));

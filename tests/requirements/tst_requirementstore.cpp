@@ -155,11 +155,15 @@ void tst_requirementstore::insertUsesMultiRowStatements()
     TestRepo repo;
     const auto b = repo.seedBasics();
     const int n = 2 * RequirementStore::RowsPerInsert + 5;
+    QList<QByteArray> texts;
+    for (int i = 0; i < n; ++i)
+        texts << "N" + QByteArray::number(i) << "D" + QByteArray::number(i);
     QVector<RequirementStore::NameDesc> rows;
     for (int i = 0; i < n; ++i)
-        rows.push_back({QStringLiteral("N%1").arg(i), QStringLiteral("D%1").arg(i)});
+        rows.push_back({texts.at(2 * i), texts.at(2 * i + 1)});
     const qint64 before = repo.db().statementCount();
-    RequirementStore::insert(repo.db(), b.version, rows.constData(), n);
+    RequirementStore::Inserter inserter(repo.db(), b.version);
+    inserter.insert(rows.constData(), n);
     QCOMPARE(repo.db().statementCount() - before, 3);
     QCOMPARE(repo.count("tRequirement", "iRequirementAppVerKey = ?", {b.version}), n);
     const QStringList all = stored(repo, b.version);

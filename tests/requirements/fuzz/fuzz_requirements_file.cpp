@@ -3,13 +3,19 @@
 #include "requirements/RequirementsFile.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-int characters(const QString& s)
+// Characters of valid UTF-8 text; -1 for anything else.
+int characters(QByteArrayView utf8)
 {
-    return int(s.toUcs4().size());
+    // A leading U+FEFF is a character of the text here, not a byte-order mark to drop.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QString s = decoder.decode(utf8);
+    return decoder.hasError() ? -1 : int(s.toUcs4().size());
 }
 } // namespace
 
@@ -25,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qint64 records = 0;
     while (reader.next(r)) {
         ++records;
-        if (r.name.isEmpty() || characters(r.name) > RequirementsFile::NameLength ||
-            characters(r.description) > RequirementsFile::DescLength || r.line <= lastLine ||
-            r.name.contains(QChar(0)) || r.description.contains(QChar(0)) ||
-            r.name.contains(QLatin1Char('\t')) || r.description.contains(QLatin1Char('\n')))
+        const int nameChars = characters(r.name);
+        const int descChars = characters(r.description);
+        if (nameChars < 1 || nameChars > RequirementsFile::NameLength || descChars < 0 ||
+            descChars > RequirementsFile::DescLength || r.line <= lastLine ||
+            r.name.contains('\0') || r.description.contains('\0') || r.name.contains('\t') ||
+            r.description.contains('\n'))
             abort();
         lastLine = r.line;
     }
