@@ -88,8 +88,8 @@ QByteArrayView TextRow::text(int column) const
 
 QString TextRow::toString(QByteArrayView utf8)
 {
-    if (utf8.isNull())
-        return QString();
+    if (!utf8.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8); // the quick way, for all other texts
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(utf8);
