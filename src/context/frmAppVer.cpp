@@ -34,9 +34,10 @@ void frmAppVer::load()
 {
     m_loading = true;
     m_state.bCancel = false;
-    const int environmentKey = ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE,
-                                                          kSuiteKey, QStringLiteral("EnvironmentKey"))
-                                   .value_or(0);
+    const int environmentKey =
+        ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey,
+                                   QStringLiteral("EnvironmentKey"))
+            .value_or(0);
     QVector<ReferenceStore::EnvironmentVersion> filled;
     try {
         const auto versions =

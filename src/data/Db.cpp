@@ -23,8 +23,8 @@ QString describe(const QSqlError& e)
 Db::Engine odbcEngine(QSqlDatabase& db)
 {
     QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT version()")) && q.next()
-        && q.value(0).toString().contains(QLatin1String("PostgreSQL")))
+    if (q.exec(QStringLiteral("SELECT version()")) && q.next() &&
+        q.value(0).toString().contains(QLatin1String("PostgreSQL")))
         return Db::Engine::Postgres;
     return Db::Engine::OtherOdbc;
 }
@@ -37,9 +37,15 @@ Db::Db(QString connectionName, Engine engine)
 {
 }
 
-Db::~Db() { close(); }
+Db::~Db()
+{
+    close();
+}
 
-QSqlDatabase Db::database() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase Db::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 std::unique_ptr<Db> Db::openSqliteFile(const QString& path, const QString& connectionName)
 {
@@ -208,8 +214,8 @@ int Db::execAffected(const QString& sql, const QVariantList& values)
 void Db::execOneRow(const QString& sql, const QVariantList& values)
 {
     if (execAffected(sql, values) < 1)
-        throw DbError(QStringLiteral(
-            "The record no longer exists: another user may have deleted it."));
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
 }
 
 int Db::insertReturningKey(const QString& sql, const QVariantList& values)

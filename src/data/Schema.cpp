@@ -4,7 +4,10 @@
 
 #include <QFile>
 
-static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace {
 QString resource(const QString& name)

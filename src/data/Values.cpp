@@ -14,7 +14,10 @@ int column(const QSqlQuery& q, const char* name)
     return i;
 }
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 int requireInt(const QVariant& v)
 {
@@ -39,7 +42,10 @@ QString requireText(const QVariant& v)
     return v.toString();
 }
 
-int intOr(const QVariant& v, int fallback) { return isNull(v) ? fallback : requireInt(v); }
+int intOr(const QVariant& v, int fallback)
+{
+    return isNull(v) ? fallback : requireInt(v);
+}
 
 QString textOr(const QVariant& v, const QString& fallback)
 {
@@ -52,11 +58,11 @@ bool flag(const QVariant& v, bool nullValue)
         return nullValue;
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QString s = v.toString().trimmed().toLower();
-        if (s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("yes")
-            || s == QLatin1String("y"))
+        if (s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("yes") ||
+            s == QLatin1String("y"))
             return true;
-        if (s == QLatin1String("f") || s == QLatin1String("false") || s == QLatin1String("no")
-            || s == QLatin1String("n") || s.isEmpty())
+        if (s == QLatin1String("f") || s == QLatin1String("false") || s == QLatin1String("no") ||
+            s == QLatin1String("n") || s.isEmpty())
             return false;
         bool ok = false;
         const double d = s.toDouble(&ok);

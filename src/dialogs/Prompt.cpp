@@ -28,7 +28,10 @@ QString title()
     return name.isEmpty() ? QStringLiteral("Tarsel") : name;
 }
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
 
 Prompt::Answer scriptedAnswer(const QString& text, Prompt::Answer fallback)
 {
@@ -90,18 +93,16 @@ Answer yesNo(const QString& text)
     if (script().scripted)
         return scriptedAnswer(text, Answer::No);
     return fromButton(QMessageBox::question(parentWindow(), title(), text,
-                                            QMessageBox::Yes | QMessageBox::No,
-                                            QMessageBox::Yes));
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes));
 }
 
 Answer yesNoCancel(const QString& text)
 {
     if (script().scripted)
         return scriptedAnswer(text, Answer::Cancel);
-    return fromButton(QMessageBox::question(parentWindow(), title(), text,
-                                            QMessageBox::Yes | QMessageBox::No
-                                                | QMessageBox::Cancel,
-                                            QMessageBox::Yes));
+    return fromButton(QMessageBox::question(
+        parentWindow(), title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes));
 }
 
 std::optional<QString> openFile(const QString& caption, const QString& folder,
@@ -127,13 +128,34 @@ std::optional<QString> saveFile(const QString& caption, const QString& suggested
     return f;
 }
 
-void setScripted(bool on) { script().scripted = on; }
-bool isScripted() { return script().scripted; }
-void setNextAnswer(Answer a) { script().answers.enqueue(a); }
-void setNextFileName(const QString& path) { script().files.enqueue(path); }
-QStringList asked() { return script().asked; }
-QStringList unexpected() { return script().unexpected; }
-int pendingAnswers() { return script().answers.size() + script().files.size(); }
+void setScripted(bool on)
+{
+    script().scripted = on;
+}
+bool isScripted()
+{
+    return script().scripted;
+}
+void setNextAnswer(Answer a)
+{
+    script().answers.enqueue(a);
+}
+void setNextFileName(const QString& path)
+{
+    script().files.enqueue(path);
+}
+QStringList asked()
+{
+    return script().asked;
+}
+QStringList unexpected()
+{
+    return script().unexpected;
+}
+int pendingAnswers()
+{
+    return script().answers.size() + script().files.size();
+}
 
 void reset()
 {

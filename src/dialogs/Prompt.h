@@ -11,9 +11,9 @@ namespace Prompt {
 
 enum class Answer { Ok, Yes, No, Cancel };
 
-void message(const QString& text);               // OK only
-Answer yesNo(const QString& text);               // Yes / No
-Answer yesNoCancel(const QString& text);         // Yes / No / Cancel
+void message(const QString& text);       // OK only
+Answer yesNo(const QString& text);       // Yes / No
+Answer yesNoCancel(const QString& text); // Yes / No / Cancel
 
 // File choice: the full path, or nullopt when the user cancelled.
 std::optional<QString> openFile(const QString& caption, const QString& folder,

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QScreen>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <memory>

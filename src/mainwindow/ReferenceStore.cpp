@@ -35,10 +35,11 @@ NamedKeys roles(Db& db)
 
 QVector<Requirement> requirements(Db& db, int versionKey)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
-                                         "FROM tRequirement WHERE iRequirementAppVerKey = ? "
-                                         "ORDER BY sRequirementName"),
-                          {versionKey});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
+                               "FROM tRequirement WHERE iRequirementAppVerKey = ? "
+                               "ORDER BY sRequirementName"),
+                {versionKey});
     QVector<Requirement> out;
     while (q.next())
         out.push_back({requireInt(q.value(0)), requireText(q.value(1)), requireText(q.value(2))});
@@ -47,17 +48,18 @@ QVector<Requirement> requirements(Db& db, int versionKey)
 
 NamedKeys stateProcesses(Db& db, int versionKey)
 {
-    return namedKeys(db,
-                     QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess "
-                                    "WHERE iProcessVerKey = ? AND iProcessType = 1 ORDER BY sProcessName"),
-                     {versionKey}, "iProcessKey", "sProcessName");
+    return namedKeys(
+        db,
+        QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess "
+                       "WHERE iProcessVerKey = ? AND iProcessType = 1 ORDER BY sProcessName"),
+        {versionKey}, "iProcessKey", "sProcessName");
 }
 
 NamedKeys statuses(Db& db)
 {
-    return namedKeys(db,
-                     QStringLiteral("SELECT iStatusKey, sStatusName FROM tStatus ORDER BY iStatusOrder"),
-                     {}, "iStatusKey", "sStatusName");
+    return namedKeys(
+        db, QStringLiteral("SELECT iStatusKey, sStatusName FROM tStatus ORDER BY iStatusOrder"), {},
+        "iStatusKey", "sStatusName");
 }
 
 NamedKeys users(Db& db)
@@ -73,9 +75,10 @@ NamedKeys users(Db& db)
 
 QVector<Process> processes(Db& db, int versionKey)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
-                                         "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
-                          {versionKey});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
+                               "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
+                {versionKey});
     QVector<Process> out;
     while (q.next())
         out.push_back({requireInt(q.value(0)), requireText(q.value(1)), intOr(q.value(2)) == 1});
@@ -84,10 +87,11 @@ QVector<Process> processes(Db& db, int versionKey)
 
 NamedKeys cycles(Db& db, int versionKey)
 {
-    return namedKeys(db,
-                     QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
-                                    "ORDER BY sCycleName"),
-                     {versionKey}, "iCycleKey", "sCycleName");
+    return namedKeys(
+        db,
+        QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
+                       "ORDER BY sCycleName"),
+        {versionKey}, "iCycleKey", "sCycleName");
 }
 
 NamedKeys schedules(Db& db, int environmentKey)
@@ -108,9 +112,10 @@ NamedKeys layouts(Db& db, int environmentKey)
 
 NamedKeys keywords(Db& db, int appKey)
 {
-    return namedKeys(db,
-                     QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?"),
-                     {appKey}, "iKeywordKey", "sKeywordName");
+    return namedKeys(
+        db,
+        QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?"),
+        {appKey}, "iKeywordKey", "sKeywordName");
 }
 
 QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
@@ -129,16 +134,18 @@ QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
     QHash<int, EnvironmentVersion> found;
     {
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT v.iVersionKey, v.iVersionAppKey, v.sVersionID, a.iAppKey, a.sAppName "
-                           "FROM tVersion v LEFT JOIN tApp a ON a.iAppKey = v.iVersionAppKey "
-                           "WHERE v.iVersionKey IN (SELECT iEnvironVerKey FROM tEnvironmentDetail "
-                           "WHERE iEnvironKey = ?)"),
+            QStringLiteral(
+                "SELECT v.iVersionKey, v.iVersionAppKey, v.sVersionID, a.iAppKey, a.sAppName "
+                "FROM tVersion v LEFT JOIN tApp a ON a.iAppKey = v.iVersionAppKey "
+                "WHERE v.iVersionKey IN (SELECT iEnvironVerKey FROM tEnvironmentDetail "
+                "WHERE iEnvironKey = ?)"),
             {environmentKey});
         while (q.next()) {
             const int key = requireInt(q.value(0));
             if (isNull(q.value(3)))
                 continue; // application missing: reported where the row is shown
-            found.insert(key, {key, requireInt(q.value(3)), textOr(q.value(4)), textOr(q.value(2))});
+            found.insert(key,
+                         {key, requireInt(q.value(3)), textOr(q.value(4)), textOr(q.value(2))});
         }
     }
     QVector<EnvironmentVersion> out;

@@ -23,7 +23,10 @@ std::function<void(frmAppVer&)>& versionDriver()
     return driver;
 }
 
-void showError(const QString& prefix, const DbError& e) { Prompt::message(prefix + e.message()); }
+void showError(const QString& prefix, const DbError& e)
+{
+    Prompt::message(prefix + e.message());
+}
 } // namespace
 
 frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
@@ -273,8 +276,8 @@ void frmMainForm::RefreshSchedules()
     auto* list = m_schedule->ui.lbScheduleList;
     ListFill::list(list, {});
     try {
-        ListFill::list(list,
-                       ReferenceStore::schedules(m_globals.repo(), m_globals.CurrentEnvironmentKey));
+        ListFill::list(
+            list, ReferenceStore::schedules(m_globals.repo(), m_globals.CurrentEnvironmentKey));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Schedules: "), e);
         return;
@@ -385,8 +388,9 @@ bool frmMainForm::ProcessExitCancel()
         return false;
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Process?"))) {
     case Prompt::Answer::Yes:
-        return answerYes(m_state, m_process->ui.lbProcessList,
-                         [this] { m_process->SaveProcessHeader(); }, false);
+        return answerYes(
+            m_state, m_process->ui.lbProcessList, [this] { m_process->SaveProcessHeader(); },
+            false);
     case Prompt::Answer::No:
         m_state.bProcessChanged = false;
         return false;
@@ -401,8 +405,8 @@ bool frmMainForm::CycleExitCancel()
         return false;
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle?"))) {
     case Prompt::Answer::Yes:
-        return answerYes(m_state, m_cycle->ui.lbCycleList, [this] { m_cycle->SaveCycleHeader(); },
-                         true);
+        return answerYes(
+            m_state, m_cycle->ui.lbCycleList, [this] { m_cycle->SaveCycleHeader(); }, true);
     case Prompt::Answer::No:
         m_state.bCycleChanged = false;
         return false;
@@ -417,8 +421,9 @@ bool frmMainForm::CycleProcessExitCancel()
         return false;
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle Process?"))) {
     case Prompt::Answer::Yes:
-        return answerYes(m_state, m_cycle->ui.lbSelectedProcesses,
-                         [this] { m_cycle->SaveCycleProcess(); }, true);
+        return answerYes(
+            m_state, m_cycle->ui.lbSelectedProcesses, [this] { m_cycle->SaveCycleProcess(); },
+            true);
     case Prompt::Answer::No:
         m_state.bCycleProcessChanged = false;
         return false;
@@ -433,8 +438,8 @@ bool frmMainForm::ScheduleExitCancel()
         return false;
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Schedule?"))) {
     case Prompt::Answer::Yes:
-        return answerYes(m_state, m_schedule->ui.lbScheduleList,
-                         [this] { m_schedule->SaveSchedule(); }, true);
+        return answerYes(
+            m_state, m_schedule->ui.lbScheduleList, [this] { m_schedule->SaveSchedule(); }, true);
     case Prompt::Answer::No:
         return false; // the flag stays set: the next exit asks again
     default:
@@ -448,7 +453,8 @@ bool frmMainForm::RequirementsExitCancel()
         return false;
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to Requirements?"))) {
     case Prompt::Answer::Yes:
-        return answerYes(m_state, nullptr, [this] { m_requirements->SaveRequirements(); }, true);
+        return answerYes(
+            m_state, nullptr, [this] { m_requirements->SaveRequirements(); }, true);
     case Prompt::Answer::No:
         return false; // the flag stays set: the next exit asks again
     default:
@@ -460,8 +466,8 @@ bool frmMainForm::RequirementsExitCancel()
 
 bool frmMainForm::exitPromptsCancel()
 {
-    return ProcessExitCancel() || CycleExitCancel() || CycleProcessExitCancel()
-           || RequirementsExitCancel() || ScheduleExitCancel();
+    return ProcessExitCancel() || CycleExitCancel() || CycleProcessExitCancel() ||
+           RequirementsExitCancel() || ScheduleExitCancel();
 }
 
 void frmMainForm::cmdExit_Click()

@@ -21,9 +21,12 @@ class Steps {
 public:
     Steps(Globals& g, StartupObserver* observer)
         : m_g(g)
-        , m_observer(observer) {}
+        , m_observer(observer)
+    {
+    }
 
-    void run() {
+    void run()
+    {
         const int isLocalDatabase = number(QStringLiteral("IsLocalDatabase"));
         const QString activeDb = text(QStringLiteral("ActiveDB"));
 
@@ -74,7 +77,8 @@ public:
     }
 
     // False when no user has that ID.
-    bool findUser(QString& userId) {
+    bool findUser(QString& userId)
+    {
         userId = text(QStringLiteral("UserID"));
         QSqlQuery q =
             m_g.repo().exec(QStringLiteral("SELECT * FROM tUser WHERE sUserID = ?"), {userId});
@@ -85,21 +89,24 @@ public:
     }
 
 private:
-    QString text(const QString& name) {
+    QString text(const QString& name)
+    {
         if (m_observer)
             m_observer->settingRead(name);
         return ModRegistry::ReadRegString(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
             .value_or(QString());
     }
 
-    int number(const QString& name) {
+    int number(const QString& name)
+    {
         if (m_observer)
             m_observer->settingRead(name);
         return ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
             .value_or(0);
     }
 
-    void openFile(Database which, const QString& path) {
+    void openFile(Database which, const QString& path)
+    {
         if (m_observer)
             m_observer->opening(which, path);
         switch (which) {
@@ -121,7 +128,8 @@ private:
 
 } // namespace
 
-bool OpenDatabases(Globals& g, StartupObserver* observer) {
+bool OpenDatabases(Globals& g, StartupObserver* observer)
+{
     Steps steps(g, observer);
     QString userId;
     bool found = false;
@@ -147,7 +155,8 @@ bool OpenDatabases(Globals& g, StartupObserver* observer) {
     return true;
 }
 
-int run(const Options& options) {
+int run(const Options& options)
+{
     SingleInstance instance(ModRegistry::settingsFilePath());
     if (instance.ActivateInstance())
         return 0;

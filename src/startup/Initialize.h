@@ -27,7 +27,8 @@ public:
     virtual void settingRead(const QString& valueName) { Q_UNUSED(valueName); }
     virtual void caseChosen(DatabaseCase c) { Q_UNUSED(c); }
     // Just before a database is opened: a file path, or the data source name.
-    virtual void opening(Database which, const QString& location) {
+    virtual void opening(Database which, const QString& location)
+    {
         Q_UNUSED(which);
         Q_UNUSED(location);
     }

@@ -71,14 +71,16 @@ const HiveName kHives[] = {
     {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", "HKCC"},
 };
 
-QString hiveName(Hive hive) {
+QString hiveName(Hive hive)
+{
     for (const HiveName& h : kHives)
         if (h.hive == hive)
             return QString::fromLatin1(h.full);
     return QString();
 }
 
-QString hiveFromText(const QString& text) {
+QString hiveFromText(const QString& text)
+{
     for (const HiveName& h : kHives)
         if (text.compare(QLatin1String(h.full), Qt::CaseInsensitive) == 0 ||
             text.compare(QLatin1String(h.shortName), Qt::CaseInsensitive) == 0)
@@ -87,7 +89,8 @@ QString hiveFromText(const QString& text) {
 }
 
 // Keys compare without regard to case; a trailing backslash names the same key.
-QString normaliseKey(const QString& hive, QString subPath) {
+QString normaliseKey(const QString& hive, QString subPath)
+{
     while (subPath.endsWith(QLatin1Char('\\')))
         subPath.chop(1);
     if (subPath.isEmpty())
@@ -95,14 +98,16 @@ QString normaliseKey(const QString& hive, QString subPath) {
     return hive + QLatin1Char('\\') + subPath.toCaseFolded();
 }
 
-QString keyOf(Hive hive, const QString& keyPath) {
+QString keyOf(Hive hive, const QString& keyPath)
+{
     const QString h = hiveName(hive);
     if (h.isEmpty())
         return QString();
     return normaliseKey(h, keyPath);
 }
 
-bool isHexDigit(QChar c) {
+bool isHexDigit(QChar c)
+{
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
@@ -120,7 +125,8 @@ struct Document {
     Format format = Format::Unknown;
     QList<Entry> entries;
 
-    QByteArray encode(const QString& text) const {
+    QByteArray encode(const QString& text) const
+    {
         if (encoding == Encoding::Utf8)
             return text.toUtf8();
         QByteArray out;
@@ -134,7 +140,8 @@ struct Document {
 
     // The file's line ending: that of its first ended line; CRLF, as the registry editor
     // writes, when it has none.
-    QString eol() const {
+    QString eol() const
+    {
         const QByteArray crlf = encode(QStringLiteral("\r\n"));
         for (const Line& l : lines)
             if (l.hasEol)
@@ -142,7 +149,8 @@ struct Document {
         return QStringLiteral("\r\n");
     }
 
-    QByteArray bytes() const {
+    QByteArray bytes() const
+    {
         QByteArray out = prefix;
         for (const Line& l : lines)
             out += l.raw;
@@ -150,7 +158,8 @@ struct Document {
         return out;
     }
 
-    Line makeLine(const QString& text, bool withEol) const {
+    Line makeLine(const QString& text, bool withEol) const
+    {
         Line l;
         l.text = text;
         l.hasEol = withEol;
@@ -159,7 +168,8 @@ struct Document {
     }
 };
 
-void splitUtf8(Document& d, const QByteArray& bytes) {
+void splitUtf8(Document& d, const QByteArray& bytes)
+{
     qsizetype pos = d.prefix.size();
     const qsizetype n = bytes.size();
     while (pos < n) {
@@ -179,7 +189,8 @@ void splitUtf8(Document& d, const QByteArray& bytes) {
     }
 }
 
-void splitUtf16(Document& d, const QByteArray& bytes) {
+void splitUtf16(Document& d, const QByteArray& bytes)
+{
     const qsizetype start = d.prefix.size();
     const qsizetype units = (bytes.size() - start) / 2;
     if ((bytes.size() - start) % 2)
@@ -214,7 +225,8 @@ void splitUtf16(Document& d, const QByteArray& bytes) {
 // ---- parsing the lines -------------------------------------------------------------------
 
 // A quoted string at s[i] (on the opening quote); \\ and \" are the escapes.
-bool parseQuoted(const QString& s, qsizetype& i, QString& out) {
+bool parseQuoted(const QString& s, qsizetype& i, QString& out)
+{
     if (i >= s.size() || s[i] != QLatin1Char('"'))
         return false;
     ++i;
@@ -236,12 +248,14 @@ bool parseQuoted(const QString& s, qsizetype& i, QString& out) {
     return false;
 }
 
-void skipSpaces(const QString& s, qsizetype& i) {
+void skipSpaces(const QString& s, qsizetype& i)
+{
     while (i < s.size() && s[i].isSpace())
         ++i;
 }
 
-bool parseHexBytes(const QString& list, QByteArray& out) {
+bool parseHexBytes(const QString& list, QByteArray& out)
+{
     out.clear();
     const QStringList tokens = list.split(QLatin1Char(','));
     for (qsizetype t = 0; t < tokens.size(); ++t) {
@@ -258,7 +272,8 @@ bool parseHexBytes(const QString& list, QByteArray& out) {
     return true;
 }
 
-QString decodeText(const QByteArray& data, Format format) {
+QString decodeText(const QByteArray& data, Format format)
+{
     // Version 5.00 stores text given as bytes in UTF-16LE; REGEDIT4 in the 8-bit code page.
     if (format == Format::Regedit5) {
         QString s;
@@ -271,7 +286,8 @@ QString decodeText(const QByteArray& data, Format format) {
 }
 
 // The data after "=": returns false for what cannot be read.
-bool parseData(const QString& data, Format format, Entry& e) {
+bool parseData(const QString& data, Format format, Entry& e)
+{
     const QString d = data.trimmed();
     if (d == QLatin1String("-")) {
         e.kind = Kind::DeletedValue;
@@ -334,7 +350,8 @@ bool parseData(const QString& data, Format format, Entry& e) {
     return false;
 }
 
-void parseSection(const QString& t, Entry& e) {
+void parseSection(const QString& t, Entry& e)
+{
     e.kind = Kind::BadSection;
     if (!t.endsWith(QLatin1Char(']')))
         return;
@@ -352,7 +369,8 @@ void parseSection(const QString& t, Entry& e) {
     e.kind = deleted ? Kind::DeletedSection : Kind::Section;
 }
 
-void parse(Document& d) {
+void parse(Document& d)
+{
     const QList<Line>& lines = d.lines;
     int i = 0;
     while (i < lines.size() && lines[i].text.trimmed().isEmpty()) {
@@ -419,7 +437,8 @@ void parse(Document& d) {
     }
 }
 
-Document load(const QString& path) {
+Document load(const QString& path)
+{
     Document d;
     const QFileInfo info(path);
     if (!info.exists())
@@ -456,7 +475,8 @@ Document load(const QString& path) {
 // Every key and its values after the whole file has been applied.
 using Model = QHash<QString, QHash<QString, RegValue>>;
 
-Model apply(const Document& d) {
+Model apply(const Document& d)
+{
     Model keys;
     QString current;
     bool inKey = false;
@@ -505,7 +525,8 @@ Model apply(const Document& d) {
     return keys;
 }
 
-QString escapeName(const QString& name) {
+QString escapeName(const QString& name)
+{
     QString out;
     for (const QChar c : name) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
@@ -515,14 +536,16 @@ QString escapeName(const QString& name) {
     return out;
 }
 
-QString dwordLine(const QString& rawName, qint32 value) {
+QString dwordLine(const QString& rawName, qint32 value)
+{
     const QString data = QStringLiteral("dword:%1").arg(quint32(value), 8, 16, QLatin1Char('0'));
     if (rawName.isEmpty())
         return QStringLiteral("@=") + data;
     return QLatin1Char('"') + escapeName(rawName) + QStringLiteral("\"=") + data;
 }
 
-QString sectionLine(Hive hive, const QString& keyPath) {
+QString sectionLine(Hive hive, const QString& keyPath)
+{
     QString sub = keyPath;
     while (sub.endsWith(QLatin1Char('\\')))
         sub.chop(1);
@@ -530,7 +553,8 @@ QString sectionLine(Hive hive, const QString& keyPath) {
            (sub.isEmpty() ? QString() : QLatin1Char('\\') + sub) + QLatin1Char(']');
 }
 
-void ensureEol(Document& d, int line) {
+void ensureEol(Document& d, int line)
+{
     Line& l = d.lines[line];
     if (!l.hasEol) {
         l.raw += d.encode(d.eol());
@@ -540,17 +564,20 @@ void ensureEol(Document& d, int line) {
 
 } // namespace
 
-const RegValue* RegKey::value(const QString& name) const {
+const RegValue* RegKey::value(const QString& name) const
+{
     auto it = m_values.constFind(name.toCaseFolded());
     return it == m_values.constEnd() ? nullptr : &it.value();
 }
 
-QString settingsFilePath() {
+QString settingsFilePath()
+{
     const QString env = qEnvironmentVariable("QUILLON_REGISTRY");
     return env.isEmpty() ? QStringLiteral("/etc/orvanta/quillon.reg") : env;
 }
 
-RegKey RegOpenKey(Hive hive, const QString& keyPath) {
+RegKey RegOpenKey(Hive hive, const QString& keyPath)
+{
     RegKey key;
     const QString k = keyOf(hive, keyPath);
     if (k.isEmpty())
@@ -567,19 +594,22 @@ RegKey RegOpenKey(Hive hive, const QString& keyPath) {
     return key;
 }
 
-QString StripAtNull(const QString& text) {
+QString StripAtNull(const QString& text)
+{
     const qsizetype nul = text.indexOf(QChar(u'\0'));
     return nul < 0 ? text : text.left(nul);
 }
 
-std::optional<QString> QueryRegString(const RegKey& key, const QString& valueName) {
+std::optional<QString> QueryRegString(const RegKey& key, const QString& valueName)
+{
     const RegValue* v = key.value(valueName);
     if (!v || v->type != REG_SZ)
         return std::nullopt;
     return StripAtNull(v->text);
 }
 
-std::optional<qint32> QueryRegNumber(const RegKey& key, const QString& valueName) {
+std::optional<qint32> QueryRegNumber(const RegKey& key, const QString& valueName)
+{
     const RegValue* v = key.value(valueName);
     if (!v || (v->type != REG_DWORD && v->type != REG_BINARY))
         return std::nullopt;
@@ -593,15 +623,18 @@ std::optional<qint32> QueryRegNumber(const RegKey& key, const QString& valueName
     return qint32(n);
 }
 
-std::optional<QString> ReadRegString(Hive hive, const QString& keyPath, const QString& valueName) {
+std::optional<QString> ReadRegString(Hive hive, const QString& keyPath, const QString& valueName)
+{
     return QueryRegString(RegOpenKey(hive, keyPath), valueName);
 }
 
-std::optional<qint32> ReadRegNumber(Hive hive, const QString& keyPath, const QString& valueName) {
+std::optional<qint32> ReadRegNumber(Hive hive, const QString& keyPath, const QString& valueName)
+{
     return QueryRegNumber(RegOpenKey(hive, keyPath), valueName);
 }
 
-void WriteRegNumber(Hive hive, const QString& keyPath, const QString& valueName, qint32 value) {
+void WriteRegNumber(Hive hive, const QString& keyPath, const QString& valueName, qint32 value)
+{
     const QString key = keyOf(hive, keyPath);
     if (key.isEmpty())
         return;

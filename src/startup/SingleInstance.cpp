@@ -18,7 +18,8 @@ constexpr int kConnectTimeoutMs = 1000;
 
 } // namespace
 
-QString SingleInstance::currentUser() {
+QString SingleInstance::currentUser()
+{
     // The numeric id cannot be changed through the environment; the name makes it readable.
     return QString::number(::getuid()) + QLatin1Char(':') + qEnvironmentVariable("USER");
 }
@@ -26,16 +27,19 @@ QString SingleInstance::currentUser() {
 SingleInstance::SingleInstance(const QString& settingsFile, QObject* parent)
     : QObject(parent)
     , m_name(serverName(currentUser(), QCoreApplication::applicationFilePath(),
-                        QFileInfo(settingsFile).absoluteFilePath())) {
+                        QFileInfo(settingsFile).absoluteFilePath()))
+{
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance()
+{
     m_server.close();
 }
 
 QString SingleInstance::serverName(const QString& user, const QString& executable,
-                                   const QString& settingsFile) {
+                                   const QString& settingsFile)
+{
     // Hashed: a socket path must stay short, and the parts may hold any character.
     QCryptographicHash h(QCryptographicHash::Sha256);
     for (const QString& part : {user, executable, settingsFile}) {
@@ -45,7 +49,8 @@ QString SingleInstance::serverName(const QString& user, const QString& executabl
     return QStringLiteral("tarsel-") + QString::fromLatin1(h.result().toHex().left(24));
 }
 
-bool SingleInstance::ActivateInstance(int timeoutMs) {
+bool SingleInstance::ActivateInstance(int timeoutMs)
+{
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kConnectTimeoutMs))
@@ -66,7 +71,8 @@ bool SingleInstance::ActivateInstance(int timeoutMs) {
     return reply.startsWith(kAnswer);
 }
 
-bool SingleInstance::listen() {
+bool SingleInstance::listen()
+{
     if (m_server.isListening())
         return true;
     // Qt puts the socket file into the temporary folder and, with access options set,
@@ -88,7 +94,8 @@ bool SingleInstance::listen() {
     return m_server.listen(m_name);
 }
 
-void SingleInstance::onNewConnection() {
+void SingleInstance::onNewConnection()
+{
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
@@ -112,7 +119,8 @@ void SingleInstance::onNewConnection() {
     }
 }
 
-QWidget* SingleInstance::activate() {
+QWidget* SingleInstance::activate()
+{
     QWidget* raised = nullptr;
     if (m_window && m_window->isVisible()) {
         if (m_window->isMinimized())

@@ -36,7 +36,8 @@ public:
     // The window brought to the front on request.
     void setMainWindow(QWidget* window) { m_window = window; }
     // Called after each activation with the window that was raised (for tests).
-    void setActivatedHandler(std::function<void(QWidget*)> handler) {
+    void setActivatedHandler(std::function<void(QWidget*)> handler)
+    {
         m_onActivated = std::move(handler);
     }
 

@@ -18,7 +18,8 @@ namespace {
 //   TARSEL_TEST_EXIT_WHEN_SHOWN=1      presses Exit as soon as the main window is shown
 QString g_log;
 
-void logEvent(const QString& line) {
+void logEvent(const QString& line)
+{
     if (g_log.isEmpty())
         return;
     QFile f(g_log);
@@ -26,7 +27,8 @@ void logEvent(const QString& line) {
         f.write(line.toUtf8() + '\n');
 }
 
-void logPrompts() {
+void logPrompts()
+{
     for (const QString& text : Prompt::asked())
         logEvent(QStringLiteral("prompt ") + text);
     Prompt::reset();
@@ -34,7 +36,8 @@ void logPrompts() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarsel"));
 

@@ -34,10 +34,14 @@ void tst_data::sqlQuote_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("apostrophe") << "it's" << "it''s";
-    QTest::newRow("none") << "plain" << "plain";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("two") << "''" << "''''";
+    QTest::newRow("apostrophe") << "it's"
+                                << "it''s";
+    QTest::newRow("none") << "plain"
+                          << "plain";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("two") << "''"
+                         << "''''";
 }
 
 void tst_data::sqlQuote()
@@ -176,7 +180,8 @@ void tst_data::commitAfterAnIgnoredFailure()
     Db* db = &repo.db();
     if (!connectOptions.isEmpty()) {
         const QString schema = repo.value("SELECT current_schema()").toString();
-        own = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + connectOptions, "abort");
+        own =
+            Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + connectOptions, "abort");
         own->exec("SET search_path TO " + schema);
         db = own.get();
     }
@@ -209,9 +214,9 @@ void tst_data::vanishedRowIsAnError()
     TestRepo repo;
     const int key = repo.insert("tRole", {{"sRoleName", "A"}}, "iRoleKey");
     repo.db().execOneRow("UPDATE tRole SET sRoleName = ? WHERE iRoleKey = ?", {"B", key});
-    QVERIFY_THROWS_EXCEPTION(DbError, repo.db().execOneRow(
-                                          "UPDATE tRole SET sRoleName = ? WHERE iRoleKey = ?",
-                                          {"C", key + 100}));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, repo.db().execOneRow("UPDATE tRole SET sRoleName = ? WHERE iRoleKey = ?",
+                                      {"C", key + 100}));
 }
 
 void tst_data::returningGivesKey()

@@ -39,7 +39,10 @@ class tst_mainwindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { Prompt::reset(); }
-    void cleanup() { QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|'))); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
 
     void loadsWithCaptionsAndPages();
     void loadSetsNoFlagAndEnablesNoSave();
@@ -77,7 +80,8 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QString("Tarsel - Order Entry - 1.0"));
-    QCOMPARE(w->processEditor().ui.grpProcesses->title(), QString("Processes for Order Entry - 1.0"));
+    QCOMPARE(w->processEditor().ui.grpProcesses->title(),
+             QString("Processes for Order Entry - 1.0"));
     QCOMPARE(w->cycleEditor().ui.grpCycles->title(), QString("Cycles for Order Entry - 1.0"));
     QCOMPARE(w->ui.SSMainTab->currentIndex(), 0);
     QCOMPARE(w->ui.SSMainTab->tabText(0), QString("Requirements"));
@@ -101,7 +105,9 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
         w->resize(1000, 700);
         for (int i = 0; i < 4; ++i) {
             w->ui.SSMainTab->setCurrentIndex(i);
-            w->grab().save(QStringLiteral("%1/main-%2.png").arg(qEnvironmentVariable("TARSEL_SCREENSHOT")).arg(i));
+            w->grab().save(QStringLiteral("%1/main-%2.png")
+                               .arg(qEnvironmentVariable("TARSEL_SCREENSHOT"))
+                               .arg(i));
         }
     }
 }
@@ -111,7 +117,8 @@ void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
     TestRepo repo;
     const auto b = repo.seedBasics();
     repo.insert("tRole", {{"sRoleName", "Clerk"}});
-    repo.insert("tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}});
+    repo.insert("tProcess",
+                {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     const MainState& s = w->state();
@@ -133,7 +140,8 @@ void tst_mainwindow::versionDialogListsEnvironmentInRowOrder()
     Globals& g = repo.globals();
     MainState s;
     frmAppVer d(g, s);
-    QCOMPARE(entries(d.ui.cbApps), QStringList({"Order Entry - 1.0", "Order Entry - 2.0", "Banking - 5.1"}));
+    QCOMPARE(entries(d.ui.cbApps),
+             QStringList({"Order Entry - 1.0", "Order Entry - 2.0", "Banking - 5.1"}));
     QCOMPARE(d.ui.cbApps->currentIndex(), 0);
     QCOMPARE(d.ui.cbApps->itemData(2).toInt(), b.otherAppVersion);
     QCOMPARE(d.windowTitle(), QString("Tarsel"));
@@ -149,7 +157,8 @@ void tst_mainwindow::versionDialogListsEnvironmentInRowOrder()
 
 void tst_mainwindow::versionDialogPreselectsLastChoice_data()
 {
-    QTest::addColumn<int>("which"); // 0: none stored, 1: version2, 2: a version not in the environment
+    QTest::addColumn<int>(
+        "which"); // 0: none stored, 1: version2, 2: a version not in the environment
     QTest::addColumn<int>("expectedIndex");
     QTest::newRow("none") << 0 << 0;
     QTest::newRow("stored") << 1 << 1;
@@ -165,10 +174,11 @@ void tst_mainwindow::versionDialogPreselectsLastChoice()
     MainWindowHarness h(repo);
     if (which != 0) {
         const int key = which == 1 ? b.version2 : b.otherAppVersion + 100;
-        appendSettings(h.settingsPath(), QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\r\n"
-                                                        "\"LastVerKey\"=dword:%1\r\n")
-                                             .arg(key, 8, 16, QLatin1Char('0'))
-                                             .toUtf8());
+        appendSettings(h.settingsPath(),
+                       QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\r\n"
+                                      "\"LastVerKey\"=dword:%1\r\n")
+                           .arg(key, 8, 16, QLatin1Char('0'))
+                           .toUtf8());
     }
     MainState s;
     frmAppVer d(repo.globals(), s);
@@ -181,7 +191,8 @@ void tst_mainwindow::okWritesLastVersion()
     const auto b = repo.seedBasics();
     MainWindowHarness h(repo);
     QVERIFY(h.open(b.version2));
-    QCOMPARE(ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey").value_or(0),
+    QCOMPARE(ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey")
+                 .value_or(0),
              b.version2);
     QCOMPARE(h.window()->windowTitle(), QString("Tarsel - Order Entry - 2.0"));
 }
@@ -234,8 +245,10 @@ void tst_mainwindow::missingVersionRowShowsWhatWasFilled()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    repo.insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", 9999}});
-    repo.insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version2}});
+    repo.insert("tEnvironmentDetail",
+                {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", 9999}});
+    repo.insert("tEnvironmentDetail",
+                {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version2}});
     MainWindowHarness h(repo, b.otherEnvironment);
     MainState s;
     frmAppVer d(repo.globals(), s);
@@ -258,20 +271,36 @@ void tst_mainwindow::referenceLists()
     const auto b = repo.seedBasics();
     repo.insert("tRole", {{"sRoleName", "Teller"}});
     repo.insert("tRole", {{"sRoleName", "Clerk"}});
-    const int login = repo.insert("tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}}, "iProcessKey");
-    const int order = repo.insert("tProcess", {{"sProcessName", "Enter order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0}}, "iProcessKey");
-    repo.insert("tProcess", {{"sProcessName", "Cancel order"}, {"iProcessVerKey", b.version}, {"iProcessType", QVariant()}});
-    repo.insert("tProcess", {{"sProcessName", "Other version"}, {"iProcessVerKey", b.version2}, {"iProcessType", 0}});
+    const int login = repo.insert(
+        "tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}},
+        "iProcessKey");
+    const int order = repo.insert(
+        "tProcess",
+        {{"sProcessName", "Enter order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0}},
+        "iProcessKey");
+    repo.insert("tProcess", {{"sProcessName", "Cancel order"},
+                             {"iProcessVerKey", b.version},
+                             {"iProcessType", QVariant()}});
+    repo.insert(
+        "tProcess",
+        {{"sProcessName", "Other version"}, {"iProcessVerKey", b.version2}, {"iProcessType", 0}});
     repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}});
     repo.insert("tCycle", {{"sCycleName", "Smoke"}, {"iCycleVerKey", b.version}});
     repo.insert("tCycle", {{"sCycleName", "Release 2"}, {"iCycleVerKey", b.version2}});
-    repo.insert("tSchedule", {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment}});
-    repo.insert("tSchedule", {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", b.otherEnvironment}});
-    const int layout = repo.insert("tRecord", {{"sRecordName", "Customer"}, {"iRecordEnvironmentKey", b.environment}}, "iRecordKey");
-    repo.insert("tRecord", {{"sRecordName", "Elsewhere layout"}, {"iRecordEnvironmentKey", b.otherEnvironment}});
+    repo.insert("tSchedule",
+                {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment}});
+    repo.insert("tSchedule",
+                {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", b.otherEnvironment}});
+    const int layout = repo.insert(
+        "tRecord", {{"sRecordName", "Customer"}, {"iRecordEnvironmentKey", b.environment}},
+        "iRecordKey");
+    repo.insert("tRecord", {{"sRecordName", "Elsewhere layout"},
+                            {"iRecordEnvironmentKey", b.otherEnvironment}});
     repo.insert("tKeyword", {{"sKeywordName", "smoke"}, {"iKeywordAppKey", b.app}});
     repo.insert("tKeyword", {{"sKeywordName", "banking only"}, {"iKeywordAppKey", b.otherApp}});
-    repo.insert("tRequirement", {{"sRequirementName", "R2"}, {"sRequirementDesc", "d"}, {"iRequirementAppVerKey", b.version}});
+    repo.insert("tRequirement", {{"sRequirementName", "R2"},
+                                 {"sRequirementDesc", "d"},
+                                 {"iRequirementAppVerKey", b.version}});
 
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version2); // keywords follow the application, not the version
@@ -297,7 +326,8 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(p.cbUserFilter->currentIndex(), 0);
     QCOMPARE(p.cbProcessOwner->currentIndex(), -1);
     QCOMPARE(entries(p.cbProcessOwner).first(), QString("None"));
-    QCOMPARE(entries(p.cbProcessStatus), QStringList({"Planning", "In Review", "Ready", "Approved", "Development", "Retired"}));
+    QCOMPARE(entries(p.cbProcessStatus),
+             QStringList({"Planning", "In Review", "Ready", "Approved", "Development", "Retired"}));
     for (QComboBox* st : {p.cbProcessStatus, c.cbCycleStatus, s.cbScheduleStatus})
         QCOMPARE(st->currentText(), QString("Planning"));
     h.discard();
@@ -307,7 +337,8 @@ void tst_mainwindow::referenceLists()
     auto& p1 = w1->processEditor().ui;
     auto& c1 = w1->cycleEditor().ui;
     QCOMPARE(entries(p1.lbProcessList), QStringList({"Cancel order", "Enter order", "Login"}));
-    QCOMPARE(entries(c1.lbAvailableProcesses), QStringList({"Cancel order", "Enter order", "Login"}));
+    QCOMPARE(entries(c1.lbAvailableProcesses),
+             QStringList({"Cancel order", "Enter order", "Login"}));
     QCOMPARE(entries(p1.cbProcessState), QStringList({"None", "Login"}));
     QCOMPARE(p1.cbProcessState->itemData(1).toInt(), login);
     QCOMPARE(entries(c1.cbCycleState), QStringList({"None", "Login"}));
@@ -323,7 +354,8 @@ void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    repo.db().exec("UPDATE tStatus SET sStatusName = ? WHERE iStatusKey = ?", {"planning", b.planning});
+    repo.db().exec("UPDATE tStatus SET sStatusName = ? WHERE iStatusKey = ?",
+                   {"planning", b.planning});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     for (QComboBox* st : {w->processEditor().ui.cbProcessStatus, w->cycleEditor().ui.cbCycleStatus,
@@ -388,7 +420,8 @@ void tst_mainwindow::pageSwitchingAndFocus()
 
 void tst_mainwindow::prompts_data()
 {
-    QTest::addColumn<int>("which"); // 0 process, 1 cycle, 2 cycle process, 3 schedule, 4 requirements
+    QTest::addColumn<int>(
+        "which"); // 0 process, 1 cycle, 2 cycle process, 3 schedule, 4 requirements
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("noClears");
     QTest::newRow("process") << 0 << "Save changes to this Process?" << true;
@@ -412,11 +445,16 @@ void tst_mainwindow::prompts()
                      &s.bScheduleChanged, &s.bRequirementsChanged};
     auto prompt = [&] {
         switch (which) {
-        case 0: return w->ProcessExitCancel();
-        case 1: return w->CycleExitCancel();
-        case 2: return w->CycleProcessExitCancel();
-        case 3: return w->ScheduleExitCancel();
-        default: return w->RequirementsExitCancel();
+        case 0:
+            return w->ProcessExitCancel();
+        case 1:
+            return w->CycleExitCancel();
+        case 2:
+            return w->CycleProcessExitCancel();
+        case 3:
+            return w->ScheduleExitCancel();
+        default:
+            return w->RequirementsExitCancel();
         }
     };
     // Flag not set: nothing asked, nothing stopped.
@@ -450,9 +488,10 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     child<QPushButton>(w, "cmdExit_1")->click();
-    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?", "Save changes to this Cycle?",
-                                           "Save changes to this Cycle Process?", "Save changes to Requirements?",
-                                           "Save changes to this Schedule?"}));
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Save changes to this Process?", "Save changes to this Cycle?",
+                          "Save changes to this Cycle Process?", "Save changes to Requirements?",
+                          "Save changes to this Schedule?"}));
     QVERIFY(w->isVisible());
     QVERIFY(repo.globals().RepositoryConnection);
     // The first three were cleared by No; the next Exit asks the last two again.
@@ -460,7 +499,8 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     child<QPushButton>(w, "cmdExit_2")->click();
-    QCOMPARE(Prompt::asked(), QStringList({"Save changes to Requirements?", "Save changes to this Schedule?"}));
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Save changes to Requirements?", "Save changes to this Schedule?"}));
     QVERIFY(w->isVisible());
 }
 
@@ -482,12 +522,30 @@ void tst_mainwindow::yesSavesOrStops_data()
     QTest::addColumn<QString>("name"); // what the user typed; empty: the save is refused
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("table");
-    QTest::newRow("process saved") << "process" << "Ship order" << "Save changes to this Process?" << "tProcess";
-    QTest::newRow("process refused") << "process" << "" << "Save changes to this Process?" << "tProcess";
-    QTest::newRow("cycle saved") << "cycle" << "Nightly" << "Save changes to this Cycle?" << "tCycle";
-    QTest::newRow("cycle refused") << "cycle" << "" << "Save changes to this Cycle?" << "tCycle";
-    QTest::newRow("schedule saved") << "schedule" << "Weekend" << "Save changes to this Schedule?" << "tSchedule";
-    QTest::newRow("schedule refused") << "schedule" << "" << "Save changes to this Schedule?" << "tSchedule";
+    QTest::newRow("process saved") << "process"
+                                   << "Ship order"
+                                   << "Save changes to this Process?"
+                                   << "tProcess";
+    QTest::newRow("process refused") << "process"
+                                     << ""
+                                     << "Save changes to this Process?"
+                                     << "tProcess";
+    QTest::newRow("cycle saved") << "cycle"
+                                 << "Nightly"
+                                 << "Save changes to this Cycle?"
+                                 << "tCycle";
+    QTest::newRow("cycle refused") << "cycle"
+                                   << ""
+                                   << "Save changes to this Cycle?"
+                                   << "tCycle";
+    QTest::newRow("schedule saved") << "schedule"
+                                    << "Weekend"
+                                    << "Save changes to this Schedule?"
+                                    << "tSchedule";
+    QTest::newRow("schedule refused") << "schedule"
+                                      << ""
+                                      << "Save changes to this Schedule?"
+                                      << "tSchedule";
 }
 
 void tst_mainwindow::yesSavesOrStops()
@@ -500,7 +558,7 @@ void tst_mainwindow::yesSavesOrStops()
     const auto b = repo.seedBasics();
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    QLineEdit* box = editor == "process"  ? w->processEditor().ui.txtProcessName
+    QLineEdit* box = editor == "process" ? w->processEditor().ui.txtProcessName
                      : editor == "cycle" ? w->cycleEditor().ui.txtCycleName
                                          : w->scheduleEditor().ui.txtScheduleName;
     // An edit that marks the record changed, then the name the test wants.
@@ -528,14 +586,24 @@ void tst_mainwindow::mouseClickOpensRecords()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    repo.insert("tProcess", {{"sProcessName", "Ship order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0},
-                             {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"},
-                             {"iProcessRoleKey", 0}, {"iProcessDependencyKey", 0},
-                             {"iProcessStartStateKey", 0}, {"iProcessOwnerKey", 0},
+    repo.insert("tProcess", {{"sProcessName", "Ship order"},
+                             {"iProcessVerKey", b.version},
+                             {"iProcessType", 0},
+                             {"iProcessStatusKey", b.planning},
+                             {"mProcessDesc", "d"},
+                             {"iProcessRoleKey", 0},
+                             {"iProcessDependencyKey", 0},
+                             {"iProcessStartStateKey", 0},
+                             {"iProcessOwnerKey", 0},
                              {"iProcessRequirementKey", 0}});
-    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning},
-                           {"iCycleDependencyKey", 0}, {"iCycleStartStateKey", 0}, {"mCycleDesc", "d"}});
-    repo.insert("tSchedule", {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment},
+    repo.insert("tCycle", {{"sCycleName", "Nightly"},
+                           {"iCycleVerKey", b.version},
+                           {"iCycleStatusKey", b.planning},
+                           {"iCycleDependencyKey", 0},
+                           {"iCycleStartStateKey", 0},
+                           {"mCycleDesc", "d"}});
+    repo.insert("tSchedule", {{"sScheduleName", "Weekend"},
+                              {"iScheduleEnvironKey", b.environment},
                               {"iScheduleStatus", b.planning}});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
@@ -546,9 +614,11 @@ void tst_mainwindow::mouseClickOpensRecords()
         QLineEdit* name;
         QString expected;
     } cases[] = {
-        {1, w->processEditor().ui.lbProcessList, w->processEditor().ui.txtProcessName, "Ship order"},
+        {1, w->processEditor().ui.lbProcessList, w->processEditor().ui.txtProcessName,
+         "Ship order"},
         {2, w->cycleEditor().ui.lbCycleList, w->cycleEditor().ui.txtCycleName, "Nightly"},
-        {3, w->scheduleEditor().ui.lbScheduleList, w->scheduleEditor().ui.txtScheduleName, "Weekend"},
+        {3, w->scheduleEditor().ui.lbScheduleList, w->scheduleEditor().ui.txtScheduleName,
+         "Weekend"},
     };
     for (const Case& c : cases) {
         w->ui.SSMainTab->setCurrentIndex(c.tab);
@@ -565,10 +635,15 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     TestRepo repo;
     const auto b = repo.seedBasics();
     for (const char* name : {"Alpha", "Beta"})
-        repo.insert("tProcess", {{"sProcessName", name}, {"iProcessVerKey", b.version}, {"iProcessType", 0},
-                                 {"iProcessStatusKey", b.planning}, {"mProcessDesc", "d"},
-                                 {"iProcessRoleKey", 0}, {"iProcessDependencyKey", 0},
-                                 {"iProcessStartStateKey", 0}, {"iProcessOwnerKey", 0},
+        repo.insert("tProcess", {{"sProcessName", name},
+                                 {"iProcessVerKey", b.version},
+                                 {"iProcessType", 0},
+                                 {"iProcessStatusKey", b.planning},
+                                 {"mProcessDesc", "d"},
+                                 {"iProcessRoleKey", 0},
+                                 {"iProcessDependencyKey", 0},
+                                 {"iProcessStartStateKey", 0},
+                                 {"iProcessOwnerKey", 0},
                                  {"iProcessRequirementKey", 0}});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
@@ -577,13 +652,14 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();
     QTest::keyClicks(p.txtProcessName, "Aardvark"); // now sorts first
-    w->state().bCycleChanged = true;                 // a later question to stop the exit
+    w->state().bCycleChanged = true;                // a later question to stop the exit
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     child<QPushButton>(w, "cmdExit_2")->click();
     QVERIFY(w->isVisible());
     QCOMPARE(repo.count("tProcess", "sProcessName = ?", {"Aardvark"}), 1);
-    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Aardvark", "Alpha"}));
     QVERIFY(p.lbProcessList->currentItem());
     QCOMPARE(p.lbProcessList->currentItem()->text(), QString("Aardvark"));

@@ -16,7 +16,8 @@ namespace StartupFixture {
 
 using Settings = QVector<std::pair<QString, QVariant>>;
 
-inline QString quoted(const QString& s) {
+inline QString quoted(const QString& s)
+{
     QString out = QStringLiteral("\"");
     for (const QChar c : s) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
@@ -27,7 +28,8 @@ inline QString quoted(const QString& s) {
 }
 
 // A REGEDIT4 settings file with the suite's key: text values as REG_SZ, integers as REG_DWORD.
-inline bool writeSettings(const QString& path, const Settings& values) {
+inline bool writeSettings(const QString& path, const Settings& values)
+{
     QString text =
         QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n");
     for (const auto& [name, v] : values) {
@@ -44,14 +46,16 @@ inline bool writeSettings(const QString& path, const Settings& values) {
     return f.write(text.toUtf8()) > 0;
 }
 
-inline void mkParent(const QString& path) {
+inline void mkParent(const QString& path)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
 // A repository file with the schema and one application version in environment 1, and the
 // given users. Returns the key of the first user.
 inline int makeRepository(const QString& path, const QStringList& userIds,
-                          const QString& connection = QStringLiteral("fixture")) {
+                          const QString& connection = QStringLiteral("fixture"))
+{
     mkParent(path);
     auto db = Db::createSqliteFile(path, connection);
     Schema::createRepository(*db);
@@ -79,21 +83,23 @@ inline int makeRepository(const QString& path, const QStringList& userIds,
     return first;
 }
 
-inline void makeTestData(const QString& path,
-                         const QString& connection = QStringLiteral("fixture")) {
+inline void makeTestData(const QString& path, const QString& connection = QStringLiteral("fixture"))
+{
     mkParent(path);
     auto db = Db::createSqliteFile(path, connection);
     Schema::createTestData(*db);
 }
 
 inline void makeEmptyFile(const QString& path,
-                          const QString& connection = QStringLiteral("fixture")) {
+                          const QString& connection = QStringLiteral("fixture"))
+{
     mkParent(path);
     Db::createSqliteFile(path, connection);
 }
 
 // The tutorial's layout under `exePath`, as start-up looks for it.
-inline int makeTutorial(const QString& exePath, const QStringList& userIds) {
+inline int makeTutorial(const QString& exePath, const QStringList& userIds)
+{
     const int user =
         makeRepository(exePath + QStringLiteral("/Tutorial/Database/Tutorial.mdb"), userIds);
     makeTestData(exePath + QStringLiteral("/Tutorial/TestData.mdb"));

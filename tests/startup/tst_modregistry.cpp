@@ -16,7 +16,8 @@ const QString kQuillon = QStringLiteral("SOFTWARE\\Orvanta\\Quillon");
 const QString kTarsel = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
 const QString kQuillonSection = QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]");
 
-QByteArray utf16le(const QString& text, bool bom = true) {
+QByteArray utf16le(const QString& text, bool bom = true)
+{
     QByteArray out;
     if (bom)
         out.append("\xff\xfe", 2);
@@ -29,14 +30,16 @@ QByteArray utf16le(const QString& text, bool bom = true) {
 
 // A settings file as the registry editor writes it: version 5.00 in UTF-16LE with a
 // byte-order mark, REGEDIT4 in 8 bits. `body` uses \n; `eol` replaces it.
-QByteArray regFile(bool v5, const QString& body, const QString& eol = QStringLiteral("\r\n")) {
+QByteArray regFile(bool v5, const QString& body, const QString& eol = QStringLiteral("\r\n"))
+{
     QString text = (v5 ? kHeader5 : kHeader4) + QStringLiteral("\n\n") + body;
     text.replace(QLatin1Char('\n'), eol);
     return v5 ? utf16le(text) : text.toUtf8();
 }
 
 // Text given as bytes, the way each format encodes it: "6a,00,64,00" (5.00) or "6a,64" (4).
-QString hexText(bool v5, const QString& text) {
+QString hexText(bool v5, const QString& text)
+{
     const QByteArray bytes = v5 ? utf16le(text, false) : text.toUtf8();
     QStringList parts;
     for (const char b : bytes)
@@ -44,14 +47,16 @@ QString hexText(bool v5, const QString& text) {
     return parts.join(QLatin1Char(','));
 }
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
 }
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
@@ -96,25 +101,29 @@ private:
     QString m_path;
 };
 
-void tst_modregistry::init() {
+void tst_modregistry::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("quillon.reg"));
     qputenv("QUILLON_REGISTRY", m_path.toLocal8Bit());
 }
 
-void tst_modregistry::cleanup() {
+void tst_modregistry::cleanup()
+{
     qunsetenv("QUILLON_REGISTRY");
     m_dir.reset();
 }
 
-QString tst_modregistry::use(const QByteArray& bytes) {
+QString tst_modregistry::use(const QByteArray& bytes)
+{
     if (!writeAll(m_path, bytes))
         qWarning() << "could not write" << m_path;
     return m_path;
 }
 
-void tst_modregistry::stripAtNull_data() {
+void tst_modregistry::stripAtNull_data()
+{
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
     QTest::newRow("no NUL") << "Tutorial"
@@ -126,14 +135,16 @@ void tst_modregistry::stripAtNull_data() {
     QTest::newRow("leading") << QString(QChar(u'\0')) + QStringLiteral("x") << "";
 }
 
-void tst_modregistry::stripAtNull() {
+void tst_modregistry::stripAtNull()
+{
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(StripAtNull(in), out);
 }
 
 // Every typed rule of reading, in both formats. `expected` invalid = the read is empty.
-void tst_modregistry::reads_data() {
+void tst_modregistry::reads_data()
+{
     QTest::addColumn<bool>("v5");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("key");
@@ -314,7 +325,8 @@ void tst_modregistry::reads_data() {
     }
 }
 
-void tst_modregistry::reads() {
+void tst_modregistry::reads()
+{
     QFETCH(bool, v5);
     QFETCH(QString, body);
     QFETCH(QString, key);
@@ -339,7 +351,8 @@ void tst_modregistry::reads() {
     }
 }
 
-void tst_modregistry::pathFromEnvironment() {
+void tst_modregistry::pathFromEnvironment()
+{
     QCOMPARE(settingsFilePath(), m_path);
     qunsetenv("QUILLON_REGISTRY");
     QCOMPARE(settingsFilePath(), QStringLiteral("/etc/orvanta/quillon.reg"));
@@ -347,7 +360,8 @@ void tst_modregistry::pathFromEnvironment() {
     QCOMPARE(settingsFilePath(), QStringLiteral("/etc/orvanta/quillon.reg"));
 }
 
-void tst_modregistry::keyExistsThroughItsSubkey() {
+void tst_modregistry::keyExistsThroughItsSubkey()
+{
     // A file needs no section for a parent key: the subkey's section makes it exist.
     use(regFile(true, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
                       "\"LastVerKey\"=dword:00000003\n"));
@@ -370,7 +384,8 @@ void tst_modregistry::keyExistsThroughItsSubkey() {
     QVERIFY(!ReadRegString(Hive(0x12345678u), kQuillon, "ActiveDB").has_value());
 }
 
-void tst_modregistry::openKeyIsASnapshot() {
+void tst_modregistry::openKeyIsASnapshot()
+{
     use(regFile(true, kQuillonSection +
                           "\n\"ActiveDB\"=\"Tutorial\"\n\"EnvironmentKey\"=dword:00000002\n"));
     const RegKey key = RegOpenKey(HKEY_LOCAL_MACHINE, kQuillon);
@@ -385,7 +400,8 @@ void tst_modregistry::openKeyIsASnapshot() {
     QVERIFY(!QueryRegNumber(none, "EnvironmentKey").has_value());
 }
 
-void tst_modregistry::brokenFile_data() {
+void tst_modregistry::brokenFile_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("only a BOM") << QByteArray("\xff\xfe", 2);
@@ -406,7 +422,8 @@ void tst_modregistry::brokenFile_data() {
     QTest::newRow("bracket only") << regFile(false, "[\n]\n[]\n[-]\n\"\n@\n");
 }
 
-void tst_modregistry::brokenFile() {
+void tst_modregistry::brokenFile()
+{
     QFETCH(QByteArray, bytes);
     use(bytes);
     for (const char* name : {"ActiveDB", "ExePath", "UserID"})
@@ -432,7 +449,8 @@ void tst_modregistry::brokenFile() {
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-void tst_modregistry::notARegistryFileIsNeverWritten() {
+void tst_modregistry::notARegistryFileIsNeverWritten()
+{
     const QByteArray ini(
         "; not a registry "
         "file\nActiveDB=Tutorial\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\n");
@@ -447,7 +465,8 @@ void tst_modregistry::notARegistryFileIsNeverWritten() {
     QVERIFY(QFileInfo(m_dir->path()).isDir());
 }
 
-void tst_modregistry::missingOrBlankFileIsCreatedOnWrite() {
+void tst_modregistry::missingOrBlankFileIsCreatedOnWrite()
+{
     QVERIFY(!QFile::exists(m_path));
     QVERIFY(!ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").has_value());
     QVERIFY(!QFile::exists(m_path)); // reading creates nothing
@@ -458,7 +477,8 @@ void tst_modregistry::missingOrBlankFileIsCreatedOnWrite() {
     QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), 12);
 }
 
-void tst_modregistry::writeCreatesTarselKey_data() {
+void tst_modregistry::writeCreatesTarselKey_data()
+{
     QTest::addColumn<bool>("v5");
     QTest::addColumn<QString>("eol");
     QTest::newRow("5.00 CRLF") << true << "\r\n";
@@ -467,7 +487,8 @@ void tst_modregistry::writeCreatesTarselKey_data() {
     QTest::newRow("REGEDIT4 LF") << false << "\n";
 }
 
-void tst_modregistry::writeCreatesTarselKey() {
+void tst_modregistry::writeCreatesTarselKey()
+{
     QFETCH(bool, v5);
     QFETCH(QString, eol);
     const QString suite = kQuillonSection + "\n\"ActiveDB\"=\"Tutorial\"\n\"UserID\"=\"jdoe\"\n\n";
@@ -503,7 +524,8 @@ void tst_modregistry::writeCreatesTarselKey() {
              QStringList{QStringLiteral("quillon.reg")});
 }
 
-void tst_modregistry::writeKeepsEverythingElse_data() {
+void tst_modregistry::writeKeepsEverythingElse_data()
+{
     QTest::addColumn<bool>("v5");
     QTest::addColumn<QString>("eol");
     QTest::newRow("5.00 CRLF") << true << "\r\n";
@@ -512,7 +534,8 @@ void tst_modregistry::writeKeepsEverythingElse_data() {
     QTest::newRow("REGEDIT4 LF") << false << "\n";
 }
 
-void tst_modregistry::writeKeepsEverythingElse() {
+void tst_modregistry::writeKeepsEverythingElse()
+{
     QFETCH(bool, v5);
     QFETCH(QString, eol);
     // Comments, odd spacing, other hives, broken and unknown lines, a continued hex value,
@@ -548,7 +571,8 @@ void tst_modregistry::writeKeepsEverythingElse() {
     QCOMPARE(ReadRegNumber(HKEY_CURRENT_USER, kTarsel, "LastVerKey").value_or(0), 0x63);
 }
 
-void tst_modregistry::writeAddsValueToExistingSection() {
+void tst_modregistry::writeAddsValueToExistingSection()
+{
     const QString a = kQuillonSection + "\n\"ActiveDB\"=\"Tutorial\"\n\n"
                                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
                                         "\"Width\"=dword:00000010\n";
@@ -577,7 +601,8 @@ void tst_modregistry::writeAddsValueToExistingSection() {
     QVERIFY(readAll(m_path).contains("\"a\\\"b\\\\c\"=dword:00000006"));
 }
 
-void tst_modregistry::writeReplacesContinuedValue() {
+void tst_modregistry::writeReplacesContinuedValue()
+{
     const QString head = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n";
     const QString tail = "\"After\"=\"kept\"\n";
     use(regFile(true, head + "\"LastVerKey\"=hex:01,02,03,04,05,06,07,08,\\\n  09,0a\n" + tail));
@@ -591,7 +616,8 @@ void tst_modregistry::writeReplacesContinuedValue() {
     QCOMPARE(readAll(m_path), regFile(true, head + "\"LastVerKey\"=dword:00000008\n" + tail));
 }
 
-void tst_modregistry::writeAfterDeletedKey() {
+void tst_modregistry::writeAfterDeletedKey()
+{
     const QString body = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
                          "\"LastVerKey\"=dword:00000001\n\n"
                          "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\n";
@@ -604,7 +630,8 @@ void tst_modregistry::writeAfterDeletedKey() {
                                    "\"LastVerKey\"=dword:00000002\n"));
 }
 
-void tst_modregistry::writeToFileWithoutFinalNewline() {
+void tst_modregistry::writeToFileWithoutFinalNewline()
+{
     use(regFile(true, kQuillonSection + "\n\"ActiveDB\"=\"Tutorial\""));
     WriteRegNumber(HKEY_LOCAL_MACHINE, kQuillon, "IsLocalDatabase", 1);
     QCOMPARE(readAll(m_path),
@@ -626,7 +653,8 @@ void tst_modregistry::writeToFileWithoutFinalNewline() {
     QCOMPARE(QFileInfo(m_path).lastModified(), modified);
 }
 
-void tst_modregistry::writeKeepsPermissionsAndSymlink() {
+void tst_modregistry::writeKeepsPermissionsAndSymlink()
+{
     const QString real = m_dir->filePath(QStringLiteral("real.reg"));
     QVERIFY(writeAll(real, regFile(true, kQuillonSection + "\n\"ActiveDB\"=\"Tutorial\"\n")));
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
@@ -640,7 +668,8 @@ void tst_modregistry::writeKeepsPermissionsAndSymlink() {
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
 
-void tst_modregistry::writeThatCannotBeMadeFailsSilently_data() {
+void tst_modregistry::writeThatCannotBeMadeFailsSilently_data()
+{
     // Tests run as root, which may write almost anywhere: these places nobody can write.
     QTest::addColumn<QString>("where");
     QTest::newRow("folder that is a file") << "file";
@@ -648,7 +677,8 @@ void tst_modregistry::writeThatCannotBeMadeFailsSilently_data() {
     QTest::newRow("missing folder") << "missing";
 }
 
-void tst_modregistry::writeThatCannotBeMadeFailsSilently() {
+void tst_modregistry::writeThatCannotBeMadeFailsSilently()
+{
     QFETCH(QString, where);
     QString path;
     if (where == QLatin1String("file")) {

@@ -22,7 +22,8 @@ namespace {
 
 const QString kTarsel = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
 
-QStringList readLog(const QString& path) {
+QStringList readLog(const QString& path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -32,12 +33,14 @@ QStringList readLog(const QString& path) {
     return lines;
 }
 
-QByteArray readBytes(const QString& path) {
+QByteArray readBytes(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool makeStaleSocket(const QString& path) {
+bool makeStaleSocket(const QString& path)
+{
     const QByteArray p = QFile::encodeName(path);
     sockaddr_un addr{};
     if (size_t(p.size()) >= sizeof(addr.sun_path))
@@ -57,7 +60,8 @@ struct Run {
     QProcess process;
     QString log;
 
-    ~Run() {
+    ~Run()
+    {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(5000);
@@ -100,12 +104,14 @@ private:
     int m_version = 0;
 };
 
-void tst_program::initTestCase() {
+void tst_program::initTestCase()
+{
     m_tarsel = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel");
     QVERIFY2(QFileInfo(m_tarsel).isExecutable(), qPrintable(m_tarsel + " is missing"));
 }
 
-void tst_program::init() {
+void tst_program::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_exe = m_dir->filePath(QStringLiteral("Quillon"));
@@ -118,18 +124,21 @@ void tst_program::init() {
     writeTutorialSettings(m_settings);
 }
 
-void tst_program::cleanup() {
+void tst_program::cleanup()
+{
     m_dir.reset();
 }
 
-void tst_program::writeTutorialSettings(const QString& path, const QString& userId) {
+void tst_program::writeTutorialSettings(const QString& path, const QString& userId)
+{
     QVERIFY(writeSettings(
         path,
         {{"ActiveDB", "Tutorial"}, {"ExePath", m_exe}, {"EnvironmentKey", 1}, {"UserID", userId}}));
 }
 
 void tst_program::start(Run& run, const QString& settings, const QString& answer,
-                        bool exitWhenShown, const QString& logName) {
+                        bool exitWhenShown, const QString& logName)
+{
     run.log = m_dir->filePath(logName);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -144,7 +153,8 @@ void tst_program::start(Run& run, const QString& settings, const QString& answer
     QVERIFY2(run.process.waitForStarted(10000), qPrintable(run.process.errorString()));
 }
 
-void tst_program::tutorialOpensAndExits() {
+void tst_program::tutorialOpensAndExits()
+{
     Run run;
     start(run, m_settings, "ok", true, "run.log");
     QVERIFY(run.process.waitForFinished(60000));
@@ -159,7 +169,8 @@ void tst_program::tutorialOpensAndExits() {
     qunsetenv("QUILLON_REGISTRY");
 }
 
-void tst_program::cancelInVersionDialogEnds() {
+void tst_program::cancelInVersionDialogEnds()
+{
     const QByteArray before = readBytes(m_settings);
     Run run;
     start(run, m_settings, "cancel", false, "run.log");
@@ -170,7 +181,8 @@ void tst_program::cancelInVersionDialogEnds() {
     QCOMPARE(readBytes(m_settings), before); // nothing chosen, nothing written
 }
 
-void tst_program::failedStartShowsNoWindow_data() {
+void tst_program::failedStartShowsNoWindow_data()
+{
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing repository") << "missing"
@@ -184,7 +196,8 @@ void tst_program::failedStartShowsNoWindow_data() {
         << "Could not open database: No ODBC data source name is set.";
 }
 
-void tst_program::failedStartShowsNoWindow() {
+void tst_program::failedStartShowsNoWindow()
+{
     QFETCH(QString, breakage);
     QFETCH(QString, message);
     const QString repo = m_exe + "/Tutorial/Database/Tutorial.mdb";
@@ -218,7 +231,8 @@ void tst_program::failedStartShowsNoWindow() {
         QVERIFY(!QFileInfo::exists(settings));
 }
 
-void tst_program::secondInstanceHandsOver() {
+void tst_program::secondInstanceHandsOver()
+{
     Run first;
     start(first, m_settings, "ok", false, "first.log");
     QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("shown Tarsel - Order Entry - 1.0"),
@@ -241,7 +255,8 @@ void tst_program::secondInstanceHandsOver() {
     QVERIFY(first.process.waitForFinished(10000));
 }
 
-void tst_program::handsOverWhileVersionDialogIsOpen() {
+void tst_program::handsOverWhileVersionDialogIsOpen()
+{
     // The first instance waits in its version dialog (nobody answers it): a later start
     // brings that dialog to the front and ends.
     const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
@@ -261,7 +276,8 @@ void tst_program::handsOverWhileVersionDialogIsOpen() {
     QVERIFY(first.process.waitForFinished(10000));
 }
 
-void tst_program::otherSettingsRunSideBySide() {
+void tst_program::otherSettingsRunSideBySide()
+{
     const QString other = m_dir->filePath("other.reg");
     writeTutorialSettings(other);
     Run first;
@@ -278,7 +294,8 @@ void tst_program::otherSettingsRunSideBySide() {
     QVERIFY(first.process.waitForFinished(10000));
 }
 
-void tst_program::staleSocketDoesNotBlock() {
+void tst_program::staleSocketDoesNotBlock()
+{
     // An instance that was killed left its socket file behind.
     const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
                                                     QFileInfo(m_tarsel).canonicalFilePath(),
@@ -302,7 +319,8 @@ void tst_program::staleSocketDoesNotBlock() {
     QVERIFY(first.process.waitForFinished(10000));
 }
 
-void tst_program::adminTutorialOpens() {
+void tst_program::adminTutorialOpens()
+{
     // The tutorial as the companion command lays it out, opened end to end.
     const QString admin = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin");
     QVERIFY2(QFileInfo(admin).isExecutable(), qPrintable(admin + " is missing"));
@@ -310,8 +328,8 @@ void tst_program::adminTutorialOpens() {
     QProcess p;
     p.start(admin, {"tutorial", folder});
     QVERIFY(p.waitForFinished(120000));
-    QVERIFY2(p.exitCode() == 0, qPrintable("tarsel-admin tutorial failed: "
-                                           + QString::fromLocal8Bit(p.readAllStandardError())));
+    QVERIFY2(p.exitCode() == 0, qPrintable("tarsel-admin tutorial failed: " +
+                                           QString::fromLocal8Bit(p.readAllStandardError())));
     const QString settings = folder + "/quillon.reg";
     QVERIFY(QFileInfo::exists(settings));
     Run run;

@@ -16,7 +16,8 @@
 namespace {
 
 // A socket file as an instance that died leaves it: bound, never listened on, closed.
-bool makeStaleSocket(const QString& path) {
+bool makeStaleSocket(const QString& path)
+{
     const QByteArray p = QFile::encodeName(path);
     sockaddr_un addr{};
     if (size_t(p.size()) >= sizeof(addr.sun_path))
@@ -39,7 +40,8 @@ struct LaterInstance {
     qint64 elapsedMs = 0;
     std::thread thread;
 
-    explicit LaterInstance(const QString& settings, int timeoutMs = 5000) {
+    explicit LaterInstance(const QString& settings, int timeoutMs = 5000)
+    {
         thread = std::thread([this, settings, timeoutMs] {
             QElapsedTimer t;
             t.start();
@@ -49,7 +51,8 @@ struct LaterInstance {
             done = true;
         });
     }
-    ~LaterInstance() {
+    ~LaterInstance()
+    {
         if (thread.joinable())
             thread.join();
     }
@@ -79,17 +82,20 @@ private:
     QString m_settings;
 };
 
-void tst_singleinstance::init() {
+void tst_singleinstance::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_settings = m_dir->filePath(QStringLiteral("quillon.reg"));
 }
 
-void tst_singleinstance::cleanup() {
+void tst_singleinstance::cleanup()
+{
     m_dir.reset();
 }
 
-void tst_singleinstance::nameFromUserExecutableAndSettings() {
+void tst_singleinstance::nameFromUserExecutableAndSettings()
+{
     const QString a =
         SingleInstance::serverName("0:root", "/usr/bin/tarsel", "/etc/orvanta/quillon.reg");
     QCOMPARE(SingleInstance::serverName("0:root", "/usr/bin/tarsel", "/etc/orvanta/quillon.reg"),
@@ -117,7 +123,8 @@ void tst_singleinstance::nameFromUserExecutableAndSettings() {
                                         QCoreApplication::applicationFilePath(), m_settings));
 }
 
-void tst_singleinstance::noInstanceRunning() {
+void tst_singleinstance::noInstanceRunning()
+{
     QElapsedTimer t;
     t.start();
     SingleInstance later(m_settings);
@@ -125,7 +132,8 @@ void tst_singleinstance::noInstanceRunning() {
     QVERIFY2(t.elapsed() < 2000, "no instance: start-up goes on at once");
 }
 
-void tst_singleinstance::secondInstanceRaisesTheFirst() {
+void tst_singleinstance::secondInstanceRaisesTheFirst()
+{
     SingleInstance first(m_settings);
     QVERIFY(first.listen());
     QWidget window;
@@ -149,7 +157,8 @@ void tst_singleinstance::secondInstanceRaisesTheFirst() {
     QCOMPARE(raised.size(), 2);
 }
 
-void tst_singleinstance::restoresAMinimisedWindow() {
+void tst_singleinstance::restoresAMinimisedWindow()
+{
     SingleInstance first(m_settings);
     QVERIFY(first.listen());
     QWidget window;
@@ -165,7 +174,8 @@ void tst_singleinstance::restoresAMinimisedWindow() {
     QVERIFY(window.isVisible());
 }
 
-void tst_singleinstance::modalDialogComesUp() {
+void tst_singleinstance::modalDialogComesUp()
+{
     // While the first instance shows a dialog in front of its window, that dialog is what
     // comes to the front. Before any window exists, the request is still answered: the
     // first instance's window follows when it is ready.
@@ -194,7 +204,8 @@ void tst_singleinstance::modalDialogComesUp() {
     QCOMPARE(raised, &dialog);
 }
 
-void tst_singleinstance::otherSettingsDoNotMeet() {
+void tst_singleinstance::otherSettingsDoNotMeet()
+{
     SingleInstance first(m_settings);
     QVERIFY(first.listen());
     const QString other = m_dir->filePath(QStringLiteral("other.reg"));
@@ -204,7 +215,8 @@ void tst_singleinstance::otherSettingsDoNotMeet() {
     QVERIFY(second.listen()); // both run side by side
 }
 
-void tst_singleinstance::liveSocketIsNeverTakenOver() {
+void tst_singleinstance::liveSocketIsNeverTakenOver()
+{
     SingleInstance first(m_settings);
     QVERIFY(first.listen());
     SingleInstance second(m_settings);
@@ -215,7 +227,8 @@ void tst_singleinstance::liveSocketIsNeverTakenOver() {
     QVERIFY(later.result); // the first still answers
 }
 
-void tst_singleinstance::staleSocketDoesNotBlock() {
+void tst_singleinstance::staleSocketDoesNotBlock()
+{
     SingleInstance first(m_settings);
     const QString path = QDir::tempPath() + QLatin1Char('/') + first.name();
     QLocalServer::removeServer(first.name());
@@ -227,7 +240,8 @@ void tst_singleinstance::staleSocketDoesNotBlock() {
     QVERIFY(later.result);
 }
 
-void tst_singleinstance::foreignClientIsIgnored() {
+void tst_singleinstance::foreignClientIsIgnored()
+{
     SingleInstance first(m_settings);
     QVERIFY(first.listen());
     int activations = 0;
@@ -241,7 +255,8 @@ void tst_singleinstance::foreignClientIsIgnored() {
     QCOMPARE(activations, 0);
 }
 
-void tst_singleinstance::silentServerMeansNoHandOver() {
+void tst_singleinstance::silentServerMeansNoHandOver()
+{
     // Something listens under the name but never answers (an instance hung in its start):
     // the later instance gives up after its timeout and starts after all.
     QLocalServer mute;

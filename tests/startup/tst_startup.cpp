@@ -20,12 +20,14 @@ struct Recorder : Initialize::StartupObserver {
     QStringList all;    // both, interleaved
     std::optional<DatabaseCase> chosen;
 
-    void settingRead(const QString& name) override {
+    void settingRead(const QString& name) override
+    {
         reads << name;
         all << QStringLiteral("read ") + name;
     }
     void caseChosen(DatabaseCase c) override { chosen = c; }
-    void opening(Database which, const QString& location) override {
+    void opening(Database which, const QString& location) override
+    {
         static const char* names[] = {"repository", "testdata", "userdata"};
         const QString e = QString::fromLatin1(names[int(which)]) + QLatin1Char(' ') + location;
         opened << e;
@@ -33,7 +35,8 @@ struct Recorder : Initialize::StartupObserver {
     }
 };
 
-const char* caseName(DatabaseCase c) {
+const char* caseName(DatabaseCase c)
+{
     switch (c) {
     case DatabaseCase::Tutorial:
         return "A";
@@ -46,7 +49,8 @@ const char* caseName(DatabaseCase c) {
 }
 
 // The database's own message for a file that cannot be opened.
-QString openError(const QString& path) {
+QString openError(const QString& path)
+{
     try {
         Db::openSqliteFile(path, QStringLiteral("probe"));
     } catch (const DbError& e) {
@@ -55,7 +59,8 @@ QString openError(const QString& path) {
     return QStringLiteral("(opened)");
 }
 
-QStringList filesUnder(const QString& folder) {
+QStringList filesUnder(const QString& folder)
+{
     QStringList out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
@@ -77,7 +82,8 @@ struct PrivateDataSource {
     QByteArray oldOdbcIni;
     bool hadOdbcIni = false;
 
-    PrivateDataSource() {
+    PrivateDataSource()
+    {
         const QString dsn = qEnvironmentVariable("TARSEL_TEST_ODBC_DSN");
         QStringList candidates;
         if (qEnvironmentVariableIsSet("ODBCINI"))
@@ -128,7 +134,8 @@ struct PrivateDataSource {
         oldOdbcIni = qgetenv("ODBCINI");
         qputenv("ODBCINI", ini.toLocal8Bit());
     }
-    ~PrivateDataSource() {
+    ~PrivateDataSource()
+    {
         if (hadOdbcIni)
             qputenv("ODBCINI", oldOdbcIni);
         else
@@ -143,7 +150,8 @@ struct StartupRepo {
     TestRepo repo;
     QString ownSchema;
 
-    StartupRepo() {
+    StartupRepo()
+    {
         if (!repo.isPostgres())
             return;
         ownSchema = repo.value(QStringLiteral("SELECT current_schema()")).toString();
@@ -153,7 +161,8 @@ struct StartupRepo {
         repo.db().exec(QStringLiteral("SET search_path TO ") + s);
         Schema::createRepository(repo.db());
     }
-    ~StartupRepo() {
+    ~StartupRepo()
+    {
         if (ownSchema.isEmpty())
             return;
         try {
@@ -204,18 +213,21 @@ private:
     QString m_exe;
 };
 
-void tst_startup::initTestCase() {
+void tst_startup::initTestCase()
+{
     if (TestEngine::current() == QLatin1String("postgres")) {
         g_source = std::make_unique<PrivateDataSource>();
         QVERIFY2(g_source->error.isEmpty(), qPrintable(g_source->error));
     }
 }
 
-void tst_startup::cleanupTestCase() {
+void tst_startup::cleanupTestCase()
+{
     g_source.reset();
 }
 
-void tst_startup::init() {
+void tst_startup::init()
+{
     Prompt::reset();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -224,13 +236,15 @@ void tst_startup::init() {
     qputenv("QUILLON_REGISTRY", m_settings.toLocal8Bit());
 }
 
-void tst_startup::cleanup() {
+void tst_startup::cleanup()
+{
     qunsetenv("QUILLON_REGISTRY");
     m_dir.reset();
     QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join(" | ")));
 }
 
-void tst_startup::tutorialCase() {
+void tst_startup::tutorialCase()
+{
     const int user = makeTutorial(m_exe, {QStringLiteral("jdoe"), QStringLiteral("rroe")});
     QVERIFY(writeSettings(m_settings, {{"ActiveDB", "Tutorial"},
                                        {"ExePath", m_exe},
@@ -264,7 +278,8 @@ void tst_startup::tutorialCase() {
     QVERIFY(Prompt::asked().isEmpty());
 }
 
-void tst_startup::tutorialWinsOverLocalFlag() {
+void tst_startup::tutorialWinsOverLocalFlag()
+{
     makeTutorial(m_exe, {QStringLiteral("jdoe")});
     QVERIFY(writeSettings(m_settings, {{"IsLocalDatabase", 1},
                                        {"ActiveDB", "Tutorial"},
@@ -280,7 +295,8 @@ void tst_startup::tutorialWinsOverLocalFlag() {
     QVERIFY(!r.reads.contains("LocalDatabaseName"));
 }
 
-void tst_startup::localFileCase() {
+void tst_startup::localFileCase()
+{
     const QString repoFolder = m_dir->filePath(QStringLiteral("db"));
     const QString shared = m_dir->filePath(QStringLiteral("shared"));
     const int user = makeRepository(repoFolder + "/Quillon.mdb", {"jdoe"});
@@ -318,7 +334,8 @@ void tst_startup::localFileCase() {
     QVERIFY(Prompt::asked().isEmpty());
 }
 
-QString tst_startup::pointAt(TestRepo& repo, Settings extra) {
+QString tst_startup::pointAt(TestRepo& repo, Settings extra)
+{
     const QString folder = repo.folder();
     Settings s{{"SharedResourcePath", folder}, {"ExePath", folder}};
     if (repo.isPostgres()) {
@@ -335,7 +352,8 @@ QString tst_startup::pointAt(TestRepo& repo, Settings extra) {
     return QString();
 }
 
-void tst_startup::dataSourceCase() {
+void tst_startup::dataSourceCase()
+{
     if (TestEngine::current() != QLatin1String("postgres"))
         QSKIP("the data source case runs in the PostgreSQL pass");
     StartupRepo fixture;
@@ -366,7 +384,8 @@ void tst_startup::dataSourceCase() {
     QCOMPARE(g.SharedResourcePath, repo.folder());
 }
 
-void tst_startup::caseChoice_data() {
+void tst_startup::caseChoice_data()
+{
     QTest::addColumn<QVariant>("activeDb");
     QTest::addColumn<QVariant>("isLocal");
     QTest::addColumn<QString>("expected");
@@ -385,7 +404,8 @@ void tst_startup::caseChoice_data() {
     QTest::newRow("ActiveDB as number") << QVariant(1) << QVariant() << "C";
 }
 
-void tst_startup::caseChoice() {
+void tst_startup::caseChoice()
+{
     QFETCH(QVariant, activeDb);
     QFETCH(QVariant, isLocal);
     QFETCH(QString, expected);
@@ -413,7 +433,8 @@ void tst_startup::caseChoice() {
     QVERIFY(!g.RepositoryConnection && !g.TestDataDatabase && !g.UserDataDatabase);
 }
 
-void tst_startup::missingExePath() {
+void tst_startup::missingExePath()
+{
     QVERIFY(writeSettings(m_settings, {{"ActiveDB", "Tutorial"}, {"UserID", "jdoe"}}));
     QVERIFY2(!QFileInfo::exists("/Tutorial"), "this test needs a machine without /Tutorial");
     Globals g;
@@ -444,7 +465,8 @@ void tst_startup::missingExePath() {
     QVERIFY(QDir::setCurrent(cwd));
 }
 
-void tst_startup::missingFile_data() {
+void tst_startup::missingFile_data()
+{
     // Which file is missing, in which case; the message is the database's own.
     QTest::addColumn<QString>("dbCase");
     QTest::addColumn<QString>("missing");
@@ -463,7 +485,8 @@ void tst_startup::missingFile_data() {
                                  << "userdata" << QStringList{"repository", "testdata", "userdata"};
 }
 
-void tst_startup::missingFile() {
+void tst_startup::missingFile()
+{
     QFETCH(QString, dbCase);
     QFETCH(QString, missing);
     QFETCH(QStringList, opened);
@@ -510,7 +533,8 @@ void tst_startup::missingFile() {
     QVERIFY(!QSqlDatabase::contains("UserData"));
 }
 
-void tst_startup::notSqliteFile() {
+void tst_startup::notSqliteFile()
+{
     makeTutorial(m_exe, {"jdoe"});
     // a Jet file copied from a Windows installation
     const QString repo = m_exe + "/Tutorial/Database/Tutorial.mdb";
@@ -542,7 +566,8 @@ void tst_startup::notSqliteFile() {
     QCOMPARE(f.readAll(), bytes); // and left as it was
 }
 
-void tst_startup::missingDataSource() {
+void tst_startup::missingDataSource()
+{
     QVERIFY(writeSettings(
         m_settings,
         {{"ActiveDB", "tutorial"}, {"ActiveDSN", "TarselNoSuchSource"}, {"UserID", "jdoe"}}));
@@ -567,7 +592,8 @@ void tst_startup::missingDataSource() {
              QStringList{"Could not open database: No ODBC data source name is set."});
 }
 
-void tst_startup::missingSettingsFile() {
+void tst_startup::missingSettingsFile()
+{
     QVERIFY(!QFileInfo::exists(m_settings));
     Globals g;
     Recorder r;
@@ -578,7 +604,8 @@ void tst_startup::missingSettingsFile() {
     QVERIFY(!QFileInfo::exists(m_settings)); // reading creates nothing
 }
 
-void tst_startup::notASettingsFile() {
+void tst_startup::notASettingsFile()
+{
     makeTutorial(m_exe, {"jdoe"});
     // an INI file that looks like the settings, but is not in the registry format
     const QByteArray ini = ("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\nActiveDB=Tutorial\n"
@@ -601,7 +628,8 @@ void tst_startup::notASettingsFile() {
     QCOMPARE(f.readAll(), ini);
 }
 
-void tst_startup::missingEnvironmentKeyIsZero() {
+void tst_startup::missingEnvironmentKeyIsZero()
+{
     makeTutorial(m_exe, {"jdoe"});
     QVERIFY(writeSettings(m_settings,
                           {{"ActiveDB", "Tutorial"}, {"ExePath", m_exe}, {"UserID", "jdoe"}}));
@@ -621,7 +649,8 @@ void tst_startup::missingEnvironmentKeyIsZero() {
     QCOMPARE(g.CurrentEnvironmentKey, 0);
 }
 
-void tst_startup::userId_data() {
+void tst_startup::userId_data()
+{
     QTest::addColumn<QString>("stored"); // the tUser row besides jdoe
     QTest::addColumn<QString>("setting");
     QTest::addColumn<bool>("found");
@@ -645,7 +674,8 @@ void tst_startup::userId_data() {
                                << "dom\\user" << true;
 }
 
-void tst_startup::userId() {
+void tst_startup::userId()
+{
     QFETCH(QString, stored);
     QFETCH(QString, setting);
     QFETCH(bool, found);
@@ -673,7 +703,8 @@ void tst_startup::userId() {
     QCOMPARE(repo.count("tUser"), 2); // nothing written
 }
 
-void tst_startup::failingUserQuery() {
+void tst_startup::failingUserQuery()
+{
     // A repository without tUser: the query fails, and that is a start-up failure too.
     makeTutorial(m_exe, {"jdoe"});
     {

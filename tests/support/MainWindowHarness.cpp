@@ -12,10 +12,11 @@ MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
     m_settings = m_dir.filePath(QStringLiteral("quillon.reg"));
     QFile f(m_settings);
     if (f.open(QIODevice::WriteOnly)) {
-        f.write(QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
-                               "\"EnvironmentKey\"=dword:%1\r\n\r\n")
-                    .arg(environmentKey, 8, 16, QLatin1Char('0'))
-                    .toUtf8());
+        f.write(
+            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
+                           "\"EnvironmentKey\"=dword:%1\r\n\r\n")
+                .arg(environmentKey, 8, 16, QLatin1Char('0'))
+                .toUtf8());
     }
     m_oldRegistry = qgetenv("QUILLON_REGISTRY");
     qputenv("QUILLON_REGISTRY", m_settings.toUtf8());

@@ -44,13 +44,19 @@ QString literal(const QVariant& v)
 } // namespace
 
 namespace TestEngine {
-QString current() { return g_engine; }
-void setCurrent(const QString& engine) { g_engine = engine; }
+QString current()
+{
+    return g_engine;
+}
+void setCurrent(const QString& engine)
+{
+    g_engine = engine;
+}
 QStringList configured()
 {
     QStringList e{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariable("TARSEL_TEST_ODBC_DSN").isEmpty()
-        || qEnvironmentVariable("TARSEL_REQUIRE_PG") == QLatin1String("1"))
+    if (!qEnvironmentVariable("TARSEL_TEST_ODBC_DSN").isEmpty() ||
+        qEnvironmentVariable("TARSEL_REQUIRE_PG") == QLatin1String("1"))
         e << QStringLiteral("postgres");
     return e;
 }
@@ -64,8 +70,8 @@ TestRepo::TestRepo(const QString& engine)
     if (m_engine == QLatin1String("postgres")) {
         const QString dsn = qEnvironmentVariable("TARSEL_TEST_ODBC_DSN");
         if (dsn.isEmpty())
-            throw DbError(QStringLiteral(
-                "PostgreSQL is required (TARSEL_REQUIRE_PG=1) but TARSEL_TEST_ODBC_DSN is not set"));
+            throw DbError(QStringLiteral("PostgreSQL is required (TARSEL_REQUIRE_PG=1) but "
+                                         "TARSEL_TEST_ODBC_DSN is not set"));
         m_globals.RepositoryConnection = Db::openOdbcDsn(dsn, nextName(QStringLiteral("repo")));
         if (!db().isPostgres())
             throw DbError(QStringLiteral("TARSEL_TEST_ODBC_DSN does not lead to PostgreSQL"));
@@ -79,11 +85,11 @@ TestRepo::TestRepo(const QString& engine)
             Db::createSqliteFile(m_sqlitePath, nextName(QStringLiteral("repo")));
     }
     Schema::createRepository(db());
-    m_globals.TestDataDatabase = Db::createSqliteFile(m_dir.filePath(QStringLiteral("testdata.mdb")),
-                                                      nextName(QStringLiteral("td")));
+    m_globals.TestDataDatabase = Db::createSqliteFile(
+        m_dir.filePath(QStringLiteral("testdata.mdb")), nextName(QStringLiteral("td")));
     Schema::createTestData(testData());
-    m_globals.UserDataDatabase = Db::createSqliteFile(m_dir.filePath(QStringLiteral("UserData.mdb")),
-                                                      nextName(QStringLiteral("ud")));
+    m_globals.UserDataDatabase = Db::createSqliteFile(
+        m_dir.filePath(QStringLiteral("UserData.mdb")), nextName(QStringLiteral("ud")));
 }
 
 TestRepo::~TestRepo()
@@ -113,8 +119,9 @@ int TestRepo::insert(const QString& table, const Columns& cols, const QString& k
         marks << QStringLiteral("?");
         values << v;
     }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QString sql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (keyColumn.isEmpty()) {
         db().exec(sql, values);
         return 0;
@@ -124,9 +131,10 @@ int TestRepo::insert(const QString& table, const Columns& cols, const QString& k
 
 void TestRepo::insertTestData(int recordKey, const QString& name)
 {
-    testData().exec(QStringLiteral(
-                        "INSERT INTO tFileInstance (iFileInstanceRecordKey, sFileInstanceName) VALUES (?, ?)"),
-                    {recordKey, name});
+    testData().exec(
+        QStringLiteral(
+            "INSERT INTO tFileInstance (iFileInstanceRecordKey, sFileInstanceName) VALUES (?, ?)"),
+        {recordKey, name});
 }
 
 int TestRepo::count(const QString& table, const QString& where, const QVariantList& values)
@@ -142,12 +150,14 @@ QVariant TestRepo::value(const QString& sql, const QVariantList& values)
     return db().scalar(sql, values);
 }
 
-void TestRepo::failInsertsInto(const QString& table, const QString& whenColumn, const QVariant& equals)
+void TestRepo::failInsertsInto(const QString& table, const QString& whenColumn,
+                               const QVariant& equals)
 {
     failStatements(QStringLiteral("INSERT"), table, whenColumn, equals);
 }
 
-void TestRepo::failUpdatesOf(const QString& table, const QString& whenColumn, const QVariant& equals)
+void TestRepo::failUpdatesOf(const QString& table, const QString& whenColumn,
+                             const QVariant& equals)
 {
     failStatements(QStringLiteral("UPDATE"), table, whenColumn, equals);
 }
@@ -162,21 +172,26 @@ void TestRepo::failStatements(const QString& event, const QString& table, const 
 {
     const QString name = QStringLiteral("fail_") + table + QString::number(m_triggers.size());
     // A deleted row has no NEW; returning OLD lets the statement go on where nothing fails.
-    const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+    const QString row =
+        event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
     if (isPostgres()) {
-        QString body = whenColumn.isEmpty()
-                           ? QStringLiteral("RAISE EXCEPTION 'Injected failure';")
-                           : QStringLiteral("IF NEW.%1 = %2 THEN RAISE EXCEPTION 'Injected failure'; END IF;")
-                                 .arg(whenColumn.toLower(), literal(equals));
-        db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2 RETURN %3; END $$ LANGUAGE plpgsql")
+        QString body =
+            whenColumn.isEmpty()
+                ? QStringLiteral("RAISE EXCEPTION 'Injected failure';")
+                : QStringLiteral("IF NEW.%1 = %2 THEN RAISE EXCEPTION 'Injected failure'; END IF;")
+                      .arg(whenColumn.toLower(), literal(equals));
+        db().exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN %2 RETURN %3; "
+                                 "END $$ LANGUAGE plpgsql")
                       .arg(name, body, row));
-        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %3 ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
-                      .arg(name, table, event));
+        db().exec(
+            QStringLiteral("CREATE TRIGGER %1 BEFORE %3 ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                .arg(name, table, event));
     } else {
         QString when = whenColumn.isEmpty()
                            ? QString()
                            : QStringLiteral(" WHEN NEW.%1 = %2").arg(whenColumn, literal(equals));
-        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %4 ON %2 FOR EACH ROW%3 BEGIN SELECT RAISE(ABORT, 'Injected failure'); END")
+        db().exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %4 ON %2 FOR EACH ROW%3 BEGIN SELECT "
+                                 "RAISE(ABORT, 'Injected failure'); END")
                       .arg(name, table, when, event));
     }
     m_triggers << name + QLatin1Char('|') + table;
@@ -202,21 +217,24 @@ TestRepo::Basics TestRepo::seedBasics()
     Basics b;
     b.app = insert(QStringLiteral("tApp"), {{"sAppName", "Order Entry"}}, "iAppKey");
     b.otherApp = insert(QStringLiteral("tApp"), {{"sAppName", "Banking"}}, "iAppKey");
-    b.version = insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "1.0"}}, "iVersionKey");
-    b.version2 = insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "2.0"}}, "iVersionKey");
+    b.version =
+        insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "1.0"}}, "iVersionKey");
+    b.version2 =
+        insert("tVersion", {{"iVersionAppKey", b.app}, {"sVersionID", "2.0"}}, "iVersionKey");
     b.otherAppVersion =
         insert("tVersion", {{"iVersionAppKey", b.otherApp}, {"sVersionID", "5.1"}}, "iVersionKey");
     for (int v : {b.version, b.version2, b.otherAppVersion})
         insert("tEnvironmentDetail", {{"iEnvironKey", b.environment}, {"iEnvironVerKey", v}});
-    insert("tEnvironmentDetail", {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version}});
+    insert("tEnvironmentDetail",
+           {{"iEnvironKey", b.otherEnvironment}, {"iEnvironVerKey", b.version}});
     b.user = insert("tUser", {{"sUserID", "jdoe"}, {"sUserFirst", "Jane"}, {"sUserLast", "Doe"}},
                     "iUserKey");
     b.user2 = insert("tUser", {{"sUserID", "rroe"}, {"sUserFirst", "Rick"}, {"sUserLast", "Roe"}},
                      "iUserKey");
     // Keys 1..6 in this order, so key 6 is "Development"; display order differs from key order.
-    const QVector<std::pair<QString, int>> statuses{{"Approved", 40}, {"Planning", 10},
-                                                     {"Ready", 30},    {"Retired", 60},
-                                                     {"In Review", 20}, {"Development", 50}};
+    const QVector<std::pair<QString, int>> statuses{{"Approved", 40},  {"Planning", 10},
+                                                    {"Ready", 30},     {"Retired", 60},
+                                                    {"In Review", 20}, {"Development", 50}};
     QVector<int> keys;
     for (const auto& [name, order] : statuses)
         keys << insert("tStatus", {{"sStatusName", name}, {"iStatusOrder", order}}, "iStatusKey");

@@ -83,11 +83,11 @@ private:
 // Runs the test class on every configured engine with the prompt seam scripted.
 int runOnEngines(QObject* test, int argc, char** argv);
 
-#define TARSEL_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char** argv)                                                            \
-    {                                                                                          \
-        QApplication app(argc, argv);                                                          \
-        app.setApplicationName(QStringLiteral("Tarsel"));                                      \
-        TestClass tc;                                                                          \
-        return runOnEngines(&tc, argc, argv);                                                  \
+#define TARSEL_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        QApplication app(argc, argv);                                                              \
+        app.setApplicationName(QStringLiteral("Tarsel"));                                          \
+        TestClass tc;                                                                              \
+        return runOnEngines(&tc, argc, argv);                                                      \
     }

@@ -1,6 +1,6 @@
-#include "data/Db.h"
 #include "AdminProcess.h"
 #include "TestRepo.h"
+#include "data/Db.h"
 #include "data/Schema.h"
 
 #include <QCryptographicHash>
