@@ -119,7 +119,9 @@ int createRepository(const QStringList& args, QTextStream& out)
     return 0;
 }
 
-int createTestData(const QStringList& args, QTextStream& out)
+// A new SQLite file, filled by `fill`; removed again when filling fails.
+int createSqliteFile(const QStringList& args, QTextStream& out, const QString& connection,
+                     const std::function<void(Db&)>& fill, const QString& done)
 {
     const Arguments a(args, {}, {QStringLiteral("FILE")});
     if (a.help()) {
@@ -128,30 +130,28 @@ int createTestData(const QStringList& args, QTextStream& out)
     }
     const QString path = a.positional(0);
     Targets::CreatedFiles created;
-    auto db = Targets::newSqliteFile(path, QStringLiteral("admin-testdata"));
+    auto db = Targets::newSqliteFile(path, connection);
     created.add(path);
-    Schema::createTestData(*db);
+    fill(*db);
     db.reset();
     created.keep();
-    out << "Created the test-data file " << path << " holding an empty tFileInstance.\n";
+    out << done.arg(path) << "\n";
     return 0;
+}
+
+int createTestData(const QStringList& args, QTextStream& out)
+{
+    return createSqliteFile(args, out, QStringLiteral("admin-testdata"), Schema::createTestData,
+                            QStringLiteral("Created the test-data file %1 holding an empty "
+                                           "tFileInstance."));
 }
 
 int createUserData(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {}, {QStringLiteral("FILE")});
-    if (a.help()) {
-        out << usage();
-        return 0;
-    }
-    const QString path = a.positional(0);
-    Targets::CreatedFiles created;
     // Tarsel opens the user-data file at start-up and reads no table of it.
-    Targets::newSqliteFile(path, QStringLiteral("admin-userdata")).reset();
-    created.add(path);
-    created.keep();
-    out << "Created the user-data file " << path << ".\n";
-    return 0;
+    return createSqliteFile(
+        args, out, QStringLiteral("admin-userdata"), [](Db&) {},
+        QStringLiteral("Created the user-data file %1."));
 }
 
 int tutorial(const QStringList& args, QTextStream& out)

@@ -192,17 +192,7 @@ public:
         const QVector<std::pair<QString, QString>> tables{{"tCycle", "iCycleKey"},
                                                           {"tCycleProcess", "iCycleProcessKey"},
                                                           {"tKeywordRel", "iKeywordRelKey"}};
-        QStringList out;
-        for (const auto& [table, key] : tables) {
-            QSqlQuery q = repo.db().exec("SELECT * FROM " + table + " ORDER BY " + key);
-            while (q.next()) {
-                QStringList row{table};
-                for (int i = 0; i < q.record().count(); ++i)
-                    row << (q.value(i).isNull() ? QString("NULL") : q.value(i).toString());
-                out << row.join('|');
-            }
-        }
-        return out;
+        return repo.snapshot(tables);
     }
 
     TestRepo repo;

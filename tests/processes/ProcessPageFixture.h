@@ -113,15 +113,5 @@ inline QStringList snapshot(TestRepo& repo)
                                                       {"tKeywordRel", "iKeywordRelKey"},
                                                       {"tCycleProcess", "iCycleProcessKey"},
                                                       {"tCycle", "iCycleKey"}};
-    QStringList out;
-    for (const auto& [table, key] : tables) {
-        QSqlQuery q = repo.db().exec("SELECT * FROM " + table + " ORDER BY " + key);
-        while (q.next()) {
-            QStringList row{table};
-            for (int i = 0; i < q.record().count(); ++i)
-                row << (q.value(i).isNull() ? QString("NULL") : q.value(i).toString());
-            out << row.join('|');
-        }
-    }
-    return out;
+    return repo.snapshot(tables);
 }

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 QString g_engine = QStringLiteral("sqlite");
@@ -148,6 +150,21 @@ int TestRepo::count(const QString& table, const QString& where, const QVariantLi
 QVariant TestRepo::value(const QString& sql, const QVariantList& values)
 {
     return db().scalar(sql, values);
+}
+
+QStringList TestRepo::snapshot(const QVector<std::pair<QString, QString>>& tables)
+{
+    QStringList out;
+    for (const auto& [table, key] : tables) {
+        QSqlQuery q = db().exec(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key));
+        while (q.next()) {
+            QStringList row{table};
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
 }
 
 void TestRepo::failInsertsInto(const QString& table, const QString& whenColumn,

@@ -46,6 +46,9 @@ public:
     int count(const QString& table, const QString& where = QString(),
               const QVariantList& values = {});
     QVariant value(const QString& sql, const QVariantList& values = {});
+    // Every row of the tables (name, key column), in key order: equal snapshots mean the
+    // repository is exactly as it was.
+    QStringList snapshot(const QVector<std::pair<QString, QString>>& tables);
 
     // Makes the next INSERT into `table` fail inside the database, to show that a write
     // failing half way leaves the repository as it was. Works on both engines.
