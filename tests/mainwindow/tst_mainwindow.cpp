@@ -32,6 +32,20 @@ void appendSettings(const QString& path, const QByteArray& text)
     QVERIFY(f.open(QIODevice::Append));
     f.write(text);
 }
+// A process every editor field can show: no NULL in its key columns.
+void insertOpenableProcess(TestRepo& repo, const TestRepo::Basics& b, const QString& name)
+{
+    repo.insert("tProcess", {{"sProcessName", name},
+                             {"iProcessVerKey", b.version},
+                             {"iProcessType", 0},
+                             {"iProcessStatusKey", b.planning},
+                             {"mProcessDesc", "d"},
+                             {"iProcessRoleKey", 0},
+                             {"iProcessDependencyKey", 0},
+                             {"iProcessStartStateKey", 0},
+                             {"iProcessOwnerKey", 0},
+                             {"iProcessRequirementKey", 0}});
+}
 const QString kTarselKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
 } // namespace
 
@@ -586,16 +600,7 @@ void tst_mainwindow::mouseClickOpensRecords()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    repo.insert("tProcess", {{"sProcessName", "Ship order"},
-                             {"iProcessVerKey", b.version},
-                             {"iProcessType", 0},
-                             {"iProcessStatusKey", b.planning},
-                             {"mProcessDesc", "d"},
-                             {"iProcessRoleKey", 0},
-                             {"iProcessDependencyKey", 0},
-                             {"iProcessStartStateKey", 0},
-                             {"iProcessOwnerKey", 0},
-                             {"iProcessRequirementKey", 0}});
+    insertOpenableProcess(repo, b, "Ship order");
     repo.insert("tCycle", {{"sCycleName", "Nightly"},
                            {"iCycleVerKey", b.version},
                            {"iCycleStatusKey", b.planning},
@@ -635,16 +640,7 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     TestRepo repo;
     const auto b = repo.seedBasics();
     for (const char* name : {"Alpha", "Beta"})
-        repo.insert("tProcess", {{"sProcessName", name},
-                                 {"iProcessVerKey", b.version},
-                                 {"iProcessType", 0},
-                                 {"iProcessStatusKey", b.planning},
-                                 {"mProcessDesc", "d"},
-                                 {"iProcessRoleKey", 0},
-                                 {"iProcessDependencyKey", 0},
-                                 {"iProcessStartStateKey", 0},
-                                 {"iProcessOwnerKey", 0},
-                                 {"iProcessRequirementKey", 0}});
+        insertOpenableProcess(repo, b, name);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     auto& p = w->processEditor().ui;

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace RepositoryChecks {
 
@@ -223,6 +224,24 @@ QStringList unresolvedBindings(Db& repo, Db& testData)
         }
     }
     return problems;
+}
+
+QString dump(Db& db, const QStringList& tables)
+{
+    QString out;
+    for (const QString& table : tables) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM ") + table);
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out += table + QLatin1Char('\n') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    return out;
 }
 
 } // namespace RepositoryChecks

@@ -20,4 +20,7 @@ QStringList numberingGaps(Db& repo);
 // outside the version's environments or a record set missing from the test-data file.
 QStringList unresolvedBindings(Db& repo, Db& testData);
 
+// Every row of the tables as text, rows sorted: equal dumps mean equal contents.
+QString dump(Db& db, const QStringList& tables);
+
 } // namespace RepositoryChecks

@@ -201,23 +201,7 @@ void tst_tools_generator::realisticSpread()
 }
 
 namespace {
-QString dump(Db& db, const QStringList& tables)
-{
-    QString out;
-    for (const QString& table : tables) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM ") + table);
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out += table + QLatin1Char('\n') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
-    return out;
-}
+using RepositoryChecks::dump;
 const QStringList kTables{
     "tUser",  "tKeyword",      "tKeywordRel", "tRequirement",    "tProcess", "tStepWindow", "tStep",
     "tCycle", "tCycleProcess", "tSchedule",   "tScheduleCycles", "tRecord",  "tVersion"};

@@ -197,24 +197,7 @@ void tst_tools_tutorial::realisticSpread()
 }
 
 namespace {
-// Every row of every table, in key order, as text.
-QString dump(Db& db, const QStringList& tables)
-{
-    QString out;
-    for (const QString& table : tables) {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM ") + table);
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            rows << values.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out += table + QLatin1Char('\n') + rows.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    }
-    return out;
-}
+using RepositoryChecks::dump;
 const QStringList kTables{
     "tApp",     "tVersion",      "tEnvironmentDetail", "tUser",           "tRole",       "tStatus",
     "tKeyword", "tKeywordRel",   "tRequirement",       "tProcess",        "tStepWindow", "tStep",
