@@ -20,9 +20,7 @@ int listKey(const QListWidget* list, int row);
 int selectedRow(const QListWidget* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QListWidget* list, int key);
-} // namespace ListFill
 
-namespace ListFill {
 // Selections made by the program itself: no handler runs (handlers hang on user signals).
 void select(QListWidget* list, int row);
 void select(QComboBox* combo, int index);
