@@ -1,4 +1,5 @@
 #include "MainWindowHarness.h"
+#include "RequirementsFixture.h"
 #include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
 #include "mainwindow/ListFill.h"
@@ -20,27 +21,6 @@ const QString ImportCaption = QStringLiteral("Import Requirements From Tab-Delim
 const QString ExportCaption = QStringLiteral("Export Requirements to Tab-Delimited Text File");
 const QString Exported = QStringLiteral(
     "The Requirements have been exported to tab delimited text format in the file you selected");
-
-int addRequirement(TestRepo& repo, int version, const QString& name, const QVariant& desc)
-{
-    return repo.insert("tRequirement",
-                       {{"iRequirementAppVerKey", version},
-                        {"sRequirementName", name},
-                        {"sRequirementDesc", desc}},
-                       "iRequirementKey");
-}
-
-// The version's rows in key order, as "name|description".
-QStringList stored(TestRepo& repo, int version)
-{
-    QStringList out;
-    QSqlQuery q = repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
-                                 "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
-                                 {version});
-    while (q.next())
-        out << q.value(0).toString() + '|' + q.value(1).toString();
-    return out;
-}
 
 QTableView* grid(frmMainForm* w)
 {

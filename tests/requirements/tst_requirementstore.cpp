@@ -1,3 +1,4 @@
+#include "RequirementsFixture.h"
 #include "TestRepo.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsTransfer.h"
@@ -6,26 +7,6 @@
 #include <QBuffer>
 
 namespace {
-
-QStringList stored(TestRepo& repo, int version)
-{
-    QStringList out;
-    QSqlQuery q = repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
-                                 "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
-                                 {version});
-    while (q.next())
-        out << q.value(0).toString() + '|' + q.value(1).toString();
-    return out;
-}
-
-int addRequirement(TestRepo& repo, int version, const QString& name, const QVariant& desc)
-{
-    return repo.insert("tRequirement",
-                       {{"iRequirementAppVerKey", version},
-                        {"sRequirementName", name},
-                        {"sRequirementDesc", desc}},
-                       "iRequirementKey");
-}
 
 QByteArray numberedLines(int from, int to)
 {
