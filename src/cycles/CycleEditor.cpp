@@ -1,15 +1,15 @@
 #include "cycles/CycleEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
-#include "processes/TextLimit.h"
 #include "schedules/ScheduleEditor.h"
 
 #include <QItemSelectionModel>

@@ -1,13 +1,13 @@
 #include "dialogs/ReportComponent.h"
 
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
+#include "common/WaitCursor.h"
 #include "data/Globals.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/ReportBuilder.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportPrinter.h"
 #include "dialogs/ReportStore.h"
-#include "dialogs/WaitCursor.h"
-#include "mainwindow/ReferenceStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,19 +1,19 @@
 #include "processes/ProcessEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
+#include "common/TextLimit.h"
+#include "common/WaitCursor.h"
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "dialogs/WaitCursor.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/ReferenceStore.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
-#include "processes/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "schedules/ScheduleEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/TextLimit.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
-#include "processes/TextLimit.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/ListFill.h"
+#include "common/ListFill.h"
 
 #include <QComboBox>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "mainwindow/ReferenceStore.h"
+#include "common/ReferenceStore.h"
 
 #include "data/Db.h"
 #include "data/Values.h"
