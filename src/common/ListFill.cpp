@@ -84,10 +84,6 @@ int rowOfKey(const QListWidget* list, int key)
     return -1;
 }
 
-} // namespace ListFill
-
-namespace ListFill {
-
 void select(QListWidget* list, int row)
 {
     const QSignalBlocker block(list);
