@@ -32,20 +32,6 @@ ProcessStore::Header headerOf(const ProcessStore::Stored& s, const QString& name
     return h;
 }
 
-void markCycleDevelopment(Db& db, int cycleKey)
-{
-    Savepoint sp(db, QStringLiteral("cycle_status"));
-    CycleStore::setStatus(db, cycleKey, ScheduleStore::kDevelopmentStatus);
-    sp.release();
-}
-
-void markScheduleDevelopment(Db& db, int scheduleKey)
-{
-    Savepoint sp(db, QStringLiteral("schedule_status"));
-    ScheduleStore::setStatus(db, scheduleKey, ScheduleStore::kDevelopmentStatus);
-    sp.release();
-}
-
 int keyByName(Db& db, const QString& sql, const QString& name, int versionKey)
 {
     return Values::intOr(db.scalar(sql, {name, versionKey}));
@@ -62,12 +48,7 @@ int saveProcessAs(Db& db, const Context& c, const ProcessStore::Header& h)
 {
     if (ProcessStore::nameUsed(db, h.name))
         throw DbError(h.name + QStringLiteral(" already exists"));
-    Transaction t(db);
-    const int copy = ProcessStore::insert(db, h, c.version, c.user, Values::now());
-    ProcessStore::copySteps(db, c.bigProcess, copy);
-    KeywordStore::copyAll(db, KeywordStore::Owner::Process, c.bigProcess, copy);
-    t.commit();
-    return copy;
+    return ProcessStore::saveAs(db, c.bigProcess, h, c.version, c.user, Values::now());
 }
 
 void deleteProcess(Db& db, const Context& c, int processKey)
@@ -76,9 +57,7 @@ void deleteProcess(Db& db, const Context& c, int processKey)
         throw DbError(QStringLiteral("The process is used in the cycle ") + *cycle);
     if (ProcessStore::isStateProcessOfVersion(db, processKey, c.version))
         throw DbError(QStringLiteral("The process is a state process of the version"));
-    Transaction t(db);
-    ProcessStore::remove(db, processKey);
-    t.commit();
+    ProcessStore::deleteProcess(db, processKey);
 }
 
 ShownCycle shownCycle(Db& db, const Context& c, const QString& name)
@@ -95,19 +74,13 @@ int saveCycleAs(Db& db, const Context& c, const ShownCycle& shown)
 {
     if (CycleStore::nameTaken(db, shown.fields.name, c.version))
         throw DbError(shown.fields.name + QStringLiteral(" already exists"));
-    Transaction t(db);
-    const int copy = CycleStore::insert(db, shown.fields, c.version, c.user, Values::now());
-    KeywordStore::synchronise(db, KeywordStore::Owner::Cycle, copy, shown.keywords);
-    CycleStore::copySequence(db, c.bigCycle, copy);
-    t.commit();
-    return copy;
+    return CycleStore::saveAs(db, c.bigCycle, shown.fields, shown.keywords, c.version, c.user,
+                              Values::now());
 }
 
 void deleteCycle(Db& db, int cycleKey)
 {
-    Transaction t(db);
-    CycleStore::remove(db, cycleKey);
-    t.commit();
+    CycleStore::deleteCycle(db, cycleKey);
 }
 
 void insertAndRemoveCyclePosition(Db& db, const Context& c)
@@ -116,12 +89,12 @@ void insertAndRemoveCyclePosition(Db& db, const Context& c)
     {
         Transaction t(db);
         p = CycleStore::insertPosition(db, c.bigCycle, c.cycleInsertProcess, 0);
-        markCycleDevelopment(db, c.bigCycle);
+        CycleStore::markInDevelopment(db, c.bigCycle);
         t.commit();
     }
     Transaction t(db);
     CycleStore::removePosition(db, c.bigCycle, p.key);
-    markCycleDevelopment(db, c.bigCycle);
+    CycleStore::markInDevelopment(db, c.bigCycle);
     t.commit();
 }
 
@@ -131,12 +104,12 @@ void insertAndRemoveSchedulePosition(Db& db, const Context& c)
     {
         Transaction t(db);
         key = ScheduleStore::insertPosition(db, c.bigSchedule, c.scheduleInsertCycle, c.version, 0);
-        markScheduleDevelopment(db, c.bigSchedule);
+        ScheduleStore::markInDevelopment(db, c.bigSchedule);
         t.commit();
     }
     Transaction t(db);
     ScheduleStore::removePosition(db, c.bigSchedule, key);
-    markScheduleDevelopment(db, c.bigSchedule);
+    ScheduleStore::markInDevelopment(db, c.bigSchedule);
     t.commit();
 }
 

@@ -9,9 +9,10 @@
 class Db;
 struct Context;
 
-// The store calls behind the editors' actions, in the order the editors make them, inside
-// the transactions the editors open. The workloads time them; the parent also uses them to
-// set up and undo a workload's rows between runs.
+// The editors' actions as the editors run them: the checks they make first, then the stores'
+// operations they call (Save As, Delete), or, for a sequence edit, the store calls inside the
+// transaction the page opens. The workloads time them; the parent also uses them to set up and
+// undo a workload's rows between runs.
 namespace Operations {
 
 // Names of the copies the workloads make; anything by these names is the benchmark's own.

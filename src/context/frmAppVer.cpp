@@ -1,12 +1,12 @@
 #include "context/frmAppVer.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/MainState.h"
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/MainState.h"
-#include "mainwindow/ReferenceStore.h"
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 
 namespace {
 const QString kSuiteKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon");

@@ -1,7 +1,7 @@
 #include "cycles/BindingCombos.h"
 
-#include "mainwindow/ListFill.h"
-#include "mainwindow/ReferenceStore.h"
+#include "common/ListFill.h"
+#include "common/ReferenceStore.h"
 
 #include <QComboBox>
 

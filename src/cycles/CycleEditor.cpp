@@ -1,22 +1,21 @@
 #include "cycles/CycleEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
-#include "processes/TextLimit.h"
 #include "schedules/ScheduleEditor.h"
 
 #include <QItemSelectionModel>
 #include <optional>
 
 namespace {
-constexpr int kDevelopmentStatusKey = 6;
 constexpr int kDescriptionLimit = 255;
 } // namespace
 
@@ -306,9 +305,7 @@ void CycleEditor::deleteCycle()
                 QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
             return;
         }
-        Transaction t(db);
-        CycleStore::remove(db, key);
-        t.commit();
+        CycleStore::deleteCycle(db, key);
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;
@@ -337,9 +334,7 @@ void CycleEditor::UpdateCycleStatus()
 {
     Db& db = m_globals.repo();
     try {
-        Savepoint sp(db, QStringLiteral("cycle_status"));
-        CycleStore::setStatus(db, m_state.iCurrentCycleKey, kDevelopmentStatusKey);
-        sp.release();
+        CycleStore::markInDevelopment(db, m_state.iCurrentCycleKey);
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while updating cycle status: ") + e.message());
         return;
@@ -412,26 +407,17 @@ void CycleEditor::saveCycleAs()
         ui.cbCycleStatus->setFocus();
         return;
     }
-    // The copy's key stays local: the editor keeps the source's key until the editor is
+    // The copy's key is not kept: the editor keeps the source's key until the editor is
     // cleared, so a failed copy leaves it showing the source.
-    std::optional<Transaction> t;
-    int copyKey = 0;
     try {
-        t.emplace(db);
-        const QDateTime now = Values::now();
-        copyKey = CycleStore::insert(db, fieldsShown(false), m_globals.CurrentVersionKey,
-                                     m_globals.CurrentUserKey, now);
-        m_keywords->synchronise(copyKey);
-    } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
-        return;
-    }
-    try {
-        if (sourceKey != 0)
-            CycleStore::copySequence(db, sourceKey, copyKey);
-        t->commit();
-    } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while copying Cycle Processes") + e.message());
+        CycleStore::saveAs(db, sourceKey, fieldsShown(false), m_keywords->selectedKeywordKeys(),
+                           m_globals.CurrentVersionKey, m_globals.CurrentUserKey, Values::now());
+    } catch (const SaveAsError& e) {
+        const bool copyingProcesses =
+            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
+        Prompt::message(
+            (copyingProcesses ? QStringLiteral("Error while copying Cycle Processes") : saveError) +
+            e.message());
         return;
     }
     refreshCycles();

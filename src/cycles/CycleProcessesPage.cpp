@@ -1,11 +1,11 @@
 #include "cycles/CycleProcessesPage.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/ReferenceStore.h"
 #include "mainwindow/frmMainForm.h"
 #include "ui_CycleEditor.h"
 

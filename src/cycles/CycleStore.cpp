@@ -188,4 +188,41 @@ void copySequence(Db& db, int fromCycleKey, int toCycleKey)
             {toCycleKey, fromCycleKey});
 }
 
+// ---- operations ----
+
+int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywordKeys,
+           int versionKey, int userKey, const QDateTime& now)
+{
+    SaveAsStep step = SaveAsStep::Header;
+    try {
+        Transaction t(db);
+        const int copy = insert(db, cycle, versionKey, userKey, now);
+        step = SaveAsStep::Keywords;
+        KeywordStore::synchronise(db, KeywordStore::Owner::Cycle, copy, keywordKeys);
+        step = SaveAsStep::Contents;
+        if (sourceKey != 0)
+            copySequence(db, sourceKey, copy);
+        step = SaveAsStep::Commit;
+        t.commit();
+        return copy;
+    } catch (const DbError& e) {
+        throw SaveAsError(step, e.message());
+    }
+}
+
+void deleteCycle(Db& db, int cycleKey)
+{
+    Transaction t(db);
+    remove(db, cycleKey);
+    t.commit();
+}
+
+void markInDevelopment(Db& db, int cycleKey)
+{
+    constexpr int kDevelopmentStatusKey = 6;
+    Savepoint sp(db, QStringLiteral("cycle_status"));
+    setStatus(db, cycleKey, kDevelopmentStatusKey);
+    sp.release();
+}
+
 } // namespace CycleStore

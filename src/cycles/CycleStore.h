@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SaveAs.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -8,7 +9,8 @@
 class Db;
 
 // Cycles (tCycle) and their process sequences (tCycleProcess). The writes run inside the
-// caller's transaction; a row another user removed meanwhile is an error (DbError).
+// caller's transaction, but for the operations at the end (a user's whole command), which begin
+// and commit their own; a row another user removed meanwhile is an error (DbError).
 namespace CycleStore {
 
 // A record layout and one of its recordsets; 0 and the empty text for none.
@@ -65,5 +67,21 @@ std::optional<Binding> positionBinding(Db& db, int positionKey);
 void setPositionBinding(Db& db, int positionKey, const Binding& binding);
 // The whole stored sequence of one cycle, numbers and bindings included, for another.
 void copySequence(Db& db, int fromCycleKey, int toCycleKey);
+
+// ---- operations ----
+// The checks before them (the name, the schedules that use a cycle) are the caller's, so it can
+// answer each with its own message.
+
+// Save As: a new cycle from `cycle` with the keywords given, and the sequence of `sourceKey`
+// (none when it is 0), in one transaction. Returns the copy's key. On a failure nothing is
+// stored and SaveAsError says which step failed (Header, Keywords, Contents for the sequence,
+// or Commit).
+int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywordKeys,
+           int versionKey, int userKey, const QDateTime& now);
+// Delete: the cycle with its keyword and sequence rows, in one transaction.
+void deleteCycle(Db& db, int cycleKey);
+// After a sequence edit, inside its transaction: the cycle's status becomes "Development". The
+// step has a savepoint of its own, so when it fails (DbError) the edit can still be committed.
+void markInDevelopment(Db& db, int cycleKey);
 
 } // namespace CycleStore

@@ -1,12 +1,15 @@
 #include "data/Db.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSql, "tarsel.sql", QtInfoMsg)
 
 QString describe(const QSqlError& e)
 {
@@ -151,10 +154,13 @@ void Db::close()
 
 void Db::fail(const QSqlQuery& q, const QString& sql)
 {
-    Q_UNUSED(sql);
     if (m_depth > 0)
         m_failed = true;
-    throw DbError(describe(q.lastError()));
+    const QString message = describe(q.lastError());
+    // The user sees the database's message only; the statement is for the developer
+    // (QT_LOGGING_RULES="tarsel.sql.debug=true").
+    qCDebug(lcSql).noquote() << m_connectionName << "failed:" << sql << "--" << message;
+    throw DbError(message);
 }
 
 void Db::bindAll(QSqlQuery& q, const QVariantList& values)

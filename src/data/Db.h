@@ -24,7 +24,8 @@ public:
     static std::unique_ptr<Db> createSqliteFile(const QString& path, const QString& connectionName);
     // An ODBC data source by its name as odbc.ini defines it.
     static std::unique_ptr<Db> openOdbcDsn(const QString& dsn, const QString& connectionName);
-    // A full ODBC connection string ("DRIVER=...;SERVER=...;..."), for tools and tests.
+    // A full ODBC connection string ("DRIVER=...;SERVER=...;..."); openOdbcDsn passes the bare
+    // name through here.
     static std::unique_ptr<Db> openOdbcConnectionString(const QString& connectionString,
                                                         const QString& connectionName);
 

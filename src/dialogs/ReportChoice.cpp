@@ -1,6 +1,6 @@
 #include "dialogs/ReportChoice.h"
 
-#include "dialogs/Prompt.h"
+#include "common/Prompt.h"
 #include "dialogs/frmPrintChoice.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "dialogs/ReportComponent.h"
 
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
+#include "common/WaitCursor.h"
 #include "data/Globals.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/ReportBuilder.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportPrinter.h"
 #include "dialogs/ReportStore.h"
-#include "dialogs/WaitCursor.h"
-#include "mainwindow/ReferenceStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +91,96 @@ std::optional<QStringList> documents(const QVector<Record>& records, QString (*b
     return out;
 }
 
+// ---- the steps of a print request ----
+
+// What the chooser offers for a report of `kind`: its texts, the scope, the record by the name
+// the editor shows and the records a group is chosen from. `versionText` receives the version
+// for the page frame.
+ReportChoice::Offer offerFor(Db& db, int kind, const KindText& text, const QString& name,
+                             int versionKey, int environmentKey, QString& versionText)
+{
+    ReportChoice::Offer offer;
+    offer.title = QStringLiteral("Print ") + QLatin1String(text.plural);
+    offer.singular = QLatin1String(text.singular);
+    offer.plural = QLatin1String(text.plural);
+    offer.name = name;
+    versionText = ReportStore::versionText(db, versionKey);
+    offer.scope = QStringLiteral("of ") + versionText;
+    switch (kind) {
+    case ReportComponent::ProcessReport:
+        offer.namedKey = ReportStore::processByName(db, versionKey, name);
+        for (const auto& p : ReferenceStore::processes(db, versionKey))
+            offer.records.push_back({p.key, p.name});
+        break;
+    case ReportComponent::CycleReport:
+        offer.namedKey = ReportStore::cycleByName(db, versionKey, name);
+        offer.records = ReferenceStore::cycles(db, versionKey);
+        break;
+    case ReportComponent::ScheduleReport:
+        offer.scope = QStringLiteral("of this environment");
+        offer.namedKey = ReportStore::scheduleByName(db, environmentKey, name);
+        offer.records = ReferenceStore::schedules(db, environmentKey);
+        break;
+    default:
+        offer.groups = false;
+        break;
+    }
+    return offer;
+}
+
+// The user's choice and, for a PDF, the file to write; nullopt when the user cancelled.
+struct Asked {
+    ReportChoice::Choice choice;
+    QString pdfPath;
+};
+
+std::optional<Asked> ask(const ReportChoice::Request& request, const ReportChoice::Offer& offer,
+                         const QString& singular)
+{
+    const std::optional<ReportChoice::Choice> choice = ReportChoice::choose(request, offer);
+    if (!choice)
+        return std::nullopt;
+    Asked asked{*choice, QString()};
+    if (choice->output == ReportPrinter::Output::Pdf) {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const auto file =
+            Prompt::saveFile(QStringLiteral("Save Report as PDF"),
+                             folder.filePath(singular + QStringLiteral(" report.pdf")),
+                             QStringLiteral("PDF files (*.pdf)"));
+        if (!file)
+            return std::nullopt;
+        asked.pdfPath = *file;
+    }
+    return asked;
+}
+
+// The records the choice names; nullopt for every record of the scope.
+std::optional<QVector<int>> chosenKeys(const ReportChoice::Offer& offer,
+                                       const ReportChoice::Choice& choice)
+{
+    if (offer.groups && choice.scope == ReportChoice::Scope::Named)
+        return QVector<int>{offer.namedKey};
+    if (offer.groups && choice.scope == ReportChoice::Scope::Chosen)
+        return choice.keys;
+    return std::nullopt;
+}
+
+// The documents to the printer, the preview or the PDF file, each page in its frame.
+ReportPrinter::Result deliver(const Asked& asked, const QStringList& docs, const QString& singular,
+                              const QString& versionText, WaitCursor& wait,
+                              ReportProgress& progress, QString* error)
+{
+    const ReportPrinter::PageFrame frame{
+        singular + QStringLiteral(" Report"), versionText,
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
+    return ReportPrinter::deliver(
+        asked.choice.output, docs, frame, asked.pdfPath, wait,
+        [&progress](const QString& label, int done, int total) {
+            return progress.show(label, done, total);
+        },
+        error);
+}
+
 } // namespace
 
 ReportComponent::ReportComponent(Globals& globals)
@@ -121,65 +211,25 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     const QString singular = QLatin1String(text->singular);
     const QString plural = QLatin1String(text->plural);
 
-    Db& db = m_globals.repo();
     ReportChoice::Offer offer;
-    offer.title = QStringLiteral("Print ") + plural;
-    offer.singular = singular;
-    offer.plural = plural;
-    offer.name = name;
     QString versionText;
     try {
-        versionText = ReportStore::versionText(db, m_versionKey);
-        offer.scope = QStringLiteral("of ") + versionText;
-        switch (kind) {
-        case ProcessReport:
-            offer.namedKey = ReportStore::processByName(db, m_versionKey, name);
-            for (const auto& p : ReferenceStore::processes(db, m_versionKey))
-                offer.records.push_back({p.key, p.name});
-            break;
-        case CycleReport:
-            offer.namedKey = ReportStore::cycleByName(db, m_versionKey, name);
-            offer.records = ReferenceStore::cycles(db, m_versionKey);
-            break;
-        case ScheduleReport:
-            offer.scope = QStringLiteral("of this environment");
-            offer.namedKey = ReportStore::scheduleByName(db, m_globals.CurrentEnvironmentKey, name);
-            offer.records = ReferenceStore::schedules(db, m_globals.CurrentEnvironmentKey);
-            break;
-        default:
-            offer.groups = false;
-            break;
-        }
+        offer = offerFor(m_globals.repo(), kind, *text, name, m_versionKey,
+                         m_globals.CurrentEnvironmentKey, versionText);
     } catch (const DbError& e) {
         return fail(wait, e.message());
     }
 
     // The user chooses with the normal cursor.
     wait.pause();
-    const std::optional<ReportChoice::Choice> choice = ReportChoice::choose(request, offer);
-    if (!choice)
+    const std::optional<Asked> asked = ask(request, offer, singular);
+    if (!asked)
         return false;
-    QString pdfPath;
-    if (choice->output == ReportPrinter::Output::Pdf) {
-        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        const auto file =
-            Prompt::saveFile(QStringLiteral("Save Report as PDF"),
-                             folder.filePath(singular + QStringLiteral(" report.pdf")),
-                             QStringLiteral("PDF files (*.pdf)"));
-        if (!file)
-            return false;
-        pdfPath = *file;
-    }
     wait.resume();
 
-    std::optional<QVector<int>> keys;
-    if (offer.groups && choice->scope == ReportChoice::Scope::Named) {
-        if (offer.namedKey == 0)
-            return fail(wait, QStringLiteral("no stored %1 is named \"%2\".").arg(singular, name));
-        keys = QVector<int>{offer.namedKey};
-    } else if (offer.groups && choice->scope == ReportChoice::Scope::Chosen) {
-        keys = choice->keys;
-    }
+    if (offer.groups && asked->choice.scope == ReportChoice::Scope::Named && offer.namedKey == 0)
+        return fail(wait, QStringLiteral("no stored %1 is named \"%2\".").arg(singular, name));
+    const std::optional<QVector<int>> keys = chosenKeys(offer, asked->choice);
 
     ReportProgress progress;
     std::optional<QStringList> docs;
@@ -194,16 +244,8 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
         return fail(wait, QStringLiteral("there are no %1 to print.").arg(plural));
     progress.hide();
 
-    const ReportPrinter::PageFrame frame{
-        singular + QStringLiteral(" Report"), versionText,
-        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
     QString error;
-    switch (ReportPrinter::deliver(
-        choice->output, *docs, frame, pdfPath, wait,
-        [&progress](const QString& label, int done, int total) {
-            return progress.show(label, done, total);
-        },
-        &error)) {
+    switch (deliver(*asked, *docs, singular, versionText, wait, progress, &error)) {
     case ReportPrinter::Result::Done:
         return true;
     case ReportPrinter::Result::Cancelled:

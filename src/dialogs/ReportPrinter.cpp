@@ -1,7 +1,7 @@
 #include "dialogs/ReportPrinter.h"
 
-#include "dialogs/Prompt.h"
-#include "dialogs/WaitCursor.h"
+#include "common/Prompt.h"
+#include "common/WaitCursor.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "dialogs/frmPrintChoice.h"
 
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
+#include "common/ListFill.h"
+#include "common/Prompt.h"
 
 namespace {
 // Stored text on a button: an ampersand is no shortcut.

@@ -1,8 +1,8 @@
 #include "dialogs/frmRecordInfo.h"
 
+#include "common/MainState.h"
+#include "common/Prompt.h"
 #include "data/Globals.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/MainState.h"
 
 #include <QEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/MainState.h"
+#include "common/MainState.h"
 #include "ui_frmMainForm.h"
 
 #include <QMainWindow>

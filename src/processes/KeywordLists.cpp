@@ -1,9 +1,9 @@
 #include "processes/KeywordLists.h"
 
+#include "common/ListFill.h"
+#include "common/MainState.h"
+#include "common/Prompt.h"
 #include "data/Globals.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/MainState.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

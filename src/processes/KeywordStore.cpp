@@ -1,8 +1,8 @@
 #include "processes/KeywordStore.h"
 
+#include "common/ReferenceStore.h"
 #include "data/Db.h"
 #include "data/Values.h"
-#include "mainwindow/ReferenceStore.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -1,19 +1,19 @@
 #include "processes/ProcessEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/ReferenceStore.h"
+#include "common/TextLimit.h"
+#include "common/WaitCursor.h"
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "dialogs/WaitCursor.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/ReferenceStore.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
-#include "processes/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -385,9 +385,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
             return;
         }
         WaitCursor wait;
-        Transaction t(db);
-        ProcessStore::remove(db, key);
-        t.commit();
+        ProcessStore::deleteProcess(db, key);
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while deleting process: ") + e.message());
         return;
@@ -411,7 +409,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     const ProcessStore::Header h = header(); // an empty description stays empty here
     Globals& g = m_main.globals();
     Db& db = g.repo();
-    QString prefix = QStringLiteral("Error while saving process As: ");
+    const QString saveError = QStringLiteral("Error while saving process As: ");
     try {
         if (ProcessStore::nameUsed(db, h.name)) {
             Prompt::message(alreadyExists(h.name));
@@ -419,19 +417,16 @@ void ProcessEditor::cmdSaveProcessAs_Click()
             return;
         }
         WaitCursor wait;
-        Transaction t(db);
-        const int copy =
-            ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, Values::now());
-        if (source != 0) {
-            prefix = QStringLiteral("Error while copying steps: ");
-            ProcessStore::copySteps(db, source, copy);
-            prefix = QStringLiteral("Error while copying Keywords: ");
-            KeywordStore::copyAll(db, KeywordStore::Owner::Process, source, copy);
-            prefix = QStringLiteral("Error while saving process As: ");
-        }
-        t.commit();
-    } catch (const DbError& e) {
+        ProcessStore::saveAs(db, source, h, g.CurrentVersionKey, g.CurrentUserKey, Values::now());
+    } catch (const SaveAsError& e) {
+        const QString prefix =
+            e.step() == SaveAsStep::Contents   ? QStringLiteral("Error while copying steps: ")
+            : e.step() == SaveAsStep::Keywords ? QStringLiteral("Error while copying Keywords: ")
+                                               : saveError;
         Prompt::message(prefix + e.message());
+        return;
+    } catch (const DbError& e) {
+        Prompt::message(saveError + e.message());
         return;
     }
     m_state.bProcessChanged = false;

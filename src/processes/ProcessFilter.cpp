@@ -1,9 +1,9 @@
 #include "processes/ProcessFilter.h"
 
+#include "common/ListFill.h"
+#include "common/MainState.h"
+#include "common/Prompt.h"
 #include "data/Globals.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
-#include "mainwindow/MainState.h"
 #include "processes/ProcessStore.h"
 #include "ui_ProcessEditor.h"
 

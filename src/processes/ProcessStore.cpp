@@ -233,4 +233,34 @@ NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey)
                      {versionKey, userKey});
 }
 
+// ---- operations ----
+
+int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
+           const QDateTime& now)
+{
+    SaveAsStep step = SaveAsStep::Header;
+    try {
+        Transaction t(db);
+        const int copy = insert(db, h, versionKey, userKey, now);
+        if (sourceKey != 0) {
+            step = SaveAsStep::Contents;
+            copySteps(db, sourceKey, copy);
+            step = SaveAsStep::Keywords;
+            KeywordStore::copyAll(db, KeywordStore::Owner::Process, sourceKey, copy);
+        }
+        step = SaveAsStep::Commit;
+        t.commit();
+        return copy;
+    } catch (const DbError& e) {
+        throw SaveAsError(step, e.message());
+    }
+}
+
+void deleteProcess(Db& db, int processKey)
+{
+    Transaction t(db);
+    remove(db, processKey);
+    t.commit();
+}
+
 } // namespace ProcessStore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SaveAs.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@ class Db;
 
 // The statements of the process editor: the header row, its deletion with everything that
 // belongs only to it, its copy with its recorded steps, and the filtered process list.
+//
+// Who owns the transaction: the operations at the end (a user's whole command) begin and commit
+// their own, so they are never called inside one; every other write runs inside the caller's.
 namespace ProcessStore {
 
 // The header as the editor writes it.
@@ -72,5 +76,18 @@ enum class ListOrder { ByName, AsStored };
 NamedKeys processes(Db& db, int versionKey, ListOrder order);
 NamedKeys processesCreatedBy(Db& db, int versionKey, int userKey);
 NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey);
+
+// ---- operations ----
+// The checks before them (the name, the cycles and the version that use a process) are the
+// caller's, so it can answer each with its own message.
+
+// Save As: a new process from `h`, with the step windows, steps and keywords of `sourceKey`
+// (nothing more when it is 0), in one transaction. Returns the copy's key. On a failure nothing
+// is stored and SaveAsError says which step failed (Header, Contents for the steps, Keywords or
+// Commit).
+int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
+           const QDateTime& now);
+// Delete: the process with everything that is its own, in one transaction.
+void deleteProcess(Db& db, int processKey);
 
 } // namespace ProcessStore

@@ -1,13 +1,13 @@
 #include "schedules/ScheduleEditor.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "common/TextLimit.h"
 #include "data/Globals.h"
-#include "data/ListLookup.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
-#include "processes/TextLimit.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
 
@@ -233,9 +233,7 @@ void ScheduleEditor::DeleteSchedule()
                       QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     try {
-        Transaction t(m_globals.repo());
-        ScheduleStore::remove(m_globals.repo(), key);
-        t.commit();
+        ScheduleStore::deleteSchedule(m_globals.repo(), key);
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;
@@ -258,7 +256,7 @@ void ScheduleEditor::SaveScheduleAs()
     const ScheduleStore::Schedule schedule = fields();
     const int sourceKey = m_state.iCurrentScheduleKey;
     Db& repo = m_globals.repo();
-    bool copyingCycles = false;
+    const QString saveError = QStringLiteral("Error while saving Schedule As: ");
     try {
         // Any schedule of the environment, the one shown included.
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
@@ -268,17 +266,18 @@ void ScheduleEditor::SaveScheduleAs()
         }
         // The editor keeps the source's key throughout: whatever fails, it goes on with the
         // schedule it showed, and on success New clears it anyway.
-        Transaction t(repo);
-        const int copyKey = ScheduleStore::insert(repo, schedule, m_globals.CurrentEnvironmentKey,
-                                                  m_globals.CurrentUserKey, Values::now());
-        m_keywords->synchronise(copyKey);
-        copyingCycles = true;
-        ScheduleStore::copySequence(repo, sourceKey, copyKey);
-        t.commit();
+        ScheduleStore::saveAs(repo, sourceKey, schedule, m_keywords->selectedKeywordKeys(),
+                              m_globals.CurrentEnvironmentKey, m_globals.CurrentUserKey,
+                              Values::now());
+    } catch (const SaveAsError& e) {
+        const bool copyingCycles =
+            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
+        Prompt::message(
+            (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles") : saveError) +
+            e.message());
+        return;
     } catch (const DbError& e) {
-        Prompt::message((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
-                                       : QStringLiteral("Error while saving Schedule As: ")) +
-                        e.message());
+        Prompt::message(saveError + e.message());
         return;
     }
     m_main.RefreshSchedules();
@@ -299,10 +298,7 @@ void ScheduleEditor::UpdateScheduleStatus()
     try {
         Db& repo = m_globals.repo();
         // Its own savepoint: a failure here must not abort the caller's transaction.
-        Savepoint sp(repo, QStringLiteral("schedule_status"));
-        ScheduleStore::setStatus(repo, m_state.iCurrentScheduleKey,
-                                 ScheduleStore::kDevelopmentStatus);
-        sp.release();
+        ScheduleStore::markInDevelopment(repo, m_state.iCurrentScheduleKey);
         ListFill::select(ui.cbScheduleStatus,
                          ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Development")));
     } catch (const DbError& e) {

@@ -134,4 +134,39 @@ void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
             {toScheduleKey, fromScheduleKey});
 }
 
+// ---- operations ----
+
+int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& keywordKeys,
+           int environmentKey, int userKey, const QDateTime& now)
+{
+    SaveAsStep step = SaveAsStep::Header;
+    try {
+        Transaction t(db);
+        const int copy = insert(db, schedule, environmentKey, userKey, now);
+        step = SaveAsStep::Keywords;
+        KeywordStore::synchronise(db, KeywordStore::Owner::Schedule, copy, keywordKeys);
+        step = SaveAsStep::Contents;
+        copySequence(db, sourceKey, copy);
+        step = SaveAsStep::Commit;
+        t.commit();
+        return copy;
+    } catch (const DbError& e) {
+        throw SaveAsError(step, e.message());
+    }
+}
+
+void deleteSchedule(Db& db, int scheduleKey)
+{
+    Transaction t(db);
+    remove(db, scheduleKey);
+    t.commit();
+}
+
+void markInDevelopment(Db& db, int scheduleKey)
+{
+    Savepoint sp(db, QStringLiteral("schedule_status"));
+    setStatus(db, scheduleKey, kDevelopmentStatus);
+    sp.release();
+}
+
 } // namespace ScheduleStore

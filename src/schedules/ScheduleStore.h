@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SaveAs.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -8,7 +9,8 @@
 class Db;
 
 // Schedules (tSchedule) and their cycle sequences (tScheduleCycles). The writes run inside the
-// caller's transaction; a row another user removed meanwhile is an error (DbError).
+// caller's transaction, but for the operations at the end (a user's whole command), which begin
+// and commit their own; a row another user removed meanwhile is an error (DbError).
 namespace ScheduleStore {
 
 // The status every sequence edit stores: "Development".
@@ -44,5 +46,21 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
 void removePosition(Db& db, int scheduleKey, int positionKey);
 // The whole stored sequence of one schedule, numbers and versions included, for another.
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
+
+// ---- operations ----
+// The name check before Save As is the caller's, so it can answer it with its own message.
+
+// Save As: a new schedule of the environment from `schedule` with the keywords given, and the
+// sequence of `sourceKey`, in one transaction. Returns the copy's key. On a failure nothing is
+// stored and SaveAsError says which step failed (Header, Keywords, Contents for the sequence,
+// or Commit).
+int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& keywordKeys,
+           int environmentKey, int userKey, const QDateTime& now);
+// Delete: the schedule with its keyword and sequence rows, in one transaction.
+void deleteSchedule(Db& db, int scheduleKey);
+// After a sequence edit, inside its transaction: the schedule's status becomes "Development".
+// The step has a savepoint of its own, so when it fails (DbError) the edit can still be
+// committed.
+void markInDevelopment(Db& db, int scheduleKey);
 
 } // namespace ScheduleStore

@@ -1,10 +1,10 @@
 #include "startup/Initialize.h"
 
+#include "common/Prompt.h"
 #include "data/Globals.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
 #include "mainwindow/frmMainForm.h"
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 #include "startup/SingleInstance.h"
 
 #include <QApplication>

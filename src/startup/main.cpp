@@ -1,5 +1,5 @@
+#include "common/Prompt.h"
 #include "context/frmAppVer.h"
-#include "dialogs/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "startup/Initialize.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "MainWindowHarness.h"
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
-#include "data/ListLookup.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 
 #include <QSqlQuery>

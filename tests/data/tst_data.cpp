@@ -1,5 +1,5 @@
 #include "TestRepo.h"
-#include "data/ListLookup.h"
+#include "common/ListLookup.h"
 #include "data/Schema.h"
 #include "data/Values.h"
 

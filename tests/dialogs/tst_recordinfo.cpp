@@ -1,6 +1,6 @@
 #include "MainWindowHarness.h"
+#include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/frmRecordInfo.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"

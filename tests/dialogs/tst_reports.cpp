@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
 #include "ReportFixture.h"
+#include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
-#include "dialogs/Prompt.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportPrinter.h"

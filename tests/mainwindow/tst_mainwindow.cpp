@@ -1,12 +1,12 @@
 #include "MainWindowHarness.h"
+#include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "cycles/CycleEditor.h"
-#include "dialogs/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 
 #include <QFile>
 #include <QPushButton>

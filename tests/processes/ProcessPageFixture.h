@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainWindowHarness.h"
-#include "data/ListLookup.h"
+#include "common/ListLookup.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 

@@ -1,6 +1,6 @@
 #include "TestRepo.h"
-#include "dialogs/Prompt.h"
-#include "mainwindow/MainState.h"
+#include "common/MainState.h"
+#include "common/Prompt.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
 

@@ -1,5 +1,5 @@
 #include "ProcessPageFixture.h"
-#include "dialogs/Prompt.h"
+#include "common/Prompt.h"
 
 namespace {
 

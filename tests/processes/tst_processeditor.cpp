@@ -1,6 +1,6 @@
 #include "ProcessPageFixture.h"
+#include "common/Prompt.h"
 #include "data/Values.h"
-#include "dialogs/Prompt.h"
 
 namespace {
 const QString kAlreadyExists = QStringLiteral(" already exists - please choose another name");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainWindowHarness.h"
-#include "dialogs/Prompt.h"
+#include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "schedules/ScheduleEditor.h"
 

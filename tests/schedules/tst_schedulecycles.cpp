@@ -1,9 +1,9 @@
 #include "ScheduleFixture.h"
 
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
 #include "cycles/CycleEditor.h"
 #include "data/DbError.h"
-#include "data/ListLookup.h"
-#include "mainwindow/ListFill.h"
 #include "schedules/ScheduleCyclesPage.h"
 
 // The "Schedule Cycles" page: inserts and removes stored at once, the list and the table in

@@ -1,8 +1,8 @@
 #include "ScheduleFixture.h"
 
-#include "data/ListLookup.h"
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
 #include "data/Values.h"
-#include "mainwindow/ListFill.h"
 #include "schedules/ScheduleCyclesPage.h"
 
 #include <QApplication>

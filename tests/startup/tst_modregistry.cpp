@@ -1,4 +1,4 @@
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 
 #include <QDir>
 #include <QFile>

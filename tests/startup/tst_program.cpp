@@ -2,7 +2,7 @@
 // offscreen, through its test hooks (TARSEL_TEST_LOG and friends, see src/startup/main.cpp).
 
 #include "StartupFixture.h"
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 #include "startup/SingleInstance.h"
 
 #include <QCoreApplication>

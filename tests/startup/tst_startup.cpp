@@ -1,6 +1,6 @@
 #include "StartupFixture.h"
 #include "TestRepo.h"
-#include "dialogs/Prompt.h"
+#include "common/Prompt.h"
 #include "startup/Initialize.h"
 
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
 
+#include "common/ListLookup.h"
 #include "context/frmAppVer.h"
-#include "data/ListLookup.h"
 #include "mainwindow/frmMainForm.h"
 
 #include <QFile>

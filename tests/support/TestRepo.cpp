@@ -1,7 +1,7 @@
 #include "TestRepo.h"
 
+#include "common/Prompt.h"
 #include "data/Schema.h"
-#include "dialogs/Prompt.h"
 
 #include <QApplication>
 #include <QAtomicInt>

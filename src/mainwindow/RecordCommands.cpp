@@ -1,4 +1,4 @@
-#include "dialogs/RecordCommands.h"
+#include "mainwindow/RecordCommands.h"
 
 #include "cycles/CycleEditor.h"
 #include "dialogs/ReportComponent.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/ReferenceStore.h"
+#include "common/ReferenceStore.h"
 
 #include "data/Db.h"
 #include "data/Values.h"
@@ -31,19 +31,6 @@ NamedKeys roles(Db& db)
 {
     return namedKeys(db, QStringLiteral("SELECT iRoleKey, sRoleName FROM tRole ORDER BY sRoleName"),
                      {}, "iRoleKey", "sRoleName");
-}
-
-QVector<Requirement> requirements(Db& db, int versionKey)
-{
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
-                               "FROM tRequirement WHERE iRequirementAppVerKey = ? "
-                               "ORDER BY sRequirementName"),
-                {versionKey});
-    QVector<Requirement> out;
-    while (q.next())
-        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), requireText(q.value(2))});
-    return out;
 }
 
 NamedKeys stateProcesses(Db& db, int versionKey)

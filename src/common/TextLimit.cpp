@@ -1,4 +1,4 @@
-#include "processes/TextLimit.h"
+#include "common/TextLimit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "startup/ModRegistry.h"
+#include "settings/ModRegistry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -562,6 +562,116 @@ void ensureEol(Document& d, int line)
     }
 }
 
+// ---- the steps of a write ----
+
+// The file a write goes to: through a symbolic link to the file it names, keeping the link.
+QString writePath()
+{
+    QString path = settingsFilePath();
+    const QFileInfo link(path);
+    if (link.isSymLink())
+        path = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+    return path;
+}
+
+// A missing or blank file starts as a version 5.00 file, as the registry editor writes it.
+// False for a file of another kind, which is not written.
+bool startIfBlank(Document& d)
+{
+    bool blank = true;
+    for (const Line& l : std::as_const(d.lines))
+        if (!l.text.trimmed().isEmpty())
+            blank = false;
+    if (!d.tail.isEmpty())
+        blank = false;
+    if (d.format == Format::Unknown) {
+        if (!blank)
+            return false;
+        d = Document();
+        d.prefix = QByteArray("\xff\xfe", 2);
+        d.lines.append(d.makeLine(kHeader5, true));
+        d.lines.append(d.makeLine(QString(), true));
+        d.format = Format::Regedit5;
+        d.entries.append(Entry{Kind::Header, 0, 0, {}, {}, {}, {}});
+        d.entries.append(Entry{Kind::Blank, 1, 1, {}, {}, {}, {}});
+    }
+    return true;
+}
+
+// The entry of the key's last section, unless the key was deleted after it; -1 when none.
+int findSection(const Document& d, const QString& key)
+{
+    int section = -1;
+    for (int i = 0; i < d.entries.size(); ++i) {
+        const Entry& e = d.entries[i];
+        if (e.kind == Kind::Section && e.key == key)
+            section = i;
+        else if (e.kind == Kind::DeletedSection && section >= 0 &&
+                 (key == e.key || key.startsWith(e.key + QLatin1Char('\\'))))
+            section = -1;
+    }
+    return section;
+}
+
+// The value's line in the section (replacing the value's own, else after the section's last
+// value), or a new section for the key at the end of the file when `section` is -1.
+void setNumber(Document& d, int section, Hive hive, const QString& keyPath,
+               const QString& valueName, qint32 value)
+{
+    const QString folded = valueName.toCaseFolded();
+    if (section >= 0) {
+        int end = section + 1;
+        while (end < d.entries.size() && d.entries[end].kind != Kind::Section &&
+               d.entries[end].kind != Kind::DeletedSection &&
+               d.entries[end].kind != Kind::BadSection)
+            ++end;
+        int existing = -1;
+        int lastContent = section;
+        for (int i = section + 1; i < end; ++i) {
+            const Entry& e = d.entries[i];
+            if ((e.kind == Kind::Value || e.kind == Kind::DeletedValue) && e.name == folded)
+                existing = i;
+            if (e.kind == Kind::Value || e.kind == Kind::DeletedValue || e.kind == Kind::Broken)
+                lastContent = i;
+        }
+        if (existing >= 0) {
+            const Entry& e = d.entries[existing];
+            const bool eol = d.lines[e.last].hasEol;
+            const Line replacement = d.makeLine(dwordLine(e.rawName, value), eol);
+            d.lines.remove(e.first, e.last - e.first + 1);
+            d.lines.insert(e.first, replacement);
+        } else {
+            const int after = d.entries[lastContent].last;
+            ensureEol(d, after);
+            d.lines.insert(after + 1, d.makeLine(dwordLine(valueName, value), true));
+        }
+    } else {
+        const bool endedBlank = !d.lines.isEmpty() && d.lines.last().text.trimmed().isEmpty();
+        if (!d.lines.isEmpty())
+            ensureEol(d, int(d.lines.size()) - 1);
+        if (!endedBlank)
+            d.lines.append(d.makeLine(QString(), true));
+        d.lines.append(d.makeLine(sectionLine(hive, keyPath), true));
+        d.lines.append(d.makeLine(dwordLine(valueName, value), true));
+        if (endedBlank)
+            d.lines.append(d.makeLine(QString(), true));
+    }
+}
+
+// Replaces the file as a whole (a temporary file renamed over it), or leaves it as it was.
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return;
+    }
+    out.commit();
+}
+
 } // namespace
 
 const RegValue* RegKey::value(const QString& name) const
@@ -638,100 +748,20 @@ void WriteRegNumber(Hive hive, const QString& keyPath, const QString& valueName,
     const QString key = keyOf(hive, keyPath);
     if (key.isEmpty())
         return;
-    QString path = settingsFilePath();
-    // Write through a symbolic link to the file it names, and keep the link.
-    const QFileInfo link(path);
-    if (link.isSymLink())
-        path = link.exists() ? link.canonicalFilePath() : link.symLinkTarget();
+    const QString path = writePath();
     Document d = load(path);
     if (!d.usable)
         return;
     if (d.exists && !QFileInfo(path).isWritable())
         return;
     const QByteArray before = d.exists ? d.bytes() : QByteArray();
-
-    bool blank = true;
-    for (const Line& l : std::as_const(d.lines))
-        if (!l.text.trimmed().isEmpty())
-            blank = false;
-    if (!d.tail.isEmpty())
-        blank = false;
-    if (d.format == Format::Unknown) {
-        if (!blank)
-            return; // not a settings file: leave it as it is
-        // missing or blank: start a version 5.00 file, as the registry editor writes it
-        d = Document();
-        d.prefix = QByteArray("\xff\xfe", 2);
-        d.lines.append(d.makeLine(kHeader5, true));
-        d.lines.append(d.makeLine(QString(), true));
-        d.format = Format::Regedit5;
-        d.entries.append(Entry{Kind::Header, 0, 0, {}, {}, {}, {}});
-        d.entries.append(Entry{Kind::Blank, 1, 1, {}, {}, {}, {}});
-    }
-
-    // The key's last section, unless the key was deleted after it.
-    int section = -1;
-    for (int i = 0; i < d.entries.size(); ++i) {
-        const Entry& e = d.entries[i];
-        if (e.kind == Kind::Section && e.key == key)
-            section = i;
-        else if (e.kind == Kind::DeletedSection && section >= 0 &&
-                 (key == e.key || key.startsWith(e.key + QLatin1Char('\\'))))
-            section = -1;
-    }
-
-    const QString folded = valueName.toCaseFolded();
-    if (section >= 0) {
-        int end = section + 1;
-        while (end < d.entries.size() && d.entries[end].kind != Kind::Section &&
-               d.entries[end].kind != Kind::DeletedSection &&
-               d.entries[end].kind != Kind::BadSection)
-            ++end;
-        int existing = -1;
-        int lastContent = section;
-        for (int i = section + 1; i < end; ++i) {
-            const Entry& e = d.entries[i];
-            if ((e.kind == Kind::Value || e.kind == Kind::DeletedValue) && e.name == folded)
-                existing = i;
-            if (e.kind == Kind::Value || e.kind == Kind::DeletedValue || e.kind == Kind::Broken)
-                lastContent = i;
-        }
-        if (existing >= 0) {
-            const Entry& e = d.entries[existing];
-            const bool eol = d.lines[e.last].hasEol;
-            const Line replacement = d.makeLine(dwordLine(e.rawName, value), eol);
-            d.lines.remove(e.first, e.last - e.first + 1);
-            d.lines.insert(e.first, replacement);
-        } else {
-            const int after = d.entries[lastContent].last;
-            ensureEol(d, after);
-            d.lines.insert(after + 1, d.makeLine(dwordLine(valueName, value), true));
-        }
-    } else {
-        const bool endedBlank = !d.lines.isEmpty() && d.lines.last().text.trimmed().isEmpty();
-        if (!d.lines.isEmpty())
-            ensureEol(d, int(d.lines.size()) - 1);
-        if (!endedBlank)
-            d.lines.append(d.makeLine(QString(), true));
-        d.lines.append(d.makeLine(sectionLine(hive, keyPath), true));
-        d.lines.append(d.makeLine(dwordLine(valueName, value), true));
-        if (endedBlank)
-            d.lines.append(d.makeLine(QString(), true));
-    }
-
+    if (!startIfBlank(d))
+        return; // not a settings file: leave it as it is
+    setNumber(d, findSection(d, key), hive, keyPath, valueName, value);
     const QByteArray after = d.bytes();
     if (after == before)
         return;
-
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (out.write(after) != after.size()) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    writeFile(path, after);
 }
 
 } // namespace ModRegistry

@@ -1,4 +1,4 @@
-#include "mainwindow/ListFill.h"
+#include "common/ListFill.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -83,10 +83,6 @@ int rowOfKey(const QListWidget* list, int key)
     }
     return -1;
 }
-
-} // namespace ListFill
-
-namespace ListFill {
 
 void select(QListWidget* list, int row)
 {

@@ -1,4 +1,4 @@
-#include "dialogs/Prompt.h"
+#include "common/Prompt.h"
 
 #include <QApplication>
 #include <QDebug>

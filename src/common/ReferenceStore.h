@@ -9,13 +9,6 @@ class Db;
 namespace ReferenceStore {
 
 NamedKeys roles(Db& db);
-// Requirements come with their descriptions for the requirements store.
-struct Requirement {
-    int key = 0;
-    QString name;
-    QString description;
-};
-QVector<Requirement> requirements(Db& db, int versionKey);
 NamedKeys stateProcesses(Db& db, int versionKey);
 NamedKeys statuses(Db& db);
 // "Last, First"; a NULL part shows as empty text.

@@ -1,4 +1,4 @@
-#include "data/ListLookup.h"
+#include "common/ListLookup.h"
 
 #include <QComboBox>
 #include <QListWidget>
