@@ -236,10 +236,10 @@ private slots:
     void saveAfterAnotherUsersSave();
     void saveAfterAnotherUserDeleted_data() { addKinds(); }
     void saveAfterAnotherUserDeleted();
-    void ownSavesNeverConflict_data() { addKinds(); }
+    void ownSavesNeverConflict_data();
     void ownSavesNeverConflict();
-    void cancelInTheLeavingQuestionKeepsTheRecord_data();
-    void cancelInTheLeavingQuestionKeepsTheRecord();
+    void conflictInTheLeavingQuestion_data();
+    void conflictInTheLeavingQuestion();
 
     void gridAsksOnceForRowsChangedOrDeleted_data();
     void gridAsksOnceForRowsChangedOrDeleted();
@@ -340,14 +340,41 @@ void tst_editconflicts::saveAfterAnotherUserDeleted()
              1);
 }
 
+enum class StoredStamp { AsTarselWrites, Null, DatabaseClock };
+Q_DECLARE_METATYPE(StoredStamp)
+
+void tst_editconflicts::ownSavesNeverConflict_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<StoredStamp>("stamp");
+    for (const auto& [kind, name] :
+         {std::pair{Kind::Process, "process"}, std::pair{Kind::Cycle, "cycle"},
+          std::pair{Kind::Schedule, "schedule"}}) {
+        QTest::addRow("%s, stored by Tarsel", name) << kind << StoredStamp::AsTarselWrites;
+        // Rows other modules wrote: no modifier and no date, or the database's own clock
+        // (microseconds on PostgreSQL).
+        QTest::addRow("%s, NULL stamp", name) << kind << StoredStamp::Null;
+        QTest::addRow("%s, database clock", name) << kind << StoredStamp::DatabaseClock;
+    }
+}
+
 void tst_editconflicts::ownSavesNeverConflict()
 {
     // The stamp remembered after a save is the one stored: PostgreSQL keeps the date as a
     // timestamp, SQLite as text, and neither may make the user's next save look like another's.
     QFETCH(Kind, kind);
+    QFETCH(StoredStamp, stamp);
     Fixture f(kind);
     QVERIFY(f.w);
     const int alpha = f.keys[0];
+    if (stamp != StoredStamp::AsTarselWrites)
+        f.other->exec(QStringLiteral("UPDATE %1 SET %2 = %3, %4 = %5 WHERE %6 = ?")
+                          .arg(f.rec.table, f.rec.modifier,
+                               stamp == StoredStamp::Null ? "NULL" : QString::number(f.b.user2),
+                               f.rec.modified,
+                               stamp == StoredStamp::Null ? "NULL" : "CURRENT_TIMESTAMP",
+                               f.rec.key),
+                      {alpha});
     for (const QString text : {"first", "second", "third"}) {
         // The process editor empties itself after a save: it is opened again each time.
         if (kind == Kind::Process || text == QLatin1String("first"))
@@ -375,22 +402,28 @@ void tst_editconflicts::ownSavesNeverConflict()
     QCOMPARE(f.storedDescription(alpha), QString("fifth"));
 }
 
-void tst_editconflicts::cancelInTheLeavingQuestionKeepsTheRecord_data()
+void tst_editconflicts::conflictInTheLeavingQuestion_data()
 {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("exit"); // else: opening the other record
-    QTest::newRow("process, open another") << Kind::Process << false;
-    QTest::newRow("cycle, open another") << Kind::Cycle << false;
-    QTest::newRow("schedule, open another") << Kind::Schedule << false;
-    QTest::newRow("process, exit") << Kind::Process << true;
-    QTest::newRow("cycle, exit") << Kind::Cycle << true;
-    QTest::newRow("schedule, exit") << Kind::Schedule << true;
+    QTest::addColumn<Prompt::Answer>("answer");
+    for (const auto& [kind, name] :
+         {std::pair{Kind::Process, "process"}, std::pair{Kind::Cycle, "cycle"},
+          std::pair{Kind::Schedule, "schedule"}}) {
+        QTest::addRow("%s, open another, Yes", name) << kind << false << Prompt::Answer::Yes;
+        for (const Prompt::Answer a : {Prompt::Answer::No, Prompt::Answer::Cancel}) {
+            const char* answer = a == Prompt::Answer::No ? "No" : "Cancel";
+            QTest::addRow("%s, open another, %s", name, answer) << kind << false << a;
+            QTest::addRow("%s, exit, %s", name, answer) << kind << true << a;
+        }
+    }
 }
 
-void tst_editconflicts::cancelInTheLeavingQuestionKeepsTheRecord()
+void tst_editconflicts::conflictInTheLeavingQuestion()
 {
     QFETCH(Kind, kind);
     QFETCH(bool, exit);
+    QFETCH(Prompt::Answer, answer);
     Fixture f(kind);
     QVERIFY(f.w);
     const int alpha = f.keys[0];
@@ -398,9 +431,9 @@ void tst_editconflicts::cancelInTheLeavingQuestionKeepsTheRecord()
     f.typeDescription("mine");
     f.theyChange(alpha, "theirs");
 
-    // Yes to saving, then Cancel to writing over the other user's save.
+    // Yes to saving, then the answer to writing over the other user's save.
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    Prompt::setNextAnswer(answer);
     if (exit)
         f.w->cmdExit_Click();
     else
@@ -411,11 +444,17 @@ void tst_editconflicts::cancelInTheLeavingQuestionKeepsTheRecord()
     QCOMPARE(Prompt::asked(),
              (QStringList{"Save changes to this " + kindName + "?", changedQuestion("Alpha")}));
     QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    if (answer == Prompt::Answer::Yes) { // saved over theirs, then on to the other record
+        QCOMPARE(f.storedDescription(alpha), QString("mine"));
+        QCOMPARE(f.currentKey(), f.keys[1]);
+        return;
+    }
+    // No and Cancel keep the user on the record, to see what is stored or go on editing.
     QVERIFY(f.w->isVisible());
     QCOMPARE(f.currentKey(), alpha);
-    QCOMPARE(f.descriptionShown(), QString("mine"));
-    QVERIFY(f.changed());
     QCOMPARE(f.storedDescription(alpha), QString("theirs"));
+    QCOMPARE(f.descriptionShown(), answer == Prompt::Answer::No ? "theirs" : "mine");
+    QCOMPARE(f.changed(), answer == Prompt::Answer::Cancel);
 }
 
 // ---- the requirements grid ----
