@@ -8,6 +8,7 @@
 #include "cycles/CycleProcessesPage.h"
 #include "data/Globals.h"
 #include "data/Values.h"
+#include "dialogs/EditConflict.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
 #include "schedules/ScheduleEditor.h"
@@ -118,7 +119,8 @@ void CycleEditor::openCycle(int row)
         m_processes->clear();
         CycleStore::Cycle c;
         try {
-            CycleStore::read(m_globals.repo(), key, &c);
+            CycleStore::read(m_globals.repo(), key, &c, &m_opened);
+            m_openedName = c.name;
         } catch (const DbError&) {
             showFields(c);
             throw;
@@ -245,17 +247,42 @@ void CycleEditor::SaveCycleHeader()
             ui.txtCycleName->setFocus();
             return;
         }
-        Transaction t(db);
-        const QDateTime now = Values::now();
         int key = m_state.iCurrentCycleKey;
-        if (m_state.bNewCycle)
-            key = CycleStore::insert(db, fields, m_globals.CurrentVersionKey,
-                                     m_globals.CurrentUserKey, now);
-        else
-            CycleStore::update(db, key, fields, m_globals.CurrentVersionKey,
-                               m_globals.CurrentUserKey, now);
-        m_keywords->synchronise(key);
-        t.commit();
+        // Nothing stays written, and no transaction stays open, while a conflict is asked.
+        const auto write = [&](const EditStamp& opened) {
+            Transaction t(db);
+            const QDateTime now = Values::now();
+            StampedSave saved;
+            if (m_state.bNewCycle)
+                key = CycleStore::insert(db, fields, m_globals.CurrentVersionKey,
+                                         m_globals.CurrentUserKey, now, &saved.stamp);
+            else
+                saved = CycleStore::update(db, key, fields, m_globals.CurrentVersionKey,
+                                           m_globals.CurrentUserKey, now, opened);
+            if (saved.outcome == StampedSave::Outcome::Saved) {
+                m_keywords->synchronise(key);
+                t.commit();
+            }
+            return saved;
+        };
+        StampedSave saved = write(m_opened);
+        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
+            switch (EditConflict::ask(db, InfoStore::Kind::Cycle, key, m_openedName, saved)) {
+            case EditConflict::Choice::Overwrite:
+                continue;
+            case EditConflict::Choice::Reload:
+                reloadCycle();
+                return;
+            case EditConflict::Choice::KeepEditing:
+                // A deleted cycle lives on only through Save As.
+                if (saved.outcome == StampedSave::Outcome::Deleted)
+                    ui.cmdSaveCycleAs->setEnabled(true);
+                return;
+            }
+        }
+        // The user's next Save is checked against what was just written, not against Open.
+        m_opened = saved.stamp;
+        m_openedName = name;
         m_state.iCurrentCycleKey = key;
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while saving Cycle : ") + e.message());
@@ -278,6 +305,29 @@ void CycleEditor::SaveCycleHeader()
     ui.cmdSaveCycleHeader->setEnabled(false);
     ui.lbAvailableProcesses->setFocus();
     m_state.bSaveSucceeded = true;
+}
+
+void CycleEditor::reloadCycle()
+{
+    // Also inside a save question's bRefreshing: the flag is put back as it was.
+    const bool refreshing = m_state.bRefreshing;
+    m_state.bRefreshing = true;
+    const int key = m_state.iCurrentCycleKey;
+    try {
+        m_processes->clear();
+        const CycleStore::Cycle c = CycleStore::read(m_globals.repo(), key, nullptr, &m_opened);
+        m_openedName = c.name;
+        showFields(c);
+        showBinding(c.binding);
+        m_keywords->fill(key);
+        m_processes->showSequence(key);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while opening Cycle : ") + e.message());
+    }
+    m_state.bRefreshing = refreshing;
+    m_state.bCycleChanged = false;
+    ui.cmdSaveCycleAs->setEnabled(false);
+    ui.cmdSaveCycleHeader->setEnabled(false);
 }
 
 void CycleEditor::SaveCycleProcess()

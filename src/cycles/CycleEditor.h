@@ -49,6 +49,8 @@ private:
 
     void showFields(const CycleStore::Cycle& c);
     void showBinding(const CycleStore::Binding& b);
+    // After a save found another user's change: the stored cycle, the user's edits dropped.
+    void reloadCycle();
     // The fields as Save stores them; Save As keeps an empty description empty.
     CycleStore::Cycle fieldsShown(bool emptyDescriptionAsBlank) const;
 
@@ -57,4 +59,7 @@ private:
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<CycleProcessesPage> m_processes;
+    // The cycle as opened or last saved here: Save writes only over this version of it.
+    EditStamp m_opened;
+    QString m_openedName;
 };

@@ -26,6 +26,8 @@ QVariantList headerValues(const Cycle& c, int versionKey)
             c.automated,  c.binding.recordKey, text(c.binding.recordSet)};
 }
 
+const StampColumns kStamp{"tCycle", "iCycleKey", "iCycleLastModifierKey", "dCycleLastModifiedDate"};
+
 const SequenceTable kPositions{"tCycleProcess", "iCycleProcessKey", "iCycleKey",
                                "iProcessSequenceNum"};
 
@@ -36,18 +38,21 @@ Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
 
 } // namespace
 
-Cycle read(Db& db, int cycleKey, Cycle* partial)
+Cycle read(Db& db, int cycleKey, Cycle* partial, EditStamp* stamp)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sCycleName, mCycleDesc, iCycleStatusKey, "
-                                         "iCycleDependencyKey, iCycleStartStateKey, "
-                                         "bCycleIsAutomated, iCycleRecordKey, sCycleData "
-                                         "FROM tCycle WHERE iCycleKey = ?"),
-                          {cycleKey});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT sCycleName, mCycleDesc, iCycleStatusKey, "
+                               "iCycleDependencyKey, iCycleStartStateKey, "
+                               "bCycleIsAutomated, iCycleRecordKey, sCycleData, ") +
+                    stampColumns(kStamp) + QStringLiteral(" FROM tCycle WHERE iCycleKey = ?"),
+                {cycleKey});
     Cycle c;
     Cycle& out = partial ? *partial : c;
     out = Cycle();
     if (!q.next())
         throw DbError(noCurrentRecordMessage());
+    if (stamp)
+        *stamp = stampAt(q.value(8), q.value(9));
     // In column order, so a NULL leaves the earlier values read.
     out.name = requireText(q.value(0));
     out.description = textOr(q.value(1));
@@ -66,27 +71,35 @@ bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey)
                      {name, versionKey, exceptKey});
 }
 
-int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now)
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+           EditStamp* stamp)
 {
-    return db.insertReturningKey(
+    QSqlQuery q = db.exec(
         QStringLiteral("INSERT INTO tCycle (sCycleName, mCycleDesc, iCycleVerKey, "
                        "iCycleStatusKey, iCycleDependencyKey, iCycleStartStateKey, "
                        "bCycleIsAutomated, iCycleRecordKey, sCycleData, iCycleCreatorKey, "
                        "dCycleCreateDate, iCycleLastModifierKey, dCycleLastModifiedDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iCycleKey"),
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iCycleKey, ") +
+            stampColumns(kStamp),
         headerValues(cycle, versionKey) + QVariantList{userKey, now, userKey, now});
+    if (!q.next() || q.value(0).isNull())
+        throw DbError(QStringLiteral("The database did not return the key of the new row."));
+    if (stamp)
+        *stamp = stampAt(q.value(1), q.value(2));
+    return q.value(0).toInt();
 }
 
-void update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
-            const QDateTime& now)
+StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+                   const QDateTime& now, const EditStamp& opened)
 {
-    db.execOneRow(QStringLiteral("UPDATE tCycle SET sCycleName = ?, mCycleDesc = ?, "
-                                 "iCycleVerKey = ?, iCycleStatusKey = ?, iCycleDependencyKey = ?, "
-                                 "iCycleStartStateKey = ?, bCycleIsAutomated = ?, "
-                                 "iCycleRecordKey = ?, sCycleData = ?, "
-                                 "iCycleLastModifierKey = ?, dCycleLastModifiedDate = ? "
-                                 "WHERE iCycleKey = ?"),
-                  headerValues(cycle, versionKey) + QVariantList{userKey, now, cycleKey});
+    return updateUnchanged(db, kStamp,
+                           QStringLiteral("sCycleName = ?, mCycleDesc = ?, iCycleVerKey = ?, "
+                                          "iCycleStatusKey = ?, iCycleDependencyKey = ?, "
+                                          "iCycleStartStateKey = ?, bCycleIsAutomated = ?, "
+                                          "iCycleRecordKey = ?, sCycleData = ?, "
+                                          "iCycleLastModifierKey = ?, dCycleLastModifiedDate = ?"),
+                           headerValues(cycle, versionKey) + QVariantList{userKey, now}, cycleKey,
+                           opened);
 }
 
 void setStatus(Db& db, int cycleKey, int statusKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SaveAs.h"
+#include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -31,15 +32,18 @@ struct Cycle {
 
 // Reading a cycle: a NULL name, status or dependency is an error, a NULL description is empty,
 // a NULL starting state or layout is none, a NULL automation flag means manual. On an error
-// `partial` holds the values read before it.
-Cycle read(Db& db, int cycleKey, Cycle* partial = nullptr);
+// `partial` holds the values read before it. `stamp` receives who saved it last and when.
+Cycle read(Db& db, int cycleKey, Cycle* partial = nullptr, EditStamp* stamp = nullptr);
 // Whether another cycle of the version (any but exceptKey) has this name.
 bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey = 0);
-// Every column as given; creator and modifier are the user, both dates `now`.
-int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now);
-// Every column but the creator's; the modifier and its date change.
-void update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
-            const QDateTime& now);
+// Every column as given; creator and modifier are the user, both dates `now`. `stamp`
+// receives the new row's stamp as stored.
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+           EditStamp* stamp = nullptr);
+// Every column but the creator's; the modifier and its date change. Writes only while the row
+// still carries the stamp `opened`; otherwise nothing is written.
+StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+                   const QDateTime& now, const EditStamp& opened);
 // The status alone: neither the modifier nor its date.
 void setStatus(Db& db, int cycleKey, int statusKey);
 

@@ -9,6 +9,7 @@
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "data/Values.h"
+#include "dialogs/EditConflict.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
@@ -143,7 +144,11 @@ void ProcessEditor::lbProcessList_Click(int row)
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {
-        showProcess(ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey));
+        const ProcessStore::Stored p =
+            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+        showProcess(p);
+        m_opened = p.modified;
+        m_openedName = p.name;
         m_keywords->fill(m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -283,14 +288,36 @@ void ProcessEditor::SaveProcessHeader()
             ui.txtProcessName->setFocus();
             return;
         }
-        Transaction t(db);
-        const QDateTime now = Values::now();
-        if (m_state.bNewProcess)
-            ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
-        else
-            ProcessStore::update(db, m_state.iCurrentProcessKey, h, g.CurrentVersionKey,
-                                 g.CurrentUserKey, now);
-        t.commit();
+        // Nothing stays written, and no transaction stays open, while a conflict is asked.
+        const auto write = [&](const EditStamp& opened) {
+            Transaction t(db);
+            const QDateTime now = Values::now();
+            StampedSave saved;
+            if (m_state.bNewProcess)
+                ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
+            else
+                saved = ProcessStore::update(db, m_state.iCurrentProcessKey, h, g.CurrentVersionKey,
+                                             g.CurrentUserKey, now, opened);
+            if (saved.outcome == StampedSave::Outcome::Saved)
+                t.commit();
+            return saved;
+        };
+        for (StampedSave saved = write(m_opened); saved.outcome != StampedSave::Outcome::Saved;
+             saved = write(saved.stamp)) {
+            switch (EditConflict::ask(db, InfoStore::Kind::Process, m_state.iCurrentProcessKey,
+                                      m_openedName, saved)) {
+            case EditConflict::Choice::Overwrite:
+                continue;
+            case EditConflict::Choice::Reload:
+                reloadProcess();
+                return;
+            case EditConflict::Choice::KeepEditing:
+                // A deleted process lives on only through Save As.
+                if (saved.outcome == StampedSave::Outcome::Deleted)
+                    ui.cmdSaveProcessAs->setEnabled(true);
+                return;
+            }
+        }
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while saving Process : ") + e.message());
         return;
@@ -300,6 +327,27 @@ void ProcessEditor::SaveProcessHeader()
     refreshProcesses();
     refreshStates();
     m_state.bSaveSucceeded = true;
+}
+
+void ProcessEditor::reloadProcess()
+{
+    // Also inside a save question's bRefreshing: the flag is put back as it was.
+    const bool refreshing = m_state.bRefreshing;
+    m_state.bRefreshing = true;
+    try {
+        const ProcessStore::Stored p =
+            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+        showProcess(p);
+        m_opened = p.modified;
+        m_openedName = p.name;
+        m_keywords->fill(m_state.iCurrentProcessKey);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while opening Process : ") + e.message());
+    }
+    m_state.bRefreshing = refreshing;
+    m_state.bProcessChanged = false;
+    ui.cmdSaveProcessAs->setEnabled(false);
+    ui.cmdSaveProcessHeader->setEnabled(false);
 }
 
 void ProcessEditor::refreshProcesses()

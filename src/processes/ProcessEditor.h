@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/EditStamp.h"
 #include "ui_ProcessEditor.h"
 
 #include <QWidget>
@@ -43,6 +44,9 @@ private:
     void refreshProcesses();
     void refreshStates();
 
+    // After a save found another user's change: the stored process, the user's edits dropped.
+    void reloadProcess();
+
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();
     ProcessStore::Header header() const;
@@ -51,4 +55,7 @@ private:
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
+    // The process as opened: Save writes only over this version of it.
+    EditStamp m_opened;
+    QString m_openedName;
 };

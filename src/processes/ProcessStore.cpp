@@ -12,6 +12,9 @@ namespace ProcessStore {
 
 namespace {
 
+const StampColumns kStamp{"tProcess", "iProcessKey", "iProcessLastModifierKey",
+                          "dProcessLastModifyDate"};
+
 std::optional<int> optionalKey(const QVariant& v)
 {
     if (isNull(v))
@@ -59,7 +62,8 @@ Stored load(Db& db, int processKey)
         QStringLiteral("SELECT sProcessName, mProcessDesc, iProcessRoleKey, iProcessStatusKey, "
                        "iProcessDependencyKey, iProcessStartStateKey, iProcessOwnerKey, "
                        "iProcessRequirementKey, iProcessRecordKey, sProcessData, "
-                       "bProcessIsAutomated, iProcessType FROM tProcess WHERE iProcessKey = ?"),
+                       "bProcessIsAutomated, iProcessType, ") +
+            stampColumns(kStamp) + QStringLiteral(" FROM tProcess WHERE iProcessKey = ?"),
         {processKey});
     if (!q.next())
         throw DbError(noCurrentRecordMessage());
@@ -76,6 +80,7 @@ Stored load(Db& db, int processKey)
     s.data = textOr(q.value(9));
     s.automated = flag(q.value(10), false);
     s.type = intOr(q.value(11));
+    s.modified = stampAt(q.value(12), q.value(13));
     return s;
 }
 
@@ -104,18 +109,18 @@ int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime
         QVariantList{userKey, now, userKey, now} + headerValues(h, versionKey));
 }
 
-void update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
-            const QDateTime& now)
+StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
+                   const QDateTime& now, const EditStamp& opened)
 {
-    db.execOneRow(
-        QStringLiteral("UPDATE tProcess SET iProcessLastModifierKey = ?, "
-                       "dProcessLastModifyDate = ?, sProcessName = ?, mProcessDesc = ?, "
-                       "iProcessRoleKey = ?, iProcessStartStateKey = ?, "
-                       "iProcessDependencyKey = ?, iProcessOwnerKey = ?, iProcessStatusKey = ?, "
-                       "iProcessRequirementKey = ?, iProcessType = ?, bProcessIsAutomated = ?, "
-                       "iProcessRecordKey = ?, sProcessData = ?, iProcessVerKey = ?, "
-                       "bProcessCompiled = ? WHERE iProcessKey = ?"),
-        QVariantList{userKey, now} + headerValues(h, versionKey) + QVariantList{processKey});
+    return updateUnchanged(
+        db, kStamp,
+        QStringLiteral("iProcessLastModifierKey = ?, dProcessLastModifyDate = ?, "
+                       "sProcessName = ?, mProcessDesc = ?, iProcessRoleKey = ?, "
+                       "iProcessStartStateKey = ?, iProcessDependencyKey = ?, "
+                       "iProcessOwnerKey = ?, iProcessStatusKey = ?, iProcessRequirementKey = ?, "
+                       "iProcessType = ?, bProcessIsAutomated = ?, iProcessRecordKey = ?, "
+                       "sProcessData = ?, iProcessVerKey = ?, bProcessCompiled = ?"),
+        QVariantList{userKey, now} + headerValues(h, versionKey), processKey, opened);
 }
 
 std::optional<QString> cycleUsing(Db& db, int processKey)

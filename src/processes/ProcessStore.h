@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SaveAs.h"
+#include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -42,6 +43,7 @@ struct Stored {
     QString data;
     bool automated = false; // NULL counts as manual
     int type = 0;
+    EditStamp modified; // read with the rest, so a later Save can tell another user's change
 };
 
 // A missing row is an error.
@@ -53,9 +55,10 @@ bool nameUsed(Db& db, const QString& name);
 
 // Creator and modifier are both `userKey` at `now`; every write marks the process not compiled.
 int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now);
-// An update that touches no row (another user deleted it) is an error.
-void update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
-            const QDateTime& now);
+// Writes only while the row still carries the stamp `opened` (read at Open); otherwise nothing
+// is written and the outcome says whether another user changed or deleted it.
+StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
+                   const QDateTime& now, const EditStamp& opened);
 
 // Deletion checks: the name of a cycle that holds the process (positions whose cycle is gone
 // do not count), and whether the version names it as one of its five state processes.

@@ -34,8 +34,15 @@ void load(Db& db, int versionKey, clsNameDescPair& store)
                      });
 }
 
-void save(Db& db, int versionKey, const clsNameDescPair& store)
+QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const LoadedRows& loaded,
+                     const QHash<int, Resolution>& resolved)
 {
+    const QString update = QStringLiteral("UPDATE tRequirement SET sRequirementName = ?, "
+                                          "sRequirementDesc = ? WHERE iRequirementKey = ?");
+    // A NULL description loads as empty text, so it compares as one.
+    const QString updateUnchanged =
+        update + QStringLiteral(" AND sRequirementName = ? AND COALESCE(sRequirementDesc, '') = ?");
+    QList<Conflict> conflicts;
     Transaction t(db);
     const int n = store.Count();
     for (int i = 0; i < n; ++i) {
@@ -43,13 +50,36 @@ void save(Db& db, int versionKey, const clsNameDescPair& store)
         const QString desc = store.GetValue(i, clsNameDescPair::FieldDesc);
         if (store.IsNew(i)) {
             db.execCached(InsertOne, {versionKey, name, desc});
-        } else if (store.IsDirty(i)) {
-            db.execOneRow(QStringLiteral("UPDATE tRequirement SET sRequirementName = ?, "
-                                         "sRequirementDesc = ? WHERE iRequirementKey = ?"),
-                          {name, desc, store.GetValue(i, clsNameDescPair::FieldKey).toInt()});
+            continue;
+        }
+        if (!store.IsDirty(i))
+            continue;
+        const int key = store.KeyOf(i);
+        const auto decided = resolved.constFind(key);
+        const auto asLoaded = loaded.constFind(key);
+        if (decided != resolved.cend()) {
+            if (*decided == Resolution::KeepTheirs)
+                continue;
+            if (db.execCached(update, {name, desc, key}).numRowsAffected() < 1)
+                db.execCached(InsertOne, {versionKey, name, desc});
+        } else if (asLoaded != loaded.cend()) {
+            if (db.execCached(updateUnchanged,
+                              {name, desc, key, asLoaded->name, asLoaded->description})
+                    .numRowsAffected() < 1)
+                conflicts.push_back({key, asLoaded->name, false});
+        } else {
+            db.execOneRow(update, {name, desc, key});
         }
     }
+    if (!conflicts.isEmpty()) {
+        // Rolled back: nothing is written until the user has answered.
+        for (Conflict& c : conflicts)
+            c.deleted = !db.exists(
+                QStringLiteral("SELECT 1 FROM tRequirement WHERE iRequirementKey = ?"), {c.key});
+        return conflicts;
+    }
     t.commit();
+    return conflicts;
 }
 
 void remove(Db& db, int requirementKey)

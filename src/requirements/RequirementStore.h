@@ -3,6 +3,8 @@
 #include "data/TextRows.h"
 
 #include <QByteArrayView>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -17,9 +19,32 @@ namespace RequirementStore {
 // error; the rows read before it stay in the store. A NULL description reads as empty.
 void load(Db& db, int versionKey, clsNameDescPair& store);
 
-// Writes the new and the dirty entries in one transaction. The marks are left alone: the
-// caller reloads after the commit, so a failed save keeps every edit marked.
-void save(Db& db, int versionKey, const clsNameDescPair& store);
+// A stored requirement as the grid loaded it, by its key: what a save compares the row with,
+// as the table records no change of its own.
+struct Loaded {
+    QString name;
+    QString description;
+};
+using LoadedRows = QHash<int, Loaded>;
+
+// A dirty row another user changed or deleted since it was loaded.
+struct Conflict {
+    int key = 0;
+    QString name; // as loaded
+    bool deleted = false;
+};
+// What to do with a row named in a conflict: write the user's values over the other user's
+// (a deleted row is stored again), or leave the other user's as stored.
+enum class Resolution { Overwrite, KeepTheirs };
+
+// Writes the new and the dirty entries in one transaction. A dirty row found in `loaded` is
+// written only while it is still stored as loaded, unless `resolved` decides it; when any such
+// row is not, nothing is written and every one of them is returned, so the user can be asked
+// once. A dirty row not in `loaded` is written whatever it holds (a vanished row is an error).
+// The marks are left alone: the caller reloads after the commit, so a failed save keeps every
+// edit marked.
+QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store,
+                     const LoadedRows& loaded = {}, const QHash<int, Resolution>& resolved = {});
 
 // Deletes one stored requirement by its key; a row another user removed is an error.
 void remove(Db& db, int requirementKey);

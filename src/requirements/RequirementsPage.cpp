@@ -70,6 +70,21 @@ QString importSummary(const RequirementsFileReader::Summary& s)
     return parts.join(QLatin1Char(' '));
 }
 
+// One question for every row another user changed or deleted since the grid loaded it.
+QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
+{
+    constexpr int Named = 20;
+    QStringList lines{QStringLiteral("These Requirements were changed or deleted by another "
+                                     "user since you opened them:")};
+    for (int i = 0; i < conflicts.size() && i < Named; ++i)
+        lines << conflicts[i].name + (conflicts[i].deleted ? QStringLiteral(" (deleted)")
+                                                           : QStringLiteral(" (changed)"));
+    if (conflicts.size() > Named)
+        lines << QStringLiteral("and %1 more").arg(conflicts.size() - Named);
+    lines << QStringLiteral("Save your changes over theirs?");
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
@@ -129,6 +144,7 @@ void RequirementsPage::RefreshRequirements()
         combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
     m_grid->reload([this] {
         m_store.Clear();
+        m_loaded.clear();
         try {
             RequirementStore::load(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
                                    m_store);
@@ -155,8 +171,22 @@ void RequirementsPage::SaveRequirements()
     m_state.bSaveSucceeded = false;
     commitPendingEdit();
     try {
-        RequirementStore::save(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
-                               m_store);
+        QHash<int, RequirementStore::Resolution> resolved;
+        for (;;) {
+            const QList<RequirementStore::Conflict> conflicts =
+                RequirementStore::save(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
+                                       m_store, m_loaded, resolved);
+            if (conflicts.isEmpty())
+                break;
+            const Prompt::Answer answer = Prompt::yesNoCancel(conflictQuestion(conflicts));
+            if (answer != Prompt::Answer::Yes && answer != Prompt::Answer::No)
+                return; // nothing written; the edits stay in the grid
+            // No keeps the other user's rows and still saves the user's other edits.
+            for (const RequirementStore::Conflict& c : conflicts)
+                resolved.insert(c.key, answer == Prompt::Answer::Yes
+                                           ? RequirementStore::Resolution::Overwrite
+                                           : RequirementStore::Resolution::KeepTheirs);
+        }
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while saving Requirements: ") + e.message());
         return;
@@ -172,6 +202,11 @@ void RequirementsPage::SaveRequirements()
 bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
 {
     m_state.bRequirementsChanged = true;
+    // The first edit of a stored row: remember it as loaded, for Save to compare with.
+    if (const int key = m_store.KeyOf(row);
+        key != 0 && !m_store.IsNew(row) && !m_store.IsDirty(row) && !m_loaded.contains(key))
+        m_loaded.insert(key, {m_store.GetValue(row, clsNameDescPair::FieldID),
+                              m_store.GetValue(row, clsNameDescPair::FieldDesc)});
     const QString name = column == 0 ? text : m_store.GetValue(row, clsNameDescPair::FieldID);
     if (name.isEmpty()) {
         Prompt::message(QStringLiteral("Requirement name cannot be blank"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "requirements/RequirementStore.h"
 #include "requirements/clsNameDescPair.h"
 #include "ui_RequirementsPage.h"
 
@@ -44,4 +45,7 @@ private:
     clsNameDescPair m_store;
     std::unique_ptr<RequirementsGridModel> m_grid;
     QPointer<RequirementComboModel> m_combo; // owned by cbProcessRequirement
+    // Each stored row the user edited, as it was loaded: Save writes it only while another
+    // user has left it so, or asks.
+    RequirementStore::LoadedRows m_loaded;
 };

@@ -6,6 +6,7 @@
 #include "common/TextLimit.h"
 #include "data/Globals.h"
 #include "data/Values.h"
+#include "dialogs/EditConflict.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/KeywordLists.h"
 #include "schedules/ScheduleCyclesPage.h"
@@ -121,11 +122,10 @@ void ScheduleEditor::OpenSchedule(int row)
     m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
     try {
         Db& repo = m_globals.repo();
-        const ScheduleStore::Schedule s = ScheduleStore::read(repo, m_state.iCurrentScheduleKey);
-        TextLimit::showWhole(ui.txtScheduleName, s.name);
-        TextLimit::showWhole(ui.txtScheduleDesc, s.description.value_or(QStringLiteral(" ")));
-        ListFill::select(ui.cbScheduleStatus,
-                         ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
+        const ScheduleStore::Schedule s =
+            ScheduleStore::read(repo, m_state.iCurrentScheduleKey, &m_opened);
+        m_openedName = s.name;
+        showStored(s);
         m_keywords->fill(m_state.iCurrentScheduleKey);
         m_cycles->showSequence(m_state.iCurrentScheduleKey);
     } catch (const DbError& e) {
@@ -136,6 +136,34 @@ void ScheduleEditor::OpenSchedule(int row)
     m_state.bNewSchedule = false;
     m_state.bScheduleChanged = false;
     setStoredRecordButtons(true);
+}
+
+void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)
+{
+    TextLimit::showWhole(ui.txtScheduleName, s.name);
+    TextLimit::showWhole(ui.txtScheduleDesc, s.description.value_or(QStringLiteral(" ")));
+    ListFill::select(ui.cbScheduleStatus, ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
+}
+
+void ScheduleEditor::reloadSchedule()
+{
+    // Also inside a save question's bRefreshing: the flag is put back as it was.
+    const bool refreshing = m_state.bRefreshing;
+    m_state.bRefreshing = true;
+    const int key = m_state.iCurrentScheduleKey;
+    try {
+        const ScheduleStore::Schedule s = ScheduleStore::read(m_globals.repo(), key, &m_opened);
+        m_openedName = s.name;
+        showStored(s);
+        m_keywords->fill(key);
+        m_cycles->showSequence(key);
+    } catch (const DbError& e) {
+        Prompt::message(QStringLiteral("Error while opening Schedule : ") + e.message());
+    }
+    m_state.bRefreshing = refreshing;
+    m_state.bScheduleChanged = false;
+    ui.cmdSaveScheduleAs->setEnabled(false);
+    ui.cmdSaveSchedule->setEnabled(false);
 }
 
 void ScheduleEditor::NewSchedule()
@@ -192,16 +220,42 @@ void ScheduleEditor::SaveSchedule()
             ui.txtScheduleName->setFocus();
             return;
         }
-        Transaction t(repo);
-        const QDateTime now = Values::now();
         int key = m_state.iCurrentScheduleKey;
-        if (m_state.bNewSchedule)
-            key = ScheduleStore::insert(repo, schedule, m_globals.CurrentEnvironmentKey,
-                                        m_globals.CurrentUserKey, now);
-        else
-            ScheduleStore::update(repo, key, schedule, m_globals.CurrentUserKey, now);
-        m_keywords->synchronise(key);
-        t.commit();
+        // Nothing stays written, and no transaction stays open, while a conflict is asked.
+        const auto write = [&](const EditStamp& opened) {
+            Transaction t(repo);
+            const QDateTime now = Values::now();
+            StampedSave saved;
+            if (m_state.bNewSchedule)
+                key = ScheduleStore::insert(repo, schedule, m_globals.CurrentEnvironmentKey,
+                                            m_globals.CurrentUserKey, now, &saved.stamp);
+            else
+                saved = ScheduleStore::update(repo, key, schedule, m_globals.CurrentUserKey, now,
+                                              opened);
+            if (saved.outcome == StampedSave::Outcome::Saved) {
+                m_keywords->synchronise(key);
+                t.commit();
+            }
+            return saved;
+        };
+        StampedSave saved = write(m_opened);
+        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
+            switch (EditConflict::ask(repo, InfoStore::Kind::Schedule, key, m_openedName, saved)) {
+            case EditConflict::Choice::Overwrite:
+                continue;
+            case EditConflict::Choice::Reload:
+                reloadSchedule();
+                return;
+            case EditConflict::Choice::KeepEditing:
+                // A deleted schedule lives on only through Save As.
+                if (saved.outcome == StampedSave::Outcome::Deleted)
+                    ui.cmdSaveScheduleAs->setEnabled(true);
+                return;
+            }
+        }
+        // The user's next Save is checked against what was just written, not against Open.
+        m_opened = saved.stamp;
+        m_openedName = schedule.name;
         m_state.iCurrentScheduleKey = key;
     } catch (const DbError& e) {
         Prompt::message(QStringLiteral("Error while saving Schedule : ") + e.message());

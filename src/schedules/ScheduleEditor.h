@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/EditStamp.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QWidget>
@@ -52,10 +53,16 @@ private:
     bool nameAndStatusGiven();
     ScheduleStore::Schedule fields() const;
     void setStoredRecordButtons(bool stored);
+    // After a save found another user's change: the stored schedule, the user's edits dropped.
+    void reloadSchedule();
+    void showStored(const ScheduleStore::Schedule& s);
 
     frmMainForm& m_main;
     Globals& m_globals;
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ScheduleCyclesPage> m_cycles;
+    // The schedule as opened or last saved here: Save writes only over this version of it.
+    EditStamp m_opened;
+    QString m_openedName;
 };

@@ -13,18 +13,24 @@ namespace ScheduleStore {
 
 namespace {
 
+const StampColumns kStamp{"tSchedule", "iScheduleKey", "iScheduleLastModifierKey",
+                          "dScheduleLastModifiedDate"};
+
 const SequenceTable kPositions{"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey",
                                "iCycleSequenceNum"};
 
 } // namespace
 
-Schedule read(Db& db, int scheduleKey)
+Schedule read(Db& db, int scheduleKey, EditStamp* stamp)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sScheduleName, sScheduleDesc, iScheduleStatus "
-                                         "FROM tSchedule WHERE iScheduleKey = ?"),
-                          {scheduleKey});
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT sScheduleName, sScheduleDesc, iScheduleStatus, ") +
+                    stampColumns(kStamp) + QStringLiteral(" FROM tSchedule WHERE iScheduleKey = ?"),
+                {scheduleKey});
     if (!q.next())
         throw DbError(noCurrentRecordMessage());
+    if (stamp)
+        *stamp = stampAt(q.value(3), q.value(4));
     Schedule s;
     s.name = requireText(q.value(0));
     if (!isNull(q.value(1)))
@@ -40,24 +46,34 @@ bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey)
                      {name, environmentKey, exceptKey});
 }
 
-int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now)
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
+           EditStamp* stamp)
 {
-    return db.insertReturningKey(
+    QSqlQuery q = db.exec(
         QStringLiteral("INSERT INTO tSchedule (sScheduleName, sScheduleDesc, iScheduleStatus, "
                        "iScheduleEnvironKey, iScheduleCreatorKey, dScheduleCreateDate, "
                        "iScheduleLastModifierKey, dScheduleLastModifiedDate) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING iScheduleKey"),
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING iScheduleKey, ") +
+            stampColumns(kStamp),
         {schedule.name, schedule.description.value_or(QString()), schedule.statusKey,
          environmentKey, userKey, now, userKey, now});
+    if (!q.next() || q.value(0).isNull())
+        throw DbError(QStringLiteral("The database did not return the key of the new row."));
+    if (stamp)
+        *stamp = stampAt(q.value(1), q.value(2));
+    return q.value(0).toInt();
 }
 
-void update(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now)
+StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKey,
+                   const QDateTime& now, const EditStamp& opened)
 {
-    db.execOneRow(QStringLiteral("UPDATE tSchedule SET sScheduleName = ?, sScheduleDesc = ?, "
-                                 "iScheduleStatus = ?, iScheduleLastModifierKey = ?, "
-                                 "dScheduleLastModifiedDate = ? WHERE iScheduleKey = ?"),
-                  {schedule.name, schedule.description.value_or(QString()), schedule.statusKey,
-                   userKey, now, scheduleKey});
+    return updateUnchanged(
+        db, kStamp,
+        QStringLiteral("sScheduleName = ?, sScheduleDesc = ?, "
+                       "iScheduleStatus = ?, iScheduleLastModifierKey = ?, "
+                       "dScheduleLastModifiedDate = ?"),
+        {schedule.name, schedule.description.value_or(QString()), schedule.statusKey, userKey, now},
+        scheduleKey, opened);
 }
 
 void setStatus(Db& db, int scheduleKey, int statusKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SaveAs.h"
+#include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
 #include <QDateTime>
@@ -23,13 +24,18 @@ struct Schedule {
 };
 
 // A NULL name or status is an error; a schedule that is gone is the missing-record error.
-Schedule read(Db& db, int scheduleKey);
+// `stamp` receives who saved it last and when.
+Schedule read(Db& db, int scheduleKey, EditStamp* stamp = nullptr);
 // Whether a schedule of the environment other than exceptKey has this name (0: any).
 bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey = 0);
-// Creator and modifier are the user, both dates `now`; returns the new key.
-int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now);
+// Creator and modifier are the user, both dates `now`; returns the new key. `stamp` receives
+// the new row's stamp as stored.
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
+           EditStamp* stamp = nullptr);
 // Name, description and status; the modifier and its date change, the creator does not.
-void update(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now);
+// Writes only while the row still carries the stamp `opened`; otherwise nothing is written.
+StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKey,
+                   const QDateTime& now, const EditStamp& opened);
 // The status alone: neither the modifier nor its date.
 void setStatus(Db& db, int scheduleKey, int statusKey);
 // The schedule with its keyword rows and its sequence rows.

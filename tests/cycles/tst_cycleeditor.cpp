@@ -328,14 +328,20 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QCOMPARE(ui.cbCycleDependency->currentText(), QString("Earlier"));
 
     // A second Save keeps the dependency and changes only the modification data. Both dates
-    // are set back first, so the new one differs without waiting for the clock.
+    // are set back first, so the new one differs without waiting for the clock; the row no
+    // longer being as saved, the save asks before it writes over it.
     const QDateTime back(QDate(2020, 1, 2), QTime(3, 4, 5));
     p.repo.db().exec("UPDATE tCycle SET dCycleCreateDate = ?, dCycleLastModifiedDate = ? "
                      "WHERE iCycleKey = ?",
                      {back, back, key});
     const QString setBack = cycleColumn(p, "dCycleCreateDate", key);
     ui.txtCycleDesc->setPlainText("changed");
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
     p.click(ui.cmdSaveCycleHeader);
+    QCOMPARE(Prompt::asked(), QStringList{"O'Brien's run was changed by Jane Doe at " +
+                                          QLocale().toString(back, QLocale::ShortFormat) +
+                                          " since you opened it. Save your changes over theirs?"});
     QVERIFY(p.state().bSaveSucceeded);
     QCOMPARE(p.repo.count("tCycle"), 2);
     QCOMPARE(cycleColumn(p, "mCycleDesc", key), QString("changed"));

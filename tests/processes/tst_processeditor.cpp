@@ -32,7 +32,7 @@ private slots:
     void saveChecks_data();
     void saveChecks();
     void updateKeepsOwnNameAndStoresEdits();
-    void updateOfAVanishedRowIsAnError();
+    void saveOfAProcessDeletedMeanwhileSaysSo();
     void failedSaveLeavesEverythingAsBefore();
     void openShowsTheBinding_data();
     void openShowsTheBinding();
@@ -245,7 +245,7 @@ void tst_processeditor::updateKeepsOwnNameAndStoresEdits()
     QCOMPARE(Prompt::asked(), QStringList({"Logout" + kAlreadyExists}));
 }
 
-void tst_processeditor::updateOfAVanishedRowIsAnError()
+void tst_processeditor::saveOfAProcessDeletedMeanwhileSaysSo()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
@@ -256,12 +256,11 @@ void tst_processeditor::updateOfAVanishedRowIsAnError()
     page.typeName("Login 2");
     repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {key}); // another user
     page.click(ui.cmdSaveProcessHeader);
-    QCOMPARE(Prompt::asked().size(), 1);
-    QVERIFY2(Prompt::asked()[0].startsWith("Error while saving Process : "),
-             qPrintable(Prompt::asked()[0]));
+    QCOMPARE(Prompt::asked(), QStringList{"Login was deleted by another user."});
     QCOMPARE(repo.count("tProcess"), 0);
     QVERIFY(!page.state().bSaveSucceeded);
     QCOMPARE(ui.txtProcessName->text(), QString("Login 2"));
+    QVERIFY(ui.cmdSaveProcessAs->isEnabled()); // the edits can still be stored under a name
 }
 
 void tst_processeditor::failedSaveLeavesEverythingAsBefore()

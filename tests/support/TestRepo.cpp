@@ -94,6 +94,16 @@ TestRepo::TestRepo(const QString& engine)
         m_dir.filePath(QStringLiteral("UserData.mdb")), nextName(QStringLiteral("ud")));
 }
 
+std::unique_ptr<Db> TestRepo::otherConnection()
+{
+    if (m_pgSchema.isEmpty())
+        return Db::openSqliteFile(m_sqlitePath, nextName(QStringLiteral("other")));
+    auto other = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"),
+                                 nextName(QStringLiteral("other")));
+    other->exec(QStringLiteral("SET search_path TO ") + m_pgSchema);
+    return other;
+}
+
 TestRepo::~TestRepo()
 {
     if (!m_pgSchema.isEmpty()) {

@@ -40,6 +40,10 @@ public:
     QString folder() const { return m_dir.path(); }
     QString sqlitePath() const { return m_sqlitePath; }
 
+    // A second connection to the same repository, as another user's Tarsel holds one. Close
+    // it before this repository goes.
+    std::unique_ptr<Db> otherConnection();
+
     // INSERT ... RETURNING the key column (when given); returns the key or 0.
     int insert(const QString& table, const Columns& cols, const QString& keyColumn = QString());
     void insertTestData(int recordKey, const QString& name);

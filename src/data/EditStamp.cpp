@@ -1,0 +1,57 @@
+#include "data/EditStamp.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+
+#include <QSqlQuery>
+
+QString stampColumns(const StampColumns& c)
+{
+    return QStringLiteral("%1, CAST(%2 AS TEXT)").arg(QLatin1String(c.user), QLatin1String(c.date));
+}
+
+EditStamp stampAt(const QVariant& user, const QVariant& date)
+{
+    EditStamp s;
+    if (!Values::isNull(user))
+        s.userKey = Values::requireInt(user);
+    if (!Values::isNull(date))
+        s.date = date.toString();
+    return s;
+}
+
+StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assignments,
+                            const QVariantList& values, int key, const EditStamp& opened)
+{
+    // NULL parts compare with IS NULL: "= NULL" would never match.
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(QLatin1String(c.table), assignments, QLatin1String(c.key));
+    QVariantList bound = values;
+    bound << key;
+    sql += QStringLiteral(" AND %1").arg(QLatin1String(c.user));
+    if (opened.userKey) {
+        sql += QStringLiteral(" = ?");
+        bound << *opened.userKey;
+    } else {
+        sql += QStringLiteral(" IS NULL");
+    }
+    sql += QStringLiteral(" AND CAST(%1 AS TEXT)").arg(QLatin1String(c.date));
+    if (opened.date) {
+        sql += QStringLiteral(" = ?");
+        bound << *opened.date;
+    } else {
+        sql += QStringLiteral(" IS NULL");
+    }
+    sql += QStringLiteral(" RETURNING ") + stampColumns(c);
+    {
+        QSqlQuery q = db.exec(sql, bound);
+        if (q.next())
+            return {StampedSave::Outcome::Saved, stampAt(q.value(0), q.value(1))};
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                              .arg(stampColumns(c), QLatin1String(c.table), QLatin1String(c.key)),
+                          {key});
+    if (!q.next())
+        return {StampedSave::Outcome::Deleted, {}};
+    return {StampedSave::Outcome::Changed, stampAt(q.value(0), q.value(1))};
+}

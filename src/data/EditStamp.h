@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class Db;
+
+// Who saved a record last and when, as read with the record. The date is kept as the
+// database's own text of it, so comparing it again is exact whatever the engine keeps (text on
+// SQLite, microseconds on PostgreSQL) and no time zone shift through a driver can touch it.
+struct EditStamp {
+    std::optional<int> userKey;  // nullopt: NULL
+    std::optional<QString> date; // nullopt: NULL
+    bool operator==(const EditStamp&) const = default;
+};
+
+// The columns of a table that record its last change.
+struct StampColumns {
+    const char* table;
+    const char* key;
+    const char* user;
+    const char* date;
+};
+
+// "<user>, CAST(<date> AS TEXT)": the stamp in a select list, read back by stampAt.
+QString stampColumns(const StampColumns& c);
+EditStamp stampAt(const QVariant& user, const QVariant& date);
+
+// A save checked against the stamp read at Open: Saved carries the stamp just written (so the
+// user's next save is checked against their own), Changed the other user's.
+struct StampedSave {
+    enum class Outcome { Saved, Changed, Deleted } outcome = Outcome::Saved;
+    EditStamp stamp;
+};
+
+// "UPDATE <table> SET <assignments> WHERE <key> = ?" that writes only while the row still
+// carries `opened`: one statement when nothing changed; only when it wrote nothing is the row
+// read again, to tell a change from a deletion. `values` are the assignments' values.
+StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assignments,
+                            const QVariantList& values, int key, const EditStamp& opened);

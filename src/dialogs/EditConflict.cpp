@@ -1,0 +1,37 @@
+#include "dialogs/EditConflict.h"
+
+#include "data/DbError.h"
+#include "common/Prompt.h"
+
+namespace EditConflict {
+
+Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save)
+{
+    std::optional<InfoStore::RecordInfo> info;
+    if (save.outcome == StampedSave::Outcome::Changed) {
+        try {
+            info = InfoStore::read(db, kind, key);
+        } catch (const DbError& e) {
+            // Deleted since the save looked: told as a deletion. Any other failure is the save's.
+            if (e.message() != noCurrentRecordMessage())
+                throw;
+        }
+    }
+    if (!info) {
+        Prompt::message(name + QStringLiteral(" was deleted by another user."));
+        return Choice::KeepEditing;
+    }
+    switch (Prompt::yesNoCancel(name + QStringLiteral(" was changed by ") + info->modifiedBy +
+                                QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
+                                QStringLiteral(" since you opened it. Save your changes over "
+                                               "theirs?"))) {
+    case Prompt::Answer::Yes:
+        return Choice::Overwrite;
+    case Prompt::Answer::No:
+        return Choice::Reload;
+    default:
+        return Choice::KeepEditing;
+    }
+}
+
+} // namespace EditConflict
