@@ -51,7 +51,7 @@ private:
     qint64 m_end = 0;
     bool m_atEnd = false;
     bool m_started = false;
-    bool m_afterCr = false; // the last byte was a CR that ended a line: an LF next belongs to it
+    bool m_afterCr = false;  // the last byte was a CR that ended a line: an LF next belongs to it
     bool m_quotedCr = false; // the last byte was a CR inside quotes
     bool m_headerChecked = false;
 
