@@ -281,7 +281,7 @@ std::optional<Command> command(const QString& name)
 
 QString usage()
 {
-    return QStringLiteral(
+    const QString text = QStringLiteral(
         "Usage: tarsel-admin <command> [options]\n"
         "\n"
         "Prepares what Tarsel works on: repositories, test-data files, a tutorial, and\n"
@@ -315,13 +315,13 @@ QString usage()
         "      requirements. Other scales (0.01, say) scale every count. The same seed\n"
         "      (default 1) gives the same data.\n"
         "\n"
-        "Commands for pipelines (each has --help):\n") +
-           AutomationCommands::usage() +
-           QStringLiteral(
+        "Commands for pipelines (each has --help):\n"
+        "%1"
         "  --help\n"
         "      Shows this text.\n"
         "\n"
         "Exit status: 0 when done, 1 when the work failed or was refused, 2 for bad arguments.\n");
+    return text.arg(AutomationCommands::usage());
 }
 
 bool needsGui(const QStringList& arguments)

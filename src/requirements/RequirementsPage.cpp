@@ -208,8 +208,8 @@ void RequirementsPage::ImportRequirements()
     WaitCursor wait;
     std::unique_ptr<RequirementsSource> reader;
     try {
-        reader = RequirementsTransfer::openReader(*path,
-                                                  RequirementsTransfer::formatOf(*path, filter));
+        reader =
+            RequirementsTransfer::openReader(*path, RequirementsTransfer::formatOf(*path, filter));
     } catch (const FileError& e) {
         wait.pause();
         Prompt::message(QStringLiteral("Error while initializing Requirement import: ") +
@@ -244,10 +244,9 @@ void RequirementsPage::ImportRequirements()
 void RequirementsPage::ExportRequirements()
 {
     QString filter;
-    const auto path =
-        Prompt::saveFile(QStringLiteral("Export Requirements to Tab-Delimited Text File"),
-                         QDir::currentPath() + QStringLiteral("/.txt"),
-                         RequirementsTransfer::filters(), &filter);
+    const auto path = Prompt::saveFile(
+        QStringLiteral("Export Requirements to Tab-Delimited Text File"),
+        QDir::currentPath() + QStringLiteral("/.txt"), RequirementsTransfer::filters(), &filter);
     if (!path)
         return;
     const auto format = RequirementsTransfer::formatOf(*path, filter);
