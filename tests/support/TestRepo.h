@@ -39,6 +39,7 @@ public:
     bool isPostgres() const { return m_engine == QLatin1String("postgres"); }
     QString folder() const { return m_dir.path(); }
     QString sqlitePath() const { return m_sqlitePath; }
+    QString pgSchema() const { return m_pgSchema; } // empty on SQLite
 
     // INSERT ... RETURNING the key column (when given); returns the key or 0.
     int insert(const QString& table, const Columns& cols, const QString& keyColumn = QString());
