@@ -103,9 +103,12 @@ bool RequirementsCsvReader::fill()
 
 void RequirementsCsvReader::add(char c)
 {
-    if (c == '\0')
+    if (c == '\0') {
         m_recordHasNul = true;
-    else if (m_fieldIndex < 2)
+        return;
+    }
+    m_recordHasText = true;
+    if (m_fieldIndex < 2)
         m_fields[m_fieldIndex].append(c);
 }
 
@@ -119,7 +122,10 @@ bool RequirementsCsvReader::isHeader() const
 bool RequirementsCsvReader::endRecord(Record& out)
 {
     bool found = false;
-    if (m_recordBytes > 0) {
+    // A row of empty cells, as spreadsheets write below the data, is an empty line.
+    if (!m_recordHasText && !m_recordHasNul)
+        clearFields();
+    else if (m_recordBytes > 0) {
         const bool header = !m_headerChecked && isHeader();
         m_headerChecked = true;
         if (header)
@@ -131,6 +137,7 @@ bool RequirementsCsvReader::endRecord(Record& out)
     m_fieldIndex = 0;
     m_recordBytes = 0;
     m_recordHasNul = false;
+    m_recordHasText = false;
     return found;
 }
 

@@ -21,8 +21,9 @@ void appendField(QByteArray& out, QByteArrayView utf8);
 // and line breaks, which are kept. Records end in CR LF, LF or CR. A first record
 // "Requirement,Description" (any case) is the header and is not stored. Lenient where
 // spreadsheets are: a quote inside an unquoted field, and text after a closing quote, are
-// taken as they stand; a quote still open at the end of the file ends there. Empty lines are
-// skipped silently; the other rules are those every requirements reader shares.
+// taken as they stand; a quote still open at the end of the file ends there. Empty lines and
+// rows of empty cells are skipped silently; the other rules are those every requirements
+// reader shares.
 class RequirementsCsvReader : public RequirementsSource {
 public:
     explicit RequirementsCsvReader(QIODevice& device);
@@ -62,6 +63,7 @@ private:
     qint64 m_recordLine = 0;
     qint64 m_recordBytes = 0;
     bool m_recordHasNul = false;
+    bool m_recordHasText = false;
 };
 
 // Writes requirements as CSV: UTF-8 with a byte-order mark (so that spreadsheet programs read it

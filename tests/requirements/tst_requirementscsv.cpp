@@ -76,6 +76,9 @@ void tst_requirementscsv::reads_data()
         << clean;
     QTest::newRow("empty lines are skipped silently")
         << QByteArray("\r\n\nA,x\r\n\r\nB,y\n\n") << QStringList{"A|x|3", "B|y|5"} << clean;
+    QTest::newRow("rows of empty cells are skipped silently")
+        << QByteArray("A,x\r\n,\r\n,,,\r\n\"\",\"\"\r\nB,y\r\n,\r\n")
+        << QStringList{"A|x|1", "B|y|5"} << clean;
     QTest::newRow("records without a name are skipped and told")
         << QByteArray("A,x\r\n,lost\r\n\"\",gone\r\nB,y\r\n") << QStringList{"A|x|1", "B|y|4"}
         << QList<qint64>{2, 2, 0, 0};

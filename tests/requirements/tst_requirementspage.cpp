@@ -482,10 +482,10 @@ void tst_requirementspage::formatByFilterAndExtension()
     Prompt::setNextFileName(path, filter);
     click(w, "cmdExportRequirements");
     QCOMPARE(Prompt::asked(),
-             QStringList({ExportCaption,
-                          csv ? QStringLiteral("The Requirements have been exported to CSV "
-                                               "format in the file you selected")
-                              : Exported}));
+             QStringList(
+                 {ExportCaption, csv ? QStringLiteral("The Requirements have been exported to CSV "
+                                                      "format in the file you selected")
+                                     : Exported}));
     QCOMPARE(readFile(path), csv ? QByteArray("\xEF\xBB\xBFRequirement,Description\r\n"
                                               "R1,\"a, \"\"b\"\"\"\r\n")
                                  : QByteArray("R1\ta, \"b\"\r\n"));
