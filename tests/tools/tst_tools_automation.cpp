@@ -192,8 +192,7 @@ void tst_tools_automation::listJsonIsWhatTheStoresHold()
         return;
     } else if (kind == "cycles") {
         expected = entries(ReferenceStore::cycles(db, f.b.version));
-        QVERIFY(expected.contains(QString::fromUtf8("=Quote \" comma, ü"), Qt::CaseSensitive) ||
-                expected.join('\n').contains(QString::fromUtf8("Quote \" comma, ü")));
+        QVERIFY(expected.join('\n').contains(QString::fromUtf8("Quote \" comma, ü")));
     } else if (kind == "schedules") {
         expected = entries(ReferenceStore::schedules(db, 1));
     } else if (kind == "keywords") {
