@@ -1,11 +1,13 @@
 #include "AdminCli.h"
 
+#include "AdminArguments.h"
+#include "AutomationCommands.h"
+
 #include "Generator.h"
 #include "Targets.h"
 #include "TutorialLayout.h"
 #include "data/Schema.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -16,62 +18,6 @@
 namespace AdminCli {
 
 namespace {
-
-// Bad arguments: exit status 2.
-struct UsageError {
-    QString message;
-};
-
-QCommandLineOption valueOption(const QString& name, const QString& valueName)
-{
-    return QCommandLineOption(QStringList{name}, QString(), valueName);
-}
-
-// Parses one command's arguments: the options that take a value, and the positional
-// arguments by the names the usage text gives them (all of them required).
-class Arguments {
-public:
-    Arguments(const QStringList& args, const QStringList& valueOptions,
-              const QStringList& positionals = {})
-    {
-        m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        for (const QString& name : valueOptions)
-            m_parser.addOption(valueOption(name, QStringLiteral("value")));
-        m_parser.addOption(
-            QCommandLineOption(QStringList{QStringLiteral("help"), QStringLiteral("h")}));
-        // QCommandLineParser expects the program name first.
-        if (!m_parser.parse(QStringList{QStringLiteral("tarsel-admin")} + args))
-            throw UsageError{m_parser.errorText()};
-        m_help = m_parser.isSet(QStringLiteral("help"));
-        if (m_help)
-            return;
-        for (const QString& name : valueOptions) {
-            const QStringList values = m_parser.values(name);
-            if (values.size() > 1)
-                throw UsageError{QStringLiteral("--%1 is given more than once.").arg(name)};
-            if (values.size() == 1 && values.first().isEmpty())
-                throw UsageError{QStringLiteral("--%1 needs a value.").arg(name)};
-        }
-        const QStringList pos = m_parser.positionalArguments();
-        if (pos.size() > positionals.size())
-            throw UsageError{
-                QStringLiteral("Unexpected argument '%1'.").arg(pos.at(positionals.size()))};
-        if (pos.size() < positionals.size())
-            throw UsageError{QStringLiteral("Missing %1.").arg(positionals.at(pos.size()))};
-        for (const QString& p : pos)
-            if (p.isEmpty())
-                throw UsageError{QStringLiteral("An empty argument is no file or folder name.")};
-    }
-
-    bool help() const { return m_help; }
-    QString value(const QString& name) const { return m_parser.value(name); }
-    bool isSet(const QString& name) const { return m_parser.isSet(name); }
-    QString positional(int i) const { return m_parser.positionalArguments().at(i); }
-
-private:
-    QCommandLineParser m_parser;
-    bool m_help = false;
-};
 
 // --sqlite FILE or --dsn NAME, exactly one of them.
 struct RepositoryTarget {
@@ -335,7 +281,7 @@ std::optional<Command> command(const QString& name)
 
 QString usage()
 {
-    return QStringLiteral(
+    const QString text = QStringLiteral(
         "Usage: tarsel-admin <command> [options]\n"
         "\n"
         "Prepares what Tarsel works on: repositories, test-data files, a tutorial, and\n"
@@ -368,10 +314,19 @@ QString usage()
         "      and, with --requirements-file, a tab-delimited file of 1,000,000\n"
         "      requirements. Other scales (0.01, say) scale every count. The same seed\n"
         "      (default 1) gives the same data.\n"
+        "\n"
+        "Commands for pipelines (each has --help):\n"
+        "%1"
         "  --help\n"
         "      Shows this text.\n"
         "\n"
         "Exit status: 0 when done, 1 when the work failed or was refused, 2 for bad arguments.\n");
+    return text.arg(AutomationCommands::usage());
+}
+
+bool needsGui(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && AutomationCommands::needsGui(arguments.first());
 }
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -391,6 +346,8 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         out.flush();
         return 0;
     }
+    if (const auto automation = AutomationCommands::command(name))
+        return (*automation)(arguments.mid(1), out, err);
     const auto cmd = command(name);
     if (!cmd)
         return fail(QStringLiteral("Unknown command '%1'.").arg(name), 2);

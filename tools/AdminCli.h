@@ -10,5 +10,7 @@ namespace AdminCli {
 
 int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 QString usage();
+// Whether the command named first in the arguments needs a QApplication (offscreen).
+bool needsGui(const QStringList& arguments);
 
 } // namespace AdminCli

@@ -11,7 +11,7 @@ namespace {
 struct Script {
     bool scripted = false;
     QQueue<Prompt::Answer> answers;
-    QQueue<QString> files;
+    QQueue<std::pair<QString, QString>> files; // path, chosen filter
     QStringList asked;
     QStringList unexpected;
 };
@@ -59,7 +59,8 @@ Prompt::Answer fromButton(int b)
     }
 }
 
-std::optional<QString> scriptedFile(const QString& caption)
+std::optional<QString> scriptedFile(const QString& caption, const QString& filter,
+                                    QString* selectedFilter)
 {
     Script& s = script();
     s.asked << caption;
@@ -68,9 +69,11 @@ std::optional<QString> scriptedFile(const QString& caption)
         qWarning() << "Unexpected file choice:" << caption;
         return std::nullopt;
     }
-    const QString f = s.files.dequeue();
+    const auto [f, chosen] = s.files.dequeue();
     if (f.isEmpty())
         return std::nullopt;
+    if (selectedFilter)
+        *selectedFilter = chosen.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : chosen;
     return f;
 }
 
@@ -106,23 +109,25 @@ Answer yesNoCancel(const QString& text)
 }
 
 std::optional<QString> openFile(const QString& caption, const QString& folder,
-                                const QString& filter)
+                                const QString& filter, QString* selectedFilter)
 {
     if (script().scripted)
-        return scriptedFile(caption);
-    const QString f = QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
+        return scriptedFile(caption, filter, selectedFilter);
+    const QString f =
+        QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter, selectedFilter);
     if (f.isEmpty())
         return std::nullopt;
     return f;
 }
 
 std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath,
-                                const QString& filter)
+                                const QString& filter, QString* selectedFilter)
 {
     if (script().scripted)
-        return scriptedFile(caption);
+        return scriptedFile(caption, filter, selectedFilter);
     // The chosen file is replaced whole by the caller, which asks nothing more.
-    const QString f = QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter);
+    const QString f = QFileDialog::getSaveFileName(parentWindow(), caption, suggestedPath, filter,
+                                                   selectedFilter);
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -140,9 +145,9 @@ void setNextAnswer(Answer a)
 {
     script().answers.enqueue(a);
 }
-void setNextFileName(const QString& path)
+void setNextFileName(const QString& path, const QString& chosenFilter)
 {
-    script().files.enqueue(path);
+    script().files.enqueue({path, chosenFilter});
 }
 QStringList asked()
 {

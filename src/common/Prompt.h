@@ -15,20 +15,22 @@ void message(const QString& text);       // OK only
 Answer yesNo(const QString& text);       // Yes / No
 Answer yesNoCancel(const QString& text); // Yes / No / Cancel
 
-// File choice: the full path, or nullopt when the user cancelled.
+// File choice: the full path, or nullopt when the user cancelled. `filter` may offer several
+// filters separated by ";;"; `selectedFilter`, when given, is set to the one chosen.
 std::optional<QString> openFile(const QString& caption, const QString& folder,
-                                const QString& filter);
+                                const QString& filter, QString* selectedFilter = nullptr);
 std::optional<QString> saveFile(const QString& caption, const QString& suggestedPath,
-                                const QString& filter);
+                                const QString& filter, QString* selectedFilter = nullptr);
 
 // --- test seam ---
 // Scripted mode: no dialog is ever shown. Questions take the queued answers in order; a
 // question without a queued answer is recorded as unexpected and answered Cancel (No for
-// Yes/No). File choices take the queued names (an empty string means cancelled).
+// Yes/No). File choices take the queued names (an empty string means cancelled), each with
+// the filter the user chose (by default the first one offered).
 void setScripted(bool on);
 bool isScripted();
 void setNextAnswer(Answer a);
-void setNextFileName(const QString& path);
+void setNextFileName(const QString& path, const QString& chosenFilter = QString());
 // Everything asked or shown since the last reset, in order, as its text.
 QStringList asked();
 QStringList unexpected();

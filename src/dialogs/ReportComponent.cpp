@@ -77,14 +77,14 @@ namespace {
 // One document per record, each printed from a new page; nullopt when the user stopped it.
 template <typename Record>
 std::optional<QStringList> documents(const QVector<Record>& records, QString (*body)(const Record&),
-                                     ReportProgress& progress)
+                                     ReportProgress* progress)
 {
     const QString label = QStringLiteral("Laying out the report...");
     const int total = static_cast<int>(records.size());
     QStringList out;
     out.reserve(total);
     for (int i = 0; i < total; ++i) {
-        if (i % 50 == 0 && !progress.show(label, i, total))
+        if (progress && i % 50 == 0 && !progress->show(label, i, total))
             return std::nullopt;
         out << ReportBuilder::document(body(records[i]));
     }
@@ -166,13 +166,10 @@ std::optional<QVector<int>> chosenKeys(const ReportChoice::Offer& offer,
 }
 
 // The documents to the printer, the preview or the PDF file, each page in its frame.
-ReportPrinter::Result deliver(const Asked& asked, const QStringList& docs, const QString& singular,
-                              const QString& versionText, WaitCursor& wait,
+ReportPrinter::Result deliver(const Asked& asked, const QStringList& docs,
+                              const ReportPrinter::PageFrame& frame, WaitCursor& wait,
                               ReportProgress& progress, QString* error)
 {
-    const ReportPrinter::PageFrame frame{
-        singular + QStringLiteral(" Report"), versionText,
-        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
     return ReportPrinter::deliver(
         asked.choice.output, docs, frame, asked.pdfPath, wait,
         [&progress](const QString& label, int done, int total) {
@@ -234,7 +231,7 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     ReportProgress progress;
     std::optional<QStringList> docs;
     try {
-        docs = build(kind, keys, progress);
+        docs = build(kind, keys, &progress);
     } catch (const DbError& e) {
         return fail(wait, e.message());
     }
@@ -245,7 +242,7 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     progress.hide();
 
     QString error;
-    switch (deliver(*asked, *docs, singular, versionText, wait, progress, &error)) {
+    switch (deliver(*asked, *docs, frame(singular, versionText), wait, progress, &error)) {
     case ReportPrinter::Result::Done:
         return true;
     case ReportPrinter::Result::Cancelled:
@@ -255,11 +252,44 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     }
 }
 
+ReportPrinter::PageFrame ReportComponent::frame(const QString& singular,
+                                                const QString& versionText) const
+{
+    return {singular + QStringLiteral(" Report"), versionText,
+            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
+}
+
+QString ReportComponent::PrintToPdf(int kind, const std::optional<QVector<int>>& keys,
+                                    const QString& path)
+{
+    WaitCursor wait;
+    const KindText* text = kindText(kind);
+    if (!text)
+        return QStringLiteral("there is no report of kind %1.").arg(kind);
+    std::optional<QStringList> docs;
+    QString versionText;
+    try {
+        versionText = ReportStore::versionText(m_globals.repo(), m_versionKey);
+        docs = build(kind, keys, nullptr);
+    } catch (const DbError& e) {
+        return e.message();
+    }
+    if (!docs || docs->isEmpty())
+        return QStringLiteral("there are no %1 to print.").arg(QLatin1String(text->plural));
+    QString error;
+    if (ReportPrinter::deliver(ReportPrinter::Output::Pdf, *docs,
+                               frame(QLatin1String(text->singular), versionText), path, wait, {},
+                               &error) != ReportPrinter::Result::Done)
+        return error.isEmpty() ? QStringLiteral("nothing was printed.") : error;
+    return QString();
+}
+
 std::optional<QStringList> ReportComponent::build(int kind, const std::optional<QVector<int>>& keys,
-                                                  ReportProgress& progress)
+                                                  ReportProgress* progress)
 {
     Db& db = m_globals.repo();
-    progress.show(QStringLiteral("Reading the records..."), 0, 0);
+    if (progress)
+        progress->show(QStringLiteral("Reading the records..."), 0, 0);
     switch (kind) {
     case ProcessReport:
         return documents(ReportStore::processes(db, m_versionKey, keys), &ReportBuilder::process,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/ReportPrinter.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,12 +29,18 @@ public:
     bool PrintRequest(int kind, const QString& name, int a1, int a2, int a3, int a4, int a5,
                       int a6);
 
+    // Without asking anything, for the command line: the report of `kind` on the records of
+    // `keys` (every record of the scope when nullopt) as the PDF file `path`. Returns why it
+    // could not be printed; empty when it was.
+    QString PrintToPdf(int kind, const std::optional<QVector<int>>& keys, const QString& path);
+
 private:
     bool fail(WaitCursor& wait, const QString& reason);
     // The report's documents, one per record (all of the scope without keys); nullopt when
-    // the user stopped it.
+    // the user stopped it. Without progress nothing is shown.
     std::optional<QStringList> build(int kind, const std::optional<QVector<int>>& keys,
-                                     ReportProgress& progress);
+                                     ReportProgress* progress);
+    ReportPrinter::PageFrame frame(const QString& singular, const QString& versionText) const;
 
     Globals& m_globals;
     int m_versionKey = 0;

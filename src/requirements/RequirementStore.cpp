@@ -146,4 +146,14 @@ void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView
                      [&line](const TextRow& row) { line(row.text(0)); });
 }
 
+void forEachRequirement(Db& db, int versionKey,
+                        const std::function<void(QByteArrayView name, QByteArrayView desc)>& row)
+{
+    TextRows::select(db,
+                     QStringLiteral("SELECT COALESCE(sRequirementName, ''), "
+                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                     {versionKey}, [&row](const TextRow& r) { row(r.text(0), r.text(1)); });
+}
+
 } // namespace RequirementStore

@@ -84,5 +84,8 @@ private:
 // Every requirement of the version in name order, as the file's line: name TAB description,
 // NULL texts as empty, UTF-8.
 void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView line)>& line);
+// The same rows as name and description apart, for formats that quote each.
+void forEachRequirement(Db& db, int versionKey,
+                        const std::function<void(QByteArrayView name, QByteArrayView desc)>& row);
 
 } // namespace RequirementStore

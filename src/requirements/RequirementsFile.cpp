@@ -128,8 +128,7 @@ bool RequirementsFileReader::fill()
 
 void RequirementsFileReader::resetLine()
 {
-    m_fields[0].length = m_fields[1].length = 0;
-    m_fields[0].overflow = m_fields[1].overflow = false;
+    clearFields();
     m_fieldIndex = 0;
     m_lineBytes = 0;
     m_lineHasNul = false;
@@ -140,13 +139,24 @@ bool RequirementsFileReader::finishLine(Record& out)
 {
     ++m_lineNumber;
     const bool empty = m_lineBytes == 0 || (m_lineBytes == 1 && m_lineStartsWithCr);
-    if (empty) {
-        resetLine();
-        return false;
-    }
+    const bool found = !empty && finishRecord(out, m_lineNumber, m_lineHasNul);
+    resetLine(); // the bytes stay until the next line is read
+    return found;
+}
+
+// ---- shared by the readers ----
+
+void RequirementsSource::clearFields()
+{
+    m_fields[0].length = m_fields[1].length = 0;
+    m_fields[0].overflow = m_fields[1].overflow = false;
+}
+
+bool RequirementsSource::finishRecord(Record& out, qint64 line, bool lostNul)
+{
     Field& name = m_fields[0];
     Field& desc = m_fields[1];
-    bool cut = name.overflow || desc.overflow || m_lineHasNul;
+    bool cut = name.overflow || desc.overflow || lostNul;
     if (isAscii(name.bytes, name.length) && isAscii(desc.bytes, desc.length)) {
         // One byte a character: cut the bytes.
         cut = cut || name.length > RequirementsFile::NameLength ||
@@ -173,16 +183,16 @@ bool RequirementsFileReader::finishLine(Record& out)
     // A name of NUL characters only, or of a byte-order mark the decoder drops.
     if (name.length == 0) {
         if (m_summary.skipped++ == 0)
-            m_summary.firstSkipped = m_lineNumber;
-        resetLine();
+            m_summary.firstSkipped = line;
+        clearFields();
         return false;
     }
     out.name = QByteArrayView(name.bytes, name.length);
     out.description = QByteArrayView(desc.bytes, desc.length);
-    out.line = m_lineNumber;
+    out.line = line;
     if (cut && m_summary.shortened++ == 0)
-        m_summary.firstShortened = m_lineNumber;
-    resetLine(); // the bytes stay until the next line is read
+        m_summary.firstShortened = line;
+    clearFields(); // the bytes stay until the next record is read
     return true;
 }
 
@@ -226,11 +236,7 @@ bool RequirementsFileReader::next(Record& out)
             } else if (c == '\0') {
                 m_lineHasNul = true;
             } else {
-                Field& f = m_fields[m_fieldIndex];
-                if (f.length < FieldCap)
-                    f.bytes[f.length++] = c;
-                else
-                    f.overflow = true;
+                m_fields[m_fieldIndex].append(c);
             }
         }
         m_pos = m_end;

@@ -30,22 +30,21 @@ constexpr int NameLength = 32;
 constexpr int DescLength = 64;
 } // namespace RequirementsFile
 
-// Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
-// the last may end without one. A line without a TAB is a name with an empty description;
-// fields after the second are ignored; a CR also ends a field. Empty lines and lines without
-// a name are skipped. Text is UTF-8 (the locale's encoding); a line that is not valid UTF-8
+// What the requirements readers (tab-delimited and CSV) give, and the rules they share: names
+// are cut to 32 characters and descriptions to 64, NUL characters are dropped (PostgreSQL text
+// cannot hold them), a record without a name is skipped, and a record that is not valid UTF-8
 // is read as Windows-1252, the encoding of the suite's Western Windows installations.
-class RequirementsFileReader {
+class RequirementsSource {
 public:
     // The texts are UTF-8, cut to the column lengths, and point into the reader: they stay
     // valid until the next call of next(), so a long file costs no allocation per line.
     struct Record {
         QByteArrayView name;
         QByteArrayView description;
-        qint64 line = 0; // 1-based
+        qint64 line = 0; // 1-based; where the record starts
     };
     // Lines that lost something: skipped because they had no name, or values cut to the
-    // column lengths (or NUL characters dropped, which PostgreSQL text cannot hold).
+    // column lengths (or NUL characters dropped).
     struct Summary {
         qint64 skipped = 0;
         qint64 firstSkipped = 0;
@@ -53,20 +52,14 @@ public:
         qint64 firstShortened = 0;
     };
 
-    // Reads from an open device.
-    explicit RequirementsFileReader(QIODevice& device);
-    ~RequirementsFileReader();
-    // Opens an existing file for reading (never creates one); FileError when it cannot.
-    static std::unique_ptr<RequirementsFileReader> open(const QString& path);
-
+    virtual ~RequirementsSource() = default;
     // The next requirement; false at the end of the file. FileError when reading fails.
-    bool next(Record& out);
-
+    virtual bool next(Record& out) = 0;
+    virtual qint64 bytesRead() const = 0;
+    virtual qint64 size() const = 0;
     const Summary& summary() const { return m_summary; }
-    qint64 bytesRead() const { return m_base + m_pos; }
-    qint64 size() const;
 
-private:
+protected:
     // Bytes kept of a field: enough for one character more than its column holds in any
     // UTF-8 spelling, so a very long line costs no memory.
     static constexpr int FieldCap = (RequirementsFile::DescLength + 1) * 4;
@@ -78,8 +71,42 @@ private:
         char bytes[FieldCap];
         int length = 0;
         bool overflow = false;
+        void append(char c)
+        {
+            if (length < FieldCap)
+                bytes[length++] = c;
+            else
+                overflow = true;
+        }
     };
 
+    // Decodes and cuts the name and description of the record that starts on `line`, and
+    // counts what was lost (`lostNul`: NUL characters were dropped). False when the record
+    // has no name: it is skipped, and counted. The fields are cleared for the next record.
+    bool finishRecord(Record& out, qint64 line, bool lostNul);
+    void clearFields();
+
+    Field m_fields[2];
+    Summary m_summary;
+};
+
+// Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
+// the last may end without one. A line without a TAB is a name with an empty description;
+// fields after the second are ignored; a CR also ends a field. Empty lines and lines without
+// a name are skipped. Text is UTF-8 (the locale's encoding), decided line by line.
+class RequirementsFileReader : public RequirementsSource {
+public:
+    // Reads from an open device.
+    explicit RequirementsFileReader(QIODevice& device);
+    ~RequirementsFileReader() override;
+    // Opens an existing file for reading (never creates one); FileError when it cannot.
+    static std::unique_ptr<RequirementsFileReader> open(const QString& path);
+
+    bool next(Record& out) override;
+    qint64 bytesRead() const override { return m_base + m_pos; }
+    qint64 size() const override;
+
+private:
     bool fill();
     bool finishLine(Record& out);
     void resetLine();
@@ -94,12 +121,10 @@ private:
     bool m_started = false;
     qint64 m_lineNumber = 0;
     // The line being read.
-    Field m_fields[2];
     int m_fieldIndex = 0;
     qint64 m_lineBytes = 0;
     bool m_lineHasNul = false;
     bool m_lineStartsWithCr = false;
-    Summary m_summary;
 };
 
 // Writes requirements as UTF-8 lines ending in CR LF, through a buffer; the repository gives

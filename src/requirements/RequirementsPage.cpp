@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString AllFiles = QStringLiteral("All files (*)");
-
 // Progress of an import: shown at once for a file large enough to take a while, with a
 // Cancel button that stops the import after the rows stored so far.
 class ImportProgress {
@@ -52,23 +50,6 @@ public:
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
-
-QString importSummary(const RequirementsFileReader::Summary& s)
-{
-    QStringList parts;
-    if (s.skipped > 0)
-        parts << QStringLiteral("%1 line(s) without a Requirement name were skipped, the first "
-                                "at line %2.")
-                     .arg(s.skipped)
-                     .arg(s.firstSkipped);
-    if (s.shortened > 0)
-        parts << QStringLiteral("%1 line(s) were shortened to fit (names to 32 characters, "
-                                "descriptions to 64, NUL characters removed), the first at "
-                                "line %2.")
-                     .arg(s.shortened)
-                     .arg(s.firstShortened);
-    return parts.join(QLatin1Char(' '));
-}
 
 // One question for every row another user changed or deleted since the grid loaded it.
 QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
@@ -253,15 +234,17 @@ void RequirementsPage::ImportRequirements()
     // The import reloads the store: unsaved edits are saved or dropped first, as the user says.
     if (m_main.RequirementsExitCancel())
         return;
+    QString filter;
     const auto path =
         Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text File"),
-                         QDir::currentPath(), AllFiles);
+                         QDir::currentPath(), RequirementsTransfer::filters(), &filter);
     if (!path)
         return;
     WaitCursor wait;
-    std::unique_ptr<RequirementsFileReader> reader;
+    std::unique_ptr<RequirementsSource> reader;
     try {
-        reader = RequirementsFileReader::open(*path);
+        reader =
+            RequirementsTransfer::openReader(*path, RequirementsTransfer::formatOf(*path, filter));
     } catch (const FileError& e) {
         wait.pause();
         Prompt::message(QStringLiteral("Error while initializing Requirement import: ") +
@@ -288,23 +271,25 @@ void RequirementsPage::ImportRequirements()
     if (result.cancelled)
         Prompt::message(QStringLiteral("The import was cancelled. %1 Requirements were stored.")
                             .arg(result.stored));
-    const QString summary = importSummary(result.summary);
+    const QString summary = RequirementsTransfer::summaryText(result.summary);
     if (!summary.isEmpty())
         Prompt::message(summary);
 }
 
 void RequirementsPage::ExportRequirements()
 {
-    const auto path =
-        Prompt::saveFile(QStringLiteral("Export Requirements to Tab-Delimited Text File"),
-                         QDir::currentPath() + QStringLiteral("/.txt"), AllFiles);
+    QString filter;
+    const auto path = Prompt::saveFile(
+        QStringLiteral("Export Requirements to Tab-Delimited Text File"),
+        QDir::currentPath() + QStringLiteral("/.txt"), RequirementsTransfer::filters(), &filter);
     if (!path)
         return;
+    const auto format = RequirementsTransfer::formatOf(*path, filter);
     WaitCursor wait;
     QString error;
     try {
         RequirementsTransfer::exportTo(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
-                                       *path);
+                                       *path, format);
     } catch (const DbError& e) {
         error = e.message();
     } catch (const FileError& e) {
@@ -312,7 +297,6 @@ void RequirementsPage::ExportRequirements()
     }
     wait.pause();
     Prompt::message(error.isEmpty()
-                        ? QStringLiteral("The Requirements have been exported to tab delimited "
-                                         "text format in the file you selected")
+                        ? RequirementsTransfer::exportedText(format)
                         : QStringLiteral("Error while exporting Requirements: ") + error);
 }

@@ -2,6 +2,9 @@
 
 #include "data/Db.h"
 #include "requirements/RequirementStore.h"
+#include "requirements/RequirementsCsv.h"
+
+#include <QStringList>
 
 #include <cstring>
 #include <optional>
@@ -123,13 +126,66 @@ private:
 
 } // namespace
 
-ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
+QString filterOf(Format format)
+{
+    return format == Format::Csv ? QStringLiteral("CSV (*.csv)")
+                                 : QStringLiteral("Tab-delimited text (*.txt)");
+}
+
+QString filters()
+{
+    return filterOf(Format::TabDelimited) + QStringLiteral(";;") + filterOf(Format::Csv);
+}
+
+Format formatOf(const QString& path, const QString& chosenFilter)
+{
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return Format::Csv;
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return Format::TabDelimited;
+    return chosenFilter == filterOf(Format::Csv) ? Format::Csv : Format::TabDelimited;
+}
+
+std::unique_ptr<RequirementsSource> openReader(const QString& path, Format format)
+{
+    if (format == Format::Csv)
+        return RequirementsCsvReader::open(path);
+    return RequirementsFileReader::open(path);
+}
+
+QString exportedText(Format format)
+{
+    return format == Format::Csv
+               ? QStringLiteral("The Requirements have been exported to CSV format in the file "
+                                "you selected")
+               : QStringLiteral("The Requirements have been exported to tab delimited text "
+                                "format in the file you selected");
+}
+
+QString summaryText(const RequirementsSource::Summary& s)
+{
+    QStringList parts;
+    if (s.skipped > 0)
+        parts << QStringLiteral("%1 line(s) without a Requirement name were skipped, the first "
+                                "at line %2.")
+                     .arg(s.skipped)
+                     .arg(s.firstSkipped);
+    if (s.shortened > 0)
+        parts << QStringLiteral("%1 line(s) were shortened to fit (names to 32 characters, "
+                                "descriptions to 64, NUL characters removed), the first at "
+                                "line %2.")
+                     .arg(s.shortened)
+                     .arg(s.firstShortened);
+    return parts.join(QLatin1Char(' '));
+}
+
+ImportResult importFrom(Db& db, int versionKey, RequirementsSource& reader,
                         const Progress& progress)
 {
     ImportResult result;
     Batches batches(db, versionKey);
     try {
-        RequirementsFileReader::Record record;
+        RequirementsSource::Record record;
         while (reader.next(record)) {
             const bool ran = batches.add(record.name, record.description);
             if (ran && progress && !progress(reader.bytesRead(), reader.size())) {
@@ -153,8 +209,17 @@ ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
     return result;
 }
 
-void exportTo(Db& db, int versionKey, const QString& path)
+void exportTo(Db& db, int versionKey, const QString& path, Format format)
 {
+    if (format == Format::Csv) {
+        RequirementsCsvWriter writer(path);
+        RequirementStore::forEachRequirement(
+            db, versionKey, [&writer](QByteArrayView name, QByteArrayView description) {
+                writer.writeRecord(name, description);
+            });
+        writer.commit();
+        return;
+    }
     RequirementsFileWriter writer(path);
     RequirementStore::forEachLine(db, versionKey,
                                   [&writer](QByteArrayView line) { writer.writeLine(line); });

@@ -76,15 +76,14 @@ public:
         m_g.CurrentEnvironmentKey = number(QStringLiteral("EnvironmentKey"));
     }
 
-    // False when no user has that ID.
-    bool findUser(QString& userId)
+    // False when no user has that ID. A given ID stands in for the settings' one.
+    bool findUser(QString& userId, const std::optional<QString>& given = std::nullopt)
     {
-        userId = text(QStringLiteral("UserID"));
-        QSqlQuery q =
-            m_g.repo().exec(QStringLiteral("SELECT * FROM tUser WHERE sUserID = ?"), {userId});
-        if (!q.next())
+        userId = given ? *given : text(QStringLiteral("UserID"));
+        const std::optional<int> key = UserKey(m_g.repo(), userId);
+        if (!key)
             return false;
-        m_g.CurrentUserKey = Values::requireInt(q.value(Values::column(q, "iUserKey")));
+        m_g.CurrentUserKey = *key;
         return true;
     }
 
@@ -93,16 +92,14 @@ private:
     {
         if (m_observer)
             m_observer->settingRead(name);
-        return ModRegistry::ReadRegString(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
-            .value_or(QString());
+        return SettingText(name);
     }
 
     int number(const QString& name)
     {
         if (m_observer)
             m_observer->settingRead(name);
-        return ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, name)
-            .value_or(0);
+        return SettingNumber(name);
     }
 
     void openFile(Database which, const QString& path)
@@ -128,31 +125,70 @@ private:
 
 } // namespace
 
-bool OpenDatabases(Globals& g, StartupObserver* observer)
+namespace {
+
+bool openDatabases(Globals& g, StartupObserver* observer, const std::optional<QString>& givenUser,
+                   const std::function<void(const QString&)>& tell)
 {
     Steps steps(g, observer);
     QString userId;
     bool found = false;
     try {
         steps.run();
-        found = steps.findUser(userId);
+        found = steps.findUser(userId, givenUser);
     } catch (const DbError& e) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("Could not open database: ") + e.message());
+        tell(QStringLiteral("Could not open database: ") + e.message());
         return false;
     } catch (const std::exception& e) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("Could not open database: ") +
-                        QString::fromLocal8Bit(e.what()));
+        tell(QStringLiteral("Could not open database: ") + QString::fromLocal8Bit(e.what()));
         return false;
     }
     if (!found) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("User ID ") + userId +
-                        QStringLiteral(" not found - exiting"));
+        tell(UserNotFoundMessage(userId));
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool OpenDatabases(Globals& g, StartupObserver* observer)
+{
+    return openDatabases(g, observer, std::nullopt, &Prompt::message);
+}
+
+bool OpenDatabases(Globals& g, const std::optional<QString>& userId,
+                   const std::function<void(const QString&)>& tell)
+{
+    return openDatabases(g, nullptr, userId, tell);
+}
+
+std::optional<int> UserKey(Db& db, const QString& userId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM tUser WHERE sUserID = ?"), {userId});
+    if (!q.next())
+        return std::nullopt;
+    return Values::requireInt(q.value(Values::column(q, "iUserKey")));
+}
+
+QString UserNotFoundMessage(const QString& userId)
+{
+    return QStringLiteral("User ID ") + userId + QStringLiteral(" not found - exiting");
+}
+
+QString SettingText(const QString& valueName)
+{
+    return ModRegistry::ReadRegString(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, valueName)
+        .value_or(QString());
+}
+
+int SettingNumber(const QString& valueName)
+{
+    return ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kSuiteKey, valueName)
+        .value_or(0);
 }
 
 int run(const Options& options)

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
+class Db;
 struct Globals;
 class frmMainForm;
 class QWidget;
@@ -37,6 +39,19 @@ public:
 // The settings, the databases, the environment and the user, into `g`. On failure it shows
 // why, leaves every database of `g` closed and returns false; the program then ends.
 bool OpenDatabases(Globals& g, StartupObserver* observer = nullptr);
+
+// The same for a program without windows: the user is `userId` when given (else the settings'
+// UserID), and a failure's message goes to `tell` instead of a message box.
+bool OpenDatabases(Globals& g, const std::optional<QString>& userId,
+                   const std::function<void(const QString&)>& tell);
+
+// The key of the tUser row whose sUserID is exactly `userId`; nullopt when none has it.
+std::optional<int> UserKey(Db& db, const QString& userId);
+// What start-up says, and then ends, for a user ID no tUser row has.
+QString UserNotFoundMessage(const QString& userId);
+// A value of the suite's settings key, as start-up reads it (empty or 0 when missing).
+QString SettingText(const QString& valueName);
+int SettingNumber(const QString& valueName);
 
 struct Options {
     StartupObserver* observer = nullptr;

@@ -123,6 +123,8 @@ private slots:
     void failedSaveKeepsEdits();
     void exitPromptSaves();
     void exportThenImport();
+    void formatByFilterAndExtension_data();
+    void formatByFilterAndExtension();
     void importAsksFirstWhenEdited_data();
     void importAsksFirstWhenEdited();
     void importOfAMissingFile();
@@ -447,6 +449,52 @@ void tst_requirementspage::exportThenImport()
     QCOMPARE(requirementCombo(w)->count(), 7);
     QCOMPARE(requirementCombo(w)->currentIndex(), -1);
     QVERIFY(!w->state().bRequirementsChanged);
+}
+
+void tst_requirementspage::formatByFilterAndExtension_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("csv");
+    const QString tab = QStringLiteral("Tab-delimited text (*.txt)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    QTest::newRow("csv filter, no extension") << "reqs" << csv << true;
+    QTest::newRow("csv filter, .csv") << "reqs.csv" << csv << true;
+    QTest::newRow("tab filter, .csv typed") << "reqs.csv" << tab << true;
+    QTest::newRow("csv filter, .txt typed") << "reqs.txt" << csv << false;
+    QTest::newRow("tab filter, no extension") << "reqs" << tab << false;
+    QTest::newRow("upper-case extension") << "REQS.CSV" << tab << true;
+}
+
+// The dialogs offer both formats; the extension typed decides, else the filter chosen.
+void tst_requirementspage::formatByFilterAndExtension()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, filter);
+    QFETCH(bool, csv);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "a, \"b\"");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    const QString path = repo.folder() + '/' + file;
+
+    Prompt::setNextFileName(path, filter);
+    click(w, "cmdExportRequirements");
+    QCOMPARE(Prompt::asked(),
+             QStringList(
+                 {ExportCaption, csv ? QStringLiteral("The Requirements have been exported to CSV "
+                                                      "format in the file you selected")
+                                     : Exported}));
+    QCOMPARE(readFile(path), csv ? QByteArray("\xEF\xBB\xBFRequirement,Description\r\n"
+                                              "R1,\"a, \"\"b\"\"\"\r\n")
+                                 : QByteArray("R1\ta, \"b\"\r\n"));
+
+    Prompt::reset();
+    Prompt::setNextFileName(path, filter);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList({ImportCaption}));
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|a, \"b\"", "R1|a, \"b\""}));
 }
 
 void tst_requirementspage::importAsksFirstWhenEdited_data()

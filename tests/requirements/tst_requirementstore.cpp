@@ -42,6 +42,7 @@ private slots:
     void importKeepsRowsReadBeforeAReadError();
     void importStoppedByCaller();
     void exportThenImport();
+    void csvExportThenImport();
 };
 
 void tst_requirementstore::loadsTheVersionByName()
@@ -265,6 +266,27 @@ void tst_requirementstore::exportThenImport()
     QCOMPARE(stored(repo, b.version2),
              QStringList({"Other|not exported", "R1|", "R2|" + longDesc.left(64),
                           QString::fromUtf8("R3 café|€")}));
+}
+
+// Text a spreadsheet would mangle comes back as it was stored.
+void tst_requirementstore::csvExportThenImport()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const QStringList rows{QString::fromUtf8("A \"quoted\", name|two\nlines, and \ttabs"),
+                           QString::fromUtf8("B|Ünïcødé € ✓"), "C|", "D, E|,"};
+    addRequirement(repo, b.version, "A \"quoted\", name", "two\nlines, and \ttabs");
+    addRequirement(repo, b.version, "B", QString::fromUtf8("Ünïcødé € ✓"));
+    addRequirement(repo, b.version, "C", QVariant());
+    addRequirement(repo, b.version, "D, E", ",");
+    const QString path = repo.folder() + "/out.csv";
+    RequirementsTransfer::exportTo(repo.db(), b.version, path, RequirementsTransfer::Format::Csv);
+    const auto reader = RequirementsTransfer::openReader(path, RequirementsTransfer::Format::Csv);
+    const auto r = RequirementsTransfer::importFrom(repo.db(), b.version2, *reader);
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE(r.stored, 4);
+    QCOMPARE(r.summary.shortened + r.summary.skipped, 0);
+    QCOMPARE(stored(repo, b.version2), rows);
 }
 
 TARSEL_TEST_MAIN(tst_requirementstore)

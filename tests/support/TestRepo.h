@@ -39,6 +39,7 @@ public:
     bool isPostgres() const { return m_engine == QLatin1String("postgres"); }
     QString folder() const { return m_dir.path(); }
     QString sqlitePath() const { return m_sqlitePath; }
+    QString pgSchema() const { return m_pgSchema; } // empty on SQLite
 
     // A second connection to the same repository, as another user's Tarsel holds one. Close
     // it before this repository goes.

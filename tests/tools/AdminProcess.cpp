@@ -56,6 +56,18 @@ PrivateDsn::PrivateDsn()
         auto db = sharedConnection(QStringLiteral("private-dsn-setup"));
         db->exec(QStringLiteral("CREATE SCHEMA ") + m_schema);
     }
+    define();
+}
+
+PrivateDsn::PrivateDsn(const QString& existingSchema)
+    : m_schema(existingSchema)
+    , m_owned(false)
+{
+    define();
+}
+
+void PrivateDsn::define()
+{
     // The test server's own data source, copied with the search path set to the new schema.
     const QString shared = qEnvironmentVariable("TARSEL_TEST_ODBC_DSN");
     QSettings source(sharedOdbcIni(), QSettings::IniFormat);
@@ -82,6 +94,8 @@ PrivateDsn::PrivateDsn()
 
 PrivateDsn::~PrivateDsn()
 {
+    if (!m_owned)
+        return;
     try {
         auto db = sharedConnection(QStringLiteral("private-dsn-teardown"));
         db->exec(QStringLiteral("DROP SCHEMA ") + m_schema + QStringLiteral(" CASCADE"));

@@ -22,6 +22,8 @@ AdminRun runAdmin(const QStringList& args, const QString& workingDir = QString()
 class PrivateDsn {
 public:
     PrivateDsn();
+    // The data sources for a schema that exists already (a TestRepo's); it stays when this goes.
+    explicit PrivateDsn(const QString& existingSchema);
     ~PrivateDsn();
     QString name() const { return QStringLiteral("TarselToolsPrivate"); }
     QString downName() const { return QStringLiteral("TarselToolsDown"); }
@@ -31,6 +33,9 @@ public:
     bool hasTable(const QString& table) const;
 
 private:
+    void define();
+
     QTemporaryDir m_dir;
     QString m_schema;
+    bool m_owned = true;
 };

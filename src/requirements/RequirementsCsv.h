@@ -1,0 +1,83 @@
+#pragma once
+
+#include "requirements/RequirementsFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+
+class QFile;
+class QIODevice;
+
+// Comma-separated values as spreadsheet programs read and write them: a field holding a comma,
+// a quote, a line break, a TAB or spaces at either end is quoted, with its quotes doubled.
+namespace Csv {
+void appendField(QByteArray& out, QByteArrayView utf8);
+} // namespace Csv
+
+// Reads requirements from a CSV file through a buffer: the first field is the name, the second
+// the description, further fields are ignored. Quoted fields may hold commas, doubled quotes
+// and line breaks, which are kept. Records end in CR LF, LF or CR. A first record
+// "Requirement,Description" (any case) is the header and is not stored. Lenient where
+// spreadsheets are: a quote inside an unquoted field, and text after a closing quote, are
+// taken as they stand; a quote still open at the end of the file ends there. Empty lines and
+// rows of empty cells are skipped silently; the other rules are those every requirements
+// reader shares.
+class RequirementsCsvReader : public RequirementsSource {
+public:
+    explicit RequirementsCsvReader(QIODevice& device);
+    ~RequirementsCsvReader() override;
+    // Opens an existing file for reading (never creates one); FileError when it cannot.
+    static std::unique_ptr<RequirementsCsvReader> open(const QString& path);
+
+    bool next(Record& out) override;
+    qint64 bytesRead() const override { return m_base + m_pos; }
+    qint64 size() const override;
+
+private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+    bool fill();
+    void add(char c);
+    // A record ended; true when it gave `out`.
+    bool endRecord(Record& out);
+    bool isHeader() const;
+
+    std::unique_ptr<QFile> m_file; // when opened by path
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    qint64 m_base = 0;
+    qint64 m_pos = 0;
+    qint64 m_end = 0;
+    bool m_atEnd = false;
+    bool m_started = false;
+    bool m_afterCr = false;  // the last byte was a CR that ended a line: an LF next belongs to it
+    bool m_quotedCr = false; // the last byte was a CR inside quotes
+    bool m_headerChecked = false;
+
+    qint64 m_line = 1; // the physical line being read
+    // The record being read.
+    State m_state = State::FieldStart;
+    int m_fieldIndex = 0;
+    qint64 m_recordLine = 0;
+    qint64 m_recordBytes = 0;
+    bool m_recordHasNul = false;
+    bool m_recordHasText = false;
+};
+
+// Writes requirements as CSV: UTF-8 with a byte-order mark (so that spreadsheet programs read it
+// as UTF-8), the header "Requirement,Description", records ending in CR LF. Writes through the
+// tab-delimited writer's file handling: the target is replaced whole and only by commit().
+class RequirementsCsvWriter {
+public:
+    // FileError when the file cannot be created.
+    explicit RequirementsCsvWriter(const QString& path);
+    ~RequirementsCsvWriter();
+    void writeRecord(QByteArrayView name, QByteArrayView description);
+    void commit();
+
+private:
+    RequirementsFileWriter m_writer;
+    QByteArray m_line;
+};

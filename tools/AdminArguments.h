@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+// The companion command's argument parsing, shared by its commands.
+namespace AdminCli {
+
+// Bad arguments: exit status 2.
+struct UsageError {
+    QString message;
+};
+
+// Parses one command's arguments: the options that take a value, the options that stand
+// alone (flags), and the positional arguments by the names the usage text gives them; a name
+// in brackets ("[NAME]") is optional, every other one required.
+class Arguments {
+public:
+    Arguments(const QStringList& args, const QStringList& valueOptions,
+              const QStringList& positionals = {}, const QStringList& flags = {});
+
+    bool help() const { return m_help; }
+    QString value(const QString& name) const { return m_parser.value(name); }
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    QString positional(int i) const { return m_parser.positionalArguments().at(i); }
+    int positionalCount() const { return int(m_parser.positionalArguments().size()); }
+
+private:
+    QCommandLineParser m_parser;
+    bool m_help = false;
+};
+
+} // namespace AdminCli

@@ -1,0 +1,567 @@
+#include "AutomationCommands.h"
+
+#include "AdminArguments.h"
+#include "AutomationSession.h"
+#include "CommandOutput.h"
+#include "dialogs/ReportComponent.h"
+#include "dialogs/ReportStore.h"
+#include "mainwindow/ReferenceStore.h"
+#include "requirements/RequirementsTransfer.h"
+#include "schedules/RunOrderStore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+namespace AutomationCommands {
+
+namespace {
+
+using AdminCli::Arguments;
+using AdminCli::UsageError;
+using AutomationSession::Refused;
+using CommandOutput::Format;
+using CommandOutput::Rows;
+
+const QString kListUsage = QStringLiteral(
+    "  list applications|versions|processes|cycles|schedules|requirements|keywords\n"
+    "       [--version KEY] [--format table|json|csv]\n"
+    "      Lists the records of the environment (applications, versions, schedules) or of\n"
+    "      the version KEY (processes, cycles, requirements, and the keywords of its\n"
+    "      application), with their keys, in the order Tarsel's lists show them.\n");
+const QString kShowUsage = QStringLiteral(
+    "  show cycle|schedule NAME|KEY [--version KEY] [--format table|json|csv]\n"
+    "      The positions of a cycle (by its name in --version KEY, or by its key) or of a\n"
+    "      schedule of the environment, in order: each position's process with its data\n"
+    "      binding (record layout and record set), or cycle with its processes. The JSON\n"
+    "      document's \"findings\" is null: this build does not check sequences.\n");
+const QString kExportUsage = QStringLiteral(
+    "  export-requirements --version KEY FILE [--file-format tab|csv]\n"
+    "      Writes the version's requirements to FILE as Tarsel's Export does: CSV when FILE\n"
+    "      ends in .csv, tab-delimited text otherwise, unless --file-format says.\n");
+const QString kImportUsage = QStringLiteral(
+    "  import-requirements --version KEY FILE [--file-format tab|csv]\n"
+    "      Adds every line of FILE to the version as Tarsel's Import does, with the same\n"
+    "      rules and messages: lines without a name are skipped, longer values are cut.\n");
+const QString kPrintUsage = QStringLiteral(
+    "  print process|cycle|schedule NAME|--all --pdf FILE [--version KEY]\n"
+    "  print requirements --pdf FILE --version KEY\n"
+    "      Tarsel's report of one record (by name), of all of them, or of the requirements,\n"
+    "      as a PDF file. Needs no display.\n");
+
+QString helpOf(const QString& part)
+{
+    return QStringLiteral("Usage: tarsel-admin ") + part.trimmed() + QStringLiteral("\n\n") +
+           AutomationSession::optionsUsage() +
+           QStringLiteral("\nExit status: 0 when done, 1 when refused or failed, 2 for bad "
+                          "arguments.\n");
+}
+
+QStringList withSession(QStringList options)
+{
+    return AutomationSession::options() + options;
+}
+
+QJsonValue orNull(const std::optional<QString>& s)
+{
+    return s ? QJsonValue(*s) : QJsonValue();
+}
+
+QJsonValue key(int k)
+{
+    return k == 0 ? QJsonValue() : QJsonValue(k);
+}
+
+QJsonValue versionJson(const Globals& g)
+{
+    return QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
+                       {QStringLiteral("name"), g.CurrentAppVersionText}};
+}
+
+// ---- list ----
+
+int list(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("format")}),
+                      {QStringLiteral("KIND")});
+    if (a.help()) {
+        out << helpOf(kListUsage);
+        return 0;
+    }
+    const QString kind = a.positional(0);
+    static const QStringList kinds{"applications", "versions",     "processes", "cycles",
+                                   "schedules",    "requirements", "keywords"};
+    if (!kinds.contains(kind))
+        throw UsageError{
+            QStringLiteral("list shows %1, not '%2'.").arg(kinds.join(QLatin1Char('|')), kind)};
+    const bool byVersion = kind == QLatin1String("processes") || kind == QLatin1String("cycles") ||
+                           kind == QLatin1String("requirements") ||
+                           kind == QLatin1String("keywords");
+    if (!byVersion && a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("list %1 takes no --version.").arg(kind)};
+    const Format format = CommandOutput::parseFormat(a.value(QStringLiteral("format")));
+
+    auto g = AutomationSession::signIn(a);
+    Db& db = g->repo();
+    if (byVersion)
+        AutomationSession::useVersion(*g, a);
+
+    const auto keyName = [](const NamedKeys& entries) {
+        Rows r{{{"key", "Key"}, {"name", "Name"}}, {}};
+        for (const NamedKey& e : entries)
+            r.rows.push_back({e.key, e.name});
+        return r;
+    };
+    Rows rows;
+    if (kind == QLatin1String("applications") || kind == QLatin1String("versions")) {
+        const auto versions = ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
+        if (kind == QLatin1String("versions")) {
+            rows.columns = {{"key", "Key"},
+                            {"application", "Application"},
+                            {"applicationKey", "Application key"},
+                            {"version", "Version"}};
+            for (const auto& v : versions)
+                rows.rows.push_back({v.versionKey, v.appName, v.appKey, v.versionId});
+        } else {
+            rows.columns = {{"key", "Key"}, {"name", "Name"}};
+            QSet<int> seen;
+            for (const auto& v : versions) {
+                if (!seen.contains(v.appKey)) {
+                    seen.insert(v.appKey);
+                    rows.rows.push_back({v.appKey, v.appName});
+                }
+            }
+        }
+    } else if (kind == QLatin1String("processes")) {
+        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
+        for (const auto& p : ReferenceStore::processes(db, g->CurrentVersionKey))
+            rows.rows.push_back({p.key, p.name, p.isState});
+    } else if (kind == QLatin1String("cycles")) {
+        rows = keyName(ReferenceStore::cycles(db, g->CurrentVersionKey));
+    } else if (kind == QLatin1String("schedules")) {
+        rows = keyName(ReferenceStore::schedules(db, g->CurrentEnvironmentKey));
+    } else if (kind == QLatin1String("keywords")) {
+        rows = keyName(ReferenceStore::keywords(db, g->CurrentAppKey));
+    } else {
+        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"description", "Description"}};
+        for (const auto& r : ReferenceStore::requirements(db, g->CurrentVersionKey))
+            rows.rows.push_back({r.key, r.name, r.description});
+    }
+
+    switch (format) {
+    case Format::Table:
+        CommandOutput::writeTable(out, rows);
+        break;
+    case Format::Csv:
+        CommandOutput::writeCsv(out, rows);
+        break;
+    case Format::Json: {
+        QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey},
+                        {kind, rows.toJson()}};
+        if (byVersion)
+            doc.insert(QStringLiteral("version"), versionJson(*g));
+        CommandOutput::writeJson(out, doc);
+        break;
+    }
+    }
+    return 0;
+}
+
+// ---- show ----
+
+QJsonValue bindingJson(const RunOrderStore::Binding& b)
+{
+    QJsonValue layout;
+    if (b.recordKey != 0)
+        layout = QJsonObject{{QStringLiteral("key"), b.recordKey},
+                             {QStringLiteral("name"), orNull(b.recordLayout)}};
+    return QJsonObject{
+        {QStringLiteral("recordLayout"), layout},
+        {QStringLiteral("recordSet"), b.recordSet.isEmpty() ? QJsonValue() : b.recordSet}};
+}
+
+QJsonArray processesJson(const QVector<RunOrderStore::ProcessPosition>& positions)
+{
+    QJsonArray array;
+    for (const auto& p : positions) {
+        QJsonValue process;
+        process = QJsonObject{{QStringLiteral("key"), p.processKey},
+                              {QStringLiteral("name"), orNull(p.processName)},
+                              {QStringLiteral("versionKey"), key(p.processVersionKey)},
+                              {QStringLiteral("automated"), p.automated},
+                              {QStringLiteral("stateProcess"), p.stateProcess}};
+        array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
+                                 {QStringLiteral("positionKey"), p.positionKey},
+                                 {QStringLiteral("process"), process},
+                                 {QStringLiteral("dataBinding"), bindingJson(p.binding)}});
+    }
+    return array;
+}
+
+QString layoutText(const RunOrderStore::Binding& b)
+{
+    if (b.recordKey == 0)
+        return QString();
+    return b.recordLayout ? *b.recordLayout
+                          : QStringLiteral("(not found: key %1)").arg(b.recordKey);
+}
+
+Rows processRows(const QVector<RunOrderStore::ProcessPosition>& positions)
+{
+    Rows r{{{"position", "Position"},
+            {"processKey", "Process key"},
+            {"process", "Process"},
+            {"recordLayoutKey", "Layout key"},
+            {"recordLayout", "Record layout"},
+            {"recordSet", "Record set"}},
+           {}};
+    for (const auto& p : positions)
+        r.rows.push_back({p.sequence, p.processKey,
+                          p.processName ? *p.processName
+                                        : QStringLiteral("(not found: key %1)").arg(p.processKey),
+                          key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
+    return r;
+}
+
+// A record by its name in the scope, or by its key when the text is a number no record of
+// the scope is named.
+int findRecord(const QString& text, const std::function<int(const QString&)>& byName, bool hasScope)
+{
+    if (hasScope) {
+        if (const int k = byName(text))
+            return k;
+    }
+    bool isNumber = false;
+    const int k = text.toInt(&isNumber);
+    return isNumber && k > 0 ? k : 0;
+}
+
+int show(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("format")}),
+                      {QStringLiteral("cycle|schedule"), QStringLiteral("NAME|KEY")});
+    if (a.help()) {
+        out << helpOf(kShowUsage);
+        return 0;
+    }
+    const QString kind = a.positional(0);
+    const QString which = a.positional(1);
+    if (kind != QLatin1String("cycle") && kind != QLatin1String("schedule"))
+        throw UsageError{QStringLiteral("show shows a cycle or a schedule, not '%1'.").arg(kind)};
+    const Format format = CommandOutput::parseFormat(a.value(QStringLiteral("format")));
+    bool isNumber = false;
+    which.toInt(&isNumber);
+    const bool isCycle = kind == QLatin1String("cycle");
+    if (isCycle && !isNumber && !a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("show cycle NAME needs --version KEY.")};
+    if (!isCycle && a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("show schedule takes no --version.")};
+
+    auto g = AutomationSession::signIn(a);
+    Db& db = g->repo();
+    const bool hasVersion = a.isSet(QStringLiteral("version"));
+    if (hasVersion)
+        AutomationSession::useVersion(*g, a);
+
+    QJsonObject doc;
+    Rows rows;
+    QString heading;
+    if (isCycle) {
+        const int k = findRecord(
+            which,
+            [&](const QString& n) { return ReportStore::cycleByName(db, g->CurrentVersionKey, n); },
+            hasVersion);
+        const auto cycle = k ? RunOrderStore::cycle(db, k) : std::nullopt;
+        if (!cycle || (hasVersion && cycle->versionKey != g->CurrentVersionKey))
+            throw Refused{hasVersion
+                              ? QStringLiteral("No cycle of version %1 is named or keyed \"%2\".")
+                                    .arg(g->CurrentVersionKey)
+                                    .arg(which)
+                              : QStringLiteral("No cycle has the key %1.").arg(which)};
+        const auto positions = RunOrderStore::processes(db, cycle->key);
+        doc.insert(QStringLiteral("cycle"),
+                   QJsonObject{{QStringLiteral("key"), cycle->key},
+                               {QStringLiteral("name"), cycle->name},
+                               {QStringLiteral("description"), cycle->description},
+                               {QStringLiteral("versionKey"), cycle->versionKey},
+                               {QStringLiteral("status"), orNull(cycle->status)},
+                               {QStringLiteral("automated"), cycle->automated},
+                               {QStringLiteral("dataBinding"), bindingJson(cycle->binding)}});
+        doc.insert(QStringLiteral("positions"), processesJson(positions));
+        rows = processRows(positions);
+        heading = QStringLiteral("Cycle %1 (key %2, version key %3)")
+                      .arg(cycle->name)
+                      .arg(cycle->key)
+                      .arg(cycle->versionKey);
+    } else {
+        const int k = findRecord(
+            which,
+            [&](const QString& n) {
+                return ReportStore::scheduleByName(db, g->CurrentEnvironmentKey, n);
+            },
+            true);
+        const auto schedule = k ? RunOrderStore::schedule(db, k) : std::nullopt;
+        if (!schedule || schedule->environmentKey != g->CurrentEnvironmentKey)
+            throw Refused{QStringLiteral("No schedule of environment %1 is named or keyed \"%2\".")
+                              .arg(g->CurrentEnvironmentKey)
+                              .arg(which)};
+        const auto positions = RunOrderStore::cycles(db, schedule->key);
+        const auto processes = RunOrderStore::processesOfCycles(db, schedule->key);
+        QJsonArray array;
+        rows.columns = {
+            {"position", "Position"},      {"cycleKey", "Cycle key"},      {"cycle", "Cycle"},
+            {"versionKey", "Version key"}, {"application", "Application"}, {"version", "Version"},
+            {"processes", "Processes"}};
+        for (const auto& p : positions) {
+            const auto own = processes.value(p.cycleKey);
+            QJsonValue cycle = QJsonObject{{QStringLiteral("key"), p.cycleKey},
+                                           {QStringLiteral("name"), orNull(p.cycleName)},
+                                           {QStringLiteral("versionKey"), key(p.versionKey)},
+                                           {QStringLiteral("application"), orNull(p.application)},
+                                           {QStringLiteral("version"), orNull(p.version)}};
+            array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
+                                     {QStringLiteral("positionKey"), p.positionKey},
+                                     {QStringLiteral("cycle"), cycle},
+                                     {QStringLiteral("processes"), processesJson(own)}});
+            rows.rows.push_back(
+                {p.sequence, p.cycleKey,
+                 p.cycleName ? *p.cycleName : QStringLiteral("(not found: key %1)").arg(p.cycleKey),
+                 key(p.versionKey), orNull(p.application), orNull(p.version), int(own.size())});
+        }
+        doc.insert(QStringLiteral("schedule"),
+                   QJsonObject{{QStringLiteral("key"), schedule->key},
+                               {QStringLiteral("name"), schedule->name},
+                               {QStringLiteral("description"), schedule->description},
+                               {QStringLiteral("environment"), schedule->environmentKey},
+                               {QStringLiteral("status"), orNull(schedule->status)}});
+        doc.insert(QStringLiteral("positions"), array);
+        heading = QStringLiteral("Schedule %1 (key %2, environment %3)")
+                      .arg(schedule->name)
+                      .arg(schedule->key)
+                      .arg(schedule->environmentKey);
+    }
+    // The sequence check's findings belong here; this build does not check, so it claims none.
+    doc.insert(QStringLiteral("findings"), QJsonValue());
+
+    switch (format) {
+    case Format::Table:
+        out << heading << "\n\n";
+        CommandOutput::writeTable(out, rows);
+        break;
+    case Format::Csv:
+        CommandOutput::writeCsv(out, rows);
+        break;
+    case Format::Json:
+        CommandOutput::writeJson(out, doc);
+        break;
+    }
+    return 0;
+}
+
+// ---- requirements files ----
+
+RequirementsTransfer::Format fileFormat(const Arguments& a, const QString& path)
+{
+    const QString given = a.value(QStringLiteral("file-format"));
+    if (given.isEmpty())
+        return RequirementsTransfer::formatOf(path);
+    if (given == QLatin1String("tab"))
+        return RequirementsTransfer::Format::TabDelimited;
+    if (given == QLatin1String("csv"))
+        return RequirementsTransfer::Format::Csv;
+    throw UsageError{QStringLiteral("--file-format is tab or csv, not '%1'.").arg(given)};
+}
+
+int exportRequirements(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("file-format")}),
+                      {QStringLiteral("FILE")});
+    if (a.help()) {
+        out << helpOf(kExportUsage);
+        return 0;
+    }
+    const QString path = a.positional(0);
+    const auto format = fileFormat(a, path);
+    auto g = AutomationSession::signIn(a);
+    AutomationSession::useVersion(*g, a);
+    try {
+        RequirementsTransfer::exportTo(g->repo(), g->CurrentVersionKey, path, format);
+    } catch (const DbError& e) {
+        throw Refused{QStringLiteral("Error while exporting Requirements: ") + e.message()};
+    } catch (const FileError& e) {
+        throw Refused{QStringLiteral("Error while exporting Requirements: ") + e.message()};
+    }
+    out << RequirementsTransfer::exportedText(format) << "\n";
+    return 0;
+}
+
+int importRequirements(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("file-format")}),
+                      {QStringLiteral("FILE")});
+    if (a.help()) {
+        out << helpOf(kImportUsage);
+        return 0;
+    }
+    const QString path = a.positional(0);
+    const auto format = fileFormat(a, path);
+    auto g = AutomationSession::signIn(a);
+    AutomationSession::useVersion(*g, a);
+    std::unique_ptr<RequirementsSource> reader;
+    try {
+        reader = RequirementsTransfer::openReader(path, format);
+    } catch (const FileError& e) {
+        throw Refused{QStringLiteral("Error while initializing Requirement import: ") +
+                      e.message()};
+    }
+    const auto result = RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader);
+    if (!result.error.isEmpty()) {
+        out << result.stored << " Requirements were stored.\n";
+        throw Refused{QStringLiteral("Error while Importing Requirements: ") + result.error};
+    }
+    out << "Imported " << result.stored << " Requirements into " << g->CurrentAppVersionText
+        << ".\n";
+    const QString summary = RequirementsTransfer::summaryText(result.summary);
+    if (!summary.isEmpty())
+        err << summary << "\n";
+    return 0;
+}
+
+// ---- print ----
+
+int print(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(
+        args, withSession({QStringLiteral("version"), QStringLiteral("pdf")}),
+        {QStringLiteral("process|cycle|schedule|requirements"), QStringLiteral("[NAME]")},
+        {QStringLiteral("all")});
+    if (a.help()) {
+        out << helpOf(kPrintUsage);
+        return 0;
+    }
+    struct Kind {
+        const char* word;
+        int report;
+        const char* singular;
+        bool byVersion;
+    };
+    static const Kind kinds[] = {
+        {"process", ReportComponent::ProcessReport, "Process", true},
+        {"cycle", ReportComponent::CycleReport, "Cycle", true},
+        {"schedule", ReportComponent::ScheduleReport, "Schedule", false},
+        {"requirements", ReportComponent::RequirementsReport, "Requirements", true}};
+    const Kind* kind = nullptr;
+    for (const Kind& k : kinds)
+        if (a.positional(0) == QLatin1String(k.word))
+            kind = &k;
+    if (!kind)
+        throw UsageError{
+            QStringLiteral("print prints a process, cycle, schedule or the requirements, not "
+                           "'%1'.")
+                .arg(a.positional(0))};
+    const bool all = a.isSet(QStringLiteral("all"));
+    const bool named = a.positionalCount() == 2;
+    const bool requirements = kind->report == ReportComponent::RequirementsReport;
+    if (requirements && (named || all))
+        throw UsageError{QStringLiteral("print requirements takes no NAME and no --all.")};
+    if (!requirements && named == all)
+        throw UsageError{QStringLiteral("Give either a NAME or --all.")};
+    if (!a.isSet(QStringLiteral("pdf")))
+        throw UsageError{QStringLiteral("print needs --pdf FILE.")};
+    if (!kind->byVersion && a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("print schedule takes no --version.")};
+
+    auto g = AutomationSession::signIn(a);
+    Db& db = g->repo();
+    if (kind->byVersion)
+        AutomationSession::useVersion(*g, a);
+    std::optional<QVector<int>> keys;
+    if (named) {
+        const QString name = a.positional(1);
+        int k = 0;
+        switch (kind->report) {
+        case ReportComponent::ProcessReport:
+            k = ReportStore::processByName(db, g->CurrentVersionKey, name);
+            break;
+        case ReportComponent::CycleReport:
+            k = ReportStore::cycleByName(db, g->CurrentVersionKey, name);
+            break;
+        default:
+            k = ReportStore::scheduleByName(db, g->CurrentEnvironmentKey, name);
+            break;
+        }
+        if (k == 0)
+            throw Refused{QStringLiteral("The report could not be printed: no stored %1 is named "
+                                         "\"%2\".")
+                              .arg(QLatin1String(kind->singular), name)};
+        keys = QVector<int>{k};
+    }
+    ReportComponent reports(*g);
+    reports.Initialize(g->CurrentVersionKey);
+    const QString path = a.value(QStringLiteral("pdf"));
+    const QString error = reports.PrintToPdf(kind->report, keys, path);
+    if (!error.isEmpty())
+        throw Refused{QStringLiteral("The report could not be printed: ") + error};
+    out << "Printed the " << kind->singular << " report to " << path << ".\n";
+    return 0;
+}
+
+// Runs one command: bad arguments print the command's own usage.
+Command guarded(const std::function<int(const QStringList&, QTextStream&, QTextStream&)>& run,
+                const QString& usagePart)
+{
+    return [run, usagePart](const QStringList& args, QTextStream& out, QTextStream& err) {
+        int status = 1;
+        try {
+            status = run(args, out, err);
+        } catch (const UsageError& e) {
+            err << "tarsel-admin: " << e.message << "\n\n" << helpOf(usagePart);
+            status = 2;
+        } catch (const Refused& e) {
+            err << "tarsel-admin: " << e.message << "\n";
+        } catch (const DbError& e) {
+            err << "tarsel-admin: " << e.message() << "\n";
+        } catch (const FileError& e) {
+            err << "tarsel-admin: " << e.message() << "\n";
+        }
+        out.flush();
+        err.flush();
+        return status;
+    };
+}
+
+template <int (*F)(const QStringList&, QTextStream&)>
+int withoutErr(const QStringList& args, QTextStream& out, QTextStream&)
+{
+    return F(args, out);
+}
+
+} // namespace
+
+std::optional<Command> command(const QString& name)
+{
+    // One entry a command.
+    if (name == QLatin1String("list"))
+        return guarded(withoutErr<list>, kListUsage);
+    if (name == QLatin1String("show"))
+        return guarded(withoutErr<show>, kShowUsage);
+    if (name == QLatin1String("export-requirements"))
+        return guarded(withoutErr<exportRequirements>, kExportUsage);
+    if (name == QLatin1String("import-requirements"))
+        return guarded(importRequirements, kImportUsage);
+    if (name == QLatin1String("print"))
+        return guarded(withoutErr<print>, kPrintUsage);
+    return std::nullopt;
+}
+
+bool needsGui(const QString& name)
+{
+    return name == QLatin1String("print");
+}
+
+QString usage()
+{
+    return kListUsage + kShowUsage + kExportUsage + kImportUsage + kPrintUsage;
+}
+
+} // namespace AutomationCommands
