@@ -5,7 +5,7 @@
 #include "CommandOutput.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
-#include "mainwindow/ReferenceStore.h"
+#include "common/ReferenceStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "schedules/RunOrderStore.h"
 

@@ -1,7 +1,7 @@
 #include "AutomationSession.h"
 
 #include "AdminArguments.h"
-#include "mainwindow/ReferenceStore.h"
+#include "common/ReferenceStore.h"
 #include "startup/Initialize.h"
 
 namespace AutomationSession {

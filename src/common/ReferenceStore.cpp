@@ -33,6 +33,19 @@ NamedKeys roles(Db& db)
                      {}, "iRoleKey", "sRoleName");
 }
 
+QVector<Requirement> requirements(Db& db, int versionKey)
+{
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
+                               "FROM tRequirement WHERE iRequirementAppVerKey = ? "
+                               "ORDER BY sRequirementName"),
+                {versionKey});
+    QVector<Requirement> out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), requireText(q.value(2))});
+    return out;
+}
+
 NamedKeys stateProcesses(Db& db, int versionKey)
 {
     return namedKeys(

@@ -9,6 +9,13 @@ class Db;
 namespace ReferenceStore {
 
 NamedKeys roles(Db& db);
+// The version's requirements with their descriptions, for the command line's list.
+struct Requirement {
+    int key = 0;
+    QString name;
+    QString description;
+};
+QVector<Requirement> requirements(Db& db, int versionKey);
 NamedKeys stateProcesses(Db& db, int versionKey);
 NamedKeys statuses(Db& db);
 // "Last, First"; a NULL part shows as empty text.

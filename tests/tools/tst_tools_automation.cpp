@@ -2,7 +2,7 @@
 #include "ReportFixture.h"
 #include "TestRepo.h"
 #include "TutorialData.h"
-#include "mainwindow/ReferenceStore.h"
+#include "common/ReferenceStore.h"
 #include "requirements/RequirementsCsv.h"
 #include "schedules/RunOrderStore.h"
 
