@@ -1,6 +1,8 @@
 #include "context/frmAppVer.h"
 #include "dialogs/Prompt.h"
 #include "mainwindow/frmMainForm.h"
+#include "startup/AppIdentity.h"
+#include "startup/CommandLine.h"
 #include "startup/Initialize.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -38,8 +41,25 @@ void logPrompts()
 
 int main(int argc, char** argv)
 {
+    // Before the application object: --help and --version need no display.
+    const CommandLine::Result command = CommandLine::parse(argc, argv);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(CommandLine::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "tarsel: %s\nTry 'tarsel --help' for more information.\n",
+                     command.message.toLocal8Bit().constData());
+        return CommandLine::kUsageStatus;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+    AppIdentity::apply();
 
     Initialize::Options options;
     g_log = qEnvironmentVariable("TARSEL_TEST_LOG");
