@@ -13,7 +13,7 @@ const QString kGeometry = QStringLiteral("MainWindow/geometry");
 
 QSettings userSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
                      QStringLiteral("Tarsel"));
 }
 

@@ -82,8 +82,8 @@ void tst_windowplacement::remembersSizeAndPositionNotPage()
     }
     // the user's own file holds it, under the user's configuration folder
     const QString file = WindowPlacement::settingsFile();
-    QVERIFY2(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/')),
-             qPrintable(file));
+    QCOMPARE(file,
+             qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Orvanta/Tarsel.conf"));
     QVERIFY2(QFile::exists(file), qPrintable(file));
     QVERIFY(QSettings(file, QSettings::IniFormat).contains(QStringLiteral("MainWindow/geometry")));
 

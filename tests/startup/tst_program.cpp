@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,6 +95,7 @@ private slots:
     void commandLineWithoutDisplay_data();
     void commandLineWithoutDisplay();
     void toolkitOptionsStillWork();
+    void windowPlaceKeptInUsersOwnFile();
 
 private:
     void start(Run& run, const QString& settings, const QString& answer, bool exitWhenShown,
@@ -411,6 +413,32 @@ void tst_program::toolkitOptionsStillWork()
     QVERIFY(run.process.waitForFinished(60000));
     QCOMPARE(readLog(run.log), QStringList({"shown Tarsel - Order Entry - 1.0", "exit 0"}));
     QCOMPARE(run.process.exitCode(), 0);
+}
+
+void tst_program::windowPlaceKeptInUsersOwnFile()
+{
+    const QString config = m_dir->filePath("config");
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit()); // the child inherits it
+    Run run;
+    start(run, m_settings, "ok", true, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(run.process.exitCode(), 0);
+    const QString file = config + "/Orvanta/Tarsel.conf";
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(!QSettings(file, QSettings::NativeFormat)
+                 .value("MainWindow/geometry")
+                 .toByteArray()
+                 .isEmpty());
+    // the suite's settings gained LastVerKey and nothing of the window
+    const QByteArray suite = readBytes(m_settings);
+    const QString text =
+        suite.startsWith("\xff\xfe")
+            ? QString::fromUtf16(reinterpret_cast<const char16_t*>(suite.constData() + 2),
+                                 (suite.size() - 2) / 2)
+            : QString::fromUtf8(suite);
+    QVERIFY2(text.contains("LastVerKey"), qPrintable(text));
+    QVERIFY2(!text.contains("geometry", Qt::CaseInsensitive), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_program)
