@@ -13,13 +13,13 @@ namespace {
 
 // The toolkit's standard options (QGuiApplication, QApplication, the X11 platform): accepted
 // so that `tarsel -platform offscreen` or `-style fusion` keep working. The first group takes
-// a value.
+// its value as the next argument, the second also after '=', the third only after '='.
 constexpr std::array kToolkitWithValue = {
-    "platform",      "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon",   "qwindowtitle",       "session",       "style",  "stylesheet",
-    "display",       "geometry",           "name",          "title",  "visual",
-    "qmljsdebugger",
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "name",          "title",  "visual",
 };
+constexpr std::array kToolkitValueAfterEquals = {"style", "stylesheet", "qmljsdebugger"};
 constexpr std::array kToolkitFlags = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "cmap",
 };
@@ -43,7 +43,7 @@ Result parse(int argc, const char* const* argv)
             return {Action::Help, {}};
         if (arg == "--version" || arg == "-v")
             return {Action::Version, {}};
-        // The toolkit reads its options with one dash or two, the value after '=' or apart.
+        // The toolkit reads its options with one dash or two.
         QByteArray name = arg;
         if (name.startsWith("--"))
             name = name.mid(2);
@@ -53,18 +53,18 @@ Result parse(int argc, const char* const* argv)
             return {Action::Error,
                     QStringLiteral("unexpected argument '%1'").arg(QString::fromLocal8Bit(arg))};
         const qsizetype eq = name.indexOf('=');
-        const bool inlineValue = eq >= 0;
-        if (inlineValue)
-            name.truncate(eq);
-        if (oneOf(name, kToolkitWithValue)) {
-            if (!inlineValue && ++i >= argc)
+        if (eq >= 0) {
+            if (oneOf(name.left(eq), kToolkitValueAfterEquals))
+                continue;
+        } else if (oneOf(name, kToolkitWithValue)) {
+            if (++i >= argc)
                 return {
                     Action::Error,
                     QStringLiteral("option '%1' needs a value").arg(QString::fromLocal8Bit(arg))};
             continue;
-        }
-        if (oneOf(name, kToolkitFlags) && !inlineValue)
+        } else if (oneOf(name, kToolkitFlags)) {
             continue;
+        }
         return {Action::Error,
                 QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(arg))};
     }

@@ -367,6 +367,11 @@ void tst_program::commandLineWithoutDisplay_data()
                                                   << "^tarsel: unknown option '-x'" + hint;
     QTest::newRow("argument") << QStringList{"repo.mdb"} << 2 << "^$"
                               << "^tarsel: unexpected argument 'repo.mdb'" + hint;
+    QTest::newRow("toolkit option with a value it takes apart only")
+        << QStringList{"-platform=offscreen"} << 2 << "^$"
+        << "^tarsel: unknown option '-platform=offscreen'" + hint;
+    QTest::newRow("toolkit flag given a value") << QStringList{"--reverse=1"} << 2 << "^$"
+                                                << "^tarsel: unknown option '--reverse=1'" + hint;
     QTest::newRow("toolkit option without its value")
         << QStringList{"-platform"} << 2 << "^$"
         << "^tarsel: option '-platform' needs a value" + hint;
