@@ -126,8 +126,8 @@ pages=(
   "schedule 3,0"
 )
 for entry in "${pages[@]}"; do
-  read -r name spec <<<"$entry"
-  TARSEL_TEST_VERSION_ANSWER=ok TARSEL_TEST_SHOW=$spec "$build/bin/tarsel" >"$work/tarsel.log" 2>&1 &
+  read -r name what <<<"$entry"
+  TARSEL_TEST_VERSION_ANSWER=ok TARSEL_TEST_SHOW=$what "$build/bin/tarsel" >"$work/tarsel.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   main=$(window_named '^Tarsel - ') || die "the main window did not appear ($(cat "$work/tarsel.log"))"

@@ -42,7 +42,7 @@ void logPrompts()
     Prompt::reset();
 }
 
-void showPage(frmMainForm& w, const QString& spec)
+void showPage(frmMainForm& w, const QString& request)
 {
     struct Names {
         const char* list;
@@ -54,7 +54,7 @@ void showPage(frmMainForm& w, const QString& spec)
         {"lbCycleList", "SSCycleTab"},
         {"lbScheduleList", "SSScheduleTab"},
     };
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QStringList parts = request.split(QLatin1Char(','));
     const int page = parts.value(0).toInt();
     if (page < 0 || page > 3)
         return;
