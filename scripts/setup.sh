@@ -9,6 +9,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-odbc
   unixodbc unixodbc-dev odbc-postgresql postgresql sqlite3 libsqlite3-dev
   xvfb xauth poppler-utils
+  dpkg-dev file desktop-file-utils man-db groff-base
 )
 
 die() {

@@ -9,6 +9,7 @@
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
 #include "mainwindow/RecordCommands.h"
+#include "mainwindow/WindowPlacement.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
@@ -93,6 +94,7 @@ bool frmMainForm::Load()
         m_cycle->ui.SSCycleTab->setCurrentIndex(0);
         m_schedule->ui.SSScheduleTab->setCurrentIndex(0);
         ui.SSMainTab->setCurrentIndex(0);
+        WindowPlacement::restore(*this);
         show();
         m_state.bNewProcess = true;
         m_state.bNewCycle = true;
@@ -490,5 +492,6 @@ void frmMainForm::closeEvent(QCloseEvent* event)
         m_globals.closeDatabases();
         m_closing = true;
     }
+    WindowPlacement::save(*this);
     event->accept();
 }

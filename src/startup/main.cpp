@@ -1,13 +1,18 @@
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "mainwindow/frmMainForm.h"
+#include "startup/AppIdentity.h"
+#include "startup/CommandLine.h"
 #include "startup/Initialize.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 
 namespace {
 
@@ -16,6 +21,9 @@ namespace {
 //                                      what happened is appended to <file>, one event a line
 //   TARSEL_TEST_VERSION_ANSWER=ok|cancel  answers the version dialog
 //   TARSEL_TEST_EXIT_WHEN_SHOWN=1      presses Exit as soon as the main window is shown
+//   TARSEL_TEST_SHOW=<page>[,<row>[,<editor page>]]  once the window is shown, brings that main
+//                                      page to the front, opens the entry of that row of its
+//                                      list and shows that page of its editor (for screenshots)
 QString g_log;
 
 void logEvent(const QString& line)
@@ -34,12 +42,56 @@ void logPrompts()
     Prompt::reset();
 }
 
+void showPage(frmMainForm& w, const QString& request)
+{
+    struct Names {
+        const char* list;
+        const char* tabs;
+    };
+    static const Names pages[] = {
+        {nullptr, nullptr},
+        {"lbProcessList", "SSProcessTab"},
+        {"lbCycleList", "SSCycleTab"},
+        {"lbScheduleList", "SSScheduleTab"},
+    };
+    const QStringList parts = request.split(QLatin1Char(','));
+    const int page = parts.value(0).toInt();
+    if (page < 0 || page > 3)
+        return;
+    w.ui.SSMainTab->setCurrentIndex(page);
+    if (page == 0)
+        return;
+    auto* list = w.findChild<QListWidget*>(QLatin1String(pages[page].list));
+    if (list && parts.size() > 1)
+        list->setCurrentRow(parts[1].toInt());
+    auto* tabs = w.findChild<QTabWidget*>(QLatin1String(pages[page].tabs));
+    if (tabs && parts.size() > 2)
+        tabs->setCurrentIndex(parts[2].toInt());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Before the application object: --help and --version need no display.
+    const CommandLine::Result command = CommandLine::parse(argc, argv);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(CommandLine::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "tarsel: %s\nTry 'tarsel --help' for more information.\n",
+                     command.message.toLocal8Bit().constData());
+        return CommandLine::kUsageStatus;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarsel"));
+    AppIdentity::apply();
 
     Initialize::Options options;
     g_log = qEnvironmentVariable("TARSEL_TEST_LOG");
@@ -55,6 +107,14 @@ int main(int argc, char** argv)
         options.onActivated = [](QWidget* w) {
             logEvent(QStringLiteral("activated ") +
                      (w ? w->objectName() : QStringLiteral("(no window)")));
+        };
+    }
+    const QString show = qEnvironmentVariable("TARSEL_TEST_SHOW");
+    if (!show.isEmpty()) {
+        options.onShown = [logged = options.onShown, show](frmMainForm& w) {
+            showPage(w, show);
+            if (logged)
+                logged(w);
         };
     }
     const QString answer = qEnvironmentVariable("TARSEL_TEST_VERSION_ANSWER");

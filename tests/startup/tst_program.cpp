@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +92,10 @@ private slots:
     void otherSettingsRunSideBySide();
     void staleSocketDoesNotBlock();
     void adminTutorialOpens();
+    void commandLineWithoutDisplay_data();
+    void commandLineWithoutDisplay();
+    void toolkitOptionsStillWork();
+    void windowPlaceKeptInUsersOwnFile();
 
 private:
     void start(Run& run, const QString& settings, const QString& answer, bool exitWhenShown,
@@ -339,6 +344,106 @@ void tst_program::adminTutorialOpens()
     QVERIFY2(log.size() == 2 && log[0].startsWith("shown Tarsel - ") && log[1] == "exit 0",
              qPrintable(log.join(" | ")));
     QCOMPARE(run.process.exitCode(), 0);
+}
+
+void tst_program::commandLineWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // a pattern the standard output matches
+    QTest::addColumn<QString>("err"); // ... and the standard error
+    const QString help =
+        QStringLiteral("^Usage: tarsel .*QUILLON_REGISTRY.*/etc/orvanta/quillon.reg"
+                       ".*Exit status: 0 .* 1 .* 2 for a bad command line");
+    const QString hint = QStringLiteral("\\nTry 'tarsel --help' for more information.\\n$");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << help << "^$";
+    QTest::newRow("-h after a toolkit option")
+        << QStringList{"-style", "fusion", "-h"} << 0 << help << "^$";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^tarsel \\d+\\.\\d+\\S*\\n$"
+                               << "^$";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "^$"
+                                    << "^tarsel: unknown option '--frobnicate'" + hint;
+    QTest::newRow("unknown option before --help") << QStringList{"-x", "--help"} << 2 << "^$"
+                                                  << "^tarsel: unknown option '-x'" + hint;
+    QTest::newRow("argument") << QStringList{"repo.mdb"} << 2 << "^$"
+                              << "^tarsel: unexpected argument 'repo.mdb'" + hint;
+    QTest::newRow("toolkit option with a value it takes apart only")
+        << QStringList{"-platform=offscreen"} << 2 << "^$"
+        << "^tarsel: unknown option '-platform=offscreen'" + hint;
+    QTest::newRow("toolkit flag given a value") << QStringList{"--reverse=1"} << 2 << "^$"
+                                                << "^tarsel: unknown option '--reverse=1'" + hint;
+    QTest::newRow("toolkit option without its value")
+        << QStringList{"-platform"} << 2 << "^$"
+        << "^tarsel: option '-platform' needs a value" + hint;
+}
+
+void tst_program::commandLineWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // No display of any kind: a program that made its window system connection would abort.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("QUILLON_REGISTRY", m_settings);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(m_tarsel, arguments);
+    QVERIFY(p.waitForFinished(30000));
+    const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), status);
+    const auto dotAll = QRegularExpression::DotMatchesEverythingOption;
+    QVERIFY2(QRegularExpression(out, dotAll).match(stdOut).hasMatch(), qPrintable(stdOut));
+    QVERIFY2(QRegularExpression(err, dotAll).match(stdErr).hasMatch(), qPrintable(stdErr));
+}
+
+void tst_program::toolkitOptionsStillWork()
+{
+    // -platform is the toolkit's: it reaches it, and the program runs as usual.
+    Run run;
+    run.log = m_dir->filePath("run.log");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.insert("QUILLON_REGISTRY", m_settings);
+    env.insert("TARSEL_TEST_LOG", run.log);
+    env.insert("TARSEL_TEST_VERSION_ANSWER", "ok");
+    env.insert("TARSEL_TEST_EXIT_WHEN_SHOWN", "1");
+    run.process.setProcessEnvironment(env);
+    run.process.start(m_tarsel, {"-platform", "offscreen", "--style=fusion"});
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(readLog(run.log), QStringList({"shown Tarsel - Order Entry - 1.0", "exit 0"}));
+    QCOMPARE(run.process.exitCode(), 0);
+}
+
+void tst_program::windowPlaceKeptInUsersOwnFile()
+{
+    const QString config = m_dir->filePath("config");
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit()); // the child inherits it
+    Run run;
+    start(run, m_settings, "ok", true, "run.log");
+    QVERIFY(run.process.waitForFinished(60000));
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(run.process.exitCode(), 0);
+    const QString file = config + "/Orvanta/Tarsel.conf";
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(!QSettings(file, QSettings::NativeFormat)
+                 .value("MainWindow/geometry")
+                 .toByteArray()
+                 .isEmpty());
+    // the suite's settings gained LastVerKey and nothing of the window
+    const QByteArray suite = readBytes(m_settings);
+    const QString text =
+        suite.startsWith("\xff\xfe")
+            ? QString::fromUtf16(reinterpret_cast<const char16_t*>(suite.constData() + 2),
+                                 (suite.size() - 2) / 2)
+            : QString::fromUtf8(suite);
+    QVERIFY2(text.contains("LastVerKey"), qPrintable(text));
+    QVERIFY2(!text.contains("geometry", Qt::CaseInsensitive), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(tst_program)
