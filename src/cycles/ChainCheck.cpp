@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "data/Values.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
@@ -16,116 +17,94 @@ namespace {
 // Owners per statement: well inside every engine's limit on bound values.
 constexpr int kChunk = 500;
 
-// The positions of the owners in list order, one shape for both checks: owner, shown
-// position key, its 0-based row, its sequence number, the position inside the cycle (0 in a
-// cycle's check), its number, the cycle's name (schedule only), the process, and the rank in
-// the sequence end to end (rn, from 1).
-QString cyclePositions(const QString& owners)
-{
-    return QStringLiteral(
-               "pos AS (SELECT cp.iCycleKey AS owner, cp.iCycleProcessKey AS pk, "
-               "ROW_NUMBER() OVER (PARTITION BY cp.iCycleKey ORDER BY cp.iProcessSequenceNum, "
-               "cp.iCycleProcessKey) - 1 AS prow, cp.iProcessSequenceNum AS seq, 0 AS cpk, "
-               "0 AS cseq, CAST(NULL AS VARCHAR(255)) AS cname, cp.iProcessKey AS proc, "
-               "ROW_NUMBER() OVER (PARTITION BY cp.iCycleKey ORDER BY cp.iProcessSequenceNum, "
-               "cp.iCycleProcessKey) AS rn FROM tCycleProcess cp WHERE cp.iCycleKey IN (%1))")
-        .arg(owners);
-}
-
-// The schedules' positions in list order, as `spos`.
-QString scheduleCycles(const QString& owners)
-{
-    return QStringLiteral(
-               "spos AS (SELECT sc.iScheduleKey AS owner, sc.iScheduleCycleKey AS pk, "
-               "ROW_NUMBER() OVER (PARTITION BY sc.iScheduleKey ORDER BY sc.iCycleSequenceNum, "
-               "sc.iScheduleCycleKey) - 1 AS prow, sc.iCycleSequenceNum AS seq, "
-               "sc.iCycleKey AS cyc FROM tScheduleCycles sc WHERE sc.iScheduleKey IN (%1))")
-        .arg(owners);
-}
-
-QString schedulePositions(const QString& owners)
-{
-    // A schedule position whose cycle is gone runs nothing: its leftover positions do not count.
-    return scheduleCycles(owners) +
-           QStringLiteral(
-               ", pos AS (SELECT s.owner, s.pk, s.prow, s.seq, cp.iCycleProcessKey AS cpk, "
-               "cp.iProcessSequenceNum AS cseq, c.sCycleName AS cname, cp.iProcessKey AS proc, "
-               "ROW_NUMBER() OVER (PARTITION BY s.owner ORDER BY s.prow, cp.iProcessSequenceNum, "
-               "cp.iCycleProcessKey) AS rn FROM spos s JOIN tCycle c ON c.iCycleKey = s.cyc "
-               "JOIN tCycleProcess cp ON cp.iCycleKey = s.cyc)");
-}
-
 QString inList(qsizetype n)
 {
     return QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
 }
 
-// Every position whose process is gone or names a dependency or a starting state, with what
-// the check needs to judge it: the dependency's row and its first rank in the same sequence,
-// the starting state's row and type. The loop members are among these rows.
-QString positionsStatement(const QString& positions)
+// The processes named by keys the check has not read yet, and those their dependencies lead
+// to, each once. A key not among them is gone.
+QString chainsStatement(qsizetype keys)
 {
     return QStringLiteral(
-               "WITH %1, firsts AS (SELECT owner, proc, MIN(rn) AS rn FROM pos "
-               "GROUP BY owner, proc) "
-               "SELECT pos.owner, pos.pk, pos.prow, pos.seq, pos.cpk, pos.cseq, pos.cname, "
-               "pos.proc, pos.rn, p.iProcessKey, p.sProcessName, "
-               "p.iProcessDependencyKey, d.iProcessKey, d.sProcessName, f.rn, "
-               "p.iProcessStartStateKey, s.iProcessKey, s.sProcessName, s.iProcessType "
-               "FROM pos LEFT JOIN tProcess p ON p.iProcessKey = pos.proc "
-               "LEFT JOIN tProcess d ON d.iProcessKey = p.iProcessDependencyKey "
-               "LEFT JOIN firsts f ON f.owner = pos.owner AND f.proc = p.iProcessDependencyKey "
-               "LEFT JOIN tProcess s ON s.iProcessKey = p.iProcessStartStateKey "
-               "WHERE COALESCE(pos.proc, 0) <> 0 AND (p.iProcessKey IS NULL "
-               "OR COALESCE(p.iProcessDependencyKey, 0) <> 0 "
-               "OR COALESCE(p.iProcessStartStateKey, 0) <> 0) "
-               "ORDER BY pos.owner, pos.rn")
-        .arg(positions);
+               "WITH RECURSIVE reach(k) AS (SELECT iProcessKey FROM tProcess "
+               "WHERE iProcessKey IN (%1) UNION SELECT p.iProcessDependencyKey "
+               "FROM reach r JOIN tProcess p ON p.iProcessKey = r.k "
+               "WHERE COALESCE(p.iProcessDependencyKey, 0) <> 0) "
+               "SELECT p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, p.iProcessType, "
+               "p.iProcessStartStateKey FROM reach r JOIN tProcess p ON p.iProcessKey = r.k")
+        .arg(inList(keys));
 }
 
-// The dependency chains reachable from the positions' processes, each process once.
-QString chainsStatement(const QString& scope)
-{
-    return QStringLiteral("WITH RECURSIVE reach(k) AS (%1 UNION SELECT p.iProcessDependencyKey "
-                          "FROM reach r JOIN tProcess p ON p.iProcessKey = r.k "
-                          "WHERE COALESCE(p.iProcessDependencyKey, 0) <> 0) "
-                          "SELECT p.iProcessKey, p.iProcessDependencyKey, p.sProcessName "
-                          "FROM reach r JOIN tProcess p ON p.iProcessKey = r.k")
-        .arg(scope);
-}
+// The columns a statement reads of each process, after the position's own process key.
+const char* const kProcessColumns = "p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, "
+                                    "p.iProcessType, p.iProcessStartStateKey";
 
 QString keyName(int key)
 {
     return QStringLiteral("key %1").arg(key);
 }
 
-// Dependency loops among the chains, found in memory in one pass: each process has at most one
-// dependency, so a walk that meets its own path has closed a loop. Walking it in SQL instead
-// costs the chain length per process, which a long chain makes quadratic.
-class Loops {
+struct Process {
+    int dependency = 0;
+    int start = 0;
+    int type = 0;
+    QString name;
+};
+
+// The processes of the chains, and the dependency loops among them, found in memory in one
+// pass: each process has at most one dependency, so a walk that meets its own path has closed
+// a loop. Walking it in SQL instead costs the chain length per process, which a long chain
+// makes quadratic.
+class Chains {
 public:
-    void add(int key, int dependency, const QString& name)
+    // The process columns from `first` on; none when the row found no process.
+    void read(const QSqlQuery& q, int first)
     {
-        m_next.insert(key, dependency);
-        m_name.insert(key, name);
+        if (isNull(q.value(first)))
+            return;
+        Process p;
+        p.dependency = intOr(q.value(first + 1));
+        p.name = textOr(q.value(first + 2));
+        p.type = intOr(q.value(first + 3));
+        p.start = intOr(q.value(first + 4));
+        m_processes.insert(requireInt(q.value(first)), p);
     }
-    void find()
+    // The dependencies and starting states named but not read yet. Positions read their own
+    // processes, so this is usually a handful: what lies outside the sequence.
+    QVector<int> unread() const
+    {
+        QSet<int> keys;
+        for (const Process& p : m_processes) {
+            for (int k : {p.dependency, p.start}) {
+                if (k != 0 && !m_processes.contains(k))
+                    keys.insert(k);
+            }
+        }
+        return QVector<int>(keys.cbegin(), keys.cend());
+    }
+    const Process* find(int key) const
+    {
+        const auto it = m_processes.constFind(key);
+        return it == m_processes.cend() ? nullptr : &*it;
+    }
+    void findLoops()
     {
         QHash<int, int> state; // 1: on the walk under way, 2: done
-        for (auto it = m_next.cbegin(); it != m_next.cend(); ++it) {
+        for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
             QVector<int> path;
             int k = it.key();
-            while (m_next.contains(k) && state.value(k) == 0) {
+            while (m_processes.contains(k) && state.value(k) == 0) {
                 state.insert(k, 1);
                 path.push_back(k);
-                k = m_next.value(k);
+                k = m_processes.value(k).dependency;
             }
             if (state.value(k) == 1) {
                 const QVector<int> loop = path.mid(path.indexOf(k));
                 for (qsizetype i = 0; i < loop.size(); ++i) {
                     QStringList names;
                     for (qsizetype j = 0; j <= loop.size(); ++j)
-                        names << m_name.value(loop[(i + j) % loop.size()]);
+                        names << m_processes.value(loop[(i + j) % loop.size()]).name;
                     m_loops.insert(loop[i], names);
                 }
             }
@@ -137,8 +116,7 @@ public:
     QStringList loopOf(int key) const { return m_loops.value(key); }
 
 private:
-    QHash<int, int> m_next;
-    QHash<int, QString> m_name;
+    QHash<int, Process> m_processes;
     QHash<int, QStringList> m_loops;
 };
 
@@ -186,27 +164,43 @@ QString processText(Kind kind, const QStringList& names, const Scope& scope)
     return {};
 }
 
-// Runs the statements per chunk of owners and hands each row to `row`.
-void forEachChunk(Db& db, const QVector<int>& owners, const std::function<QString(qsizetype)>& sql,
-                  const std::function<void(const QSqlQuery&)>& row)
+// Runs one statement for a chunk of owners and hands each row to `row`.
+void run(Db& db, const QString& sql, const QVariantList& owners,
+         const std::function<void(const QSqlQuery&)>& row)
+{
+    // One owner is the editors' case, after every edit: prepared once and reused.
+    if (owners.size() == 1) {
+        QSqlQuery& q = db.execCached(sql, owners);
+        while (q.next())
+            row(q);
+        q.finish();
+        return;
+    }
+    QSqlQuery q = db.exec(sql, owners);
+    while (q.next())
+        row(q);
+}
+
+void forEachChunk(const QVector<int>& owners,
+                  const std::function<void(const QString& in, const QVariantList&)>& body)
 {
     for (qsizetype i = 0; i < owners.size(); i += kChunk) {
-        const QVector<int> chunk = owners.mid(i, kChunk);
         QVariantList values;
-        for (int k : chunk)
+        for (int k : owners.mid(i, kChunk))
             values << k;
-        // One owner is the editors' case, after every edit: prepared once and reused.
-        if (chunk.size() == 1) {
-            QSqlQuery& q = db.execCached(sql(1), values);
-            while (q.next())
-                row(q);
-            q.finish();
-        } else {
-            QSqlQuery q = db.exec(sql(chunk.size()), values);
-            while (q.next())
-                row(q);
-        }
+        body(inList(values.size()), values);
     }
+}
+
+// Reads what the positions' processes name beyond them, then finds the loops.
+void complete(Db& db, Chains& chains)
+{
+    forEachChunk(chains.unread(), [&](const QString&, const QVariantList& keys) {
+        QSqlQuery q = db.exec(chainsStatement(keys.size()), keys);
+        while (q.next())
+            chains.read(q, 0);
+    });
+    chains.findLoops();
 }
 
 struct Ordered {
@@ -216,73 +210,66 @@ struct Ordered {
     Finding finding;
 };
 
-// The process rules over the owners' positions, and the loops among their chains.
-void processFindings(Db& db, const QVector<int>& owners, const Scope& scope,
-                     const std::function<QString(const QString&)>& positions,
-                     const std::function<QString(const QString&)>& processScope,
+// One position of a sequence end to end, in list order.
+struct Position {
+    int owner = 0;
+    Finding base;
+    QString cycleName; // schedule only
+    int process = 0;
+};
+
+// The process rules over the owners' positions (in owner and list order), and the loops among
+// their chains.
+void processFindings(const QVector<Position>& positions, const Chains& chains, const Scope& scope,
                      QVector<Ordered>& out)
 {
-    Loops loops;
-    forEachChunk(
-        db, owners, [&](qsizetype n) { return chainsStatement(processScope(inList(n))); },
-        [&](const QSqlQuery& q) {
-            loops.add(requireInt(q.value(0)), intOr(q.value(1)), textOr(q.value(2)));
-        });
-    loops.find();
-
-    forEachChunk(
-        db, owners, [&](qsizetype n) { return positionsStatement(positions(inList(n))); },
-        [&](const QSqlQuery& q) {
-            Finding base;
-            const int owner = requireInt(q.value(0));
-            base.positionKey = requireInt(q.value(1));
-            base.row = intOr(q.value(2));
-            base.sequence = intOr(q.value(3));
-            base.cyclePositionKey = intOr(q.value(4));
-            base.cycleSequence = intOr(q.value(5));
-            const QString cycleName = textOr(q.value(6));
-            const int process = intOr(q.value(7));
-            const qint64 rank = q.value(8).toLongLong();
-            const bool found = !isNull(q.value(9));
-            const QString name = found ? textOr(q.value(10)) : keyName(process);
-            const int dependency = intOr(q.value(11));
-            const bool dependencyFound = !isNull(q.value(12));
-            const QVariant dependencyRank = q.value(14);
-            const int start = intOr(q.value(15));
-            const bool startFound = !isNull(q.value(16));
-            const bool startIsState = intOr(q.value(18)) == 1;
-
+    for (qsizetype from = 0; from < positions.size();) {
+        const int owner = positions[from].owner;
+        qsizetype to = from;
+        QHash<int, qsizetype> first; // each process's first rank in this sequence
+        for (; to < positions.size() && positions[to].owner == owner; ++to)
+            first.insert(positions[to].process, first.value(positions[to].process, to));
+        for (qsizetype i = from; i < to; ++i) {
+            const Position& at = positions[i];
+            if (at.process == 0)
+                continue; // a placeholder, not a process
             auto add = [&](Kind kind, const QStringList& names) {
-                Finding f = base;
+                Finding f = at.base;
                 f.kind = kind;
                 f.names = names;
                 f.text = processText(kind, names, scope);
                 if (scope.schedule)
-                    f.text = QStringLiteral("In %1: ").arg(cycleName) + f.text;
-                out.push_back({owner, base.row, rank, f});
+                    f.text = QStringLiteral("In %1: ").arg(at.cycleName) + f.text;
+                out.push_back({owner, f.row, i, f});
             };
-            if (!found) {
-                add(Kind::ProcessGone, {name});
-                return;
+            const Process* p = chains.find(at.process);
+            if (!p) {
+                add(Kind::ProcessGone, {keyName(at.process)});
+                continue;
             }
-            if (dependency != 0) {
-                if (!dependencyFound)
-                    add(Kind::DependencyGone, {name, keyName(dependency)});
-                else if (isNull(dependencyRank))
-                    add(Kind::DependencyAbsent, {name, textOr(q.value(13))});
-                else if (dependencyRank.toLongLong() > rank)
-                    add(Kind::DependencyLater, {name, textOr(q.value(13))});
-                const QStringList loop = loops.loopOf(process);
+            if (p->dependency != 0) {
+                const Process* d = chains.find(p->dependency);
+                // Depending on itself is a loop, and only that.
+                if (!d)
+                    add(Kind::DependencyGone, {p->name, keyName(p->dependency)});
+                else if (p->dependency != at.process && !first.contains(p->dependency))
+                    add(Kind::DependencyAbsent, {p->name, d->name});
+                else if (p->dependency != at.process && first.value(p->dependency) > i)
+                    add(Kind::DependencyLater, {p->name, d->name});
+                const QStringList loop = chains.loopOf(at.process);
                 if (!loop.isEmpty())
                     add(Kind::DependencyLoop, loop);
             }
-            if (start != 0) {
-                if (!startFound)
-                    add(Kind::StartStateGone, {name, keyName(start)});
-                else if (!startIsState)
-                    add(Kind::StartStateNotState, {name, textOr(q.value(17))});
+            if (p->start != 0) {
+                const Process* s = chains.find(p->start);
+                if (!s)
+                    add(Kind::StartStateGone, {p->name, keyName(p->start)});
+                else if (s->type != 1)
+                    add(Kind::StartStateNotState, {p->name, s->name});
             }
-        });
+        }
+        from = to;
+    }
 }
 
 QHash<int, Findings> collect(QVector<Ordered>& found)
@@ -302,13 +289,31 @@ QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys)
 {
     const Scope scope{QStringLiteral("the cycle"), false};
     QVector<Ordered> found;
-    processFindings(
-        db, cycleKeys, scope, [](const QString& in) { return cyclePositions(in); },
-        [](const QString& in) {
-            return QStringLiteral("SELECT iProcessKey FROM tCycleProcess WHERE iCycleKey IN (%1)")
-                .arg(in);
-        },
-        found);
+    forEachChunk(cycleKeys, [&](const QString& in, const QVariantList& owners) {
+        Chains chains;
+        QVector<Position> positions;
+        run(db,
+            QStringLiteral("SELECT cp.iCycleKey, cp.iCycleProcessKey, cp.iProcessSequenceNum, "
+                           "cp.iProcessKey, %1 FROM tCycleProcess cp "
+                           "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                           "WHERE cp.iCycleKey IN (%2) "
+                           "ORDER BY cp.iCycleKey, cp.iProcessSequenceNum, cp.iCycleProcessKey")
+                .arg(QLatin1String(kProcessColumns), in),
+            owners, [&](const QSqlQuery& q) {
+                Position p;
+                p.owner = requireInt(q.value(0));
+                p.base.positionKey = requireInt(q.value(1));
+                p.base.row = positions.isEmpty() || positions.constLast().owner != p.owner
+                                 ? 0
+                                 : positions.constLast().base.row + 1;
+                p.base.sequence = intOr(q.value(2));
+                p.process = intOr(q.value(3));
+                positions.push_back(p);
+                chains.read(q, 4);
+            });
+        complete(db, chains);
+        processFindings(positions, chains, scope, found);
+    });
     return collect(found);
 }
 
@@ -321,61 +326,113 @@ QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys)
 {
     const Scope scope{QStringLiteral("the schedule"), true};
     QVector<Ordered> found;
-    // The cycles' own rules first: they are shown before their processes' at a position.
-    forEachChunk(
-        db, scheduleKeys,
-        [](qsizetype n) {
-            return QStringLiteral(
-                       "WITH %1, firsts AS (SELECT owner, cyc, MIN(prow) AS prow FROM spos "
-                       "GROUP BY owner, cyc) "
-                       "SELECT s.owner, s.pk, s.prow, s.seq, s.cyc, c.iCycleKey, c.sCycleName, "
-                       "c.iCycleDependencyKey, d.iCycleKey, d.sCycleName, f.prow FROM spos s "
-                       "LEFT JOIN tCycle c ON c.iCycleKey = s.cyc "
-                       "LEFT JOIN tCycle d ON d.iCycleKey = c.iCycleDependencyKey "
-                       "LEFT JOIN firsts f ON f.owner = s.owner AND f.cyc = c.iCycleDependencyKey "
-                       "WHERE COALESCE(s.cyc, 0) <> 0 AND (c.iCycleKey IS NULL "
-                       "OR COALESCE(c.iCycleDependencyKey, 0) <> 0) ORDER BY s.owner, s.prow")
-                .arg(scheduleCycles(inList(n)));
-        },
-        [&](const QSqlQuery& q) {
-            Finding f;
-            const int owner = requireInt(q.value(0));
-            f.positionKey = requireInt(q.value(1));
-            f.row = intOr(q.value(2));
-            f.sequence = intOr(q.value(3));
-            const int cycle = intOr(q.value(4));
-            const int dependency = intOr(q.value(7));
-            const QVariant dependencyRow = q.value(10);
-            if (isNull(q.value(5))) {
-                f.kind = Kind::CycleGone;
-                f.names = {keyName(cycle)};
-            } else if (isNull(q.value(8))) {
-                f.kind = Kind::CycleDependencyGone;
-                f.names = {textOr(q.value(6)), keyName(dependency)};
-            } else if (isNull(dependencyRow)) {
-                f.kind = Kind::CycleDependencyAbsent;
-                f.names = {textOr(q.value(6)), textOr(q.value(9))};
-            } else if (intOr(dependencyRow) >= f.row) {
-                // A cycle that depends on itself is first at its own position.
-                f.kind = Kind::CycleDependencyLater;
-                f.names = {textOr(q.value(6)), textOr(q.value(9))};
-            } else {
-                return;
+    forEachChunk(scheduleKeys, [&](const QString& in, const QVariantList& owners) {
+        // The cycles' own rules: every position with its cycle and that cycle's dependency.
+        struct CyclePosition {
+            int owner;
+            Finding base;
+            int cycle;
+            bool found;
+            QString name;
+            int dependency;
+            bool dependencyFound;
+            QString dependencyName;
+        };
+        QVector<CyclePosition> cycles;
+        QHash<int, int> rowOf; // schedule position key to its row
+        run(db,
+            QStringLiteral("SELECT sc.iScheduleKey, sc.iScheduleCycleKey, sc.iCycleSequenceNum, "
+                           "sc.iCycleKey, c.iCycleKey, c.sCycleName, c.iCycleDependencyKey, "
+                           "d.iCycleKey, d.sCycleName FROM tScheduleCycles sc "
+                           "LEFT JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
+                           "LEFT JOIN tCycle d ON d.iCycleKey = c.iCycleDependencyKey "
+                           "WHERE sc.iScheduleKey IN (%1) "
+                           "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey")
+                .arg(in),
+            owners, [&](const QSqlQuery& q) {
+                CyclePosition c;
+                c.owner = requireInt(q.value(0));
+                c.base.positionKey = requireInt(q.value(1));
+                c.base.row = cycles.isEmpty() || cycles.constLast().owner != c.owner
+                                 ? 0
+                                 : cycles.constLast().base.row + 1;
+                c.base.sequence = intOr(q.value(2));
+                c.cycle = intOr(q.value(3));
+                c.found = !isNull(q.value(4));
+                c.name = textOr(q.value(5));
+                c.dependency = intOr(q.value(6));
+                c.dependencyFound = !isNull(q.value(7));
+                c.dependencyName = textOr(q.value(8));
+                rowOf.insert(c.base.positionKey, c.base.row);
+                cycles.push_back(c);
+            });
+        for (qsizetype from = 0; from < cycles.size();) {
+            qsizetype to = from;
+            QHash<int, int> first; // each cycle's first row in this schedule
+            for (; to < cycles.size() && cycles[to].owner == cycles[from].owner; ++to)
+                first.insert(cycles[to].cycle, first.value(cycles[to].cycle, cycles[to].base.row));
+            for (qsizetype i = from; i < to; ++i) {
+                const CyclePosition& c = cycles[i];
+                Finding f = c.base;
+                if (c.cycle == 0)
+                    continue;
+                if (!c.found) {
+                    f.kind = Kind::CycleGone;
+                    f.names = {keyName(c.cycle)};
+                } else if (c.dependency == 0) {
+                    continue;
+                } else if (!c.dependencyFound) {
+                    f.kind = Kind::CycleDependencyGone;
+                    f.names = {c.name, keyName(c.dependency)};
+                } else if (!first.contains(c.dependency)) {
+                    f.kind = Kind::CycleDependencyAbsent;
+                    f.names = {c.name, c.dependencyName};
+                } else if (first.value(c.dependency) >= f.row) {
+                    // A cycle that depends on itself never has itself earlier.
+                    f.kind = Kind::CycleDependencyLater;
+                    f.names = {c.name, c.dependencyName};
+                } else {
+                    continue;
+                }
+                f.text = c.dependency == c.cycle && f.kind == Kind::CycleDependencyLater
+                             ? QStringLiteral("%1 depends on itself").arg(c.name)
+                             : processText(f.kind, f.names, scope);
+                found.push_back({c.owner, f.row, -1, f});
             }
-            f.text = dependency == cycle && f.kind == Kind::CycleDependencyLater
-                         ? QStringLiteral("%1 depends on itself").arg(f.names.value(0))
-                         : processText(f.kind, f.names, scope);
-            found.push_back({owner, f.row, 0, f});
-        });
-    processFindings(
-        db, scheduleKeys, scope, [](const QString& in) { return schedulePositions(in); },
-        [](const QString& in) {
-            return QStringLiteral("SELECT cp.iProcessKey FROM tScheduleCycles sc "
-                                  "JOIN tCycleProcess cp ON cp.iCycleKey = sc.iCycleKey "
-                                  "WHERE sc.iScheduleKey IN (%1)")
-                .arg(in);
-        },
-        found);
+            from = to;
+        }
+
+        // The processes' rules over the cycles' positions end to end. A schedule position whose
+        // cycle is gone runs nothing: its leftover positions do not count.
+        Chains chains;
+        QVector<Position> positions;
+        run(db,
+            QStringLiteral("SELECT sc.iScheduleKey, sc.iScheduleCycleKey, sc.iCycleSequenceNum, "
+                           "cp.iCycleProcessKey, cp.iProcessSequenceNum, c.sCycleName, "
+                           "cp.iProcessKey, %1 FROM tScheduleCycles sc "
+                           "JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
+                           "JOIN tCycleProcess cp ON cp.iCycleKey = sc.iCycleKey "
+                           "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                           "WHERE sc.iScheduleKey IN (%2) "
+                           "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey, "
+                           "cp.iProcessSequenceNum, cp.iCycleProcessKey")
+                .arg(QLatin1String(kProcessColumns), in),
+            owners, [&](const QSqlQuery& q) {
+                Position p;
+                p.owner = requireInt(q.value(0));
+                p.base.positionKey = requireInt(q.value(1));
+                p.base.row = rowOf.value(p.base.positionKey);
+                p.base.sequence = intOr(q.value(2));
+                p.base.cyclePositionKey = requireInt(q.value(3));
+                p.base.cycleSequence = intOr(q.value(4));
+                p.cycleName = textOr(q.value(5));
+                p.process = intOr(q.value(6));
+                positions.push_back(p);
+                chains.read(q, 7);
+            });
+        complete(db, chains);
+        processFindings(positions, chains, scope, found);
+    });
     return collect(found);
 }
 
