@@ -22,17 +22,12 @@ QString inList(qsizetype n)
     return QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
 }
 
-// The processes named by keys the check has not read yet, and those their dependencies lead
-// to, each once. A key not among them is gone.
-QString chainsStatement(qsizetype keys)
+// The processes of some keys. A key not among them is gone.
+QString processesStatement(qsizetype keys)
 {
-    return QStringLiteral(
-               "WITH RECURSIVE reach(k) AS (SELECT iProcessKey FROM tProcess "
-               "WHERE iProcessKey IN (%1) UNION SELECT p.iProcessDependencyKey "
-               "FROM reach r JOIN tProcess p ON p.iProcessKey = r.k "
-               "WHERE COALESCE(p.iProcessDependencyKey, 0) <> 0) "
-               "SELECT p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, p.iProcessType, "
-               "p.iProcessStartStateKey FROM reach r JOIN tProcess p ON p.iProcessKey = r.k")
+    return QStringLiteral("SELECT p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, "
+                          "p.iProcessType, p.iProcessStartStateKey FROM tProcess p "
+                          "WHERE p.iProcessKey IN (%1)")
         .arg(inList(keys));
 }
 
@@ -72,15 +67,17 @@ public:
     }
     // The dependencies and starting states named but not read yet. Positions read their own
     // processes, so this is usually a handful: what lies outside the sequence.
-    QVector<int> unread() const
+    // Each key is asked for once: one that is gone stays unread.
+    QVector<int> unread()
     {
         QSet<int> keys;
-        for (const Process& p : m_processes) {
+        for (const Process& p : std::as_const(m_processes)) {
             for (int k : {p.dependency, p.start}) {
-                if (k != 0 && !m_processes.contains(k))
+                if (k != 0 && !m_processes.contains(k) && !m_asked.contains(k))
                     keys.insert(k);
             }
         }
+        m_asked.unite(keys);
         return QVector<int>(keys.cbegin(), keys.cend());
     }
     const Process* find(int key) const
@@ -118,6 +115,7 @@ public:
 private:
     QHash<int, Process> m_processes;
     QHash<int, QStringList> m_loops;
+    QSet<int> m_asked;
 };
 
 struct Scope {
@@ -193,13 +191,19 @@ void forEachChunk(const QVector<int>& owners,
 }
 
 // Reads what the positions' processes name beyond them, then finds the loops.
+// Reads what the positions' processes name beyond them, and what those name in turn, a link
+// of the chains at a time: each link is found through the key's index. (A recursive statement
+// did the same in one go, but PostgreSQL joins its every step by scanning the whole table.)
+// Then finds the loops.
 void complete(Db& db, Chains& chains)
 {
-    forEachChunk(chains.unread(), [&](const QString&, const QVariantList& keys) {
-        QSqlQuery q = db.exec(chainsStatement(keys.size()), keys);
-        while (q.next())
-            chains.read(q, 0);
-    });
+    for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread()) {
+        forEachChunk(keys, [&](const QString&, const QVariantList& values) {
+            QSqlQuery q = db.exec(processesStatement(values.size()), values);
+            while (q.next())
+                chains.read(q, 0);
+        });
+    }
     chains.findLoops();
 }
 

@@ -49,12 +49,15 @@ struct Finding {
 };
 using Findings = QVector<Finding>;
 
-// In list order, several findings of one position together. Two statements.
+// In list order, several findings of one position together. One statement reads the
+// positions with their processes; one more per 500 processes that those name beyond the cycle
+// reads them with their dependency chains (none when the cycle holds all it names). The
+// order and the loops are then judged in one pass in memory.
 Findings checkCycle(Db& db, int cycleKey);
-// The same for many cycles at once (the printed reports): two statements per 500 cycles.
-// Cycles without findings are not in the result.
+// The same for many cycles at once (the printed reports), per 500 cycles. Cycles without
+// findings are not in the result.
 QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys);
-// In list order of the schedule's positions. Three statements.
+// In list order of the schedule's positions: one statement more than a cycle's, for the cycles.
 Findings checkSchedule(Db& db, int scheduleKey);
 QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys);
 
