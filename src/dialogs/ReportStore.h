@@ -87,8 +87,8 @@ int cycleByName(Db& db, int versionKey, const QString& name);
 int scheduleByName(Db& db, int environmentKey, const QString& name);
 
 // The records of the scope, by name; with `keys`, only those of them. Each call runs three
-// statements per 500 keys (one set of three for the whole scope), and the check of cycles and
-// schedules two or three more.
+// statements per 500 keys (one set of three for the whole scope); the check of cycles and
+// schedules adds its own few (ChainCheck).
 QVector<Process> processes(Db& db, int versionKey, const std::optional<QVector<int>>& keys);
 QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>& keys);
 QVector<Schedule> schedules(Db& db, int environmentKey, const std::optional<QVector<int>>& keys);
