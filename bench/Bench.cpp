@@ -120,7 +120,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1, Id::W7, Id::W4, Id::W5, Id::W6, Id::W8, Id::W9, Id::W2, Id::W3};
+    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W4, Id::W5,
+                        Id::W6, Id::W8, Id::W9,  Id::W2, Id::W3};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -304,6 +305,9 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
     case Id::W9:
         values.insert(QStringLiteral("name"), kFloor.cycleCopy);
         seconds = script(c, QStringLiteral("w9.sql"), values);
+        break;
+    case Id::W11:
+        seconds = script(c, QStringLiteral("w11.sql"), values);
         break;
     }
     check(id, c, repo, kFloor);

@@ -9,7 +9,9 @@
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
+#include "cycles/ChainCheck.h"
 #include "cycles/CycleEditor.h"
+#include "cycles/CycleStore.h"
 #include "data/Globals.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
@@ -206,6 +208,19 @@ Result storeWorkload(Workloads::Id id, const Context& c)
         Clock clock(*db);
         Operations::saveCycleAs(*db, c, shown);
         return clock.stop();
+    }
+    case Workloads::Id::W11: {
+        // The check runs on the open cycle: opening it read the positions already.
+        CycleStore::sequence(*db, c.bigCycle);
+        Clock clock(*db);
+        const ChainCheck::Findings findings = ChainCheck::checkCycle(*db, c.bigCycle);
+        Result r = clock.stop();
+        // Each finding stands at one of the cycle's positions.
+        for (const ChainCheck::Finding& f : findings) {
+            if (f.row < 0 || f.row >= c.bigCyclePositions || f.text.isEmpty())
+                fail(QStringLiteral("A finding of the check stands nowhere: ") + f.text);
+        }
+        return r;
     }
     default:
         fail(QStringLiteral("Not a store workload"));

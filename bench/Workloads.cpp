@@ -14,6 +14,7 @@ const QVector<Workload>& all()
         {Id::W7, "W7", "open the large cycle", 2, 3, 0},
         {Id::W8, "W8", "insert into schedule, remove it", 2, 3, 0},
         {Id::W9, "W9", "Save As of the large cycle", 2, 3, 0},
+        {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
     };
     return list;
 }

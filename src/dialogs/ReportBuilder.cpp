@@ -78,6 +78,19 @@ QString none(const QString& text)
     return QStringLiteral("<p><i>") + esc(text) + QStringLiteral("</i></p>");
 }
 
+// What the check of the sequence found, by the position it is shown at.
+QString check(const ChainCheck::Findings& findings)
+{
+    QString html = QStringLiteral("<h2>Check</h2>");
+    if (findings.isEmpty())
+        return html + none(QStringLiteral("No findings."));
+    QVector<QStringList> rows;
+    rows.reserve(findings.size());
+    for (const ChainCheck::Finding& f : findings)
+        rows.push_back({QString::number(f.sequence), f.text});
+    return html + grid({QStringLiteral("#"), QStringLiteral("Finding")}, rows, true);
+}
+
 } // namespace
 
 namespace ReportBuilder {
@@ -132,9 +145,11 @@ QString cycle(const ReportStore::Cycle& c)
     rows.reserve(c.positions.size());
     for (const ReportStore::CyclePosition& p : c.positions)
         rows.push_back({QString::number(p.sequence), p.process, p.layout, p.recordSet});
-    return html + grid({QStringLiteral("#"), QStringLiteral("Process"), QStringLiteral("Layout"),
-                        QStringLiteral("Recordset")},
-                       rows, true);
+    return html +
+           grid({QStringLiteral("#"), QStringLiteral("Process"), QStringLiteral("Layout"),
+                 QStringLiteral("Recordset")},
+                rows, true) +
+           check(c.findings);
 }
 
 QString schedule(const ReportStore::Schedule& s)
@@ -148,9 +163,11 @@ QString schedule(const ReportStore::Schedule& s)
     rows.reserve(s.cycles.size());
     for (const ReportStore::ScheduleCycle& c : s.cycles)
         rows.push_back({QString::number(c.sequence), c.cycle, c.application, c.version});
-    return html + grid({QStringLiteral("#"), QStringLiteral("Cycle"), QStringLiteral("Application"),
-                        QStringLiteral("Version")},
-                       rows, true);
+    return html +
+           grid({QStringLiteral("#"), QStringLiteral("Cycle"), QStringLiteral("Application"),
+                 QStringLiteral("Version")},
+                rows, true) +
+           check(s.findings);
 }
 
 QString requirements(const QVector<ReportStore::Requirement>& requirements)

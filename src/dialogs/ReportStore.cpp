@@ -153,6 +153,20 @@ void readKeywords(Db& db, const char* relColumn, const QString& ownerJoin, const
     }
 }
 
+// The check of every record read, for all of them at once.
+template <typename T>
+void addFindings(QVector<T>& records,
+                 QHash<int, ChainCheck::Findings> (*check)(Db&, const QVector<int>&), Db& db)
+{
+    QVector<int> keys;
+    keys.reserve(records.size());
+    for (const T& r : records)
+        keys << r.key;
+    const QHash<int, ChainCheck::Findings> found = check(db, keys);
+    for (T& r : records)
+        r.findings = found.value(r.key);
+}
+
 template <typename T> T* byKey(QVector<T>& records, const QHash<int, qsizetype>& index, int key)
 {
     const auto it = index.constFind(key);
@@ -366,6 +380,7 @@ QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>&
     };
     forEachFilter("r.iCycleVerKey", versionKey, "r.iCycleKey", keys, fetch);
     keepChosenOrder(out, keys);
+    addFindings(out, &ChainCheck::checkCycles, db);
     return out;
 }
 
@@ -430,6 +445,7 @@ QVector<Schedule> schedules(Db& db, int environmentKey, const std::optional<QVec
     };
     forEachFilter("r.iScheduleEnvironKey", environmentKey, "r.iScheduleKey", keys, fetch);
     keepChosenOrder(out, keys);
+    addFindings(out, &ChainCheck::checkSchedules, db);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cycles/ChainCheck.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -54,6 +56,7 @@ struct Cycle {
     QStringList keywords;
     Audit audit;
     QVector<CyclePosition> positions; // in sequence order
+    ChainCheck::Findings findings;    // the check of its positions
 };
 
 struct ScheduleCycle {
@@ -66,6 +69,7 @@ struct Schedule {
     QStringList keywords;
     Audit audit;
     QVector<ScheduleCycle> cycles; // in sequence order
+    ChainCheck::Findings findings; // the check of its cycles end to end
 };
 
 struct Requirement {
@@ -83,7 +87,8 @@ int cycleByName(Db& db, int versionKey, const QString& name);
 int scheduleByName(Db& db, int environmentKey, const QString& name);
 
 // The records of the scope, by name; with `keys`, only those of them. Each call runs three
-// statements per 500 keys (one set of three for the whole scope).
+// statements per 500 keys (one set of three for the whole scope); the check of cycles and
+// schedules adds its own few (ChainCheck).
 QVector<Process> processes(Db& db, int versionKey, const std::optional<QVector<int>>& keys);
 QVector<Cycle> cycles(Db& db, int versionKey, const std::optional<QVector<int>>& keys);
 QVector<Schedule> schedules(Db& db, int environmentKey, const std::optional<QVector<int>>& keys);

@@ -5,6 +5,7 @@
 #include "processes/KeywordStore.h"
 
 #include <QSqlQuery>
+#include <QStringList>
 
 using namespace Values;
 
@@ -126,13 +127,19 @@ StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int 
 std::optional<QString> cycleUsing(Db& db, int processKey)
 {
     // Positions whose cycle is gone block nothing; any position in an existing cycle does.
+    // Every such cycle is named once, in the order the process was first put in them.
     QSqlQuery q = db.exec(QStringLiteral("SELECT c.sCycleName FROM tCycleProcess cp "
                                          "JOIN tCycle c ON c.iCycleKey = cp.iCycleKey "
-                                         "WHERE cp.iProcessKey = ? ORDER BY cp.iCycleProcessKey"),
+                                         "WHERE cp.iProcessKey = ? "
+                                         "GROUP BY c.iCycleKey, c.sCycleName "
+                                         "ORDER BY MIN(cp.iCycleProcessKey)"),
                           {processKey});
-    if (!q.next())
+    QStringList names;
+    while (q.next())
+        names << requireText(q.value(0));
+    if (names.isEmpty())
         return std::nullopt;
-    return requireText(q.value(0));
+    return names.join(QStringLiteral(", "));
 }
 
 bool isStateProcessOfVersion(Db& db, int processKey, int versionKey)

@@ -60,8 +60,9 @@ int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime
 StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
                    const QDateTime& now, const EditStamp& opened);
 
-// Deletion checks: the name of a cycle that holds the process (positions whose cycle is gone
-// do not count), and whether the version names it as one of its five state processes.
+// Deletion checks: the names of the cycles that hold the process, joined by ", " (positions
+// whose cycle is gone do not count), and whether the version names it as one of its five
+// state processes.
 std::optional<QString> cycleUsing(Db& db, int processKey);
 bool isStateProcessOfVersion(Db& db, int processKey, int versionKey);
 

@@ -206,17 +206,38 @@ void tst_reports::reportText_data()
                                           "2",
                                           "Check Stock",
                                           "None",
-                                          "None"}
-                           << QStringList{"Regression"};
+                                          "None",
+                                          "Check",
+                                          "1",
+                                          "Enter Order depends on Check Stock, which comes later "
+                                          "in the cycle"}
+                           << QStringList{"Regression", "No findings."};
     QTest::newRow("schedule")
         << ReportComponent::ScheduleReport << "Weekend"
         << "Schedule Report"
-        << QStringList{"Schedule: Weekend", "Weekend run", "Status:", "Planning",
-                       "Keywords",          "nightly",     "History", "Created by:",
-                       "Rick Roe",          "Cycles",      "1",       "Nightly",
-                       "Order Entry",       "1.0",         "2",       "Regression",
-                       "Order Entry",       "2.0"}
-        << QStringList{};
+        << QStringList{"Schedule: Weekend",
+                       "Weekend run",
+                       "Status:",
+                       "Planning",
+                       "Keywords",
+                       "nightly",
+                       "History",
+                       "Created by:",
+                       "Rick Roe",
+                       "Cycles",
+                       "1",
+                       "Nightly",
+                       "Order Entry",
+                       "1.0",
+                       "2",
+                       "Regression",
+                       "Order Entry",
+                       "2.0",
+                       "Check",
+                       "1",
+                       "In Nightly: Enter Order depends on Check Stock, which comes later in the "
+                       "schedule"}
+        << QStringList{"No findings."};
     QTest::newRow("requirements") << ReportComponent::RequirementsReport << ""
                                   << "Requirements Report"
                                   << QStringList{"Requirements",

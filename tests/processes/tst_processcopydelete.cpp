@@ -179,6 +179,9 @@ void tst_processcopydelete::deleteRefusedByACycle()
     };
     const int nightly = cycle("Nightly");
     const int weekly = cycle("Weekly");
+    // A second position in the same cycle names it once.
+    repo.insert("tCycleProcess",
+                {{"iCycleKey", nightly}, {"iProcessKey", p}, {"iProcessSequenceNum", 2}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     auto tryDelete = [&] {
@@ -191,8 +194,9 @@ void tst_processcopydelete::deleteRefusedByACycle()
                             "or delete the cycle(s) first";
     const QString question = "Are you sure you want to delete Login and all its steps?";
 
+    // Every cycle that holds it, in the order it was put in them.
     tryDelete();
-    QCOMPARE(Prompt::asked(), QStringList({question, refusal.arg("Nightly")}));
+    QCOMPARE(Prompt::asked(), QStringList({question, refusal.arg("Nightly, Weekly")}));
     QCOMPARE(repo.count("tProcess"), 1);
     QCOMPARE(ui.txtProcessName->text(), QString("Login")); // still shown
 
@@ -207,7 +211,7 @@ void tst_processcopydelete::deleteRefusedByACycle()
     tryDelete();
     QCOMPARE(Prompt::asked(), QStringList({question}));
     QCOMPARE(repo.count("tProcess"), 0);
-    QCOMPARE(repo.count("tCycleProcess"), 2);
+    QCOMPARE(repo.count("tCycleProcess"), 3);
 }
 
 void tst_processcopydelete::deleteRefusedAsStateProcess_data()

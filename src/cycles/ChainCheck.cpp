@@ -1,0 +1,490 @@
+#include "cycles/ChainCheck.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+
+using namespace Values;
+
+namespace ChainCheck {
+
+namespace {
+
+// Owners per statement: well inside every engine's limit on bound values.
+constexpr int kChunk = 500;
+
+QString inList(qsizetype n)
+{
+    return QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
+}
+
+// The processes of some keys. A key not among them is gone.
+QString processesStatement(qsizetype keys)
+{
+    return QStringLiteral("SELECT p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, "
+                          "p.iProcessType, p.iProcessStartStateKey FROM tProcess p "
+                          "WHERE p.iProcessKey IN (%1)")
+        .arg(inList(keys));
+}
+
+// The columns a statement reads of each process, after the position's own process key.
+const char* const kProcessColumns = "p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, "
+                                    "p.iProcessType, p.iProcessStartStateKey";
+
+QString keyName(int key)
+{
+    return QStringLiteral("key %1").arg(key);
+}
+
+struct Process {
+    int dependency = 0;
+    int start = 0;
+    int type = 0;
+    QString name;
+};
+
+// The processes of the chains, and the dependency loops among them, found in memory in one
+// pass: each process has at most one dependency, so a walk that meets its own path has closed
+// a loop. Walking it in SQL instead costs the chain length per process, which a long chain
+// makes quadratic.
+class Chains {
+public:
+    // The process columns from `first` on; none when the row found no process.
+    void read(const QSqlQuery& q, int first)
+    {
+        if (isNull(q.value(first)))
+            return;
+        Process p;
+        p.dependency = intOr(q.value(first + 1));
+        p.name = textOr(q.value(first + 2));
+        p.type = intOr(q.value(first + 3));
+        p.start = intOr(q.value(first + 4));
+        m_processes.insert(requireInt(q.value(first)), p);
+    }
+    // The dependencies and starting states named but not read yet. Positions read their own
+    // processes, so this is usually a handful: what lies outside the sequence.
+    // Each key is asked for once: one that is gone stays unread.
+    QVector<int> unread()
+    {
+        QSet<int> keys;
+        for (const Process& p : std::as_const(m_processes)) {
+            for (int k : {p.dependency, p.start}) {
+                if (k != 0 && !m_processes.contains(k) && !m_asked.contains(k))
+                    keys.insert(k);
+            }
+        }
+        m_asked.unite(keys);
+        return QVector<int>(keys.cbegin(), keys.cend());
+    }
+    const Process* find(int key) const
+    {
+        const auto it = m_processes.constFind(key);
+        return it == m_processes.cend() ? nullptr : &*it;
+    }
+    void findLoops()
+    {
+        QHash<int, int> state; // 1: on the walk under way, 2: done
+        for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
+            QVector<int> path;
+            int k = it.key();
+            while (m_processes.contains(k) && state.value(k) == 0) {
+                state.insert(k, 1);
+                path.push_back(k);
+                k = m_processes.value(k).dependency;
+            }
+            if (state.value(k) == 1) {
+                const QVector<int> loop = path.mid(path.indexOf(k));
+                for (qsizetype i = 0; i < loop.size(); ++i) {
+                    QStringList names;
+                    for (qsizetype j = 0; j <= loop.size(); ++j)
+                        names << m_processes.value(loop[(i + j) % loop.size()]).name;
+                    m_loops.insert(loop[i], names);
+                }
+            }
+            for (int p : path)
+                state.insert(p, 2);
+        }
+    }
+    // The loop from the process back to it, or empty when it is on none.
+    QStringList loopOf(int key) const { return m_loops.value(key); }
+
+private:
+    QHash<int, Process> m_processes;
+    QHash<int, QStringList> m_loops;
+    QSet<int> m_asked;
+};
+
+struct Scope {
+    QString where; // "the cycle" or "the schedule"
+    bool schedule = false;
+};
+
+QString processText(Kind kind, const QStringList& names, const Scope& scope)
+{
+    const QString& own = names.value(0);
+    const QString other = names.value(1);
+    switch (kind) {
+    case Kind::ProcessGone:
+        return QStringLiteral("The process at this position no longer exists (%1)").arg(own);
+    case Kind::DependencyLater:
+        return QStringLiteral("%1 depends on %2, which comes later in %3")
+            .arg(own, other, scope.where);
+    case Kind::DependencyAbsent:
+        return QStringLiteral("%1 depends on %2, which is not in %3").arg(own, other, scope.where);
+    case Kind::DependencyGone:
+        return QStringLiteral("%1 depends on a process that no longer exists (%2)").arg(own, other);
+    case Kind::DependencyLoop:
+        if (names.size() <= 2)
+            return QStringLiteral("%1 depends on itself").arg(own);
+        return QStringLiteral("%1 depends on itself: %2")
+            .arg(own, names.join(QStringLiteral(" \u2192 ")));
+    case Kind::StartStateGone:
+        return QStringLiteral("%1 starts from a state process that no longer exists (%2)")
+            .arg(own, other);
+    case Kind::StartStateNotState:
+        return QStringLiteral("%1 starts from %2, which is no longer a state process")
+            .arg(own, other);
+    case Kind::CycleGone:
+        return QStringLiteral("The cycle at this position no longer exists (%1)").arg(own);
+    case Kind::CycleDependencyLater:
+        return QStringLiteral("%1 depends on the cycle %2, which comes later in the schedule")
+            .arg(own, other);
+    case Kind::CycleDependencyAbsent:
+        return QStringLiteral("%1 depends on the cycle %2, which is not in the schedule")
+            .arg(own, other);
+    case Kind::CycleDependencyGone:
+        return QStringLiteral("%1 depends on a cycle that no longer exists (%2)").arg(own, other);
+    }
+    return {};
+}
+
+// Runs one statement for a chunk of owners and hands each row to `row`.
+void run(Db& db, const QString& sql, const QVariantList& owners,
+         const std::function<void(const QSqlQuery&)>& row)
+{
+    // One owner is the editors' case, after every edit: prepared once and reused.
+    if (owners.size() == 1) {
+        QSqlQuery& q = db.execCached(sql, owners);
+        while (q.next())
+            row(q);
+        q.finish();
+        return;
+    }
+    QSqlQuery q = db.exec(sql, owners);
+    while (q.next())
+        row(q);
+}
+
+void forEachChunk(const QVector<int>& owners,
+                  const std::function<void(const QString& in, const QVariantList&)>& body)
+{
+    for (qsizetype i = 0; i < owners.size(); i += kChunk) {
+        QVariantList values;
+        for (int k : owners.mid(i, kChunk))
+            values << k;
+        body(inList(values.size()), values);
+    }
+}
+
+// Reads what the positions' processes name beyond them, then finds the loops.
+// Reads what the positions' processes name beyond them, and what those name in turn, a link
+// of the chains at a time: each link is found through the key's index. (A recursive statement
+// did the same in one go, but PostgreSQL joins its every step by scanning the whole table.)
+// Then finds the loops.
+void complete(Db& db, Chains& chains)
+{
+    for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread()) {
+        forEachChunk(keys, [&](const QString&, const QVariantList& values) {
+            QSqlQuery q = db.exec(processesStatement(values.size()), values);
+            while (q.next())
+                chains.read(q, 0);
+        });
+    }
+    chains.findLoops();
+}
+
+struct Ordered {
+    int owner;
+    int rank; // within the owner: the shown row first, then the order inside the cycle
+    qint64 inner;
+    Finding finding;
+};
+
+// One position of a sequence end to end, in list order.
+struct Position {
+    int owner = 0;
+    Finding base;
+    QString cycleName; // schedule only
+    int process = 0;
+};
+
+// The process rules over the owners' positions (in owner and list order), and the loops among
+// their chains.
+void processFindings(const QVector<Position>& positions, const Chains& chains, const Scope& scope,
+                     QVector<Ordered>& out)
+{
+    for (qsizetype from = 0; from < positions.size();) {
+        const int owner = positions[from].owner;
+        qsizetype to = from;
+        QHash<int, qsizetype> first; // each process's first rank in this sequence
+        for (; to < positions.size() && positions[to].owner == owner; ++to)
+            first.insert(positions[to].process, first.value(positions[to].process, to));
+        for (qsizetype i = from; i < to; ++i) {
+            const Position& at = positions[i];
+            if (at.process == 0)
+                continue; // a placeholder, not a process
+            auto add = [&](Kind kind, const QStringList& names) {
+                Finding f = at.base;
+                f.kind = kind;
+                f.names = names;
+                f.text = processText(kind, names, scope);
+                if (scope.schedule)
+                    f.text = QStringLiteral("In %1: ").arg(at.cycleName) + f.text;
+                out.push_back({owner, f.row, i, f});
+            };
+            const Process* p = chains.find(at.process);
+            if (!p) {
+                add(Kind::ProcessGone, {keyName(at.process)});
+                continue;
+            }
+            if (p->dependency != 0) {
+                const Process* d = chains.find(p->dependency);
+                // Depending on itself is a loop, and only that.
+                if (!d)
+                    add(Kind::DependencyGone, {p->name, keyName(p->dependency)});
+                else if (p->dependency != at.process && !first.contains(p->dependency))
+                    add(Kind::DependencyAbsent, {p->name, d->name});
+                else if (p->dependency != at.process && first.value(p->dependency) > i)
+                    add(Kind::DependencyLater, {p->name, d->name});
+                const QStringList loop = chains.loopOf(at.process);
+                if (!loop.isEmpty())
+                    add(Kind::DependencyLoop, loop);
+            }
+            if (p->start != 0) {
+                const Process* s = chains.find(p->start);
+                if (!s)
+                    add(Kind::StartStateGone, {p->name, keyName(p->start)});
+                else if (s->type != 1)
+                    add(Kind::StartStateNotState, {p->name, s->name});
+            }
+        }
+        from = to;
+    }
+}
+
+QHash<int, Findings> collect(QVector<Ordered>& found)
+{
+    std::stable_sort(found.begin(), found.end(), [](const Ordered& a, const Ordered& b) {
+        return std::tie(a.owner, a.rank, a.inner) < std::tie(b.owner, b.rank, b.inner);
+    });
+    QHash<int, Findings> out;
+    for (Ordered& o : found)
+        out[o.owner].push_back(std::move(o.finding));
+    return out;
+}
+
+} // namespace
+
+QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys)
+{
+    const Scope scope{QStringLiteral("the cycle"), false};
+    QVector<Ordered> found;
+    forEachChunk(cycleKeys, [&](const QString& in, const QVariantList& owners) {
+        Chains chains;
+        QVector<Position> positions;
+        run(db,
+            QStringLiteral("SELECT cp.iCycleKey, cp.iCycleProcessKey, cp.iProcessSequenceNum, "
+                           "cp.iProcessKey, %1 FROM tCycleProcess cp "
+                           "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                           "WHERE cp.iCycleKey IN (%2) "
+                           "ORDER BY cp.iCycleKey, cp.iProcessSequenceNum, cp.iCycleProcessKey")
+                .arg(QLatin1String(kProcessColumns), in),
+            owners, [&](const QSqlQuery& q) {
+                Position p;
+                p.owner = requireInt(q.value(0));
+                p.base.positionKey = requireInt(q.value(1));
+                p.base.row = positions.isEmpty() || positions.constLast().owner != p.owner
+                                 ? 0
+                                 : positions.constLast().base.row + 1;
+                p.base.sequence = intOr(q.value(2));
+                p.process = intOr(q.value(3));
+                positions.push_back(p);
+                chains.read(q, 4);
+            });
+        complete(db, chains);
+        processFindings(positions, chains, scope, found);
+    });
+    return collect(found);
+}
+
+Findings checkCycle(Db& db, int cycleKey)
+{
+    return checkCycles(db, {cycleKey}).value(cycleKey);
+}
+
+QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys)
+{
+    const Scope scope{QStringLiteral("the schedule"), true};
+    QVector<Ordered> found;
+    forEachChunk(scheduleKeys, [&](const QString& in, const QVariantList& owners) {
+        // The cycles' own rules: every position with its cycle and that cycle's dependency.
+        struct CyclePosition {
+            int owner;
+            Finding base;
+            int cycle;
+            bool found;
+            QString name;
+            int dependency;
+            bool dependencyFound;
+            QString dependencyName;
+        };
+        QVector<CyclePosition> cycles;
+        QHash<int, int> rowOf; // schedule position key to its row
+        run(db,
+            QStringLiteral("SELECT sc.iScheduleKey, sc.iScheduleCycleKey, sc.iCycleSequenceNum, "
+                           "sc.iCycleKey, c.iCycleKey, c.sCycleName, c.iCycleDependencyKey, "
+                           "d.iCycleKey, d.sCycleName FROM tScheduleCycles sc "
+                           "LEFT JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
+                           "LEFT JOIN tCycle d ON d.iCycleKey = c.iCycleDependencyKey "
+                           "WHERE sc.iScheduleKey IN (%1) "
+                           "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey")
+                .arg(in),
+            owners, [&](const QSqlQuery& q) {
+                CyclePosition c;
+                c.owner = requireInt(q.value(0));
+                c.base.positionKey = requireInt(q.value(1));
+                c.base.row = cycles.isEmpty() || cycles.constLast().owner != c.owner
+                                 ? 0
+                                 : cycles.constLast().base.row + 1;
+                c.base.sequence = intOr(q.value(2));
+                c.cycle = intOr(q.value(3));
+                c.found = !isNull(q.value(4));
+                c.name = textOr(q.value(5));
+                c.dependency = intOr(q.value(6));
+                c.dependencyFound = !isNull(q.value(7));
+                c.dependencyName = textOr(q.value(8));
+                rowOf.insert(c.base.positionKey, c.base.row);
+                cycles.push_back(c);
+            });
+        for (qsizetype from = 0; from < cycles.size();) {
+            qsizetype to = from;
+            QHash<int, int> first; // each cycle's first row in this schedule
+            for (; to < cycles.size() && cycles[to].owner == cycles[from].owner; ++to)
+                first.insert(cycles[to].cycle, first.value(cycles[to].cycle, cycles[to].base.row));
+            for (qsizetype i = from; i < to; ++i) {
+                const CyclePosition& c = cycles[i];
+                Finding f = c.base;
+                if (c.cycle == 0)
+                    continue;
+                if (!c.found) {
+                    f.kind = Kind::CycleGone;
+                    f.names = {keyName(c.cycle)};
+                } else if (c.dependency == 0) {
+                    continue;
+                } else if (!c.dependencyFound) {
+                    f.kind = Kind::CycleDependencyGone;
+                    f.names = {c.name, keyName(c.dependency)};
+                } else if (!first.contains(c.dependency)) {
+                    f.kind = Kind::CycleDependencyAbsent;
+                    f.names = {c.name, c.dependencyName};
+                } else if (first.value(c.dependency) >= f.row) {
+                    // A cycle that depends on itself never has itself earlier.
+                    f.kind = Kind::CycleDependencyLater;
+                    f.names = {c.name, c.dependencyName};
+                } else {
+                    continue;
+                }
+                f.text = c.dependency == c.cycle && f.kind == Kind::CycleDependencyLater
+                             ? QStringLiteral("%1 depends on itself").arg(c.name)
+                             : processText(f.kind, f.names, scope);
+                found.push_back({c.owner, f.row, -1, f});
+            }
+            from = to;
+        }
+
+        // The processes' rules over the cycles' positions end to end. A schedule position whose
+        // cycle is gone runs nothing: its leftover positions do not count.
+        Chains chains;
+        QVector<Position> positions;
+        run(db,
+            QStringLiteral("SELECT sc.iScheduleKey, sc.iScheduleCycleKey, sc.iCycleSequenceNum, "
+                           "cp.iCycleProcessKey, cp.iProcessSequenceNum, c.sCycleName, "
+                           "cp.iProcessKey, %1 FROM tScheduleCycles sc "
+                           "JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
+                           "JOIN tCycleProcess cp ON cp.iCycleKey = sc.iCycleKey "
+                           "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                           "WHERE sc.iScheduleKey IN (%2) "
+                           "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey, "
+                           "cp.iProcessSequenceNum, cp.iCycleProcessKey")
+                .arg(QLatin1String(kProcessColumns), in),
+            owners, [&](const QSqlQuery& q) {
+                Position p;
+                p.owner = requireInt(q.value(0));
+                p.base.positionKey = requireInt(q.value(1));
+                p.base.row = rowOf.value(p.base.positionKey);
+                p.base.sequence = intOr(q.value(2));
+                p.base.cyclePositionKey = requireInt(q.value(3));
+                p.base.cycleSequence = intOr(q.value(4));
+                p.cycleName = textOr(q.value(5));
+                p.process = intOr(q.value(6));
+                positions.push_back(p);
+                chains.read(q, 7);
+            });
+        complete(db, chains);
+        processFindings(positions, chains, scope, found);
+    });
+    return collect(found);
+}
+
+Findings checkSchedule(Db& db, int scheduleKey)
+{
+    return checkSchedules(db, {scheduleKey}).value(scheduleKey);
+}
+
+NamedKeys cyclesUsing(Db& db, int processKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT c.iCycleKey, c.sCycleName FROM tCycle c "
+                                         "WHERE c.iCycleKey IN (SELECT iCycleKey FROM "
+                                         "tCycleProcess WHERE iProcessKey = ?) "
+                                         "ORDER BY c.sCycleName, c.iCycleKey"),
+                          {processKey});
+    NamedKeys out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), textOr(q.value(1))});
+    return out;
+}
+
+QVector<Dependent> dependents(Db& db, int processKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iProcessKey, sProcessName, "
+                                         "iProcessDependencyKey, iProcessStartStateKey "
+                                         "FROM tProcess WHERE iProcessDependencyKey = ? "
+                                         "OR iProcessStartStateKey = ? "
+                                         "ORDER BY sProcessName, iProcessKey"),
+                          {processKey, processKey});
+    QVector<Dependent> out;
+    while (q.next())
+        out.push_back({requireInt(q.value(0)), textOr(q.value(1)), intOr(q.value(2)) == processKey,
+                       intOr(q.value(3)) == processKey});
+    return out;
+}
+
+QHash<int, int> coverage(Db& db, int versionKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT r.iRequirementKey, COUNT(p.iProcessKey) "
+                                         "FROM tRequirement r LEFT JOIN tProcess p "
+                                         "ON p.iProcessRequirementKey = r.iRequirementKey "
+                                         "WHERE r.iRequirementAppVerKey = ? "
+                                         "GROUP BY r.iRequirementKey"),
+                          {versionKey});
+    QHash<int, int> out;
+    while (q.next())
+        out.insert(requireInt(q.value(0)), intOr(q.value(1)));
+    return out;
+}
+
+} // namespace ChainCheck

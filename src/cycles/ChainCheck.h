@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Db;
+
+// The checks of what runs before what: in a cycle, each position's process needs its
+// dependency at an earlier position, no dependency chain may loop, and the dependency and the
+// starting state must still exist (the starting state as a state process). A schedule checks
+// the same over its cycles' positions end to end, and each cycle's own dependency against the
+// earlier cycles. Nothing is changed: other modules wrote the keys, so they stay as they are.
+// Also where a process is used, and how many processes name each requirement.
+namespace ChainCheck {
+
+enum class Kind {
+    ProcessGone,           // the position's process row is gone
+    DependencyLater,       // the dependency stands only at later positions
+    DependencyAbsent,      // the dependency is nowhere in the cycle (schedule)
+    DependencyGone,        // the dependency names a process that no longer exists
+    DependencyLoop,        // following the dependencies comes back to the process
+    StartStateGone,        // the starting state names a process that no longer exists
+    StartStateNotState,    // the starting state is no longer a state process
+    CycleGone,             // schedule only: the position's cycle row is gone
+    CycleDependencyLater,  // schedule only: the cycle's dependency runs only later
+    CycleDependencyAbsent, // schedule only: the cycle's dependency is not in the schedule
+    CycleDependencyGone,   // schedule only: the cycle's dependency no longer exists
+};
+
+struct Finding {
+    // The position the finding is shown at: a tCycleProcess key in a cycle's check, a
+    // tScheduleCycles key in a schedule's.
+    int positionKey = 0;
+    int row = 0;      // 0-based, in list order: the row of lbSelectedProcesses / lbSelectedCycles
+    int sequence = 0; // the position's stored sequence number
+    // Schedule check, process findings: the position inside that cycle (0 for the cycle's own).
+    int cyclePositionKey = 0;
+    int cycleSequence = 0;
+    Kind kind = Kind::ProcessGone;
+    // The names involved, the position's own first: the process (or cycle), then its
+    // dependency or starting state; for a loop, the whole loop back to the process. A row
+    // that is gone appears as "key N".
+    QStringList names;
+    QString text; // one line for a tooltip, the panel and the printed report
+};
+using Findings = QVector<Finding>;
+
+// In list order, several findings of one position together. One statement reads the
+// positions with their processes; one more per 500 processes that those name beyond the cycle
+// reads them with their dependency chains (none when the cycle holds all it names). The
+// order and the loops are then judged in one pass in memory.
+Findings checkCycle(Db& db, int cycleKey);
+// The same for many cycles at once (the printed reports), per 500 cycles. Cycles without
+// findings are not in the result.
+QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys);
+// In list order of the schedule's positions: one statement more than a cycle's, for the cycles.
+Findings checkSchedule(Db& db, int scheduleKey);
+QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys);
+
+// The cycles that hold the process at a position (each once, by name); positions whose cycle
+// is gone do not count.
+NamedKeys cyclesUsing(Db& db, int processKey);
+
+// The processes that need this one: as their dependency, as their starting state, or both.
+struct Dependent {
+    int key = 0;
+    QString name;
+    bool asDependency = false;
+    bool asStartState = false;
+};
+QVector<Dependent> dependents(Db& db, int processKey);
+
+// For every requirement of the version, how many processes name it (0 included). One statement.
+QHash<int, int> coverage(Db& db, int versionKey);
+
+} // namespace ChainCheck
