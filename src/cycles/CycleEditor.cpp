@@ -34,6 +34,8 @@ CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
+    TextLimit::attach(ui.txtCycleName);
+    TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
     connectHandlers();
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected
@@ -53,13 +55,7 @@ CycleEditor::~CycleEditor()
 void CycleEditor::connectHandlers()
 {
     connect(ui.txtCycleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] {
-        // The box holds at most 255 characters, as the column does; text the program shows is
-        // left whole.
-        if (!m_state.bRefreshing)
-            TextLimit::cutUserText(ui.txtCycleDesc, kDescriptionLimit);
-        markChanged(false);
-    });
+    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
@@ -69,6 +65,7 @@ void CycleEditor::connectHandlers()
     connect(ui.cbCycleFileLayout, &QComboBox::currentIndexChanged, this,
             &CycleEditor::layoutChanged);
 
+    ListFill::watchUserChoice(ui.lbCycleList);
     connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
     connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);
     connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
@@ -98,13 +95,18 @@ void CycleEditor::openCycle(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int key = ListFill::listKey(list, row);
+    // The cycle shown stays selected, found by its key; a new one has none.
+    const auto keepShown = [this, list] {
+        RefreshingGuard guard(m_state);
+        const int shown = m_state.bNewCycle ? 0 : m_state.iCurrentCycleKey;
+        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
+    };
+    if (!ListFill::isUserChoice(list))
+        return keepShown();
     // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
     // written into the cycle opened next.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel()) {
-        RefreshingGuard guard(m_state);
-        ListFill::selectAfterUserInput(list, m_state.iCycleListIndex);
-        return;
-    }
+    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+        return keepShown();
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
     ListFill::selectAfterUserInput(list, row);
@@ -143,8 +145,8 @@ void CycleEditor::openCycle(int row)
 
 void CycleEditor::showFields(const CycleStore::Cycle& c)
 {
-    TextLimit::showWhole(ui.txtCycleName, c.name);
-    ui.txtCycleDesc->setPlainText(c.description);
+    ui.txtCycleName->setText(c.name);
+    TextLimit::show(ui.txtCycleDesc, c.description);
     ListFill::select(ui.cbCycleStatus, ComboIndexByItemData(ui.cbCycleStatus, c.statusKey));
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, c.dependencyKey));
@@ -180,7 +182,7 @@ void CycleEditor::newCycle()
     if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtCycleName, QString());
+    ui.txtCycleName->clear();
     ui.txtCycleDesc->clear();
     ListFill::select(ui.cbCycleStatus,
                      ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));

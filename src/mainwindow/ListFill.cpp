@@ -1,6 +1,7 @@
 #include "mainwindow/ListFill.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QSignalBlocker>
@@ -100,6 +101,58 @@ void select(QComboBox* combo, int index)
 {
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(index);
+}
+
+namespace {
+constexpr const char* kToolkitMove = "toolkitMovesCurrent";
+
+class UserChoiceWatch : public QObject {
+public:
+    UserChoiceWatch(QListWidget* list)
+        : QObject(list)
+        , m_list(list)
+    {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            // A click gives the focus too, and then chooses the entry under the mouse.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+                m_list->setProperty(kToolkitMove, true);
+                QMetaObject::invokeMethod(
+                    m_list, [list = m_list] { list->setProperty(kToolkitMove, false); },
+                    Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            m_list->setProperty(kToolkitMove, false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QListWidget* m_list;
+};
+} // namespace
+
+void watchUserChoice(QListWidget* list)
+{
+    new UserChoiceWatch(list);
+}
+
+bool isUserChoice(const QListWidget* list)
+{
+    return !list->property(kToolkitMove).toBool();
 }
 
 void selectAfterUserInput(QListWidget* list, int row)

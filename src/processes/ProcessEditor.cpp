@@ -61,6 +61,8 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
         std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
     m_filter = std::make_unique<ProcessFilter>(main.globals(), m_state, ui);
+    TextLimit::attach(ui.txtProcessName);
+    TextLimit::attach(ui.txtProcessDesc, kDescriptionLimit);
     connectHandlers();
 }
 
@@ -69,16 +71,14 @@ ProcessEditor::~ProcessEditor() = default;
 void ProcessEditor::connectHandlers()
 {
     connect(ui.txtProcessName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] {
-        limitDescription();
-        markChanged(false);
-    });
+    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
     for (QComboBox* c : {ui.cbProcessRole, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessStatus, ui.cbProcessOwner, ui.cbProcessFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     for (QCheckBox* c : {ui.ckProcessManual, ui.ckProcessState})
         connect(c, &QCheckBox::clicked, this, [this] { markChanged(false); });
 
+    ListFill::watchUserChoice(ui.lbProcessList);
     connect(ui.lbProcessList, &QListWidget::currentRowChanged, this,
             &ProcessEditor::lbProcessList_Click);
     connect(ui.cmdNewProcessHeader, &QPushButton::clicked, this,
@@ -112,26 +112,26 @@ void ProcessEditor::markChanged(bool nameEdited)
         ui.cmdSaveProcessAs->setEnabled(true);
 }
 
-void ProcessEditor::limitDescription()
-{
-    // The user types or pastes at most 255 characters; text the program shows is left whole.
-    if (!m_state.bRefreshing)
-        TextLimit::cutUserText(ui.txtProcessDesc, kDescriptionLimit);
-}
-
 // ---- open ----
 
 void ProcessEditor::lbProcessList_Click(int row)
 {
     if (row < 0 || m_state.bRefreshing)
         return;
+    // The process shown stays selected, found by its key (a filter may have refilled the list);
+    // a new one has none.
+    const auto keepShown = [this] {
+        RefreshingGuard guard(m_state);
+        const int key = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
+        ListFill::selectAfterUserInput(ui.lbProcessList,
+                                       key > 0 ? ListFill::rowOfKey(ui.lbProcessList, key) : -1);
+    };
+    if (!ListFill::isUserChoice(ui.lbProcessList))
+        return keepShown();
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
-        if (m_main.ProcessExitCancel()) {
-            RefreshingGuard guard(m_state);
-            ListFill::selectAfterUserInput(ui.lbProcessList, m_state.iProcessListIndex);
-            return;
-        }
+        if (m_main.ProcessExitCancel())
+            return keepShown();
         // A save in between refilled the list, where a renamed process may have moved: open
         // the clicked process, not whichever now stands at its place.
         row = ListFill::rowOfKey(ui.lbProcessList, clicked);
@@ -161,8 +161,8 @@ void ProcessEditor::lbProcessList_Click(int row)
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)
 {
-    TextLimit::showWhole(ui.txtProcessName, p.name);
-    ui.txtProcessDesc->setPlainText(p.description);
+    ui.txtProcessName->setText(p.name);
+    TextLimit::show(ui.txtProcessDesc, p.description);
     selectByKey(ui.cbProcessRole, p.roleKey);
     selectByKey(ui.cbProcessStatus, p.statusKey);
     selectByKey(ui.cbProcessDependency, p.dependencyKey);
@@ -200,7 +200,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     if (m_main.ProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtProcessName, QString());
+    ui.txtProcessName->clear();
     ui.txtProcessDesc->clear();
     ListFill::select(ui.cbProcessRole, -1);
     ListFill::select(ui.cbProcessStatus,

@@ -28,6 +28,7 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
     connectChangeHandlers();
 
+    ListFill::watchUserChoice(ui.lbScheduleList);
     connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
             &ScheduleEditor::OpenSchedule);
     connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
@@ -55,6 +56,8 @@ ScheduleEditor::~ScheduleEditor()
 
 void ScheduleEditor::connectChangeHandlers()
 {
+    TextLimit::attach(ui.txtScheduleName);
+    TextLimit::attach(ui.txtScheduleDesc);
     connect(ui.txtScheduleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
     connect(ui.txtScheduleDesc, &QLineEdit::textEdited, this, [this] { markChanged(false); });
     connect(ui.cbScheduleStatus, &QComboBox::activated, this, [this] { markChanged(false); });
@@ -105,11 +108,17 @@ void ScheduleEditor::OpenSchedule(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int clicked = ListFill::listKey(ui.lbScheduleList, row);
-    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel()) {
+    // The schedule shown stays selected, found by its key; a new one has none.
+    const auto keepShown = [this] {
         RefreshingGuard guard(m_state);
-        ListFill::selectAfterUserInput(ui.lbScheduleList, m_state.iScheduleListIndex);
-        return;
-    }
+        QListWidget* list = ui.lbScheduleList;
+        const int shown = m_state.bNewSchedule ? 0 : m_state.iCurrentScheduleKey;
+        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
+    };
+    if (!ListFill::isUserChoice(ui.lbScheduleList))
+        return keepShown();
+    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel())
+        return keepShown();
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
     const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
@@ -122,8 +131,8 @@ void ScheduleEditor::OpenSchedule(int row)
     try {
         Db& repo = m_globals.repo();
         const ScheduleStore::Schedule s = ScheduleStore::read(repo, m_state.iCurrentScheduleKey);
-        TextLimit::showWhole(ui.txtScheduleName, s.name);
-        TextLimit::showWhole(ui.txtScheduleDesc, s.description.value_or(QStringLiteral(" ")));
+        ui.txtScheduleName->setText(s.name);
+        ui.txtScheduleDesc->setText(s.description.value_or(QStringLiteral(" ")));
         ListFill::select(ui.cbScheduleStatus,
                          ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
         m_keywords->fill(m_state.iCurrentScheduleKey);
@@ -143,8 +152,8 @@ void ScheduleEditor::NewSchedule()
     if (m_main.ScheduleExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtScheduleName, QString());
-    TextLimit::showWhole(ui.txtScheduleDesc, QString());
+    ui.txtScheduleName->clear();
+    ui.txtScheduleDesc->clear();
     ListFill::select(ui.cbScheduleStatus,
                      ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
     m_keywords->clearSelected();
