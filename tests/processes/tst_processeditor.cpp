@@ -29,6 +29,8 @@ private slots:
     }
 
     void saveNewStoresTheControls();
+    void noRecordSetIsStoredAsEmpty_data();
+    void noRecordSetIsStoredAsEmpty();
     void saveChecks_data();
     void saveChecks();
     void updateKeepsOwnNameAndStoresEdits();
@@ -126,6 +128,42 @@ void tst_processeditor::saveNewStoresTheControls()
     QCOMPARE(recordButtons(ui), QString("New,Delete,Info,Keywords"));
     QVERIFY(!page.state().bProcessChanged);
     QVERIFY(!page.state().bNewProcess);
+}
+
+void tst_processeditor::noRecordSetIsStoredAsEmpty_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("Save, layout None") << false << "None";
+    QTest::newRow("Save, layout without a record set") << false << "Customers";
+    QTest::newRow("Save As, layout None") << true << "None";
+    QTest::newRow("Save As, layout without a record set") << true << "Customers";
+}
+
+// "No record set" is empty text, never NULL, in the process and in the cycle positions made
+// from it.
+void tst_processeditor::noRecordSetIsStoredAsEmpty()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(QString, layout);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int record = repo.insert(
+        "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+    repo.insertTestData(record, "Zeta");
+    addProcess(repo, b.version, b.planning, "Source");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    if (saveAs)
+        page.open("Source");
+    page.typeName("Order entry");
+    page.choose(ui.cbProcessFileLayout, layout);
+    page.click(saveAs ? ui.cmdSaveProcessAs : ui.cmdSaveProcessHeader);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    const QVariant data =
+        repo.value("SELECT sProcessData FROM tProcess WHERE sProcessName = ?", {"Order entry"});
+    QVERIFY(!data.isNull());
+    QCOMPARE(data.toString(), QString(""));
 }
 
 void tst_processeditor::saveChecks_data()
