@@ -229,7 +229,9 @@ std::optional<QStringList> ReportComponent::build(int kind, const std::optional<
         return documents(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
                          &ReportBuilder::schedule, progress);
     default:
-        return QStringList{ReportBuilder::document(
-            ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey)))};
+        return ReportBuilder::requirements(
+            ReportStore::requirements(db, m_versionKey), [&progress](int done, int total) {
+                return progress.show(QStringLiteral("Laying out the report..."), done, total);
+            });
     }
 }
