@@ -10,6 +10,8 @@
 #include "data/Globals.h"
 #include "data/ListLookup.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/ReportChoice.h"
+#include "dialogs/ReportPrinter.h"
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -151,6 +154,27 @@ Result exportFile(const Context& c)
     return r;
 }
 
+// W10: the Print button of the Requirements tab, the whole version chosen, as a PDF file.
+Result printRequirements(const Context& c)
+{
+    auto w = openWindow(c);
+    const QString path = c.scratch + QStringLiteral("/requirements.pdf");
+    QFile::remove(path);
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    ReportChoice::Choice choice;
+    choice.scope = ReportChoice::Scope::All;
+    choice.output = ReportPrinter::Output::Pdf;
+    ReportChoice::setNextChoice(choice);
+    Clock clock(w->globals.repo());
+    w->form->requirementsPage().ui.cmdPrintRequirement->click();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Print"));
+    if (ReportPrinter::printed().size() != 1 || QFileInfo(path).size() == 0)
+        fail(QStringLiteral("Print: no PDF was written"));
+    return r;
+}
+
 // W7: a click on the cycle in the list of the Cycle tab, through the paint that shows it.
 Result openCycle(const Context& c)
 {
@@ -223,6 +247,8 @@ Result measure(Workloads::Id id, const Context& c)
         return exportFile(c);
     case Workloads::Id::W7:
         return openCycle(c);
+    case Workloads::Id::W10:
+        return printRequirements(c);
     default:
         return storeWorkload(id, c);
     }

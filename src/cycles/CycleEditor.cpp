@@ -131,7 +131,7 @@ void CycleEditor::openCycle(int row)
         m_keywords->fill(key);
         m_processes->showSequence(key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening Cycle : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
         m_state.bCycleChanged = false;
         return;
     }
@@ -230,12 +230,12 @@ void CycleEditor::SaveCycleHeader()
     m_state.bSaveSucceeded = false;
     const QString name = ui.txtCycleName->text();
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
         ui.txtCycleName->setFocus();
         return;
     }
     if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbCycleStatus->setFocus();
         return;
     }
@@ -244,7 +244,7 @@ void CycleEditor::SaveCycleHeader()
     try {
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey,
                                   m_state.iCurrentCycleKey)) {
-            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
             ui.txtCycleName->setFocus();
             return;
         }
@@ -261,7 +261,7 @@ void CycleEditor::SaveCycleHeader()
         t.commit();
         m_state.iCurrentCycleKey = key;
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Cycle : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Cycle : ") + e.message());
         return;
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
@@ -296,14 +296,14 @@ void CycleEditor::deleteCycle()
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + list->item(row)->text() +
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + list->item(row)->text() +
                       QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();
     try {
         if (const auto schedule = CycleStore::scheduleUsing(db, key)) {
-            Prompt::message(
+            Prompt::warning(
                 QStringLiteral("This Cycle is used in at least one Schedule (") + *schedule +
                 QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
             return;
@@ -312,7 +312,7 @@ void CycleEditor::deleteCycle()
         CycleStore::remove(db, key);
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting cycle: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;
     }
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
@@ -343,7 +343,7 @@ void CycleEditor::UpdateCycleStatus()
         CycleStore::setStatus(db, m_state.iCurrentCycleKey, kDevelopmentStatusKey);
         sp.release();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while updating cycle status: ") + e.message());
+        Prompt::error(QStringLiteral("Error while updating cycle status: ") + e.message());
         return;
     }
     ListFill::select(ui.cbCycleStatus,
@@ -359,7 +359,7 @@ void CycleEditor::dependencyChanged(int index)
     markChanged(false);
     if (!m_state.bNewCycle && index > 0 &&
         ui.cbCycleDependency->itemData(index).toInt() == m_state.iCurrentCycleKey) {
-        Prompt::message(QStringLiteral("A Cycle cannot be dependent on itself"));
+        Prompt::warning(QStringLiteral("A Cycle cannot be dependent on itself"));
         ListFill::select(ui.cbCycleDependency, -1);
     }
 }
@@ -375,7 +375,7 @@ void CycleEditor::layoutChanged(int index)
             BindingCombos::fillRecordSets(ui.cbCycleFileInstance, m_globals.testData(),
                                           ui.cbCycleFileLayout->itemData(index).toInt(), false);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
         return;
     }
     markChanged(false);
@@ -393,7 +393,7 @@ void CycleEditor::saveCycleAs()
     const int sourceKey = m_state.iCurrentCycleKey;
     const QString name = ui.txtCycleName->text();
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
         ui.txtCycleName->setFocus();
         return;
     }
@@ -402,15 +402,15 @@ void CycleEditor::saveCycleAs()
     try {
         // Any cycle of the version counts, the shown one included.
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
-            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
             return;
         }
     } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
+        Prompt::error(saveError + e.message());
         return;
     }
     if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbCycleStatus->setFocus();
         return;
     }
@@ -425,7 +425,7 @@ void CycleEditor::saveCycleAs()
                                      m_globals.CurrentUserKey, now);
         m_keywords->synchronise(copyKey);
     } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
+        Prompt::error(saveError + e.message());
         return;
     }
     try {
@@ -433,7 +433,7 @@ void CycleEditor::saveCycleAs()
             CycleStore::copySequence(db, sourceKey, copyKey);
         t->commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while copying Cycle Processes") + e.message());
+        Prompt::error(QStringLiteral("Error while copying Cycle Processes") + e.message());
         return;
     }
     refreshCycles();

@@ -106,7 +106,7 @@ void ReportComponent::Initialize(int versionKey)
 bool ReportComponent::fail(WaitCursor& wait, const QString& reason)
 {
     wait.pause();
-    Prompt::message(QStringLiteral("The report could not be printed: ") + reason);
+    Prompt::error(QStringLiteral("The report could not be printed: ") + reason);
     return false;
 }
 

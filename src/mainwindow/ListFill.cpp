@@ -113,31 +113,21 @@ public:
         , m_list(list)
     {
         list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            // A click gives the focus too, and then chooses the entry under the mouse.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
-                m_list->setProperty(kToolkitMove, true);
-                QMetaObject::invokeMethod(
-                    m_list, [list = m_list] { list->setProperty(kToolkitMove, false); },
-                    Qt::QueuedConnection);
-            }
-            break;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            m_list->setProperty(kToolkitMove, false);
-            break;
-        default:
-            break;
-        }
-        return false;
+        // A click gives the focus too, and then chooses the entry under the mouse.
+        if (watched != m_list || event->type() != QEvent::FocusIn ||
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        // The list takes the focus here, where the toolkit may make an entry current; the
+        // event is not delivered a second time.
+        m_list->setProperty(kToolkitMove, true);
+        static_cast<QObject*>(m_list)->event(event);
+        m_list->setProperty(kToolkitMove, false);
+        return true;
     }
 
 private:

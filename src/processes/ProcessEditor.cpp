@@ -147,7 +147,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         m_keywords->fill(m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
-        Prompt::message(QStringLiteral("Error while opening Process : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
         return;
     }
     m_state.bNewProcess = false;
@@ -235,12 +235,12 @@ void ProcessEditor::cmdNewProcessHeader_Click()
 bool ProcessEditor::headerIsComplete()
 {
     if (ui.txtProcessName->text().isEmpty()) {
-        Prompt::message(QStringLiteral("Process name cannot be blank"));
+        Prompt::warning(QStringLiteral("Process name cannot be blank"));
         ui.txtProcessName->setFocus();
         return false;
     }
     if (ui.cbProcessStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbProcessStatus->setFocus();
         return false;
     }
@@ -279,7 +279,7 @@ void ProcessEditor::SaveProcessHeader()
     try {
         if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
                                             m_state.iCurrentProcessKey)) {
-            Prompt::message(alreadyExists(h.name));
+            Prompt::warning(alreadyExists(h.name));
             ui.txtProcessName->setFocus();
             return;
         }
@@ -292,7 +292,7 @@ void ProcessEditor::SaveProcessHeader()
                                  g.CurrentUserKey, now);
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Process : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
     }
     m_state.bProcessChanged = false;
@@ -332,7 +332,7 @@ void ProcessEditor::cbProcessDependency_Click()
     const int index = ui.cbProcessDependency->currentIndex();
     if (!m_state.bNewProcess && index > 0 &&
         ui.cbProcessDependency->itemData(index).toInt() == m_state.iCurrentProcessKey) {
-        Prompt::message(QStringLiteral("A process cannot be dependent on itself"));
+        Prompt::warning(QStringLiteral("A process cannot be dependent on itself"));
         ListFill::select(ui.cbProcessDependency, -1);
     }
 }
@@ -352,7 +352,7 @@ void ProcessEditor::cbProcessFileLayout_Click()
                                                                   comboKey(layout), true));
         }
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing process file layout: ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing process file layout: ") + e.message());
         return;
     }
     m_state.bProcessChanged = true;
@@ -367,7 +367,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     if (row < 0)
         return;
     const QString name = ui.lbProcessList->item(row)->text();
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                       QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(ui.lbProcessList, row);
@@ -375,12 +375,12 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     Db& db = g.repo();
     try {
         if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
-            Prompt::message(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
+            Prompt::warning(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
                             QStringLiteral(") - you must remove it or delete the cycle(s) first"));
             return;
         }
         if (ProcessStore::isStateProcessOfVersion(db, key, g.CurrentVersionKey)) {
-            Prompt::message(QStringLiteral("This process is used as one of the state processes "
+            Prompt::warning(QStringLiteral("This process is used as one of the state processes "
                                            "defined for this Version and cannot be deleted"));
             return;
         }
@@ -389,7 +389,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         ProcessStore::remove(db, key);
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting process: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
     }
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
@@ -414,7 +414,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     QString prefix = QStringLiteral("Error while saving process As: ");
     try {
         if (ProcessStore::nameUsed(db, h.name)) {
-            Prompt::message(alreadyExists(h.name));
+            Prompt::warning(alreadyExists(h.name));
             ui.txtProcessName->setFocus();
             return;
         }
@@ -431,7 +431,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
         }
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(prefix + e.message());
+        Prompt::error(prefix + e.message());
         return;
     }
     m_state.bProcessChanged = false;

@@ -154,7 +154,7 @@ void RequirementsPage::RefreshRequirements()
             RequirementStore::load(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
                                    m_store);
         } catch (const DbError& e) {
-            Prompt::message(QStringLiteral("Error refreshing Requirements: ") + e.message());
+            Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
         }
     });
     m_combo->setEntries(m_store);
@@ -179,7 +179,7 @@ void RequirementsPage::SaveRequirements()
         RequirementStore::save(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
                                m_store);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Requirements: ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Requirements: ") + e.message());
         return;
     }
     // Reloading after the commit gives every entry its key and clears every mark.
@@ -195,11 +195,11 @@ bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
     m_state.bRequirementsChanged = true;
     const QString name = column == 0 ? text : m_store.GetValue(row, clsNameDescPair::FieldID);
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Requirement name cannot be blank"));
+        Prompt::warning(QStringLiteral("Requirement name cannot be blank"));
         return false;
     }
     if (!m_store.IsUnique(name, row)) {
-        Prompt::message(name + QStringLiteral(" already exists!"));
+        Prompt::warning(name + QStringLiteral(" already exists!"));
         return false;
     }
     return true;
@@ -267,7 +267,7 @@ bool RequirementsPage::deleteRow(int row)
         try {
             RequirementStore::remove(m_main.globals().repo(), key);
         } catch (const DbError& e) {
-            Prompt::message(QStringLiteral("Error removing Requirement: ") + e.message());
+            Prompt::error(QStringLiteral("Error removing Requirement: ") + e.message());
             return false;
         }
     }
@@ -302,7 +302,7 @@ void RequirementsPage::ImportRequirements()
         reader = RequirementsFileReader::open(*path);
     } catch (const FileError& e) {
         wait.pause();
-        Prompt::message(QStringLiteral("Error while initializing Requirement import: ") +
+        Prompt::error(QStringLiteral("Error while initializing Requirement import: ") +
                         e.message());
         return;
     }
@@ -320,7 +320,7 @@ void RequirementsPage::ImportRequirements()
     wait.pause();
     if (!result.error.isEmpty()) {
         // The reader may have gone past the failing row, so its tally would mislead.
-        Prompt::message(QStringLiteral("Error while Importing Requirements: ") + result.error);
+        Prompt::error(QStringLiteral("Error while Importing Requirements: ") + result.error);
         return;
     }
     if (result.cancelled)
@@ -349,8 +349,9 @@ void RequirementsPage::ExportRequirements()
         error = e.message();
     }
     wait.pause();
-    Prompt::message(error.isEmpty()
-                        ? QStringLiteral("The Requirements have been exported to tab delimited "
-                                         "text format in the file you selected")
-                        : QStringLiteral("Error while exporting Requirements: ") + error);
+    if (error.isEmpty())
+        Prompt::message(QStringLiteral("The Requirements have been exported to tab delimited "
+                                       "text format in the file you selected"));
+    else
+        Prompt::error(QStringLiteral("Error while exporting Requirements: ") + error);
 }

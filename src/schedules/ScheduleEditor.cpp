@@ -139,7 +139,7 @@ void ScheduleEditor::OpenSchedule(int row)
         m_cycles->showSequence(m_state.iCurrentScheduleKey);
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
-        Prompt::message(QStringLiteral("Error while opening Schedule : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
         return;
     }
     m_state.bNewSchedule = false;
@@ -174,12 +174,12 @@ bool ScheduleEditor::nameAndStatusGiven()
 {
     // Only the empty name is refused: a name of blanks is a name.
     if (ui.txtScheduleName->text().isEmpty()) {
-        Prompt::message(QStringLiteral("Schedule name cannot be blank"));
+        Prompt::warning(QStringLiteral("Schedule name cannot be blank"));
         ui.txtScheduleName->setFocus();
         return false;
     }
     if (ui.cbScheduleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbScheduleStatus->setFocus();
         return false;
     }
@@ -196,7 +196,7 @@ void ScheduleEditor::SaveSchedule()
     try {
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey,
                                      m_state.iCurrentScheduleKey)) {
-            Prompt::message(schedule.name +
+            Prompt::warning(schedule.name +
                             QStringLiteral(" already exists - please choose another name"));
             ui.txtScheduleName->setFocus();
             return;
@@ -213,7 +213,7 @@ void ScheduleEditor::SaveSchedule()
         t.commit();
         m_state.iCurrentScheduleKey = key;
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Schedule : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Schedule : ") + e.message());
         return;
     }
     m_keywords->clearSelected();
@@ -238,7 +238,7 @@ void ScheduleEditor::DeleteSchedule()
         return;
     const QString name = ui.lbScheduleList->item(row)->text();
     const int key = ListFill::listKey(ui.lbScheduleList, row);
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                       QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     try {
@@ -246,7 +246,7 @@ void ScheduleEditor::DeleteSchedule()
         ScheduleStore::remove(m_globals.repo(), key);
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting Schedule: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;
     }
     m_cycles->clear();
@@ -271,7 +271,7 @@ void ScheduleEditor::SaveScheduleAs()
     try {
         // Any schedule of the environment, the one shown included.
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
-            Prompt::message(schedule.name +
+            Prompt::warning(schedule.name +
                             QStringLiteral(" already exists - please choose another name"));
             return;
         }
@@ -285,7 +285,7 @@ void ScheduleEditor::SaveScheduleAs()
         ScheduleStore::copySequence(repo, sourceKey, copyKey);
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
+        Prompt::error((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
                                        : QStringLiteral("Error while saving Schedule As: ")) +
                         e.message());
         return;
@@ -315,6 +315,6 @@ void ScheduleEditor::UpdateScheduleStatus()
         ListFill::select(ui.cbScheduleStatus,
                          ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Development")));
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while updating Schedule status: ") + e.message());
+        Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
     }
 }

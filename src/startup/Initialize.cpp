@@ -138,17 +138,17 @@ bool OpenDatabases(Globals& g, StartupObserver* observer)
         found = steps.findUser(userId);
     } catch (const DbError& e) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("Could not open database: ") + e.message());
+        Prompt::error(QStringLiteral("Could not open database: ") + e.message());
         return false;
     } catch (const std::exception& e) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("Could not open database: ") +
+        Prompt::error(QStringLiteral("Could not open database: ") +
                         QString::fromLocal8Bit(e.what()));
         return false;
     }
     if (!found) {
         g.closeDatabases();
-        Prompt::message(QStringLiteral("User ID ") + userId +
+        Prompt::warning(QStringLiteral("User ID ") + userId +
                         QStringLiteral(" not found - exiting"));
         return false;
     }

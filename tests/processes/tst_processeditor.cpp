@@ -31,6 +31,7 @@ private slots:
     void saveNewStoresTheControls();
     void noRecordSetIsStoredAsEmpty_data();
     void noRecordSetIsStoredAsEmpty();
+    void messagesCarryTheirIcon();
     void saveChecks_data();
     void saveChecks();
     void updateKeepsOwnNameAndStoresEdits();
@@ -164,6 +165,39 @@ void tst_processeditor::noRecordSetIsStoredAsEmpty()
         repo.value("SELECT sProcessData FROM tProcess WHERE sProcessName = ?", {"Order entry"});
     QVERIFY(!data.isNull());
     QCOMPARE(data.toString(), QString(""));
+}
+
+// A refusal shows the warning icon, a failure the critical one, a question the question icon;
+// a delete confirmation has No as its default.
+void tst_processeditor::messagesCarryTheirIcon()
+{
+    using Prompt::Answer;
+    using Prompt::Icon;
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Old");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QTest::keyClicks(ui.txtProcessDesc, "no name");
+    page.click(ui.cmdSaveProcessHeader);
+    page.typeName("New one");
+    repo.failInsertsInto("tProcess");
+    page.click(ui.cmdSaveProcessHeader);
+    repo.clearFailures();
+    Prompt::setNextAnswer(Answer::No);
+    page.open("Old");
+    Prompt::setNextAnswer(Answer::No);
+    page.click(ui.cmdDeleteProcessHeader);
+    const QStringList asked = Prompt::asked();
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(asked[0], QString("Process name cannot be blank"));
+    QVERIFY2(asked[1].startsWith("Error while saving Process : "), qPrintable(asked[1]));
+    QCOMPARE(asked[2], QString("Save changes to this Process?"));
+    QCOMPARE(asked[3], QString("Are you sure you want to delete Old and all its steps?"));
+    QCOMPARE(Prompt::icons(),
+             QList<Icon>({Icon::Warning, Icon::Critical, Icon::Question, Icon::Question}));
+    QCOMPARE(Prompt::defaults(), QList<Answer>({Answer::Ok, Answer::Ok, Answer::Yes, Answer::No}));
+    QCOMPARE(repo.count("tProcess"), 1);
 }
 
 void tst_processeditor::saveChecks_data()
