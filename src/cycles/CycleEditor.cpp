@@ -296,8 +296,8 @@ void CycleEditor::deleteCycle()
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + list->item(row)->text() +
-                      QStringLiteral("?")) != Prompt::Answer::Yes)
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") +
+                              list->item(row)->text() + QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();

@@ -102,7 +102,7 @@ void CycleProcessesPage::chooseSourceVersion(int index)
         ListFill::list(ui.lbAvailableProcesses, entries);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing applications for Cycle Processes: ") +
-                        e.message());
+                      e.message());
     }
 }
 
@@ -253,7 +253,7 @@ void CycleProcessesPage::layoutChanged(int index)
                                           false);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing CycleProcess file layout: ") +
-                        e.message());
+                      e.message());
         return;
     }
     markPositionChanged();

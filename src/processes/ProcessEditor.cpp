@@ -368,7 +368,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         return;
     const QString name = ui.lbProcessList->item(row)->text();
     if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                      QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
+                              QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(ui.lbProcessList, row);
     Globals& g = m_main.globals();

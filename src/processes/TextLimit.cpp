@@ -112,12 +112,12 @@ void attach(QPlainTextEdit* box, int limit)
         // Only the removed parts are touched, so the user's undo history stays.
         QTextCursor edit(box->document());
         edit.beginEditBlock();
-        const qsizetype at =
-            fitEdit(text, cursor.position(), limiter->allowed(), [&edit](qsizetype start, qsizetype n) {
-                edit.setPosition(int(start));
-                edit.setPosition(int(start + n), QTextCursor::KeepAnchor);
-                edit.removeSelectedText();
-            });
+        const qsizetype at = fitEdit(text, cursor.position(), limiter->allowed(),
+                                     [&edit](qsizetype start, qsizetype n) {
+                                         edit.setPosition(int(start));
+                                         edit.setPosition(int(start + n), QTextCursor::KeepAnchor);
+                                         edit.removeSelectedText();
+                                     });
         edit.endEditBlock();
         if (at != cursor.position()) {
             cursor.setPosition(int(at));

@@ -7,19 +7,19 @@
 #include "mainwindow/ListFill.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
+#include "processes/TextLimit.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsFile.h"
 #include "requirements/RequirementsTransfer.h"
-#include "processes/TextLimit.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QStyledItemDelegate>
 #include <QProgressDialog>
+#include <QStyledItemDelegate>
 #include <optional>
 
 namespace {
@@ -303,7 +303,7 @@ void RequirementsPage::ImportRequirements()
     } catch (const FileError& e) {
         wait.pause();
         Prompt::error(QStringLiteral("Error while initializing Requirement import: ") +
-                        e.message());
+                      e.message());
         return;
     }
     RequirementsTransfer::ImportResult result;

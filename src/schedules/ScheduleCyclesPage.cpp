@@ -63,7 +63,7 @@ void ScheduleCyclesPage::chooseSourceVersion(int index)
                        ReferenceStore::cycles(m_globals.repo(), m_state.iScheduleSourceVerKey));
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing applications for schedule ") +
-                        e.message());
+                      e.message());
     }
 }
 
@@ -96,8 +96,8 @@ void ScheduleCyclesPage::insert(bool after)
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
         Prompt::error((after ? QStringLiteral("Error while appending Schedule Cycle: ")
-                               : QStringLiteral("Error while inserting Schedule Cycle: ")) +
-                        e.message());
+                             : QStringLiteral("Error while inserting Schedule Cycle: ")) +
+                      e.message());
     }
 }
 

@@ -239,7 +239,7 @@ void ScheduleEditor::DeleteSchedule()
     const QString name = ui.lbScheduleList->item(row)->text();
     const int key = ListFill::listKey(ui.lbScheduleList, row);
     if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                      QStringLiteral("?")) != Prompt::Answer::Yes)
+                              QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     try {
         Transaction t(m_globals.repo());
@@ -286,8 +286,8 @@ void ScheduleEditor::SaveScheduleAs()
         t.commit();
     } catch (const DbError& e) {
         Prompt::error((copyingCycles ? QStringLiteral("Error while copying Schedule Cycles")
-                                       : QStringLiteral("Error while saving Schedule As: ")) +
-                        e.message());
+                                     : QStringLiteral("Error while saving Schedule As: ")) +
+                      e.message());
         return;
     }
     m_main.RefreshSchedules();

@@ -143,7 +143,7 @@ bool OpenDatabases(Globals& g, StartupObserver* observer)
     } catch (const std::exception& e) {
         g.closeDatabases();
         Prompt::error(QStringLiteral("Could not open database: ") +
-                        QString::fromLocal8Bit(e.what()));
+                      QString::fromLocal8Bit(e.what()));
         return false;
     }
     if (!found) {

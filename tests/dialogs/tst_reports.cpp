@@ -13,8 +13,8 @@
 #include "schedules/ScheduleEditor.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -229,7 +229,8 @@ void tst_textlimits::pastedTextFits_data()
             << i << before << Emoji + "bc" << before + Emoji;
         QTest::addRow("%s emoji past the limit", Boxes[i].box)
             << i << before + "a" << Emoji << before + "a";
-        QTest::addRow("%s NUL", Boxes[i].box) << i << "ab" << Nul + "c" + Nul + "d" << "abcd";
+        QTest::addRow("%s NUL", Boxes[i].box) << i << "ab" << Nul + "c" + Nul + "d"
+                                              << "abcd";
     }
 }
 

@@ -477,7 +477,8 @@ void tst_requirementspage::cellsTakeCharacters_data()
     QTest::newRow("description, emoji at the limit")
         << 1 << QString(63, 'd') << emoji + "xy" << QString(63, 'd') + emoji;
     QTest::newRow("name, NUL") << 0 << "ab" << nul + "c" + nul << "abc";
-    QTest::newRow("description, NUL") << 1 << "ab" << nul + "c" << "abc";
+    QTest::newRow("description, NUL") << 1 << "ab" << nul + "c"
+                                      << "abc";
 }
 
 // Cells take what the import takes, in characters, never half of one, and no NULs.
