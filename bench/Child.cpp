@@ -169,7 +169,10 @@ Result printRequirements(const Context& c)
     Clock clock(w->globals.repo());
     w->form->requirementsPage().ui.cmdPrintRequirement->click();
     Result r = clock.stop();
-    requireNothingSaid(QStringLiteral("Print"));
+    // The file choice is all that is asked.
+    if (Prompt::asked() != QStringList{QStringLiteral("Save Report as PDF")})
+        fail(QStringLiteral("Print: the program said: ") +
+             Prompt::asked().join(QStringLiteral(" | ")));
     if (ReportPrinter::printed().size() != 1 || QFileInfo(path).size() == 0)
         fail(QStringLiteral("Print: no PDF was written"));
     return r;

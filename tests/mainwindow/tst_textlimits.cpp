@@ -127,8 +127,9 @@ void tst_textlimits::longStoredTextStaysWhole_data()
 {
     QTest::addColumn<int>("box");
     QTest::addColumn<int>("limit");
-    const int limits[] = {32, 255, 32, 255, 32, 255};
-    for (int i = 0; i < 6; ++i)
+    // The schedule's description column holds no more than its box (255 characters).
+    const int limits[] = {32, 255, 32, 255, 32};
+    for (int i = 0; i < 5; ++i)
         QTest::newRow(Boxes[i].box) << i << limits[i];
 }
 
