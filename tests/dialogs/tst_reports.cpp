@@ -787,15 +787,18 @@ void tst_reports::requirementsPrintStopsWhileLayingOut()
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("r.pdf"));
-    QVector<std::pair<QString, int>> asked;
+    // Cancel at the first sign of the layout: nothing is painted.
+    QStringList asked;
+    QList<int> totals;
     const int pages = ReportPrinter::paint(*parts, printer, {"Requirements Report", "v", "d"},
-                                           [&](const QString& label, int done, int) {
-                                               asked.push_back({label, done});
-                                               return asked.size() < 3;
+                                           [&](const QString& label, int, int total) {
+                                               asked << label;
+                                               totals << total;
+                                               return false;
                                            });
     QCOMPARE(pages, 0);
-    QCOMPARE(asked.size(), 3);
-    QCOMPARE(asked[2], std::make_pair(QString("Laying out the report..."), 2));
+    QCOMPARE(asked, QStringList{"Laying out the report..."});
+    QCOMPARE(totals, QList<int>{4});
 }
 
 TARSEL_TEST_MAIN(tst_reports)
