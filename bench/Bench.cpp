@@ -120,8 +120,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W4, Id::W5,
-                        Id::W6, Id::W8, Id::W9,  Id::W2, Id::W3};
+    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W4, Id::W5, Id::W6,
+                        Id::W8, Id::W9, Id::W2,  Id::W3, Id::W10};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -308,6 +308,8 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W11:
         seconds = script(c, QStringLiteral("w11.sql"), values);
+    case Id::W10:
+        seconds = Floor::requirementsPdf(repo, c.version, c.scratch + QStringLiteral("/floor.pdf"));
         break;
     }
     check(id, c, repo, kFloor);
@@ -515,6 +517,10 @@ double Bench::replaySelects(const QVector<SqlTrace::Statement>& statements, cons
 
 void Bench::before(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W10) {
+        addRequirementsUpTo(c, repo, kPrintedRequirements);
+        return;
+    }
     if (id != Id::W3)
         return;
     // The export needs the million requirements in the version: imported once, as the
@@ -531,10 +537,38 @@ void Bench::before(Id id, Context& c, Db& repo)
 
 void Bench::after(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W10) {
+        c.vars.insert(QStringLiteral("maxRequirement"), m_importedFrom);
+        removeImported(c, repo);
+        QFile::remove(c.scratch + QStringLiteral("/floor.pdf"));
+        QFile::remove(c.scratch + QStringLiteral("/requirements.pdf"));
+        return;
+    }
     if (id != Id::W3)
         return;
     c.vars.insert(QStringLiteral("maxRequirement"), m_importedFrom);
     removeImported(c, repo);
+}
+
+// The version's requirements made up to `total` with rows of the import's full lengths; the
+// rows added are removed again afterwards.
+void Bench::addRequirementsUpTo(Context& c, Db& repo, int total)
+{
+    m_importedFrom =
+        Values::intOr(repo.scalar(QStringLiteral("SELECT MAX(iRequirementKey) FROM tRequirement")));
+    const int held = Values::intOr(repo.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM tRequirement WHERE iRequirementAppVerKey = ?"),
+        {c.version}));
+    Transaction t(repo);
+    for (int i = held; i < total; ++i)
+        repo.execCached(QStringLiteral("INSERT INTO tRequirement (iRequirementAppVerKey, "
+                                       "sRequirementName, sRequirementDesc) VALUES (?, ?, ?)"),
+                        {c.version, QStringLiteral("PRINT-%1").arg(i, 26, 10, QLatin1Char('0')),
+                         QStringLiteral("Printed requirement %1 of the benchmark, described at "
+                                        "length")
+                             .arg(i, 6, 10, QLatin1Char('0'))});
+    t.commit();
+    vacuum(c, repo, QStringLiteral("tRequirement"));
 }
 
 void Bench::removeImported(Context& c, Db& repo)

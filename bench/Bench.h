@@ -59,11 +59,13 @@ private:
     double script(const Context& c, const QString& name, QVariantMap values);
     QVariantMap scriptValues(const Context& c) const;
     void removeImported(Context& c, Db& repo);
+    void addRequirementsUpTo(Context& c, Db& repo, int total);
+    static constexpr int kPrintedRequirements = 100000; // W10
     void vacuum(const Context& c, Db& repo, const QString& tables);
     QString log(const QString& name) const;
 
     Options m_options;
     Context m_sqlite; // the data set the SELECTs are captured on
     QVector<SqlTrace::Statement> m_startSelects, m_openSelects;
-    int m_importedFrom = 0; // W3: the requirement keys above this one were imported for it
+    int m_importedFrom = 0; // W3, W10: the requirement keys above this one were added for it
 };

@@ -13,12 +13,18 @@
 #include "cycles/CycleEditor.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
+#include "dialogs/ReportChoice.h"
+#include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
 #include "startup/Initialize.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -153,6 +159,30 @@ Result exportFile(const Context& c)
     return r;
 }
 
+// W10: the Print button of the Requirements tab, the whole version chosen, as a PDF file.
+Result printRequirements(const Context& c)
+{
+    auto w = openWindow(c);
+    const QString path = c.scratch + QStringLiteral("/requirements.pdf");
+    QFile::remove(path);
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    ReportChoice::Choice choice;
+    choice.scope = ReportChoice::Scope::All;
+    choice.output = ReportPrinter::Output::Pdf;
+    ReportChoice::setNextChoice(choice);
+    Clock clock(w->globals.repo());
+    w->form->requirementsPage().ui.cmdPrintRequirement->click();
+    Result r = clock.stop();
+    // The file choice is all that is asked.
+    if (Prompt::asked() != QStringList{QStringLiteral("Save Report as PDF")})
+        fail(QStringLiteral("Print: the program said: ") +
+             Prompt::asked().join(QStringLiteral(" | ")));
+    if (ReportPrinter::printed().size() != 1 || QFileInfo(path).size() == 0)
+        fail(QStringLiteral("Print: no PDF was written"));
+    return r;
+}
+
 // W7: a click on the cycle in the list of the Cycle tab, through the paint that shows it.
 Result openCycle(const Context& c)
 {
@@ -238,6 +268,8 @@ Result measure(Workloads::Id id, const Context& c)
         return exportFile(c);
     case Workloads::Id::W7:
         return openCycle(c);
+    case Workloads::Id::W10:
+        return printRequirements(c);
     default:
         return storeWorkload(id, c);
     }

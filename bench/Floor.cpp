@@ -2,9 +2,14 @@
 
 #include "Context.h"
 #include "Spawn.h"
+#include "data/Db.h"
 
 #include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -244,6 +249,38 @@ double sqliteShell(const QString& database, const QString& script, const QString
         Spawn::run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database}, o);
     requireSuccess(r, QStringLiteral("sqlite3"), logFile);
     return r.seconds;
+}
+
+} // namespace Floor
+
+namespace Floor {
+
+double requirementsPdf(Db& repo, int versionKey, const QString& path)
+{
+    const double start = Spawn::now();
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(96);
+    QPainter painter(&pdf);
+    const int line = painter.fontMetrics().height() + 6;
+    const int height = painter.viewport().height();
+    const int width = painter.viewport().width();
+    int y = line;
+    QSqlQuery q = repo.exec(QStringLiteral("SELECT sRequirementName, sRequirementDesc FROM "
+                                           "tRequirement WHERE iRequirementAppVerKey = ? "
+                                           "ORDER BY sRequirementName, iRequirementKey"),
+                            {versionKey});
+    while (q.next()) {
+        if (y > height - line) {
+            pdf.newPage();
+            y = line;
+        }
+        painter.drawText(0, y, q.value(0).toString());
+        painter.drawText(width / 3, y, q.value(1).toString());
+        y += line;
+    }
+    painter.end();
+    return Spawn::now() - start;
 }
 
 } // namespace Floor

@@ -5,11 +5,16 @@
 #include <QVariantMap>
 #include <QVector>
 
+class Db;
 struct Context;
 struct sqlite3;
 
 // The floor: the same work done the plain fast way, straight to the database engine.
 namespace Floor {
+
+// W10: the version's requirements read in name order and painted line by line into a PDF,
+// with no layout engine; returns the seconds taken.
+double requirementsPdf(Db& repo, int versionKey, const QString& path);
 
 // Floor scripts (bench/sql) are psql scripts that the SQLite runner below reads too: each
 // statement ends with ";" at a line end, or with "\gset" when its one row's columns become

@@ -14,6 +14,8 @@ const QVector<Workload>& all()
         {Id::W7, "W7", "open the large cycle", 2, 3, 0},
         {Id::W8, "W8", "insert into schedule, remove it", 2, 3, 0},
         {Id::W9, "W9", "Save As of the large cycle", 2, 3, 0},
+        // Held to a time, not to the floor: the PDF of 100,000 requirements in under 30 s.
+        {Id::W10, "W10", "print 100,000 requirements to PDF", 0, 0, 0},
         {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
     };
     return list;

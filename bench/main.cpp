@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -25,7 +26,10 @@ int main(int argc, char** argv)
     if (Child::isChild(argc, argv))
         return Child::main(argc, argv);
 
-    QCoreApplication app(argc, argv);
+    // The W10 floor paints text into a PDF, which needs fonts: a GUI application, off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarsel-bench"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -84,8 +88,7 @@ int main(int argc, char** argv)
         for (const QString& n : p.value(QStringLiteral("only")).split(QLatin1Char(','))) {
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
-                return usageError(
-                    QStringLiteral("no workload '%1' (W1 to W9, W11)").arg(n.trimmed()));
+                return usageError(QStringLiteral("no workload '%1' (W1 to W11)").arg(n.trimmed()));
             o.workloads << *id;
         }
     } else {

@@ -1,6 +1,7 @@
 #include "common/ListFill.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QSignalBlocker>
@@ -96,6 +97,48 @@ void select(QComboBox* combo, int index)
 {
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(index);
+}
+
+namespace {
+constexpr const char* kToolkitMove = "toolkitMovesCurrent";
+
+class UserChoiceWatch : public QObject {
+public:
+    UserChoiceWatch(QListWidget* list)
+        : QObject(list)
+        , m_list(list)
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A click gives the focus too, and then chooses the entry under the mouse.
+        if (watched != m_list || event->type() != QEvent::FocusIn ||
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        // The list takes the focus here, where the toolkit may make an entry current; the
+        // event is not delivered a second time.
+        m_list->setProperty(kToolkitMove, true);
+        static_cast<QObject*>(m_list)->event(event);
+        m_list->setProperty(kToolkitMove, false);
+        return true;
+    }
+
+private:
+    QListWidget* m_list;
+};
+} // namespace
+
+void watchUserChoice(QListWidget* list)
+{
+    new UserChoiceWatch(list);
+}
+
+bool isUserChoice(const QListWidget* list)
+{
+    return !list->property(kToolkitMove).toBool();
 }
 
 void selectAfterUserInput(QListWidget* list, int row)

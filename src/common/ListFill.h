@@ -29,4 +29,10 @@ void select(QComboBox* combo, int index);
 // the key moved to, which would undo a selection the handler put back (a cancelled open). So
 // the entry is selected again once that input is done, unless another entry became current.
 void selectAfterUserInput(QListWidget* list, int row);
+// A list whose current entry opens a record: the toolkit also makes an entry current by itself
+// (the first, when the list gets the focus from the keyboard or from a closing window such as
+// a cancelled question). Only a user's click or key press on the list chooses an entry; the
+// handler asks `isUserChoice` and puts the selection back otherwise.
+void watchUserChoice(QListWidget* list);
+bool isUserChoice(const QListWidget* list);
 } // namespace ListFill

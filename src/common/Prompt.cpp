@@ -13,6 +13,8 @@ struct Script {
     QQueue<Prompt::Answer> answers;
     QQueue<std::pair<QString, QString>> files; // path, chosen filter
     QStringList asked;
+    QList<Prompt::Icon> icons;
+    QList<Prompt::Answer> defaults;
     QStringList unexpected;
 };
 
@@ -33,10 +35,19 @@ QWidget* parentWindow()
     return QApplication::activeWindow();
 }
 
-Prompt::Answer scriptedAnswer(const QString& text, Prompt::Answer fallback)
+void recordAsked(const QString& text, Prompt::Icon icon, Prompt::Answer defaultAnswer)
 {
     Script& s = script();
     s.asked << text;
+    s.icons << icon;
+    s.defaults << defaultAnswer;
+}
+
+Prompt::Answer scriptedAnswer(const QString& text, Prompt::Answer fallback,
+                              Prompt::Answer defaultAnswer)
+{
+    Script& s = script();
+    recordAsked(text, Prompt::Icon::Question, defaultAnswer);
     if (s.answers.isEmpty()) {
         s.unexpected << text;
         qWarning() << "Unexpected prompt:" << text;
@@ -59,11 +70,34 @@ Prompt::Answer fromButton(int b)
     }
 }
 
+void show(const QString& text, Prompt::Icon icon)
+{
+    if (script().scripted) {
+        recordAsked(text, icon, Prompt::Answer::Ok);
+        return;
+    }
+    const QMessageBox::Icon shown = icon == Prompt::Icon::Critical  ? QMessageBox::Critical
+                                    : icon == Prompt::Icon::Warning ? QMessageBox::Warning
+                                                                    : QMessageBox::Information;
+    QMessageBox box(shown, title(), text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+Prompt::Answer ask(const QString& text, QMessageBox::StandardButtons buttons,
+                   Prompt::Answer defaultAnswer, Prompt::Answer fallback)
+{
+    if (script().scripted)
+        return scriptedAnswer(text, fallback, defaultAnswer);
+    return fromButton(QMessageBox::question(
+        parentWindow(), title(), text, buttons,
+        defaultAnswer == Prompt::Answer::No ? QMessageBox::No : QMessageBox::Yes));
+}
+
 std::optional<QString> scriptedFile(const QString& caption, const QString& filter,
                                     QString* selectedFilter)
 {
     Script& s = script();
-    s.asked << caption;
+    recordAsked(caption, Prompt::Icon::Question, Prompt::Answer::Ok);
     if (s.files.isEmpty()) {
         s.unexpected << caption;
         qWarning() << "Unexpected file choice:" << caption;
@@ -83,29 +117,33 @@ namespace Prompt {
 
 void message(const QString& text)
 {
-    Script& s = script();
-    if (s.scripted) {
-        s.asked << text;
-        return;
-    }
-    QMessageBox::information(parentWindow(), title(), text, QMessageBox::Ok);
+    show(text, Icon::Information);
+}
+
+void warning(const QString& text)
+{
+    show(text, Icon::Warning);
+}
+
+void error(const QString& text)
+{
+    show(text, Icon::Critical);
 }
 
 Answer yesNo(const QString& text)
 {
-    if (script().scripted)
-        return scriptedAnswer(text, Answer::No);
-    return fromButton(QMessageBox::question(parentWindow(), title(), text,
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes));
+    return ask(text, QMessageBox::Yes | QMessageBox::No, Answer::Yes, Answer::No);
 }
 
 Answer yesNoCancel(const QString& text)
 {
-    if (script().scripted)
-        return scriptedAnswer(text, Answer::Cancel);
-    return fromButton(QMessageBox::question(
-        parentWindow(), title(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-        QMessageBox::Yes));
+    return ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes,
+               Answer::Cancel);
+}
+
+Answer confirmDelete(const QString& text)
+{
+    return ask(text, QMessageBox::Yes | QMessageBox::No, Answer::No, Answer::No);
 }
 
 std::optional<QString> openFile(const QString& caption, const QString& folder,
@@ -153,6 +191,14 @@ QStringList asked()
 {
     return script().asked;
 }
+QList<Icon> icons()
+{
+    return script().icons;
+}
+QList<Answer> defaults()
+{
+    return script().defaults;
+}
 QStringList unexpected()
 {
     return script().unexpected;
@@ -168,6 +214,8 @@ void reset()
     s.answers.clear();
     s.files.clear();
     s.asked.clear();
+    s.icons.clear();
+    s.defaults.clear();
     s.unexpected.clear();
 }
 

@@ -10,10 +10,15 @@
 namespace Prompt {
 
 enum class Answer { Ok, Yes, No, Cancel };
+enum class Icon { Information, Warning, Critical, Question };
 
-void message(const QString& text);       // OK only
-Answer yesNo(const QString& text);       // Yes / No
-Answer yesNoCancel(const QString& text); // Yes / No / Cancel
+void message(const QString& text);       // OK only, for information
+void warning(const QString& text);       // OK only: what the user asked for was refused
+void error(const QString& text);         // OK only: an operation failed (database, file)
+Answer yesNo(const QString& text);       // Yes / No, Yes the default
+Answer yesNoCancel(const QString& text); // Yes / No / Cancel, Yes the default
+// Yes / No before a deletion: No is the default, so Enter deletes nothing.
+Answer confirmDelete(const QString& text);
 
 // File choice: the full path, or nullopt when the user cancelled. `filter` may offer several
 // filters separated by ";;"; `selectedFilter`, when given, is set to the one chosen.
@@ -31,8 +36,11 @@ void setScripted(bool on);
 bool isScripted();
 void setNextAnswer(Answer a);
 void setNextFileName(const QString& path, const QString& chosenFilter = QString());
-// Everything asked or shown since the last reset, in order, as its text.
+// Everything asked or shown since the last reset, in order, as its text; its icon and the
+// default answer (Ok for a message) in the same order.
 QStringList asked();
+QList<Icon> icons();
+QList<Answer> defaults();
 QStringList unexpected();
 int pendingAnswers();
 void reset();

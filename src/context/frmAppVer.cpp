@@ -64,7 +64,7 @@ void frmAppVer::load()
         for (const auto& v : filled)
             entries.push_back({v.versionKey, entryText(v)});
         ListFill::combo(ui.cbApps, entries);
-        Prompt::message(QStringLiteral("Error while refreshing Application list : ") + e.message());
+        Prompt::error(QStringLiteral("Error while refreshing Application list : ") + e.message());
     }
 }
 
@@ -79,7 +79,7 @@ void frmAppVer::selectionChanged()
         m_globals.CurrentAppKey = appKey;
         m_globals.CurrentAppVersionText = ui.cbApps->currentText();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing apps : ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing apps : ") + e.message());
     }
 }
 
@@ -87,7 +87,7 @@ void frmAppVer::okClicked()
 {
     if (ui.cbApps->currentIndex() < 0) {
         // An environment without versions: there is nothing to work on.
-        Prompt::message(QStringLiteral("There is no application version to choose in this test "
+        Prompt::warning(QStringLiteral("There is no application version to choose in this test "
                                        "environment. Choose Cancel to end Tarsel."));
         return;
     }
@@ -96,7 +96,7 @@ void frmAppVer::okClicked()
     try {
         appKey = ReferenceStore::appOfVersion(m_globals.repo(), versionKey);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing apps : ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing apps : ") + e.message());
         return;
     }
     m_globals.CurrentVersionKey = versionKey;

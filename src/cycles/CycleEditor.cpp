@@ -34,6 +34,8 @@ CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
+    TextLimit::attach(ui.txtCycleName);
+    TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
     connectHandlers();
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected
@@ -53,13 +55,7 @@ CycleEditor::~CycleEditor()
 void CycleEditor::connectHandlers()
 {
     connect(ui.txtCycleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] {
-        // The box holds at most 255 characters, as the column does; text the program shows is
-        // left whole.
-        if (!m_state.bRefreshing)
-            TextLimit::cutUserText(ui.txtCycleDesc, kDescriptionLimit);
-        markChanged(false);
-    });
+    connect(ui.txtCycleDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
@@ -69,6 +65,7 @@ void CycleEditor::connectHandlers()
     connect(ui.cbCycleFileLayout, &QComboBox::currentIndexChanged, this,
             &CycleEditor::layoutChanged);
 
+    ListFill::watchUserChoice(ui.lbCycleList);
     connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
     connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);
     connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
@@ -98,13 +95,18 @@ void CycleEditor::openCycle(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int key = ListFill::listKey(list, row);
+    // The cycle shown stays selected, found by its key; a new one has none.
+    const auto keepShown = [this, list] {
+        RefreshingGuard guard(m_state);
+        const int shown = m_state.bNewCycle ? 0 : m_state.iCurrentCycleKey;
+        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
+    };
+    if (!ListFill::isUserChoice(list))
+        return keepShown();
     // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
     // written into the cycle opened next.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel()) {
-        RefreshingGuard guard(m_state);
-        ListFill::selectAfterUserInput(list, m_state.iCycleListIndex);
-        return;
-    }
+    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+        return keepShown();
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
     ListFill::selectAfterUserInput(list, row);
@@ -130,7 +132,7 @@ void CycleEditor::openCycle(int row)
         m_keywords->fill(key);
         m_processes->showSequence(key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening Cycle : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
         m_state.bCycleChanged = false;
         return;
     }
@@ -144,8 +146,8 @@ void CycleEditor::openCycle(int row)
 
 void CycleEditor::showFields(const CycleStore::Cycle& c)
 {
-    TextLimit::showWhole(ui.txtCycleName, c.name);
-    ui.txtCycleDesc->setPlainText(c.description);
+    ui.txtCycleName->setText(c.name);
+    TextLimit::show(ui.txtCycleDesc, c.description);
     ListFill::select(ui.cbCycleStatus, ComboIndexByItemData(ui.cbCycleStatus, c.statusKey));
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, c.dependencyKey));
@@ -181,7 +183,7 @@ void CycleEditor::newCycle()
     if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtCycleName, QString());
+    ui.txtCycleName->clear();
     ui.txtCycleDesc->clear();
     ListFill::select(ui.cbCycleStatus,
                      ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));
@@ -229,12 +231,12 @@ void CycleEditor::SaveCycleHeader()
     m_state.bSaveSucceeded = false;
     const QString name = ui.txtCycleName->text();
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
         ui.txtCycleName->setFocus();
         return;
     }
     if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbCycleStatus->setFocus();
         return;
     }
@@ -243,7 +245,7 @@ void CycleEditor::SaveCycleHeader()
     try {
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey,
                                   m_state.iCurrentCycleKey)) {
-            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
             ui.txtCycleName->setFocus();
             return;
         }
@@ -285,7 +287,7 @@ void CycleEditor::SaveCycleHeader()
         m_openedName = name;
         m_state.iCurrentCycleKey = key;
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Cycle : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Cycle : ") + e.message());
         return;
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
@@ -322,7 +324,7 @@ void CycleEditor::reloadCycle()
         m_keywords->fill(key);
         m_processes->showSequence(key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening Cycle : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
     m_state.bCycleChanged = false;
@@ -343,21 +345,21 @@ void CycleEditor::deleteCycle()
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + list->item(row)->text() +
-                      QStringLiteral("?")) != Prompt::Answer::Yes)
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") +
+                              list->item(row)->text() + QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();
     try {
         if (const auto schedule = CycleStore::scheduleUsing(db, key)) {
-            Prompt::message(
+            Prompt::warning(
                 QStringLiteral("This Cycle is used in at least one Schedule (") + *schedule +
                 QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
             return;
         }
         CycleStore::deleteCycle(db, key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting cycle: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;
     }
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
@@ -386,7 +388,7 @@ void CycleEditor::UpdateCycleStatus()
     try {
         CycleStore::markInDevelopment(db, m_state.iCurrentCycleKey);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while updating cycle status: ") + e.message());
+        Prompt::error(QStringLiteral("Error while updating cycle status: ") + e.message());
         return;
     }
     ListFill::select(ui.cbCycleStatus,
@@ -402,7 +404,7 @@ void CycleEditor::dependencyChanged(int index)
     markChanged(false);
     if (!m_state.bNewCycle && index > 0 &&
         ui.cbCycleDependency->itemData(index).toInt() == m_state.iCurrentCycleKey) {
-        Prompt::message(QStringLiteral("A Cycle cannot be dependent on itself"));
+        Prompt::warning(QStringLiteral("A Cycle cannot be dependent on itself"));
         ListFill::select(ui.cbCycleDependency, -1);
     }
 }
@@ -418,7 +420,7 @@ void CycleEditor::layoutChanged(int index)
             BindingCombos::fillRecordSets(ui.cbCycleFileInstance, m_globals.testData(),
                                           ui.cbCycleFileLayout->itemData(index).toInt(), false);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
         return;
     }
     markChanged(false);
@@ -436,7 +438,7 @@ void CycleEditor::saveCycleAs()
     const int sourceKey = m_state.iCurrentCycleKey;
     const QString name = ui.txtCycleName->text();
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Cycle name cannot be blank"));
+        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
         ui.txtCycleName->setFocus();
         return;
     }
@@ -445,15 +447,15 @@ void CycleEditor::saveCycleAs()
     try {
         // Any cycle of the version counts, the shown one included.
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
-            Prompt::message(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
             return;
         }
     } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
+        Prompt::error(saveError + e.message());
         return;
     }
     if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbCycleStatus->setFocus();
         return;
     }
@@ -465,7 +467,7 @@ void CycleEditor::saveCycleAs()
     } catch (const SaveAsError& e) {
         const bool copyingProcesses =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::message(
+        Prompt::error(
             (copyingProcesses ? QStringLiteral("Error while copying Cycle Processes") : saveError) +
             e.message());
         return;

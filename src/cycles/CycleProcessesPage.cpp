@@ -101,8 +101,8 @@ void CycleProcessesPage::chooseSourceVersion(int index)
             entries.push_back({r.key, r.name});
         ListFill::list(ui.lbAvailableProcesses, entries);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing applications for Cycle Processes: ") +
-                        e.message());
+        Prompt::error(QStringLiteral("Error while changing applications for Cycle Processes: ") +
+                      e.message());
     }
 }
 
@@ -138,7 +138,7 @@ void CycleProcessesPage::insert(bool after)
         m_markDevelopment();
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(prefix + e.message());
+        Prompt::error(prefix + e.message());
         return;
     }
     // The list follows the table only once the table holds the change.
@@ -154,7 +154,7 @@ void CycleProcessesPage::insert(bool after)
     try {
         showInsertedBinding(position.binding);
     } catch (const DbError& e) {
-        Prompt::message(prefix + e.message());
+        Prompt::error(prefix + e.message());
     }
 }
 
@@ -192,7 +192,7 @@ void CycleProcessesPage::remove()
         m_markDevelopment();
         t.commit();
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while removing cycle process: ") + e.message());
+        Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
     {
@@ -233,7 +233,7 @@ void CycleProcessesPage::openPosition(int row)
             ListFill::select(recordSet, qMax(0, ComboIndexByText(recordSet, binding->recordSet)));
         }
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening cycle process: ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening cycle process: ") + e.message());
         return;
     }
     m_state.bCycleProcessChanged = false;
@@ -252,8 +252,8 @@ void CycleProcessesPage::layoutChanged(int index)
                                           ui.cbCycleProcessFileLayout->itemData(index).toInt(),
                                           false);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing CycleProcess file layout: ") +
-                        e.message());
+        Prompt::error(QStringLiteral("Error while changing CycleProcess file layout: ") +
+                      e.message());
         return;
     }
     markPositionChanged();
@@ -273,7 +273,7 @@ void CycleProcessesPage::SaveCycleProcess()
                 m_globals.repo(), ListFill::listKey(list, row),
                 BindingCombos::shown(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance));
         } catch (const DbError& e) {
-            Prompt::message(QStringLiteral("Error while saving Cycle Process: ") + e.message());
+            Prompt::error(QStringLiteral("Error while saving Cycle Process: ") + e.message());
             return;
         }
     }

@@ -165,8 +165,15 @@ void Db::fail(const QSqlQuery& q, const QString& sql)
 
 void Db::bindAll(QSqlQuery& q, const QVariantList& values)
 {
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
+    // Empty text is stored as "", never NULL, whichever store binds it: the drivers bind a
+    // null QString as NULL. A NULL on purpose is bound as an empty QVariant.
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.bindValue(i, QStringLiteral(""));
+        else
+            q.bindValue(i, v);
+    }
 }
 
 void Db::run(QSqlQuery& q, const QString& sql)

@@ -226,8 +226,8 @@ void TextStatement::bind(int index, const QVariant& value)
         m_values[index] = value;
         return;
     }
-    if (Values::isNull(value) ||
-        (value.typeId() == QMetaType::QString && value.toString().isNull())) {
+    // A null QString is empty text here too, as Db binds it; NULL is an empty QVariant.
+    if (Values::isNull(value) && value.typeId() != QMetaType::QString) {
         bindNull(index);
         return;
     }

@@ -18,7 +18,7 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
         }
     }
     if (!info) {
-        Prompt::message(name + QStringLiteral(" was deleted by another user."));
+        Prompt::warning(name + QStringLiteral(" was deleted by another user."));
         return Choice::KeepEditing;
     }
     switch (Prompt::yesNoCancel(name + QStringLiteral(" was changed by ") + info->modifiedBy +

@@ -170,36 +170,58 @@ QString schedule(const ReportStore::Schedule& s)
            check(s.findings);
 }
 
-QString requirements(const QVector<ReportStore::Requirement>& requirements)
+std::optional<QStringList> requirements(const QVector<ReportStore::Requirement>& requirements,
+                                        const std::function<bool(int done, int total)>& progress)
 {
-    QString html = QStringLiteral("<h1>Requirements</h1>");
-    QVector<QStringList> rows;
+    const QStringList headers{QStringLiteral("Requirement"), QStringLiteral("Description"),
+                              QStringLiteral("Processes")};
+    const int total = int(requirements.size());
+    QStringList parts;
     QStringList uncovered;
-    rows.reserve(requirements.size());
-    for (const ReportStore::Requirement& r : requirements) {
+    QString html = QStringLiteral("<h1>Requirements</h1>");
+    if (requirements.isEmpty())
+        html += none(QStringLiteral("This version has no requirements."));
+    QVector<QStringList> rows;
+    rows.reserve(RequirementsPart);
+    for (int i = 0; i < total; ++i) {
+        if (i % RequirementsPart == 0 && progress && !progress(i, total))
+            return std::nullopt;
+        const ReportStore::Requirement& r = requirements[i];
         rows.push_back({r.name, r.description,
                         r.processes.isEmpty() ? QStringLiteral("None")
                                               : r.processes.join(QStringLiteral(", "))});
         if (r.processes.isEmpty())
             uncovered << r.name;
+        if (rows.size() == RequirementsPart || i == total - 1) {
+            html += grid(headers, rows, false);
+            rows.clear();
+            if (i < total - 1) {
+                parts << document(html);
+                html.clear();
+            }
+        }
     }
-    if (rows.isEmpty())
-        html += none(QStringLiteral("This version has no requirements."));
-    else
-        html += grid({QStringLiteral("Requirement"), QStringLiteral("Description"),
-                      QStringLiteral("Processes")},
-                     rows, false);
     html += QStringLiteral("<h2>Coverage</h2>");
     const qsizetype covered = requirements.size() - uncovered.size();
     html += QStringLiteral("<p>%1 of %2 requirements are named by a process.</p>")
                 .arg(covered)
                 .arg(requirements.size());
-    if (uncovered.isEmpty())
-        return html;
-    html += QStringLiteral("<p>Requirements no process names:</p><ul>");
-    for (const QString& name : uncovered)
-        html += QStringLiteral("<li>") + esc(name) + QStringLiteral("</li>");
-    return html + QStringLiteral("</ul>");
+    if (!uncovered.isEmpty()) {
+        html += QStringLiteral("<p>Requirements no process names:</p>");
+        // A list item lays out much faster than a table row, but the list goes in parts too.
+        for (qsizetype i = 0; i < uncovered.size(); i += 4 * RequirementsPart) {
+            html += QStringLiteral("<ul>");
+            for (const QString& name : uncovered.mid(i, 4 * RequirementsPart))
+                html += QStringLiteral("<li>") + esc(name) + QStringLiteral("</li>");
+            html += QStringLiteral("</ul>");
+            if (i + 4 * RequirementsPart < uncovered.size()) {
+                parts << document(html);
+                html.clear();
+            }
+        }
+    }
+    parts << document(html);
+    return parts;
 }
 
 QString document(const QString& body)

@@ -193,7 +193,7 @@ void ReportComponent::Initialize(int versionKey)
 bool ReportComponent::fail(WaitCursor& wait, const QString& reason)
 {
     wait.pause();
-    Prompt::message(QStringLiteral("The report could not be printed: ") + reason);
+    Prompt::error(QStringLiteral("The report could not be printed: ") + reason);
     return false;
 }
 
@@ -301,7 +301,10 @@ std::optional<QStringList> ReportComponent::build(int kind, const std::optional<
         return documents(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
                          &ReportBuilder::schedule, progress);
     default:
-        return QStringList{ReportBuilder::document(
-            ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey)))};
+        return ReportBuilder::requirements(
+            ReportStore::requirements(db, m_versionKey), [progress](int done, int total) {
+                return !progress ||
+                       progress->show(QStringLiteral("Laying out the report..."), done, total);
+            });
     }
 }

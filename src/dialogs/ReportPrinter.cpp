@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
+#include <QtConcurrent>
 #include <memory>
 
 namespace ReportPrinter {
@@ -124,18 +126,30 @@ int paint(const QStringList& documents, QPrinter& printer, const PageFrame& fram
         painter.end();
         return 0;
     };
-
-    // First pass: how many pages each document takes, for "Page n of m".
-    QVector<int> counts;
-    counts.reserve(documents.size());
-    int pages = 0;
+    // First pass: how many pages each document takes, for "Page n of m". The documents are
+    // counted on the pool's threads, each document made and dropped on one thread (the printer
+    // is only read there, for its metrics).
     const QString layingOut = QStringLiteral("Laying out the report...");
-    for (qsizetype i = 0; i < documents.size(); ++i) {
-        if (progress && !progress(layingOut, int(i), int(documents.size())))
+    const int total = int(documents.size());
+    QFuture<int> counting = QtConcurrent::mapped(documents, [&printer, body](const QString& html) {
+        return layOut(html, printer, body)->pageCount();
+    });
+    // The progress moves, and Cancel is read, while the pool works.
+    for (;;) {
+        const bool finished = counting.isFinished();
+        if (progress && !progress(layingOut, counting.progressValue(), total)) {
+            counting.cancel();
+            counting.waitForFinished();
             return stop();
-        counts << layOut(documents[i], printer, body)->pageCount();
-        pages += counts.constLast();
+        }
+        if (finished)
+            break;
+        QThread::msleep(20);
     }
+    const QList<int> counts = counting.results();
+    int pages = 0;
+    for (int c : counts)
+        pages += c;
     if (pages == 0)
         return stop();
 

@@ -76,7 +76,7 @@ void frmPrintChoice::okClicked()
 {
     const ReportChoice::Choice c = choice();
     if (c.scope == ReportChoice::Scope::Chosen && c.keys.isEmpty()) {
-        Prompt::message(QStringLiteral("Select at least one %1 to print.").arg(m_offer.singular));
+        Prompt::warning(QStringLiteral("Select at least one %1 to print.").arg(m_offer.singular));
         ui.lbPrintRecords->setFocus();
         return;
     }

@@ -118,7 +118,7 @@ void frmRecordInfo::Fill()
         ui.lblModifiedBy->setText(info.modifiedBy);
         ui.lblDateModified->setText(InfoStore::dateText(info.modified));
     } catch (const DbError& e) {
-        Prompt::message(QLatin1String(texts(m_kind).errorPrefix) + e.message());
+        Prompt::error(QLatin1String(texts(m_kind).errorPrefix) + e.message());
         m_skipActivation = true;
     }
     m_filling = false;

@@ -26,7 +26,7 @@ std::function<void(frmAppVer&)>& versionDriver()
 
 void showError(const QString& prefix, const DbError& e)
 {
-    Prompt::message(prefix + e.message());
+    Prompt::error(prefix + e.message());
 }
 } // namespace
 
@@ -339,7 +339,7 @@ void refreshKeywords(Globals& g, QListWidget* list, const QString& prefix)
     try {
         ListFill::list(list, ReferenceStore::keywords(g.repo(), g.CurrentAppKey));
     } catch (const DbError& e) {
-        Prompt::message(prefix + e.message());
+        Prompt::error(prefix + e.message());
     }
 }
 } // namespace

@@ -113,7 +113,7 @@ void KeywordLists::addProcess(int processKey)
         appendEntry(m_selected, entry->text(), relKey);
         removeEntry(m_available, row);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while adding process keyword: ") + e.message());
+        Prompt::error(QStringLiteral("Error while adding process keyword: ") + e.message());
     }
 }
 
@@ -130,7 +130,7 @@ void KeywordLists::removeProcess()
         appendEntry(m_available, entry->text(), keywordKey);
         removeEntry(m_selected, row);
     } catch (const DbError& e) {
-        Prompt::message(removeErrorPrefix(m_owner) + e.message());
+        Prompt::error(removeErrorPrefix(m_owner) + e.message());
     }
 }
 
@@ -165,7 +165,7 @@ void KeywordLists::removeFromRecord(int ownerKey)
         if (m_recordChanged)
             m_recordChanged();
     } catch (const DbError& e) {
-        Prompt::message(removeErrorPrefix(m_owner) + e.message());
+        Prompt::error(removeErrorPrefix(m_owner) + e.message());
     }
 }
 

@@ -62,6 +62,8 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
         std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
     m_filter = std::make_unique<ProcessFilter>(main.globals(), m_state, ui);
+    TextLimit::attach(ui.txtProcessName);
+    TextLimit::attach(ui.txtProcessDesc, kDescriptionLimit);
     connectHandlers();
 }
 
@@ -70,16 +72,14 @@ ProcessEditor::~ProcessEditor() = default;
 void ProcessEditor::connectHandlers()
 {
     connect(ui.txtProcessName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
-    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] {
-        limitDescription();
-        markChanged(false);
-    });
+    connect(ui.txtProcessDesc, &QPlainTextEdit::textChanged, this, [this] { markChanged(false); });
     for (QComboBox* c : {ui.cbProcessRole, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessStatus, ui.cbProcessOwner, ui.cbProcessFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     for (QCheckBox* c : {ui.ckProcessManual, ui.ckProcessState})
         connect(c, &QCheckBox::clicked, this, [this] { markChanged(false); });
 
+    ListFill::watchUserChoice(ui.lbProcessList);
     connect(ui.lbProcessList, &QListWidget::currentRowChanged, this,
             &ProcessEditor::lbProcessList_Click);
     connect(ui.cmdNewProcessHeader, &QPushButton::clicked, this,
@@ -113,26 +113,26 @@ void ProcessEditor::markChanged(bool nameEdited)
         ui.cmdSaveProcessAs->setEnabled(true);
 }
 
-void ProcessEditor::limitDescription()
-{
-    // The user types or pastes at most 255 characters; text the program shows is left whole.
-    if (!m_state.bRefreshing)
-        TextLimit::cutUserText(ui.txtProcessDesc, kDescriptionLimit);
-}
-
 // ---- open ----
 
 void ProcessEditor::lbProcessList_Click(int row)
 {
     if (row < 0 || m_state.bRefreshing)
         return;
+    // The process shown stays selected, found by its key (a filter may have refilled the list);
+    // a new one has none.
+    const auto keepShown = [this] {
+        RefreshingGuard guard(m_state);
+        const int key = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
+        ListFill::selectAfterUserInput(ui.lbProcessList,
+                                       key > 0 ? ListFill::rowOfKey(ui.lbProcessList, key) : -1);
+    };
+    if (!ListFill::isUserChoice(ui.lbProcessList))
+        return keepShown();
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
-        if (m_main.ProcessExitCancel()) {
-            RefreshingGuard guard(m_state);
-            ListFill::selectAfterUserInput(ui.lbProcessList, m_state.iProcessListIndex);
-            return;
-        }
+        if (m_main.ProcessExitCancel())
+            return keepShown();
         // A save in between refilled the list, where a renamed process may have moved: open
         // the clicked process, not whichever now stands at its place.
         row = ListFill::rowOfKey(ui.lbProcessList, clicked);
@@ -152,7 +152,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         m_keywords->fill(m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
-        Prompt::message(QStringLiteral("Error while opening Process : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
         return;
     }
     m_state.bNewProcess = false;
@@ -166,8 +166,8 @@ void ProcessEditor::lbProcessList_Click(int row)
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)
 {
-    TextLimit::showWhole(ui.txtProcessName, p.name);
-    ui.txtProcessDesc->setPlainText(p.description);
+    ui.txtProcessName->setText(p.name);
+    TextLimit::show(ui.txtProcessDesc, p.description);
     selectByKey(ui.cbProcessRole, p.roleKey);
     selectByKey(ui.cbProcessStatus, p.statusKey);
     selectByKey(ui.cbProcessDependency, p.dependencyKey);
@@ -205,7 +205,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     if (m_main.ProcessExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtProcessName, QString());
+    ui.txtProcessName->clear();
     ui.txtProcessDesc->clear();
     ListFill::select(ui.cbProcessRole, -1);
     ListFill::select(ui.cbProcessStatus,
@@ -240,12 +240,12 @@ void ProcessEditor::cmdNewProcessHeader_Click()
 bool ProcessEditor::headerIsComplete()
 {
     if (ui.txtProcessName->text().isEmpty()) {
-        Prompt::message(QStringLiteral("Process name cannot be blank"));
+        Prompt::warning(QStringLiteral("Process name cannot be blank"));
         ui.txtProcessName->setFocus();
         return false;
     }
     if (ui.cbProcessStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbProcessStatus->setFocus();
         return false;
     }
@@ -284,7 +284,7 @@ void ProcessEditor::SaveProcessHeader()
     try {
         if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
                                             m_state.iCurrentProcessKey)) {
-            Prompt::message(alreadyExists(h.name));
+            Prompt::warning(alreadyExists(h.name));
             ui.txtProcessName->setFocus();
             return;
         }
@@ -319,7 +319,7 @@ void ProcessEditor::SaveProcessHeader()
             }
         }
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Process : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
     }
     m_state.bProcessChanged = false;
@@ -342,7 +342,7 @@ void ProcessEditor::reloadProcess()
         m_openedName = p.name;
         m_keywords->fill(m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening Process : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
     m_state.bProcessChanged = false;
@@ -380,7 +380,7 @@ void ProcessEditor::cbProcessDependency_Click()
     const int index = ui.cbProcessDependency->currentIndex();
     if (!m_state.bNewProcess && index > 0 &&
         ui.cbProcessDependency->itemData(index).toInt() == m_state.iCurrentProcessKey) {
-        Prompt::message(QStringLiteral("A process cannot be dependent on itself"));
+        Prompt::warning(QStringLiteral("A process cannot be dependent on itself"));
         ListFill::select(ui.cbProcessDependency, -1);
     }
 }
@@ -400,7 +400,7 @@ void ProcessEditor::cbProcessFileLayout_Click()
                                                                   comboKey(layout), true));
         }
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing process file layout: ") + e.message());
+        Prompt::error(QStringLiteral("Error while changing process file layout: ") + e.message());
         return;
     }
     m_state.bProcessChanged = true;
@@ -415,27 +415,27 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     if (row < 0)
         return;
     const QString name = ui.lbProcessList->item(row)->text();
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
-                      QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                              QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(ui.lbProcessList, row);
     Globals& g = m_main.globals();
     Db& db = g.repo();
     try {
         if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
-            Prompt::message(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
+            Prompt::warning(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
                             QStringLiteral(") - you must remove it or delete the cycle(s) first"));
             return;
         }
         if (ProcessStore::isStateProcessOfVersion(db, key, g.CurrentVersionKey)) {
-            Prompt::message(QStringLiteral("This process is used as one of the state processes "
+            Prompt::warning(QStringLiteral("This process is used as one of the state processes "
                                            "defined for this Version and cannot be deleted"));
             return;
         }
         WaitCursor wait;
         ProcessStore::deleteProcess(db, key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting process: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
     }
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
@@ -460,7 +460,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     const QString saveError = QStringLiteral("Error while saving process As: ");
     try {
         if (ProcessStore::nameUsed(db, h.name)) {
-            Prompt::message(alreadyExists(h.name));
+            Prompt::warning(alreadyExists(h.name));
             ui.txtProcessName->setFocus();
             return;
         }
@@ -471,10 +471,10 @@ void ProcessEditor::cmdSaveProcessAs_Click()
             e.step() == SaveAsStep::Contents   ? QStringLiteral("Error while copying steps: ")
             : e.step() == SaveAsStep::Keywords ? QStringLiteral("Error while copying Keywords: ")
                                                : saveError;
-        Prompt::message(prefix + e.message());
+        Prompt::error(prefix + e.message());
         return;
     } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
+        Prompt::error(saveError + e.message());
         return;
     }
     m_state.bProcessChanged = false;

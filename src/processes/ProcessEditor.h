@@ -30,7 +30,6 @@ public:
 private:
     void connectHandlers();
     void markChanged(bool nameEdited);
-    void limitDescription();
 
     void lbProcessList_Click(int row);
     void showProcess(const ProcessStore::Stored& p);

@@ -76,6 +76,6 @@ void ProcessFilter::showProcesses(const std::function<NamedKeys()>& query)
     try {
         ListFill::list(ui.lbProcessList, query());
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while setting user filter : ") + e.message());
+        Prompt::error(QStringLiteral("Error while setting user filter : ") + e.message());
     }
 }

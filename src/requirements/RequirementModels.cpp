@@ -91,6 +91,18 @@ void RequirementComboModel::setEntries(const clsNameDescPair& store)
     endResetModel();
 }
 
+void RequirementComboModel::removeKey(int key)
+{
+    for (int i = 0; i < m_entries.Count(); ++i) {
+        if (m_entries.KeyOf(i) == key) {
+            beginRemoveRows(QModelIndex(), i + 1, i + 1);
+            m_entries.Remove(i);
+            endRemoveRows();
+            return;
+        }
+    }
+}
+
 int RequirementComboModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_entries.Count() + 1;

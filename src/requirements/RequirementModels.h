@@ -38,13 +38,16 @@ private:
 
 // cbProcessRequirement: "None" with key 0, then the requirements as they were last loaded,
 // each with its key in Qt::UserRole. It holds its own copy of the store, shared until the
-// grid changes it, so unsaved grid edits never show up as choices.
+// grid changes it, so unsaved grid edits never show up as choices; a deletion, which the grid
+// stores at once, does.
 class RequirementComboModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
 
     void setEntries(const clsNameDescPair& store);
+    // A requirement deleted from the repository is no choice any more.
+    void removeKey(int key);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -1,5 +1,7 @@
 #include "requirements/RequirementsFile.h"
 
+#include "common/TextLimit.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -58,22 +60,6 @@ bool decodeUtf8(const char* bytes, int length, QString& out)
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     out = decoder.decode(QByteArrayView(bytes, length));
     return !decoder.hasError();
-}
-
-// The first `n` characters (code points, not UTF-16 units); `cut` is set when more followed.
-QString leftChars(const QString& s, int n, bool& cut)
-{
-    if (s.size() <= n)
-        return s;
-    qsizetype units = 0;
-    for (int chars = 0; chars < n && units < s.size(); ++chars) {
-        const bool pair = s.at(units).isHighSurrogate() && units + 1 < s.size() &&
-                          s.at(units + 1).isLowSurrogate();
-        units += pair ? 2 : 1;
-    }
-    if (units < s.size())
-        cut = true;
-    return s.left(units);
 }
 
 } // namespace
@@ -174,8 +160,8 @@ bool RequirementsSource::finishRecord(Record& out, qint64 line, bool lostNul)
             nameText = fromCp1252(name.bytes, name.length);
             descText = fromCp1252(desc.bytes, desc.length);
         }
-        nameText = leftChars(nameText, RequirementsFile::NameLength, cut);
-        descText = leftChars(descText, RequirementsFile::DescLength, cut);
+        nameText = TextLimit::leftChars(nameText, RequirementsFile::NameLength, &cut);
+        descText = TextLimit::leftChars(descText, RequirementsFile::DescLength, &cut);
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         name.length = int(encoder.appendToBuffer(name.bytes, nameText) - name.bytes);
         desc.length = int(encoder.appendToBuffer(desc.bytes, descText) - desc.bytes);

@@ -3,19 +3,23 @@
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
+#include "common/TextLimit.h"
 #include "common/WaitCursor.h"
 #include "data/Globals.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
+#include "requirements/RequirementsFile.h"
 #include "requirements/RequirementsTransfer.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressDialog>
+#include <QStyledItemDelegate>
 #include <optional>
 
 namespace {
@@ -51,6 +55,22 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// Cells take what the import takes: names of 32 characters, descriptions of 64, no NULs.
+class CellLimits : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            TextLimit::attach(line, index.column() == clsNameDescPair::FieldID
+                                        ? RequirementsFile::NameLength
+                                        : RequirementsFile::DescLength);
+        return editor;
+    }
+};
+
 // One question for every row another user changed or deleted since the grid loaded it.
 QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
 {
@@ -80,6 +100,7 @@ RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
         });
     QTableView* grid = ui.TDBGridRequirements;
     grid->setModel(m_grid.get());
+    grid->setItemDelegate(new CellLimits(grid));
     grid->setColumnWidth(0, 240);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
@@ -130,7 +151,7 @@ void RequirementsPage::RefreshRequirements()
             RequirementStore::load(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
                                    m_store);
         } catch (const DbError& e) {
-            Prompt::message(QStringLiteral("Error refreshing Requirements: ") + e.message());
+            Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
         }
     });
     m_combo->setEntries(m_store);
@@ -169,7 +190,7 @@ void RequirementsPage::SaveRequirements()
                                            : RequirementStore::Resolution::KeepTheirs);
         }
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Requirements: ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Requirements: ") + e.message());
         return;
     }
     // Reloading after the commit gives every entry its key and clears every mark.
@@ -190,11 +211,11 @@ bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
                               m_store.GetValue(row, clsNameDescPair::FieldDesc)});
     const QString name = column == 0 ? text : m_store.GetValue(row, clsNameDescPair::FieldID);
     if (name.isEmpty()) {
-        Prompt::message(QStringLiteral("Requirement name cannot be blank"));
+        Prompt::warning(QStringLiteral("Requirement name cannot be blank"));
         return false;
     }
     if (!m_store.IsUnique(name, row)) {
-        Prompt::message(name + QStringLiteral(" already exists!"));
+        Prompt::warning(name + QStringLiteral(" already exists!"));
         return false;
     }
     return true;
@@ -202,29 +223,81 @@ bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
 
 bool RequirementsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui.TDBGridRequirements && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteCurrentRow();
+    QTableView* grid = ui.TDBGridRequirements;
+    if (watched != grid || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete) {
+        deleteSelectedRows();
         return true;
     }
+    // Tab goes round the cells; from the last one, or with Ctrl from any, it leaves the grid
+    // for the buttons (Shift+Tab from the first one for what stands before it).
+    const QModelIndex current = grid->currentIndex();
+    const QAbstractItemModel* model = grid->model();
+    if (key->key() == Qt::Key_Tab &&
+        ((key->modifiers() & Qt::ControlModifier) ||
+         (current.row() == model->rowCount() - 1 && current.column() == model->columnCount() - 1)))
+        return leaveGrid(true);
+    if (key->key() == Qt::Key_Backtab &&
+        ((key->modifiers() & Qt::ControlModifier) || (current.row() <= 0 && current.column() <= 0)))
+        return leaveGrid(false);
     return QWidget::eventFilter(watched, event);
 }
 
-void RequirementsPage::deleteCurrentRow()
+bool RequirementsPage::leaveGrid(bool forward)
 {
-    const int row = ui.TDBGridRequirements->currentIndex().row();
-    if (row < 0 || m_grid->isAddLine(row))
-        return;
-    // A stored row goes at once, by its key: an import may have made several of one name.
-    if (!m_store.IsNew(row)) {
-        try {
-            RequirementStore::remove(m_main.globals().repo(), m_store.KeyOf(row));
-        } catch (const DbError& e) {
-            Prompt::message(QStringLiteral("Error removing Requirement: ") + e.message());
+    QWidget* grid = ui.TDBGridRequirements;
+    QWidget* w = grid;
+    do {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    } while (w != grid && (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
+                           !w->isEnabled() || grid->isAncestorOf(w)));
+    if (w != grid)
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void RequirementsPage::deleteSelectedRows()
+{
+    // Rows the user selected as rows (by their headers): a cell or a whole column selected
+    // deletes nothing. From the bottom up, so the positions still to go stay valid.
+    QList<int> rows;
+    const QModelIndexList selected = ui.TDBGridRequirements->selectionModel()->selectedRows();
+    for (const QModelIndex& i : selected)
+        rows << i.row();
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        if (!deleteRow(row))
             return;
+    }
+}
+
+bool RequirementsPage::deleteRow(int row)
+{
+    if (row < 0 || m_grid->isAddLine(row))
+        return true;
+    // A stored row goes at once, by its key: an import may have made several of one name.
+    const int key = m_store.IsNew(row) ? 0 : m_store.KeyOf(row);
+    if (key != 0) {
+        try {
+            RequirementStore::remove(m_main.globals().repo(), key);
+        } catch (const DbError& e) {
+            Prompt::error(QStringLiteral("Error removing Requirement: ") + e.message());
+            return false;
         }
     }
     m_grid->removeEntry(row);
+    if (key != 0 && m_combo) {
+        // The process editor offers it no more; a process showing it now shows none.
+        QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
+        const int selectedKey = combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+        m_combo->removeKey(key);
+        ListFill::select(combo, selectedKey < 0 || selectedKey == key
+                                    ? -1
+                                    : ComboIndexByItemData(combo, selectedKey));
+    }
+    return true;
 }
 
 // ---- import and export ----
@@ -247,8 +320,8 @@ void RequirementsPage::ImportRequirements()
             RequirementsTransfer::openReader(*path, RequirementsTransfer::formatOf(*path, filter));
     } catch (const FileError& e) {
         wait.pause();
-        Prompt::message(QStringLiteral("Error while initializing Requirement import: ") +
-                        e.message());
+        Prompt::error(QStringLiteral("Error while initializing Requirement import: ") +
+                      e.message());
         return;
     }
     RequirementsTransfer::ImportResult result;
@@ -265,7 +338,7 @@ void RequirementsPage::ImportRequirements()
     wait.pause();
     if (!result.error.isEmpty()) {
         // The reader may have gone past the failing row, so its tally would mislead.
-        Prompt::message(QStringLiteral("Error while Importing Requirements: ") + result.error);
+        Prompt::error(QStringLiteral("Error while Importing Requirements: ") + result.error);
         return;
     }
     if (result.cancelled)
@@ -296,7 +369,8 @@ void RequirementsPage::ExportRequirements()
         error = e.message();
     }
     wait.pause();
-    Prompt::message(error.isEmpty()
-                        ? RequirementsTransfer::exportedText(format)
-                        : QStringLiteral("Error while exporting Requirements: ") + error);
+    if (error.isEmpty())
+        Prompt::message(RequirementsTransfer::exportedText(format));
+    else
+        Prompt::error(QStringLiteral("Error while exporting Requirements: ") + error);
 }

@@ -36,7 +36,9 @@ protected:
 
 private:
     bool beforeColUpdate(int row, int column, const QString& text);
-    void deleteCurrentRow();
+    void deleteSelectedRows();
+    bool deleteRow(int row); // false when it failed (and said so)
+    bool leaveGrid(bool forward);
     void commitPendingEdit();
     void useComboModel();
 

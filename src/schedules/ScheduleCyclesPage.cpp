@@ -62,8 +62,8 @@ void ScheduleCyclesPage::chooseSourceVersion(int index)
         ListFill::list(ui.lbAvailableCycles,
                        ReferenceStore::cycles(m_globals.repo(), m_state.iScheduleSourceVerKey));
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while changing applications for schedule ") +
-                        e.message());
+        Prompt::error(QStringLiteral("Error while changing applications for schedule ") +
+                      e.message());
     }
 }
 
@@ -95,9 +95,9 @@ void ScheduleCyclesPage::insert(bool after)
         ListFill::select(ui.lbSelectedCycles, position);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
-        Prompt::message((after ? QStringLiteral("Error while appending Schedule Cycle: ")
-                               : QStringLiteral("Error while inserting Schedule Cycle: ")) +
-                        e.message());
+        Prompt::error((after ? QStringLiteral("Error while appending Schedule Cycle: ")
+                             : QStringLiteral("Error while inserting Schedule Cycle: ")) +
+                      e.message());
     }
 }
 
@@ -123,6 +123,6 @@ void ScheduleCyclesPage::remove()
         ListFill::select(ui.lbSelectedCycles, row - 1);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
-        Prompt::message(QStringLiteral("Error while removing schedule cycle: ") + e.message());
+        Prompt::error(QStringLiteral("Error while removing schedule cycle: ") + e.message());
     }
 }

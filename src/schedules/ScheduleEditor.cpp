@@ -29,6 +29,7 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
     m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
     connectChangeHandlers();
 
+    ListFill::watchUserChoice(ui.lbScheduleList);
     connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
             &ScheduleEditor::OpenSchedule);
     connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
@@ -56,6 +57,8 @@ ScheduleEditor::~ScheduleEditor()
 
 void ScheduleEditor::connectChangeHandlers()
 {
+    TextLimit::attach(ui.txtScheduleName);
+    TextLimit::attach(ui.txtScheduleDesc);
     connect(ui.txtScheduleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
     connect(ui.txtScheduleDesc, &QLineEdit::textEdited, this, [this] { markChanged(false); });
     connect(ui.cbScheduleStatus, &QComboBox::activated, this, [this] { markChanged(false); });
@@ -106,11 +109,17 @@ void ScheduleEditor::OpenSchedule(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int clicked = ListFill::listKey(ui.lbScheduleList, row);
-    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel()) {
+    // The schedule shown stays selected, found by its key; a new one has none.
+    const auto keepShown = [this] {
         RefreshingGuard guard(m_state);
-        ListFill::selectAfterUserInput(ui.lbScheduleList, m_state.iScheduleListIndex);
-        return;
-    }
+        QListWidget* list = ui.lbScheduleList;
+        const int shown = m_state.bNewSchedule ? 0 : m_state.iCurrentScheduleKey;
+        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
+    };
+    if (!ListFill::isUserChoice(ui.lbScheduleList))
+        return keepShown();
+    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel())
+        return keepShown();
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
     const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
@@ -130,7 +139,7 @@ void ScheduleEditor::OpenSchedule(int row)
         m_cycles->showSequence(m_state.iCurrentScheduleKey);
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
-        Prompt::message(QStringLiteral("Error while opening Schedule : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
         return;
     }
     m_state.bNewSchedule = false;
@@ -140,8 +149,8 @@ void ScheduleEditor::OpenSchedule(int row)
 
 void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)
 {
-    TextLimit::showWhole(ui.txtScheduleName, s.name);
-    TextLimit::showWhole(ui.txtScheduleDesc, s.description.value_or(QStringLiteral(" ")));
+    ui.txtScheduleName->setText(s.name);
+    ui.txtScheduleDesc->setText(s.description.value_or(QStringLiteral(" ")));
     ListFill::select(ui.cbScheduleStatus, ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
 }
 
@@ -158,7 +167,7 @@ void ScheduleEditor::reloadSchedule()
         m_keywords->fill(key);
         m_cycles->showSequence(key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while opening Schedule : ") + e.message());
+        Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
     m_state.bScheduleChanged = false;
@@ -171,8 +180,8 @@ void ScheduleEditor::NewSchedule()
     if (m_main.ScheduleExitCancel())
         return;
     RefreshingGuard guard(m_state);
-    TextLimit::showWhole(ui.txtScheduleName, QString());
-    TextLimit::showWhole(ui.txtScheduleDesc, QString());
+    ui.txtScheduleName->clear();
+    ui.txtScheduleDesc->clear();
     ListFill::select(ui.cbScheduleStatus,
                      ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
     m_keywords->clearSelected();
@@ -193,12 +202,12 @@ bool ScheduleEditor::nameAndStatusGiven()
 {
     // Only the empty name is refused: a name of blanks is a name.
     if (ui.txtScheduleName->text().isEmpty()) {
-        Prompt::message(QStringLiteral("Schedule name cannot be blank"));
+        Prompt::warning(QStringLiteral("Schedule name cannot be blank"));
         ui.txtScheduleName->setFocus();
         return false;
     }
     if (ui.cbScheduleStatus->currentText().isEmpty()) {
-        Prompt::message(QStringLiteral("Status field is required"));
+        Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbScheduleStatus->setFocus();
         return false;
     }
@@ -215,7 +224,7 @@ void ScheduleEditor::SaveSchedule()
     try {
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey,
                                      m_state.iCurrentScheduleKey)) {
-            Prompt::message(schedule.name +
+            Prompt::warning(schedule.name +
                             QStringLiteral(" already exists - please choose another name"));
             ui.txtScheduleName->setFocus();
             return;
@@ -258,7 +267,7 @@ void ScheduleEditor::SaveSchedule()
         m_openedName = schedule.name;
         m_state.iCurrentScheduleKey = key;
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while saving Schedule : ") + e.message());
+        Prompt::error(QStringLiteral("Error while saving Schedule : ") + e.message());
         return;
     }
     m_keywords->clearSelected();
@@ -283,13 +292,13 @@ void ScheduleEditor::DeleteSchedule()
         return;
     const QString name = ui.lbScheduleList->item(row)->text();
     const int key = ListFill::listKey(ui.lbScheduleList, row);
-    if (Prompt::yesNo(QStringLiteral("Are you sure you want to delete ") + name +
-                      QStringLiteral("?")) != Prompt::Answer::Yes)
+    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                              QStringLiteral("?")) != Prompt::Answer::Yes)
         return;
     try {
         ScheduleStore::deleteSchedule(m_globals.repo(), key);
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while deleting Schedule: ") + e.message());
+        Prompt::error(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;
     }
     m_cycles->clear();
@@ -314,7 +323,7 @@ void ScheduleEditor::SaveScheduleAs()
     try {
         // Any schedule of the environment, the one shown included.
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
-            Prompt::message(schedule.name +
+            Prompt::warning(schedule.name +
                             QStringLiteral(" already exists - please choose another name"));
             return;
         }
@@ -326,12 +335,12 @@ void ScheduleEditor::SaveScheduleAs()
     } catch (const SaveAsError& e) {
         const bool copyingCycles =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::message(
+        Prompt::error(
             (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles") : saveError) +
             e.message());
         return;
     } catch (const DbError& e) {
-        Prompt::message(saveError + e.message());
+        Prompt::error(saveError + e.message());
         return;
     }
     m_main.RefreshSchedules();
@@ -356,6 +365,6 @@ void ScheduleEditor::UpdateScheduleStatus()
         ListFill::select(ui.cbScheduleStatus,
                          ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Development")));
     } catch (const DbError& e) {
-        Prompt::message(QStringLiteral("Error while updating Schedule status: ") + e.message());
+        Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
     }
 }

@@ -157,7 +157,7 @@ bool openDatabases(Globals& g, StartupObserver* observer, const std::optional<QS
 
 bool OpenDatabases(Globals& g, StartupObserver* observer)
 {
-    return openDatabases(g, observer, std::nullopt, &Prompt::message);
+    return openDatabases(g, observer, std::nullopt, &Prompt::error);
 }
 
 bool OpenDatabases(Globals& g, const std::optional<QString>& userId,

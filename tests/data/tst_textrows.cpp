@@ -106,7 +106,7 @@ void tst_textrows::nullColumns()
     TextStatement insert(repo.db(), Insert);
     insert.bindInt(0, 3);
     insert.bindNull(1);
-    insert.bind(2, QString()); // a null QString binds NULL, as Db binds it
+    insert.bind(2, QVariant()); // an empty QVariant binds NULL, as Db binds it
     insert.run();
     QCOMPARE(repo.count("tRequirement", "sRequirementName IS NULL AND sRequirementDesc IS NULL"),
              1);

@@ -2,6 +2,8 @@
 #include "ReportFixture.h"
 #include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
+#include "common/Prompt.h"
+#include "dialogs/ReportBuilder.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportPrinter.h"
@@ -12,6 +14,7 @@
 #include "schedules/ScheduleEditor.h"
 
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -116,6 +119,8 @@ private slots:
     void printButtons();
     void printRequestFromEachTab_data();
     void printRequestFromEachTab();
+    void requirementsReportInParts();
+    void requirementsPrintStopsWhileLayingOut();
 };
 
 void tst_reports::reportText_data()
@@ -734,6 +739,88 @@ void tst_reports::printRequestFromEachTab()
         QCOMPARE(ReportPrinter::printed().size(), 1);
         QVERIFY(ReportPrinter::printed().constFirst().text.contains(": " + name));
     }
+}
+
+namespace {
+// More requirements than one part holds, numbered so that name order is number order.
+int addManyRequirements(TestRepo& repo, int version)
+{
+    const int n = 3 * ReportBuilder::RequirementsPart + 7;
+    Transaction t(repo.db());
+    for (int i = 0; i < n; ++i)
+        repo.db().exec("INSERT INTO tRequirement (iRequirementAppVerKey, sRequirementName, "
+                       "sRequirementDesc) VALUES (?, ?, ?)",
+                       {version, QStringLiteral("RQ-%1").arg(i, 5, 10, QChar('0')),
+                        QStringLiteral("described %1").arg(i)});
+    t.commit();
+    return n;
+}
+} // namespace
+
+// A version's requirements print in parts: every one of them, in name order, the coverage
+// after them, each page framed and numbered.
+void tst_reports::requirementsReportInParts()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    const int n = addManyRequirements(repo, f.b.version);
+    MainWindowHarness h(repo, f.b.environment);
+    frmMainForm* w = h.open(f.b.version);
+    QVERIFY(w);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("requirements.pdf");
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    ReportChoice::setNextChoice(choice(Scope::All, Output::Pdf));
+    QTest::mouseClick(w->requirementsPage().ui.cmdPrintRequirement, Qt::LeftButton);
+    QCOMPARE(Prompt::asked(), QStringList{"Save Report as PDF"});
+    QCOMPARE(ReportPrinter::printed().size(), 1);
+    const int pages = ReportPrinter::printed().constFirst().pages;
+    QVERIFY(pages > 4);
+    const QString text = pdfText(path);
+    QStringList order{"Requirements", "REQ-1"};
+    for (int i = 0; i < n; i += 97)
+        order << QStringLiteral("RQ-%1").arg(i, 5, 10, QChar('0'));
+    order << QStringLiteral("RQ-%1").arg(n - 1, 5, 10, QChar('0')) << "Coverage"
+          << QStringLiteral("1 of %1 requirements are named by a process.").arg(n + 2);
+    const QString missing = missingInOrder(text, order);
+    QVERIFY2(missing.isEmpty(), qPrintable("missing \"" + missing + "\""));
+    QCOMPARE(text.count("Requirements Report"), pages);
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+}
+
+// The progress moves while the requirements are laid out, part by part, and Cancel there stops
+// the print before anything is painted.
+void tst_reports::requirementsPrintStopsWhileLayingOut()
+{
+    QVector<ReportStore::Requirement> requirements;
+    for (int i = 0; i < 3 * ReportBuilder::RequirementsPart + 7; ++i)
+        requirements.push_back({i + 1, QStringLiteral("RQ-%1").arg(i), "described", {}});
+    QVector<int> made;
+    const auto parts = ReportBuilder::requirements(requirements, [&](int done, int) {
+        made << done;
+        return true;
+    });
+    QVERIFY(parts);
+    QCOMPARE(parts->size(), 4); // the last with the coverage and the requirements no process names
+    QCOMPARE(made, QVector<int>({0, 250, 500, 750}));
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("r.pdf"));
+    // Cancel at the first sign of the layout: nothing is painted.
+    QStringList asked;
+    QList<int> totals;
+    const int pages = ReportPrinter::paint(*parts, printer, {"Requirements Report", "v", "d"},
+                                           [&](const QString& label, int, int total) {
+                                               asked << label;
+                                               totals << total;
+                                               return false;
+                                           });
+    QCOMPARE(pages, 0);
+    QCOMPARE(asked, QStringList{"Laying out the report..."});
+    QCOMPARE(totals, QList<int>{4});
 }
 
 TARSEL_TEST_MAIN(tst_reports)

@@ -2,6 +2,8 @@
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "cycles/CycleEditor.h"
+#include "common/ListFill.h"
+#include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -9,6 +11,7 @@
 #include "settings/ModRegistry.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -46,6 +49,46 @@ void insertOpenableProcess(TestRepo& repo, const TestRepo::Basics& b, const QStr
                              {"iProcessOwnerKey", 0},
                              {"iProcessRequirementKey", 0}});
 }
+int insertProcessBy(TestRepo& repo, const TestRepo::Basics& b, const QString& name, int creator)
+{
+    return repo.insert("tProcess",
+                       {{"sProcessName", name},
+                        {"iProcessVerKey", b.version},
+                        {"iProcessType", 0},
+                        {"iProcessStatusKey", b.planning},
+                        {"mProcessDesc", "d"},
+                        {"iProcessRoleKey", 0},
+                        {"iProcessDependencyKey", 0},
+                        {"iProcessStartStateKey", 0},
+                        {"iProcessOwnerKey", 0},
+                        {"iProcessRequirementKey", 0},
+                        {"iProcessCreatorKey", creator}},
+                       "iProcessKey");
+}
+
+// The first widget before (or after) `w` that Tab stops at.
+QWidget* tabNeighbour(QWidget* w, bool before)
+{
+    QWidget* n = w;
+    do {
+        n = before ? n->previousInFocusChain() : n->nextInFocusChain();
+    } while (n != w && (!(n->focusPolicy() & Qt::TabFocus) || !n->isVisible() || !n->isEnabled()));
+    return n;
+}
+
+// A question's window takes the activation and gives it back when it closes, as a real one does.
+void questionWindowComesAndGoes(QWidget* main)
+{
+    QWidget question;
+    question.show();
+    question.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&question));
+    question.close();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    QApplication::processEvents();
+}
+
 const QString kTarselKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon\\Tarsel");
 } // namespace
 
@@ -80,6 +123,9 @@ private slots:
     void frameCloseRunsThePrompts();
     void yesRestoresTheSavedRecordSelected();
     void mouseClickOpensRecords();
+    void cancelAfterAFilterKeepsTheShownProcess();
+    void cancelledOpenOfANewRecordStaysCancelled_data();
+    void cancelledOpenOfANewRecordStaysCancelled();
     void yesSavesOrStops_data();
     void yesSavesOrStops();
     void exitClosesTheDatabases();
@@ -633,6 +679,143 @@ void tst_mainwindow::mouseClickOpensRecords()
         QCOMPARE(c.name->text(), c.expected);
     }
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+}
+
+// A filter refills the list under the process shown: a cancelled open puts back that process,
+// found by its key, or nothing when the filter left it out; Delete then deletes nothing else.
+void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    insertProcessBy(repo, b, "Accept", b.user2);
+    insertProcessBy(repo, b, "Bill", b.user2);
+    const int logout = insertProcessBy(repo, b, "Logout", b.user);
+    insertProcessBy(repo, b, "Mail", b.user2);
+    insertProcessBy(repo, b, "Zed", b.user);
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    auto& p = w->processEditor().ui;
+    w->ui.SSMainTab->setCurrentIndex(1);
+    pickEntry(p.lbProcessList, 2, Pick::Mouse);
+    QCOMPARE(p.txtProcessName->text(), QString("Logout"));
+    QTest::keyClicks(p.txtProcessDesc, " edited");
+
+    auto filterBy = [&](int user) {
+        QTest::mouseClick(p.optCreatorFilter, Qt::LeftButton, {},
+                          QPoint(6, p.optCreatorFilter->height() / 2));
+        const int i = p.cbUserFilter->findData(user);
+        QVERIFY(i >= 0);
+        p.cbUserFilter->setCurrentIndex(i);
+        emit p.cbUserFilter->activated(i);
+    };
+    // Logout is not in the filtered list: nothing is selected, and Delete asks nothing.
+    filterBy(b.user2);
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Accept", "Bill", "Mail"}));
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    pickEntry(p.lbProcessList, 0, Pick::Mouse);
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
+    QCOMPARE(ListFill::selectedRow(p.lbProcessList), -1);
+    QCOMPARE(p.txtProcessName->text(), QString("Logout"));
+    QTest::mouseClick(p.cmdDeleteProcessHeader, Qt::LeftButton);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QCOMPARE(repo.count("tProcess"), 5);
+
+    // Logout listed at another place: it is the one selected again.
+    filterBy(b.user);
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Logout", "Zed"}));
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    pickEntry(p.lbProcessList, 1, Pick::Mouse);
+    QCOMPARE(Prompt::asked().size(), 2);
+    QCOMPARE(ListFill::selectedRow(p.lbProcessList), 0);
+    QCOMPARE(ListFill::listKey(p.lbProcessList, 0), logout);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    QTest::mouseClick(p.cmdDeleteProcessHeader, Qt::LeftButton);
+    QCOMPARE(Prompt::asked().last(),
+             QString("Are you sure you want to delete Logout and all its steps?"));
+    QCOMPARE(repo.count("tProcess"), 5);
+}
+
+void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("process") << 1;
+    QTest::newRow("cycle") << 2;
+    QTest::newRow("schedule") << 3;
+}
+
+// A new record with edits, a click on a listed one, Cancel: the new record stays shown with
+// nothing selected, whatever the toolkit does when the question's window goes or the list gets
+// the focus; only a user's own click asks again, and No opens the entry clicked.
+void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
+{
+    QFETCH(int, tab);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    for (const char* name : {"Alpha", "Beta"}) {
+        insertOpenableProcess(repo, b, name);
+        repo.insert("tCycle", {{"sCycleName", name},
+                               {"iCycleVerKey", b.version},
+                               {"iCycleStatusKey", b.planning},
+                               {"iCycleDependencyKey", 0},
+                               {"iCycleStartStateKey", 0},
+                               {"mCycleDesc", "d"}});
+        repo.insert("tSchedule", {{"sScheduleName", name},
+                                  {"iScheduleEnvironKey", b.environment},
+                                  {"iScheduleStatus", b.planning}});
+    }
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->resize(1000, 700);
+    w->ui.SSMainTab->setCurrentIndex(tab);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QListWidget* list = tab == 1   ? w->processEditor().ui.lbProcessList
+                        : tab == 2 ? w->cycleEditor().ui.lbCycleList
+                                   : w->scheduleEditor().ui.lbScheduleList;
+    QLineEdit* name = tab == 1   ? w->processEditor().ui.txtProcessName
+                      : tab == 2 ? w->cycleEditor().ui.txtCycleName
+                                 : w->scheduleEditor().ui.txtScheduleName;
+    QPushButton* newButton = tab == 1   ? w->processEditor().ui.cmdNewProcessHeader
+                             : tab == 2 ? w->cycleEditor().ui.cmdNewCycleHeader
+                                        : w->scheduleEditor().ui.cmdNewSchedule;
+    const QString question = tab == 1   ? "Save changes to this Process?"
+                             : tab == 2 ? "Save changes to this Cycle?"
+                                        : "Save changes to this Schedule?";
+
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    name->setFocus();
+    QTest::keyClicks(name, "Fresh");
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    pickEntry(list, 1, Pick::Mouse);
+    QCOMPARE(Prompt::asked(), QStringList{question});
+    QCOMPARE(ListFill::selectedRow(list), -1);
+    QCOMPARE(name->text(), QString("Fresh"));
+
+    questionWindowComesAndGoes(w);
+    QCOMPARE(Prompt::asked().size(), 1);
+    QCOMPARE(name->text(), QString("Fresh"));
+    QCOMPARE(ListFill::selectedRow(list), -1);
+
+    // Tab into the list from the box before it: the focus alone chooses nothing.
+    QWidget* before = tabNeighbour(list, true);
+    if (qobject_cast<QPlainTextEdit*>(before)) {
+        QWidget* after = tabNeighbour(list, false);
+        after->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(after, Qt::Key_Backtab);
+    } else {
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), list);
+    QApplication::processEvents();
+    QCOMPARE(Prompt::asked().size(), 1);
+    QCOMPARE(name->text(), QString("Fresh"));
+
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    pickEntry(list, 1, Pick::Mouse);
+    QCOMPARE(Prompt::asked(), (QStringList{question, question}));
+    QCOMPARE(name->text(), QString("Beta"));
+    QCOMPARE(ListFill::selectedRow(list), 1);
 }
 
 void tst_mainwindow::yesRestoresTheSavedRecordSelected()

@@ -29,6 +29,9 @@ private slots:
     }
 
     void saveNewStoresTheControls();
+    void noRecordSetIsStoredAsEmpty_data();
+    void noRecordSetIsStoredAsEmpty();
+    void messagesCarryTheirIcon();
     void saveChecks_data();
     void saveChecks();
     void updateKeepsOwnNameAndStoresEdits();
@@ -126,6 +129,75 @@ void tst_processeditor::saveNewStoresTheControls()
     QCOMPARE(recordButtons(ui), QString("New,Delete,Info,Keywords"));
     QVERIFY(!page.state().bProcessChanged);
     QVERIFY(!page.state().bNewProcess);
+}
+
+void tst_processeditor::noRecordSetIsStoredAsEmpty_data()
+{
+    QTest::addColumn<bool>("saveAs");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("Save, layout None") << false << "None";
+    QTest::newRow("Save, layout without a record set") << false << "Customers";
+    QTest::newRow("Save As, layout None") << true << "None";
+    QTest::newRow("Save As, layout without a record set") << true << "Customers";
+}
+
+// "No record set" is empty text, never NULL, in the process and in the cycle positions made
+// from it.
+void tst_processeditor::noRecordSetIsStoredAsEmpty()
+{
+    QFETCH(bool, saveAs);
+    QFETCH(QString, layout);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int record = repo.insert(
+        "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
+    repo.insertTestData(record, "Zeta");
+    addProcess(repo, b.version, b.planning, "Source");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    if (saveAs)
+        page.open("Source");
+    page.typeName("Order entry");
+    page.choose(ui.cbProcessFileLayout, layout);
+    page.click(saveAs ? ui.cmdSaveProcessAs : ui.cmdSaveProcessHeader);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    const QVariant data =
+        repo.value("SELECT sProcessData FROM tProcess WHERE sProcessName = ?", {"Order entry"});
+    QVERIFY(!data.isNull());
+    QCOMPARE(data.toString(), QString(""));
+}
+
+// A refusal shows the warning icon, a failure the critical one, a question the question icon;
+// a delete confirmation has No as its default.
+void tst_processeditor::messagesCarryTheirIcon()
+{
+    using Prompt::Answer;
+    using Prompt::Icon;
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Old");
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QTest::keyClicks(ui.txtProcessDesc, "no name");
+    page.click(ui.cmdSaveProcessHeader);
+    page.typeName("New one");
+    repo.failInsertsInto("tProcess");
+    page.click(ui.cmdSaveProcessHeader);
+    repo.clearFailures();
+    Prompt::setNextAnswer(Answer::No);
+    page.open("Old");
+    Prompt::setNextAnswer(Answer::No);
+    page.click(ui.cmdDeleteProcessHeader);
+    const QStringList asked = Prompt::asked();
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(asked[0], QString("Process name cannot be blank"));
+    QVERIFY2(asked[1].startsWith("Error while saving Process : "), qPrintable(asked[1]));
+    QCOMPARE(asked[2], QString("Save changes to this Process?"));
+    QCOMPARE(asked[3], QString("Are you sure you want to delete Old and all its steps?"));
+    QCOMPARE(Prompt::icons(),
+             QList<Icon>({Icon::Warning, Icon::Critical, Icon::Question, Icon::Question}));
+    QCOMPARE(Prompt::defaults(), QList<Answer>({Answer::Ok, Answer::Ok, Answer::Yes, Answer::No}));
+    QCOMPARE(repo.count("tProcess"), 1);
 }
 
 void tst_processeditor::saveChecks_data()

@@ -7,6 +7,7 @@
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -75,10 +76,31 @@ void editCell(QTableView* g, int row, int column, const QString& text)
     QVERIFY(!g->indexWidget(index));
 }
 
+// A click on the row's header selects the row; Delete deletes the rows selected so.
 void pressDelete(QTableView* g, int row)
 {
-    g->setCurrentIndex(g->model()->index(row, 0));
+    QHeaderView* header = g->verticalHeader();
+    QApplication::processEvents();
+    g->scrollTo(g->model()->index(row, 0));
+    const int y = header->sectionViewportPosition(row) + header->sectionSize(row) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->width() / 2, y));
     QTest::keyClick(g, Qt::Key_Delete);
+}
+
+// Types and pastes into a cell's editor as a user does, then presses Enter.
+void typeIntoCell(QTableView* g, int row, int column, const QString& typed, const QString& pasted)
+{
+    const QModelIndex index = g->model()->index(row, column);
+    g->setCurrentIndex(index);
+    g->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(index));
+    QVERIFY2(editor, "no editor opened");
+    editor->setFocus();
+    QTest::keyClicks(editor, typed);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 void click(frmMainForm* w, const char* button)
@@ -119,6 +141,13 @@ private slots:
     void caseOnlyRenames();
     void deleteStoredAndNewRows();
     void deleteOfAVanishedRow();
+    void deleteNeedsRowsSelectedAsRows_data();
+    void deleteNeedsRowsSelectedAsRows();
+    void deletedRequirementIsNoChoice();
+    void tabLeavesTheGrid_data();
+    void tabLeavesTheGrid();
+    void cellsTakeCharacters_data();
+    void cellsTakeCharacters();
     void saveWritesOnlyNewAndDirty();
     void failedSaveKeepsEdits();
     void exitPromptSaves();
@@ -219,7 +248,7 @@ void tst_requirementspage::refillKeepsTheShownProcessRequirement()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
+    const int r1 = addRequirement(repo, b.version, "R1", "one");
     const int r2 = addRequirement(repo, b.version, "R2", "two");
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
@@ -230,7 +259,9 @@ void tst_requirementspage::refillKeepsTheShownProcessRequirement()
     QCOMPARE(c->currentIndex(), 2);
     QCOMPARE(c->currentData().toInt(), r2);
     pressDelete(grid(w), 1);
-    QCOMPARE(c->currentText(), QString("R2")); // the list follows the next save
+    // The deleted requirement is no choice any more, at once; the process shows none.
+    QCOMPARE(comboEntries(c), QStringList({"None=0", "R0=" + QString::number(r1)}));
+    QCOMPARE(c->currentIndex(), -1);
     click(w, "cmdSaveRequirements");
     QCOMPARE(comboEntries(c).size(), 2);
     QCOMPARE(c->currentIndex(), -1);
@@ -336,6 +367,143 @@ void tst_requirementspage::deleteOfAVanishedRow()
                          "another user may have deleted it."});
     QCOMPARE(shown(grid(w)), QStringList({"R1|one", "*"}));
     QVERIFY(!w->state().bRequirementsChanged);
+}
+
+void tst_requirementspage::deleteNeedsRowsSelectedAsRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("column header") << "column";
+    QTest::newRow("one cell") << "cell";
+}
+
+// A whole column or a cell selected is no row selected: Delete removes nothing.
+void tst_requirementspage::deleteNeedsRowsSelectedAsRows()
+{
+    QFETCH(QString, how);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R2", "two");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QTableView* g = grid(w);
+    QApplication::processEvents();
+    g->setFocus();
+    if (how == "column") {
+        QHeaderView* header = g->horizontalHeader();
+        const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QVERIFY(g->selectionModel()->isColumnSelected(1, QModelIndex()));
+    } else {
+        const QRect cell = g->visualRect(g->model()->index(1, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QVERIFY(g->currentIndex().isValid());
+    QTest::keyClick(g, Qt::Key_Delete);
+    QCOMPARE(stored(repo, b.version), QStringList({"R1|one", "R2|two"}));
+    QCOMPARE(shown(g), QStringList({"R1|one", "R2|two", "*"}));
+
+    // The row selected by its header goes.
+    pressDelete(g, 0);
+    QCOMPARE(stored(repo, b.version), QStringList({"R2|two"}));
+    QCOMPARE(shown(g), QStringList({"R2|two", "*"}));
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+// The process editor offers what the grid holds: a row deleted there is gone from its choices
+// at once, and a process saved afterwards cannot name it.
+void tst_requirementspage::deletedRequirementIsNoChoice()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const int r1 = addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R2", "two");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    QComboBox* c = requirementCombo(w);
+    pressDelete(grid(w), 1);
+    QCOMPARE(comboEntries(c), QStringList({"None=0", "R1=" + QString::number(r1)}));
+    QCOMPARE(c->findText("R2"), -1);
+}
+
+void tst_requirementspage::tabLeavesTheGrid_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("Tab from the last cell") << 2 << 1 << int(Qt::NoModifier) << true;
+    QTest::newRow("Ctrl+Tab from the first cell") << 0 << 0 << int(Qt::ControlModifier) << true;
+    QTest::newRow("Tab inside") << 0 << 1 << int(Qt::NoModifier) << false;
+}
+
+// Tab goes round the cells, and from the last one (or with Ctrl from any) on to the buttons.
+void tst_requirementspage::tabLeavesTheGrid()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, modifiers);
+    QFETCH(bool, leaves);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R2", "two");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTableView* g = grid(w);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(row, column));
+    QTest::keyClick(g, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+    QWidget* focus = QApplication::focusWidget();
+    if (!leaves) {
+        QCOMPARE(focus, g);
+        return;
+    }
+    QVERIFY(focus && focus != g && !g->isAncestorOf(focus));
+    QVERIFY2(qobject_cast<QPushButton*>(focus), focus->metaObject()->className());
+    QVERIFY(w->requirementsPage().isAncestorOf(focus));
+}
+
+void tst_requirementspage::cellsTakeCharacters_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString nul(1, QChar(u'\0'));
+    QTest::newRow("name, emoji at the limit")
+        << 0 << QString(31, 'n') << emoji + "xy" << QString(31, 'n') + emoji;
+    QTest::newRow("description, emoji at the limit")
+        << 1 << QString(63, 'd') << emoji + "xy" << QString(63, 'd') + emoji;
+    QTest::newRow("name, NUL") << 0 << "ab" << nul + "c" + nul << "abc";
+    QTest::newRow("description, NUL") << 1 << "ab" << nul + "c"
+                                      << "abc";
+}
+
+// Cells take what the import takes, in characters, never half of one, and no NULs.
+void tst_requirementspage::cellsTakeCharacters()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    MainWindowHarness h(repo);
+    frmMainForm* w = h.open(b.version);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTableView* g = grid(w);
+    typeIntoCell(g, 0, column, typed, pasted); // the editor opens with its text selected
+    QCOMPARE(g->model()->index(0, column).data().toString(), expected);
+    click(w, "cmdSaveRequirements");
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(stored(repo, b.version),
+             QStringList{column == 0 ? expected + "|one" : "R1|" + expected});
 }
 
 void tst_requirementspage::saveWritesOnlyNewAndDirty()

@@ -186,13 +186,14 @@ void tst_scheduleeditor::openAnotherWithChangesAsks()
     QCOMPARE(marked(), QStringList{"Weekly"});
 
     // A Save that moves the schedule leaves the list marking nothing; a cancelled open then
-    // marks nothing either, not the entry that now stands where the schedule stood.
+    // marks the schedule shown, found by its key, not the entry that now stands where the
+    // schedule stood.
     f.type(ui.txtScheduleName, "Zzz");
     f.press(ui.cmdSaveSchedule); // listed: Zed, Zzz
     f.type(ui.txtScheduleDesc, "edited again");
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     f.open("Zed");
-    QCOMPARE(marked(), QStringList());
+    QCOMPARE(marked(), QStringList{"Zzz"});
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Zzz"));
     QCOMPARE(Prompt::asked().size(), 4);
 }
