@@ -789,7 +789,9 @@ void tst_tools_automation::failedCopyStoresNothing()
     site.repo.failInsertsInto(table);
     const AdminRun r = site.run(args);
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.startsWith("tarsel-admin: " + message) && r.err.contains("Injected failure") &&
+    // The ODBC driver warns of the failed statement itself before our message.
+    const QString ours = r.err.mid(r.err.indexOf("tarsel-admin: "));
+    QVERIFY2(ours.startsWith("tarsel-admin: " + message) && ours.contains("Injected failure") &&
                  !r.err.contains("Usage:"),
              qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
