@@ -676,6 +676,14 @@ void tst_tools_automation::copyRefusals_data()
     QTest::newRow("status not listed, name taken")
         << QStringList{"copy", "schedule", "No status", "--as", "Weekend"} << 1
         << "Status field is required";
+    QTest::newRow("process status not listed, name taken")
+        << QStringList{"copy", "process", "No status", "--as", "Login"} + v1 << 1
+        << "Status field is required";
+    // The editor cannot open a process with a NULL reference, so it copies none.
+    QTest::newRow("process that does not open")
+        << QStringList{"copy", "process", "Elsewhere", "--as", "New"} +
+               QStringList{"--version", "VERSION2"}
+        << 1 << "Error while opening Process : Invalid use of Null";
     QTest::newRow("cycle name taken, status not listed")
         << QStringList{"copy", "cycle", "No status", "--as", "Nightly"} + v1 << 1
         << "Nightly already exists - please choose another name";
@@ -712,6 +720,14 @@ void tst_tools_automation::copyRefusals()
     site.repo.insert("tProcess", {{"sProcessName", "Elsewhere"},
                                   {"iProcessVerKey", f.b.version2},
                                   {"iProcessStatusKey", f.b.planning}});
+    site.repo.insert("tProcess", {{"sProcessName", "No status"},
+                                  {"iProcessVerKey", f.b.version},
+                                  {"iProcessStatusKey", 999},
+                                  {"iProcessRoleKey", 0},
+                                  {"iProcessStartStateKey", 0},
+                                  {"iProcessDependencyKey", 0},
+                                  {"iProcessOwnerKey", 0},
+                                  {"iProcessRequirementKey", 0}});
     for (const char* t : {"tCycle", "tSchedule"}) {
         const bool cycle = QString(t) == "tCycle";
         Columns cols{{cycle ? "sCycleName" : "sScheduleName", "No status"},
@@ -724,6 +740,7 @@ void tst_tools_automation::copyRefusals()
         site.repo.insert(t, cols);
     }
     const QString version = QString::number(f.b.version);
+    args.replaceInStrings("VERSION2", QString::number(f.b.version2));
     args.replaceInStrings("VERSION", version);
     message.replace("VERSION", version);
     const QStringList before = copyTables(site.repo);
