@@ -3,7 +3,8 @@
 namespace AdminCli {
 
 Arguments::Arguments(const QStringList& args, const QStringList& valueOptions,
-                     const QStringList& positionals, const QStringList& flags)
+                     const QStringList& positionals, const QStringList& flags,
+                     const QStringList& mayBeEmpty)
 {
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QString& name : valueOptions)
@@ -23,7 +24,7 @@ Arguments::Arguments(const QStringList& args, const QStringList& valueOptions,
         const QStringList values = m_parser.values(name);
         if (values.size() > 1)
             throw UsageError{QStringLiteral("--%1 is given more than once.").arg(name)};
-        if (values.size() == 1 && values.first().isEmpty())
+        if (values.size() == 1 && values.first().isEmpty() && !mayBeEmpty.contains(name))
             throw UsageError{QStringLiteral("--%1 needs a value.").arg(name)};
     }
     const QStringList pos = m_parser.positionalArguments();

@@ -14,11 +14,14 @@ struct UsageError {
 
 // Parses one command's arguments: the options that take a value, the options that stand
 // alone (flags), and the positional arguments by the names the usage text gives them; a name
-// in brackets ("[NAME]") is optional, every other one required.
+// in brackets ("[NAME]") is optional, every other one required. A value option given with an
+// empty value is bad, unless it is one of `mayBeEmpty` (a name, which the command itself
+// refuses with its own message).
 class Arguments {
 public:
     Arguments(const QStringList& args, const QStringList& valueOptions,
-              const QStringList& positionals = {}, const QStringList& flags = {});
+              const QStringList& positionals = {}, const QStringList& flags = {},
+              const QStringList& mayBeEmpty = {});
 
     bool help() const { return m_help; }
     QString value(const QString& name) const { return m_parser.value(name); }

@@ -1,11 +1,12 @@
 #include "AutomationCommands.h"
 
 #include "AdminArguments.h"
+#include "AutomationCopy.h"
 #include "AutomationSession.h"
 #include "CommandOutput.h"
+#include "common/ReferenceStore.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
-#include "common/ReferenceStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "schedules/RunOrderStore.h"
 
@@ -43,6 +44,12 @@ const QString kImportUsage = QStringLiteral(
     "  import-requirements --version KEY FILE [--file-format tab|csv]\n"
     "      Adds every line of FILE to the version as Tarsel's Import does, with the same\n"
     "      rules and messages: lines without a name are skipped, longer values are cut.\n");
+const QString kCopyUsage = QStringLiteral(
+    "  copy process|cycle|schedule NAME --as NEW [--version KEY]\n"
+    "      Tarsel's Save As: copies the process or cycle NAME of --version KEY, or the\n"
+    "      schedule NAME of the environment, as NEW, with its keywords and its steps,\n"
+    "      processes (with their data bindings) or cycles, after the editor's checks of the\n"
+    "      new name. Prints the copy's key.\n");
 const QString kPrintUsage = QStringLiteral(
     "  print process|cycle|schedule NAME|--all --pdf FILE [--version KEY]\n"
     "  print requirements --pdf FILE --version KEY\n"
@@ -427,6 +434,44 @@ int importRequirements(const QStringList& args, QTextStream& out, QTextStream& e
     return 0;
 }
 
+// ---- copy ----
+
+int copy(const QStringList& args, QTextStream& out)
+{
+    // An empty name is the editors' to refuse, with their own message.
+    const Arguments a(args, withSession({QStringLiteral("as"), QStringLiteral("version")}),
+                      {QStringLiteral("process|cycle|schedule"), QStringLiteral("NAME")}, {},
+                      {QStringLiteral("as")});
+    if (a.help()) {
+        out << helpOf(kCopyUsage);
+        return 0;
+    }
+    const QString word = a.positional(0);
+    AutomationCopy::Kind kind;
+    if (word == QLatin1String("process"))
+        kind = AutomationCopy::Kind::Process;
+    else if (word == QLatin1String("cycle"))
+        kind = AutomationCopy::Kind::Cycle;
+    else if (word == QLatin1String("schedule"))
+        kind = AutomationCopy::Kind::Schedule;
+    else
+        throw UsageError{
+            QStringLiteral("copy copies a process, a cycle or a schedule, not '%1'.").arg(word)};
+    if (!a.isSet(QStringLiteral("as")))
+        throw UsageError{QStringLiteral("copy needs --as NEW, the copy's name.")};
+    const bool byVersion = kind != AutomationCopy::Kind::Schedule;
+    if (byVersion && !a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("copy %1 needs --version KEY.").arg(word)};
+    if (!byVersion && a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("copy schedule takes no --version.")};
+
+    auto g = AutomationSession::signIn(a);
+    if (byVersion)
+        AutomationSession::useVersion(*g, a);
+    AutomationCopy::copy(*g, kind, a.positional(1), a.value(QStringLiteral("as")), out);
+    return 0;
+}
+
 // ---- print ----
 
 int print(const QStringList& args, QTextStream& out)
@@ -549,6 +594,8 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<exportRequirements>, kExportUsage);
     if (name == QLatin1String("import-requirements"))
         return guarded(importRequirements, kImportUsage);
+    if (name == QLatin1String("copy"))
+        return guarded(withoutErr<copy>, kCopyUsage);
     if (name == QLatin1String("print"))
         return guarded(withoutErr<print>, kPrintUsage);
     return std::nullopt;
@@ -561,7 +608,7 @@ bool needsGui(const QString& name)
 
 QString usage()
 {
-    return kListUsage + kShowUsage + kExportUsage + kImportUsage + kPrintUsage;
+    return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage;
 }
 
 } // namespace AutomationCommands

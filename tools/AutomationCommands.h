@@ -7,7 +7,8 @@
 #include <optional>
 
 // The commands a pipeline runs against a repository: list, show, export-requirements,
-// import-requirements, print. Each signs in as the program does and reads through the stores.
+// import-requirements, copy, print. Each signs in as the program does and works through the
+// stores.
 namespace AutomationCommands {
 
 // Arguments after the command's name; returns the exit status (0, 1 refused or failed, 2 bad

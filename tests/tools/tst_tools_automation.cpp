@@ -3,6 +3,10 @@
 #include "TestRepo.h"
 #include "TutorialData.h"
 #include "common/ReferenceStore.h"
+#include "cycles/CycleStore.h"
+#include "data/Values.h"
+#include "dialogs/ReportStore.h"
+#include "processes/KeywordStore.h"
 #include "requirements/RequirementsCsv.h"
 #include "schedules/RunOrderStore.h"
 
@@ -31,6 +35,12 @@ private slots:
     void exportAndImportRequirements();
     void importReportsWhatItLost();
     void printsPdf();
+    void copyIsTheWindowsSaveAs_data();
+    void copyIsTheWindowsSaveAs();
+    void copyRefusals_data();
+    void copyRefusals();
+    void failedCopyStoresNothing_data();
+    void failedCopyStoresNothing();
     void refusals_data();
     void refusals();
     void unreachableRepository();
@@ -463,6 +473,347 @@ void tst_tools_automation::printsPdf()
     QCOMPARE(none.status, 1);
     QCOMPARE(none.err, QString("tarsel-admin: The report could not be printed: no stored Process "
                                "is named \"No such\".\n"));
+}
+
+// ---- copy ----
+
+namespace {
+
+// Every table a copy writes, row by row: equal snapshots mean nothing was stored.
+QStringList copyTables(TestRepo& repo)
+{
+    return repo.snapshot({{"tProcess", "iProcessKey"},
+                          {"tStepWindow", "iStepWindowKey"},
+                          {"tStep", "iStepKey"},
+                          {"tKeywordRel", "iKeywordRelKey"},
+                          {"tCycle", "iCycleKey"},
+                          {"tCycleProcess", "iCycleProcessKey"},
+                          {"tSchedule", "iScheduleKey"},
+                          {"tScheduleCycles", "iScheduleCycleKey"}});
+}
+
+QStringList keywordsOf(Db& db, KeywordStore::Owner owner, int key)
+{
+    QStringList out;
+    for (const auto& a : KeywordStore::fill(db, owner, key, 0).selected)
+        out << QString::number(a.keywordKey);
+    return out;
+}
+
+// A record as the stores read it back, without what makes the copy another record: its key,
+// its name and who made it when.
+QStringList contents(Db& db, const QString& kind, int versionKey, int key)
+{
+    QStringList out;
+    if (kind == "process") {
+        const auto found = ReportStore::processes(db, versionKey, QVector<int>{key});
+        if (found.size() != 1)
+            return {"no process"};
+        const ReportStore::Process& p = found.first();
+        out << p.description << p.status << p.role << p.owner << p.dependency << p.startState
+            << p.requirement << p.layout << p.recordSet << QString::number(p.isState)
+            << QString::number(p.isManual) << p.keywords.join(',');
+        for (const auto& w : p.windows) {
+            out << QString("window %1 %2").arg(w.sequence).arg(w.windowKey);
+            for (const auto& step : w.steps)
+                out << QString("step %1 %2 %3")
+                           .arg(step.sequence)
+                           .arg(step.narrative, step.arguments);
+        }
+        out << keywordsOf(db, KeywordStore::Owner::Process, key);
+    } else if (kind == "cycle") {
+        const auto c = RunOrderStore::cycle(db, key);
+        if (!c)
+            return {"no cycle"};
+        out << c->description << c->status.value_or("?") << QString::number(c->automated)
+            << QString::number(c->versionKey) << QString::number(c->binding.recordKey)
+            << c->binding.recordSet;
+        const CycleStore::Cycle header = CycleStore::read(db, key);
+        out << QString("dependency %1 start %2")
+                   .arg(header.dependencyKey)
+                   .arg(header.startStateKey);
+        for (const auto& p : RunOrderStore::processes(db, key))
+            out << QString("position %1 %2 %3 %4")
+                       .arg(p.sequence)
+                       .arg(p.processKey)
+                       .arg(p.binding.recordKey)
+                       .arg(p.binding.recordSet);
+        out << keywordsOf(db, KeywordStore::Owner::Cycle, key);
+    } else {
+        const auto s = RunOrderStore::schedule(db, key);
+        if (!s)
+            return {"no schedule"};
+        out << s->description << s->status.value_or("?") << QString::number(s->environmentKey);
+        for (const auto& c : RunOrderStore::cycles(db, key))
+            out << QString("position %1 %2 %3").arg(c.sequence).arg(c.cycleKey).arg(c.versionKey);
+        out << keywordsOf(db, KeywordStore::Owner::Schedule, key);
+    }
+    return out;
+}
+
+// The fixture's step windows and steps leave the columns a report does not read empty; a copy
+// takes them all.
+void completeSteps(TestRepo& repo, int versionKey)
+{
+    repo.db().exec("UPDATE tStepWindow SET iStepWindowEnvironmentKey = 1, iStepWindowVerKey = ?, "
+                   "iStepWindowUpdateStatusKey = 0",
+                   {versionKey});
+    repo.db().exec("UPDATE tStep SET iStepObjectKey = 5, iStepActionKey = 6, iStepRecoveryKey = 0, "
+                   "iStepUpdateStatusKey = 0");
+}
+
+int keyByName(Db& db, const QString& kind, int versionKey, const QString& name)
+{
+    if (kind == "process")
+        return ReportStore::processByName(db, versionKey, name);
+    if (kind == "cycle")
+        return ReportStore::cycleByName(db, versionKey, name);
+    return ReportStore::scheduleByName(db, 1, name);
+}
+
+} // namespace
+
+void tst_tools_automation::copyIsTheWindowsSaveAs_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("process") << "process"
+                             << "Enter Order"
+                             << "tProcess"
+                             << "Process";
+    QTest::newRow("cycle") << "cycle"
+                           << "Nightly"
+                           << "tCycle"
+                           << "Cycle";
+    QTest::newRow("schedule") << "schedule"
+                              << "Weekend"
+                              << "tSchedule"
+                              << "Schedule";
+}
+
+// The copy holds what the source holds (header, keywords, steps or positions with their
+// bindings), made by the signed-in user now; the source stays as it was.
+void tst_tools_automation::copyIsTheWindowsSaveAs()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, source);
+    QFETCH(QString, table);
+    QFETCH(QString, prefix);
+    Site site;
+    const ReportFixture f(site.repo);
+    completeSteps(site.repo, f.b.version);
+    Db& db = site.repo.db();
+    const int sourceKey = keyByName(db, kind, f.b.version, source);
+    const QStringList before = contents(db, kind, f.b.version, sourceKey);
+    QVERIFY2(before.size() > 5, qPrintable(before.join('\n')));
+    // 32 characters, one of them outside the BMP: the name box's limit counts characters.
+    const QString name = QString::fromUtf8("Copy \"of\" it, ü \xF0\x9F\x98\x80") + QString(15, 'x');
+    QStringList args{"copy", kind, source, "--as", name};
+    if (kind != "schedule")
+        args << "--version" << QString::number(f.b.version);
+    // Another user than the source's makers.
+    const AdminRun r = site.run(args, {"--user", "solo", "--environment", "1"});
+    RAN_OK(r);
+    QVERIFY(r.err.isEmpty());
+    const int copy = keyByName(db, kind, f.b.version, name);
+    QVERIFY(copy > 0 && copy != sourceKey);
+    QCOMPARE(r.out, QString("Copied the %1 \"%2\" (key %3) as \"%4\" (key %5).\n")
+                        .arg(kind, source)
+                        .arg(sourceKey)
+                        .arg(name)
+                        .arg(copy));
+    QCOMPARE(contents(db, kind, f.b.version, copy), before);
+    QCOMPARE(contents(db, kind, f.b.version, sourceKey), before);
+    const QString key = "i" + prefix + "Key";
+    const QString modified =
+        kind == "process" ? "dProcessLastModifyDate" : "d" + prefix + "LastModifiedDate";
+    QSqlQuery q = db.exec(QString("SELECT i%1CreatorKey, i%1LastModifierKey, d%1CreateDate, %2 "
+                                  "FROM %3 WHERE %4 = ?")
+                              .arg(prefix, modified, table, key),
+                          {copy});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), f.solo);
+    QCOMPARE(q.value(1).toInt(), f.solo);
+    QCOMPARE(Values::dateTime(q.value(2)), Values::dateTime(q.value(3)));
+    QVERIFY(qAbs(Values::dateTime(q.value(2)).secsTo(QDateTime::currentDateTime())) < 600);
+}
+
+void tst_tools_automation::copyRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QStringList v1{"--version", "VERSION"};
+    // Save As of a process refuses a name of any version; of a cycle, of its version.
+    QTest::newRow("process name of another version")
+        << QStringList{"copy", "process", "Login", "--as", "Elsewhere"} + v1 << 1
+        << "Elsewhere already exists - please choose another name";
+    QTest::newRow("process's own name")
+        << QStringList{"copy", "process", "Login", "--as", "Login"} + v1 << 1
+        << "Login already exists - please choose another name";
+    QTest::newRow("cycle name of the version")
+        << QStringList{"copy", "cycle", "Nightly", "--as", "Nightly"} + v1 << 1
+        << "Nightly already exists - please choose another name";
+    QTest::newRow("schedule name of the environment")
+        << QStringList{"copy", "schedule", "Weekend", "--as", "Weekend"} << 1
+        << "Weekend already exists - please choose another name";
+    QTest::newRow("empty process name") << QStringList{"copy", "process", "Login", "--as", ""} + v1
+                                        << 1 << "Process name cannot be blank";
+    QTest::newRow("empty cycle name") << QStringList{"copy", "cycle", "Nightly", "--as="} + v1 << 1
+                                      << "Cycle name cannot be blank";
+    QTest::newRow("empty schedule name") << QStringList{"copy", "schedule", "Weekend", "--as", ""}
+                                         << 1 << "Schedule name cannot be blank";
+    QTest::newRow("name too long")
+        << QStringList{"copy", "cycle", "Nightly", "--as", QString(33, 'n')} + v1 << 1
+        << QString(33, 'n') + " is too long for a cycle name: it has 33 characters, a name at "
+                              "most 32.";
+    // The cycle's name is checked before its status, the process's and schedule's after it.
+    QTest::newRow("status not listed")
+        << QStringList{"copy", "schedule", "No status", "--as", "Fresh"} << 1
+        << "Status field is required";
+    QTest::newRow("status not listed, name taken")
+        << QStringList{"copy", "schedule", "No status", "--as", "Weekend"} << 1
+        << "Status field is required";
+    QTest::newRow("process status not listed, name taken")
+        << QStringList{"copy", "process", "No status", "--as", "Login"} + v1 << 1
+        << "Status field is required";
+    // The editor cannot open a process with a NULL reference, so it copies none.
+    QTest::newRow("process that does not open")
+        << QStringList{"copy", "process", "Elsewhere", "--as", "New"} +
+               QStringList{"--version", "VERSION2"}
+        << 1 << "Error while opening Process : Invalid use of Null";
+    QTest::newRow("cycle name taken, status not listed")
+        << QStringList{"copy", "cycle", "No status", "--as", "Nightly"} + v1 << 1
+        << "Nightly already exists - please choose another name";
+    QTest::newRow("missing process") << QStringList{"copy", "process", "Nope", "--as", "New"} + v1
+                                     << 1 << "No process of version VERSION is named \"Nope\".";
+    QTest::newRow("cycle of another version")
+        << QStringList{"copy", "cycle", "Regression", "--as", "New"} + v1 << 1
+        << "No cycle of version VERSION is named \"Regression\".";
+    QTest::newRow("missing schedule") << QStringList{"copy", "schedule", "Nope", "--as", "New"} << 1
+                                      << "No schedule of environment 1 is named \"Nope\".";
+    QTest::newRow("unknown kind") << QStringList{"copy", "requirement", "R", "--as", "S"} << 2
+                                  << "copy copies a process, a cycle or a schedule, not "
+                                     "'requirement'.";
+    QTest::newRow("no new name") << QStringList{"copy", "cycle", "Nightly"} + v1 << 2
+                                 << "copy needs --as NEW, the copy's name.";
+    QTest::newRow("no version") << QStringList{"copy", "process", "Login", "--as", "New"} << 2
+                                << "copy process needs --version KEY.";
+    QTest::newRow("schedule with version")
+        << QStringList{"copy", "schedule", "Weekend", "--as", "New"} + v1 << 2
+        << "copy schedule takes no --version.";
+    QTest::newRow("bad option") << QStringList{"copy", "cycle", "Nightly",
+                                               "--as", "New",   "--force"} +
+                                       v1
+                                << 2 << "Unknown option 'force'.";
+}
+
+void tst_tools_automation::copyRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    Site site;
+    const ReportFixture f(site.repo);
+    site.repo.insert("tProcess", {{"sProcessName", "Elsewhere"},
+                                  {"iProcessVerKey", f.b.version2},
+                                  {"iProcessStatusKey", f.b.planning}});
+    site.repo.insert("tProcess", {{"sProcessName", "No status"},
+                                  {"iProcessVerKey", f.b.version},
+                                  {"iProcessStatusKey", 999},
+                                  {"iProcessRoleKey", 0},
+                                  {"iProcessStartStateKey", 0},
+                                  {"iProcessDependencyKey", 0},
+                                  {"iProcessOwnerKey", 0},
+                                  {"iProcessRequirementKey", 0}});
+    for (const char* t : {"tCycle", "tSchedule"}) {
+        const bool cycle = QString(t) == "tCycle";
+        Columns cols{{cycle ? "sCycleName" : "sScheduleName", "No status"},
+                     {cycle ? "iCycleStatusKey" : "iScheduleStatus", 999}};
+        if (cycle)
+            cols << std::pair<QString, QVariant>{"iCycleVerKey", f.b.version}
+                 << std::pair<QString, QVariant>{"iCycleDependencyKey", 0};
+        else
+            cols << std::pair<QString, QVariant>{"iScheduleEnvironKey", 1};
+        site.repo.insert(t, cols);
+    }
+    const QString version = QString::number(f.b.version);
+    args.replaceInStrings("VERSION2", QString::number(f.b.version2));
+    args.replaceInStrings("VERSION", version);
+    message.replace("VERSION", version);
+    const QStringList before = copyTables(site.repo);
+    const AdminRun r = site.run(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.startsWith("tarsel-admin: " + message + "\n"), qPrintable(r.err));
+    QCOMPARE(r.err.contains("Usage: tarsel-admin copy"), status == 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(copyTables(site.repo), before);
+}
+
+void tst_tools_automation::failedCopyStoresNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("process row") << "process"
+                                 << "Enter Order"
+                                 << "tProcess"
+                                 << "Error while saving process As: ";
+    QTest::newRow("process steps") << "process"
+                                   << "Enter Order"
+                                   << "tStep"
+                                   << "Error while copying steps: ";
+    QTest::newRow("process keywords") << "process"
+                                      << "Enter Order"
+                                      << "tKeywordRel"
+                                      << "Error while copying Keywords: ";
+    QTest::newRow("cycle keywords") << "cycle"
+                                    << "Nightly"
+                                    << "tKeywordRel"
+                                    << "Error while saving Cycle As: ";
+    QTest::newRow("cycle processes") << "cycle"
+                                     << "Nightly"
+                                     << "tCycleProcess"
+                                     << "Error while copying Cycle Processes";
+    QTest::newRow("schedule row") << "schedule"
+                                  << "Weekend"
+                                  << "tSchedule"
+                                  << "Error while saving Schedule As: ";
+    QTest::newRow("schedule cycles") << "schedule"
+                                     << "Weekend"
+                                     << "tScheduleCycles"
+                                     << "Error while copying Schedule Cycles";
+}
+
+// The step that failed is named as the window names it, with the database's message, and
+// the copy's transaction leaves nothing behind.
+void tst_tools_automation::failedCopyStoresNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, source);
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    Site site;
+    const ReportFixture f(site.repo);
+    completeSteps(site.repo, f.b.version);
+    QStringList args{"copy", kind, source, "--as", "Copy"};
+    if (kind != "schedule")
+        args << "--version" << QString::number(f.b.version);
+    const QStringList before = copyTables(site.repo);
+    site.repo.failInsertsInto(table);
+    const AdminRun r = site.run(args);
+    QCOMPARE(r.status, 1);
+    // The ODBC driver warns of the failed statement itself before our message.
+    const QString ours = r.err.mid(r.err.indexOf("tarsel-admin: "));
+    QVERIFY2(ours.startsWith("tarsel-admin: " + message) && ours.contains("Injected failure") &&
+                 !r.err.contains("Usage:"),
+             qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    site.repo.clearFailures();
+    QCOMPARE(copyTables(site.repo), before);
 }
 
 void tst_tools_automation::refusals_data()
