@@ -23,6 +23,10 @@ FindingsPanel::FindingsPanel(QListWidget* sequence, QListWidget* findings,
     , m_select(std::move(select))
     , m_errorPrefix(std::move(errorPrefix))
 {
+    // A line's height, as the marks in the sequence beside it.
+    const int icon = m_findings->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    m_findings->setIconSize(QSize(icon, icon));
+    m_sequence->setIconSize(QSize(icon, icon));
     connect(checkButton, &QAbstractButton::clicked, this, &FindingsPanel::refresh);
     connect(m_findings, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
