@@ -55,13 +55,13 @@ void FindingsPanel::clear()
 
 void FindingsPanel::clearMarks()
 {
-    m_sequence->setUpdatesEnabled(false);
-    for (int i = 0; i < m_sequence->count(); ++i) {
-        QListWidgetItem* item = m_sequence->item(i);
-        item->setData(Qt::DecorationRole, QVariant());
-        item->setData(Qt::ToolTipRole, QVariant()); // the list's own tooltip shows again
+    for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
+        if (QListWidgetItem* item = index.isValid() ? m_sequence->item(index.row()) : nullptr) {
+            item->setData(Qt::DecorationRole, QVariant());
+            item->setData(Qt::ToolTipRole, QVariant()); // the list's own tooltip shows again
+        }
     }
-    m_sequence->setUpdatesEnabled(true);
+    m_marked.clear();
 }
 
 void FindingsPanel::show(const ChainCheck::Findings& findings)
@@ -85,6 +85,7 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
         QListWidgetItem* item = m_sequence->item(it.key());
         item->setIcon(warning);
         item->setToolTip(it.value().join(QLatin1Char('\n')));
+        m_marked << QPersistentModelIndex(m_sequence->model()->index(it.key(), 0));
     }
 }
 

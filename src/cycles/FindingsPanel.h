@@ -2,7 +2,9 @@
 
 #include "cycles/ChainCheck.h"
 
+#include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <functional>
 
 class QAbstractButton;
@@ -32,6 +34,9 @@ private:
 
     QListWidget* m_sequence;
     QListWidget* m_findings;
+    // The rows marked last: they follow inserts and removes, and a refill forgets them, so a
+    // long sequence is not walked entry by entry on every check.
+    QList<QPersistentModelIndex> m_marked;
     Check m_check;
     Select m_select;
     QString m_errorPrefix;
