@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
+#include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
 #include "mainwindow/frmMainForm.h"
 #include "ui_CycleEditor.h"
@@ -43,19 +44,45 @@ CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
     });
     connect(ui.cmdSaveCycleProcess, &QPushButton::clicked, this,
             &CycleProcessesPage::SaveCycleProcess);
+    m_findings = new FindingsPanel(
+        ui.lbSelectedProcesses, ui.lbCycleFindings, ui.cmdCheckCycle,
+        [this] {
+            return m_shownCycle == 0 ? ChainCheck::Findings()
+                                     : ChainCheck::checkCycle(m_globals.repo(), m_shownCycle);
+        },
+        [this](int row) { selectFinding(row); }, QStringLiteral("Error while checking cycle: "));
     referTo(-1);
 }
 
 void CycleProcessesPage::showSequence(int cycleKey)
 {
     forgetPosition();
+    m_shownCycle = 0;
+    m_findings->clear();
     ListFill::list(ui.lbSelectedProcesses, CycleStore::sequence(m_globals.repo(), cycleKey));
+    m_shownCycle = cycleKey;
+    m_findings->refresh();
 }
 
 void CycleProcessesPage::clear()
 {
     forgetPosition();
+    m_shownCycle = 0;
+    m_findings->clear();
     ListFill::list(ui.lbSelectedProcesses, {});
+}
+
+void CycleProcessesPage::selectFinding(int row)
+{
+    QListWidget* list = ui.lbSelectedProcesses;
+    list->scrollToItem(list->item(row));
+    if (ListFill::selectedRow(list) == row) {
+        // Selected but not opened (after a removal): opened as a click on it would.
+        if (m_state.iCycleProcessListIndex < 0)
+            openPosition(row);
+        return;
+    }
+    list->setCurrentRow(row); // opens it through currentRowChanged
 }
 
 void CycleProcessesPage::forgetPosition()
@@ -151,6 +178,7 @@ void CycleProcessesPage::insert(bool after)
     ListFill::select(list, p);
     referTo(p);
     m_state.bCycleProcessChanged = false;
+    m_findings->refresh();
     try {
         showInsertedBinding(position.binding);
     } catch (const DbError& e) {
@@ -202,6 +230,7 @@ void CycleProcessesPage::remove()
     ListFill::select(list, r > 0 ? r - 1 : -1);
     // The removed position took its binding with it; the one now selected is not opened.
     forgetPosition();
+    m_findings->refresh();
 }
 
 void CycleProcessesPage::openPosition(int row)

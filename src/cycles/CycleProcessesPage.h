@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 
+class FindingsPanel;
 class frmMainForm;
 struct Globals;
 struct MainState;
@@ -51,10 +52,14 @@ private:
     // The position the Data frame refers to (-1: none).
     void referTo(int row);
     void showInsertedBinding(const CycleStore::Binding& binding);
+    // A finding picked in the panel: its position opens as a click on it would open it.
+    void selectFinding(int row);
 
     frmMainForm& m_main;
     Globals& m_globals;
     MainState& m_state;
     Ui::CycleEditor& ui;
     std::function<void()> m_markDevelopment;
+    FindingsPanel* m_findings; // owned by lbCycleFindings
+    int m_shownCycle = 0;
 };

@@ -15,6 +15,7 @@
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
+#include "processes/WhereUsed.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kDescriptionLimit = 255;
+constexpr int WhereUsedPage = 2;
 
 // The key a combo box stands for: 0 for "None" or no selection.
 int comboKey(const QComboBox* c)
@@ -64,6 +66,8 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
     m_filter = std::make_unique<ProcessFilter>(main.globals(), m_state, ui);
     TextLimit::attach(ui.txtProcessName);
     TextLimit::attach(ui.txtProcessDesc, kDescriptionLimit);
+    m_whereUsed = std::make_unique<WhereUsed>(ui.lbProcessUsedInCycles, ui.lbProcessDependents);
+    ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
     connectHandlers();
 }
 
@@ -150,6 +154,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         m_opened = p.modified;
         m_openedName = p.name;
         m_keywords->fill(m_state.iCurrentProcessKey);
+        m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
@@ -162,6 +167,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
     ui.SSProcessTab->setTabEnabled(1, true);
+    ui.SSProcessTab->setTabEnabled(WhereUsedPage, true);
 }
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)
@@ -233,6 +239,8 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     ui.cmdProcessInfo->setEnabled(false);
     ui.cmdDeleteProcessHeader->setEnabled(false);
     ui.SSProcessTab->setTabEnabled(1, false);
+    m_whereUsed->clear();
+    ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
 }
 
 // ---- save ----
@@ -287,6 +295,15 @@ void ProcessEditor::SaveProcessHeader()
             Prompt::warning(alreadyExists(h.name));
             ui.txtProcessName->setFocus();
             return;
+        }
+        if (!m_state.bNewProcess && h.name != m_openedName) {
+            const QStringList dependents =
+                WhereUsed::dependentNames(db, m_state.iCurrentProcessKey);
+            if (!dependents.isEmpty() &&
+                Prompt::yesNo(WhereUsed::warning(m_openedName, dependents,
+                                                 QStringLiteral("Rename it anyway?"))) !=
+                    Prompt::Answer::Yes)
+                return;
         }
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
         const auto write = [&](const EditStamp& opened) {
@@ -432,6 +449,12 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
                                            "defined for this Version and cannot be deleted"));
             return;
         }
+        // Their keys stay as they are and would name nothing: the user decides knowing who.
+        if (const QStringList dependents = WhereUsed::dependentNames(db, key);
+            !dependents.isEmpty() &&
+            Prompt::yesNo(WhereUsed::warning(
+                name, dependents, QStringLiteral("Delete it anyway?"))) != Prompt::Answer::Yes)
+            return;
         WaitCursor wait;
         ProcessStore::deleteProcess(db, key);
     } catch (const DbError& e) {

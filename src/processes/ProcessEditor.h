@@ -9,6 +9,7 @@
 class frmMainForm;
 class KeywordLists;
 class ProcessFilter;
+class WhereUsed;
 struct MainState;
 namespace ProcessStore {
 struct Header;
@@ -54,6 +55,7 @@ private:
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
+    std::unique_ptr<WhereUsed> m_whereUsed;
     // The process as opened: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;

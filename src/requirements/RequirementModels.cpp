@@ -1,5 +1,9 @@
 #include "requirements/RequirementModels.h"
 
+#include <QCollator>
+#include <algorithm>
+#include <numeric>
+
 RequirementsGridModel::RequirementsGridModel(clsNameDescPair& store, BeforeUpdate beforeUpdate,
                                              QObject* parent)
     : QAbstractTableModel(parent)
@@ -15,14 +19,71 @@ int RequirementsGridModel::rowCount(const QModelIndex& parent) const
 
 int RequirementsGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant RequirementsGridModel::processCount(int row) const
+{
+    const int key = m_store.KeyOf(row);
+    if (isAddLine(row) || key == 0 || m_store.IsNew(row))
+        return QVariant();
+    return m_coverage.value(key, 0);
 }
 
 QVariant RequirementsGridModel::data(const QModelIndex& index, int role) const
 {
+    if (index.column() == ProcessesColumn) {
+        if (role == Qt::DisplayRole)
+            return processCount(index.row());
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     return m_store.GetValue(index.row(), index.column());
+}
+
+void RequirementsGridModel::setCoverage(QHash<int, int> coverage)
+{
+    m_coverage = std::move(coverage);
+    emit dataChanged(index(0, ProcessesColumn), index(rowCount() - 1, ProcessesColumn),
+                     {Qt::DisplayRole});
+}
+
+void RequirementsGridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    const int n = m_store.Count();
+    QList<int> moved(n);
+    std::iota(moved.begin(), moved.end(), 0);
+    QCollator collator;
+    collator.setNumericMode(true);
+    const auto count = [this](int row) {
+        const QVariant c = processCount(row);
+        return c.isValid() ? c.toInt() : -1; // not saved yet: before those no process names
+    };
+    const auto less = [&](int a, int b) {
+        if (column == ProcessesColumn)
+            return count(a) < count(b);
+        return collator.compare(m_store.GetValue(a, column), m_store.GetValue(b, column)) < 0;
+    };
+    std::stable_sort(moved.begin(), moved.end(), [&](int a, int b) {
+        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> newRow(n);
+    for (int i = 0; i < n; ++i)
+        newRow[moved[i]] = i;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << (i.row() < n ? index(newRow[i.row()], i.column()) : i);
+    m_store.Reorder(moved);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QVariant RequirementsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -30,19 +91,23 @@ QVariant RequirementsGridModel::headerData(int section, Qt::Orientation orientat
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section == 0 ? QStringLiteral("Requirement") : QStringLiteral("Description");
+        return section == 0   ? QStringLiteral("Requirement")
+               : section == 1 ? QStringLiteral("Description")
+                              : QStringLiteral("Processes");
     return isAddLine(section) ? QStringLiteral("*") : QString::number(section + 1);
 }
 
 Qt::ItemFlags RequirementsGridModel::flags(const QModelIndex& index) const
 {
+    if (index.column() == ProcessesColumn)
+        return QAbstractTableModel::flags(index);
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
 bool RequirementsGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     // A message shown by the check takes the focus from the editor, which commits once more.
-    if (role != Qt::EditRole || !index.isValid() || m_checking)
+    if (role != Qt::EditRole || !index.isValid() || m_checking || index.column() == ProcessesColumn)
         return false;
     const int row = index.row();
     const int column = index.column();
@@ -62,7 +127,7 @@ bool RequirementsGridModel::setData(const QModelIndex& index, const QVariant& va
                     true);
         endInsertRows();
         emit headerDataChanged(Qt::Vertical, row, row);
-        emit dataChanged(this->index(row, 0), this->index(row, 1));
+        emit dataChanged(this->index(row, 0), this->index(row, ProcessesColumn));
         return true;
     }
     m_store.SetValue(row, column, text);

@@ -4,10 +4,13 @@
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <functional>
 
 // The requirements grid: one row per store entry, columns "Requirement" and "Description",
-// and a last, empty line on which a new requirement is typed.
+// and a last, empty line on which a new requirement is typed. A third, read-only column
+// "Processes" counts the processes that name each stored requirement. Sorting reorders the
+// store itself, so a row of the grid stays the store's position; the new line stays last.
 class RequirementsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,7 +26,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    static constexpr int ProcessesColumn = 2;
+    // Processes per requirement key; a requirement not in it (one not saved yet) shows none.
+    void setCoverage(QHash<int, int> coverage);
     bool isAddLine(int row) const { return row == m_store.Count(); }
     // Takes an entry out of the store and the grid.
     void removeEntry(int row);
@@ -34,6 +41,8 @@ private:
     clsNameDescPair& m_store;
     BeforeUpdate m_beforeUpdate;
     bool m_checking = false;
+    QHash<int, int> m_coverage;
+    QVariant processCount(int row) const;
 };
 
 // cbProcessRequirement: "None" with key 0, then the requirements as they were last loaded,

@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
+#include "cycles/ChainCheck.h"
 #include "data/Globals.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
@@ -102,11 +103,20 @@ RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
     grid->setModel(m_grid.get());
     grid->setItemDelegate(new CellLimits(grid));
     grid->setColumnWidth(0, 240);
-    grid->horizontalHeader()->setStretchLastSection(true);
+    // The description takes the room; the count needs only its header's width.
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grid->setColumnWidth(RequirementsGridModel::ProcessesColumn,
+                         grid->fontMetrics().horizontalAdvance(QStringLiteral("Processes")) + 32);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->installEventFilter(this);
+    // Sorted on a click of a column's header; until then the rows stay in their stored order.
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &RequirementsPage::sortGrid);
 
     connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
             &RequirementsPage::SaveRequirements);
@@ -144,18 +154,52 @@ void RequirementsPage::RefreshRequirements()
     QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
     const std::optional<int> selectedKey =
         combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
-    m_grid->reload([this] {
+    bool loaded = false;
+    m_grid->reload([this, &loaded] {
         m_store.Clear();
         m_loaded.clear();
         try {
             RequirementStore::load(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
                                    m_store);
+            loaded = true;
         } catch (const DbError& e) {
             Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
         }
     });
+    m_coverageShown = true;
+    if (loaded)
+        refreshCoverage();
+    // A sorted grid stays sorted the way the user chose.
+    const QHeaderView* header = ui.TDBGridRequirements->horizontalHeader();
+    m_grid->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     m_combo->setEntries(m_store);
     ListFill::select(combo, selectedKey ? ComboIndexByItemData(combo, *selectedKey) : -1);
+}
+
+void RequirementsPage::refreshCoverage()
+{
+    try {
+        m_grid->setCoverage(
+            ChainCheck::coverage(m_main.globals().repo(), m_main.globals().CurrentVersionKey));
+    } catch (const DbError& e) {
+        m_grid->setCoverage({});
+        Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
+    }
+}
+
+void RequirementsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_coverageShown)
+        refreshCoverage();
+}
+
+void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
+{
+    if (column < 0)
+        return;
+    commitPendingEdit();
+    m_grid->sort(column, order);
 }
 
 void RequirementsPage::commitPendingEdit()

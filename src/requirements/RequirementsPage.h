@@ -33,6 +33,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Processes saved meanwhile may name other requirements now.
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool beforeColUpdate(int row, int column, const QString& text);
@@ -41,12 +43,15 @@ private:
     bool leaveGrid(bool forward);
     void commitPendingEdit();
     void useComboModel();
+    void refreshCoverage();
+    void sortGrid(int column, Qt::SortOrder order);
 
     frmMainForm& m_main;
     MainState& m_state;
     clsNameDescPair m_store;
     std::unique_ptr<RequirementsGridModel> m_grid;
     QPointer<RequirementComboModel> m_combo; // owned by cbProcessRequirement
+    bool m_coverageShown = false;
     // Each stored row the user edited, as it was loaded: Save writes it only while another
     // user has left it so, or asks.
     RequirementStore::LoadedRows m_loaded;

@@ -80,3 +80,14 @@ void clsNameDescPair::Clear()
 {
     m_entries.clear();
 }
+
+void clsNameDescPair::Reorder(const QList<int>& order)
+{
+    if (order.size() != m_entries.size())
+        return;
+    QList<Entry> moved;
+    moved.reserve(order.size());
+    for (int from : order)
+        moved.push_back(m_entries.at(from));
+    m_entries = std::move(moved);
+}

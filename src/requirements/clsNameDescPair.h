@@ -25,6 +25,9 @@ public:
     // False when an entry at another position has exactly this name (case-sensitive).
     bool IsUnique(const QString& ID, int Item) const;
     void Clear();
+    // The entries in a new order: order[i] is the position of the entry that moves to i (every
+    // position once). The marks go with their entries.
+    void Reorder(const QList<int>& order);
 
     // The key as a number, for lists that carry it (0 for a position out of range).
     int KeyOf(int Item) const { return valid(Item) ? m_entries.at(Item).Key : 0; }

@@ -5,6 +5,7 @@
 #include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
+#include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
 #include "mainwindow/frmMainForm.h"
 #include "schedules/ScheduleStore.h"
@@ -26,11 +27,25 @@ ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui
     connect(ui.cmdInsertCycleBefore, &QPushButton::clicked, this, [this] { insert(false); });
     connect(ui.cmdInsertCycleAfter, &QPushButton::clicked, this, [this] { insert(true); });
     connect(ui.cmdRemoveCycle, &QPushButton::clicked, this, &ScheduleCyclesPage::remove);
+    m_findings = new FindingsPanel(
+        ui.lbSelectedCycles, ui.lbScheduleFindings, ui.cmdCheckSchedule,
+        [this] {
+            return m_shownSchedule == 0
+                       ? ChainCheck::Findings()
+                       : ChainCheck::checkSchedule(m_globals.repo(), m_shownSchedule);
+        },
+        [this](int row) {
+            this->ui.lbSelectedCycles->scrollToItem(this->ui.lbSelectedCycles->item(row));
+            this->ui.lbSelectedCycles->setCurrentRow(row);
+        },
+        QStringLiteral("Error while checking schedule: "));
 }
 
 void ScheduleCyclesPage::showSequence(int scheduleKey)
 {
     NamedKeys read;
+    m_shownSchedule = 0;
+    m_findings->clear();
     try {
         ListFill::list(ui.lbSelectedCycles,
                        ScheduleStore::sequence(m_globals.repo(), scheduleKey, &read));
@@ -38,10 +53,14 @@ void ScheduleCyclesPage::showSequence(int scheduleKey)
         ListFill::list(ui.lbSelectedCycles, read);
         throw;
     }
+    m_shownSchedule = scheduleKey;
+    m_findings->refresh();
 }
 
 void ScheduleCyclesPage::clear()
 {
+    m_shownSchedule = 0;
+    m_findings->clear();
     ListFill::list(ui.lbSelectedCycles, {});
 }
 
@@ -98,7 +117,9 @@ void ScheduleCyclesPage::insert(bool after)
         Prompt::error((after ? QStringLiteral("Error while appending Schedule Cycle: ")
                              : QStringLiteral("Error while inserting Schedule Cycle: ")) +
                       e.message());
+        return;
     }
+    m_findings->refresh();
 }
 
 void ScheduleCyclesPage::remove()
@@ -124,5 +145,7 @@ void ScheduleCyclesPage::remove()
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
         Prompt::error(QStringLiteral("Error while removing schedule cycle: ") + e.message());
+        return;
     }
+    m_findings->refresh();
 }

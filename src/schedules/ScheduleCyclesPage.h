@@ -3,6 +3,7 @@
 #include <QObject>
 #include <functional>
 
+class FindingsPanel;
 class frmMainForm;
 class QListWidget;
 struct Globals;
@@ -41,4 +42,6 @@ private:
     MainState& m_state;
     Ui::ScheduleEditor& ui;
     std::function<void()> m_updateStatus;
+    FindingsPanel* m_findings; // owned by lbScheduleFindings
+    int m_shownSchedule = 0;
 };

@@ -126,11 +126,14 @@ void tst_processcopydelete::deleteRemovesStepsAndKeywords()
     page.open("Login");
     page.typeName("Login edited"); // unsaved edits of the process about to go
     Prompt::setNextAnswer(Prompt::Answer::Yes);
+    Prompt::setNextAnswer(Prompt::Answer::Yes); // Logout depends on it: deleted anyway
     page.click(ui.cmdDeleteProcessHeader);
 
-    // Only the question: New does not offer to save the process just deleted.
+    // Only the questions: New does not offer to save the process just deleted.
     QCOMPARE(Prompt::asked(),
-             QStringList({"Are you sure you want to delete Login and all its steps?"}));
+             QStringList({"Are you sure you want to delete Login and all its steps?",
+                          "Login is the dependency or starting state of: Logout. Delete it "
+                          "anyway?"}));
     QCOMPARE(repo.count("tProcess", "iProcessKey = ?", {p}), 0);
     QCOMPARE(repo.count("tStepWindow", "iStepWindowProcessKey = ?", {p}), 0);
     QCOMPARE(repo.count("tStep"), 1);

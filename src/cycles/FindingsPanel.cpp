@@ -1,0 +1,99 @@
+#include "cycles/FindingsPanel.h"
+
+#include "common/Prompt.h"
+#include "data/DbError.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QMap>
+#include <QStyle>
+
+namespace {
+constexpr int RowRole = Qt::UserRole; // the finding's position in the sequence
+}
+
+FindingsPanel::FindingsPanel(QListWidget* sequence, QListWidget* findings,
+                             QAbstractButton* checkButton, Check check, Select select,
+                             QString errorPrefix)
+    : QObject(findings)
+    , m_sequence(sequence)
+    , m_findings(findings)
+    , m_check(std::move(check))
+    , m_select(std::move(select))
+    , m_errorPrefix(std::move(errorPrefix))
+{
+    // A line's height, as the marks in the sequence beside it.
+    const int icon = m_findings->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    m_findings->setIconSize(QSize(icon, icon));
+    m_sequence->setIconSize(QSize(icon, icon));
+    connect(checkButton, &QAbstractButton::clicked, this, &FindingsPanel::refresh);
+    connect(m_findings, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
+    connect(m_findings, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
+}
+
+void FindingsPanel::refresh()
+{
+    ChainCheck::Findings found;
+    try {
+        found = m_check();
+    } catch (const DbError& e) {
+        clear();
+        Prompt::error(m_errorPrefix + e.message());
+        return;
+    }
+    show(found);
+}
+
+void FindingsPanel::clear()
+{
+    clearMarks();
+    m_findings->clear();
+}
+
+void FindingsPanel::clearMarks()
+{
+    for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
+        if (QListWidgetItem* item = index.isValid() ? m_sequence->item(index.row()) : nullptr) {
+            item->setData(Qt::DecorationRole, QVariant());
+            item->setData(Qt::ToolTipRole, QVariant()); // the list's own tooltip shows again
+        }
+    }
+    m_marked.clear();
+}
+
+void FindingsPanel::show(const ChainCheck::Findings& findings)
+{
+    clear();
+    const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    QMap<int, QStringList> byRow;
+    m_findings->setUpdatesEnabled(false);
+    for (const ChainCheck::Finding& f : findings) {
+        if (f.row < 0 || f.row >= m_sequence->count())
+            continue; // the list no longer shows that position
+        byRow[f.row] << f.text;
+        auto* entry =
+            new QListWidgetItem(warning, QStringLiteral("%1. %2").arg(f.row + 1).arg(f.text));
+        entry->setData(RowRole, f.row);
+        entry->setToolTip(f.text);
+        m_findings->addItem(entry);
+    }
+    m_findings->setUpdatesEnabled(true);
+    for (auto it = byRow.cbegin(); it != byRow.cend(); ++it) {
+        QListWidgetItem* item = m_sequence->item(it.key());
+        item->setIcon(warning);
+        item->setToolTip(it.value().join(QLatin1Char('\n')));
+        m_marked << QPersistentModelIndex(m_sequence->model()->index(it.key(), 0));
+    }
+}
+
+void FindingsPanel::pick(int findingRow)
+{
+    if (findingRow < 0)
+        return;
+    const int row = m_findings->item(findingRow)->data(RowRole).toInt();
+    if (row < m_sequence->count())
+        m_select(row);
+}

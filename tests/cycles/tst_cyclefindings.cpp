@@ -1,0 +1,190 @@
+#include "CyclePageFixture.h"
+
+#include <QPushButton>
+
+// The check as the Cycle Processes page shows it: marks at the positions, the panel's list,
+// and both following the sequence as the user edits it.
+class tst_cyclefindings : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void openingACycleShowsItsFindings();
+    void findingsFollowInsertAndRemove();
+    void checkButtonSeesChangesMadeElsewhere();
+    void clickOnAFindingOpensItsPosition();
+    void newCycleShowsNoFindings();
+};
+
+namespace {
+
+struct Abc {
+    int a, b, c;
+};
+
+// B needs A; C starts from A, which is no state process.
+Abc seed(CyclePage& p)
+{
+    Abc k{p.process("A"), p.process("B"), p.process("C")};
+    p.repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
+                     {k.a, k.b});
+    p.repo.db().exec("UPDATE tProcess SET iProcessStartStateKey = ? WHERE iProcessKey = ?",
+                     {k.a, k.c});
+    return k;
+}
+
+QStringList panel(const QListWidget* l)
+{
+    return CyclePage::entries(l);
+}
+
+// Per row of the sequence: its tooltip, or "-" for a row without a mark (and then no icon).
+QStringList marks(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) {
+        const QListWidgetItem* item = l->item(i);
+        const QString tip = item->data(Qt::ToolTipRole).toString();
+        const bool icon = !item->icon().isNull();
+        out << (tip.isEmpty() && !icon ? QString("-") : icon ? tip : "tooltip without icon");
+    }
+    return out;
+}
+
+const QString BLater = "B depends on A, which comes later in the cycle";
+const QString BAbsent = "B depends on A, which is not in the cycle";
+const QString CNotState = "C starts from A, which is no longer a state process";
+
+} // namespace
+
+void tst_cyclefindings::openingACycleShowsItsFindings()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    p.cycle("Main", {k.b, k.c, k.a});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+
+    QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, CNotState, "-"}));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BLater, "2. " + CNotState}));
+    // Handlers and scripts read the entries' texts: they stay the names.
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"B", "C", "A"}));
+    QVERIFY(ui.lbSelectedProcesses->toolTip().startsWith("All the processes"));
+}
+
+void tst_cyclefindings::findingsFollowInsertAndRemove()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    const int cycle = p.cycle("Main", {k.b});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.SSCycleTab->setCurrentIndex(1);
+    QCOMPARE(marks(ui.lbSelectedProcesses), QStringList{BAbsent});
+
+    // A inserted after B: B's dependency now stands, but later.
+    p.pick(ui.lbAvailableProcesses, "A");
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
+
+    // And another A before B: all in order.
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.pick(ui.lbAvailableProcesses, "A");
+    p.click(ui.cmdInsertCycleProcessBefore);
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"A", "B", "A"}));
+    QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({"-", "-", "-"}));
+    QVERIFY(panel(ui.lbCycleFindings).isEmpty());
+
+    // Removing the first A brings the finding back at B's new row.
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
+    p.checkInStep(cycle);
+}
+
+void tst_cyclefindings::checkButtonSeesChangesMadeElsewhere()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    p.cycle("Main", {k.a, k.b});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.SSCycleTab->setCurrentIndex(1);
+    QVERIFY(panel(ui.lbCycleFindings).isEmpty());
+
+    // Another user deletes A: B's dependency and A's position now name nothing.
+    p.repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {k.a});
+    p.click(ui.cmdCheckCycle);
+    const QStringList shown = marks(ui.lbSelectedProcesses);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].contains("no longer exists"), qPrintable(shown.join('|')));
+    QVERIFY2(shown[1].contains("B depends on a process that no longer exists"),
+             qPrintable(shown.join('|')));
+    QCOMPARE(panel(ui.lbCycleFindings).size(), 2);
+    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"A", "B"}));
+}
+
+void tst_cyclefindings::clickOnAFindingOpensItsPosition()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    const int cycle = p.cycle("Main", {k.a, k.a, k.c});
+    p.repo.db().exec("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, sCycleProcessData = ? "
+                     "WHERE iCycleKey = ? AND iProcessSequenceNum = 3",
+                     {p.layout, "Set A", cycle});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.SSCycleTab->setCurrentIndex(1);
+    QCOMPARE(ui.lbCycleFindings->count(), 1);
+
+    QListWidget* findings = ui.lbCycleFindings;
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
+                      findings->visualItemRect(findings->item(0)).center());
+    QCOMPARE(ui.lbSelectedProcesses->currentRow(), 2);
+    QVERIFY(ui.lbSelectedProcesses->item(2)->isSelected());
+    // Opened as a click on it opens it: the Data frame shows its binding.
+    QCOMPARE(p.state().iCycleProcessListIndex, 2);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
+    QCOMPARE(ui.SSCycleTab->currentIndex(), 1);
+    QVERIFY(Prompt::asked().isEmpty());
+
+    // From another position with an unsaved binding, the normal question comes first, and
+    // Cancel stays there.
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.choose(ui.cbCycleProcessFileLayout, "Orders");
+    QVERIFY(p.state().bCycleProcessChanged);
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
+                      findings->visualItemRect(findings->item(0)).center());
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
+    QCOMPARE(p.state().iCycleProcessListIndex, 0);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Orders"));
+}
+
+void tst_cyclefindings::newCycleShowsNoFindings()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    p.cycle("Main", {k.b});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    QCOMPARE(ui.lbCycleFindings->count(), 1);
+    p.click(ui.cmdNewCycleHeader);
+    QCOMPARE(ui.lbCycleFindings->count(), 0);
+    QCOMPARE(ui.lbSelectedProcesses->count(), 0);
+}
+
+TARSEL_TEST_MAIN(tst_cyclefindings)
+#include "tst_cyclefindings.moc"
