@@ -1,5 +1,6 @@
 #include "AdminCli.h"
 
+#include "AddIndexes.h"
 #include "AdminArguments.h"
 #include "AutomationCommands.h"
 
@@ -260,6 +261,40 @@ int generate(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+int addIndexes(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const RepositoryTarget target = RepositoryTarget::from(a);
+    std::unique_ptr<Db> db;
+    try {
+        db = target.sqlite.isEmpty()
+                 ? Db::openOdbcDsn(target.dsn, QStringLiteral("admin-indexes"))
+                 : Db::openSqliteFile(target.sqlite, QStringLiteral("admin-indexes"));
+    } catch (const DbError& e) {
+        throw DbError(
+            QStringLiteral("Could not open the %1: %2").arg(target.describe(), e.message()));
+    }
+    if (!Schema::hasRepositoryTables(*db))
+        throw DbError(QStringLiteral("The %1 holds no repository (it has no table tProcess); "
+                                     "nothing was changed.")
+                          .arg(target.describe()));
+    const QVector<Schema::Index> added = AddIndexes::addMissing(*db);
+    if (added.isEmpty()) {
+        out << "The " << target.describe()
+            << " already has every index Tarsel needs; nothing was added.\n";
+        return 0;
+    }
+    out << "Added " << added.size() << (added.size() == 1 ? " index" : " indexes") << " to the "
+        << target.describe() << ":\n";
+    for (const Schema::Index& index : added)
+        out << "  " << index.name << " on " << AddIndexes::describe(index) << "\n";
+    return 0;
+}
+
 using Command = std::function<int(const QStringList&, QTextStream&)>;
 
 std::optional<Command> command(const QString& name)
@@ -274,6 +309,8 @@ std::optional<Command> command(const QString& name)
         return Command(tutorial);
     if (name == QLatin1String("generate"))
         return Command(generate);
+    if (name == QLatin1String("add-indexes"))
+        return Command(addIndexes);
     return std::nullopt;
 }
 
@@ -314,6 +351,9 @@ QString usage()
         "      and, with --requirements-file, a tab-delimited file of 1,000,000\n"
         "      requirements. Other scales (0.01, say) scale every count. The same seed\n"
         "      (default 1) gives the same data.\n"
+        "  add-indexes (--sqlite FILE | --dsn NAME)\n"
+        "      Adds to an existing repository the indexes Tarsel's lists need that it lacks,\n"
+        "      and names each one added. It only ever adds indexes and is safe to run again.\n"
         "\n"
         "Commands for pipelines (each has --help):\n"
         "%1"

@@ -1,6 +1,7 @@
 #include "common/ReferenceStore.h"
 
 #include "data/Db.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 
 #include <QHash>
@@ -10,16 +11,14 @@ using namespace Values;
 
 namespace {
 
-// Key and name columns of a simple list query, read forward-only.
-NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values, const char* keyCol,
-                    const char* nameCol)
+// Key and name columns of a simple list query, in this order. The lists run to 100,000
+// entries: read as UTF-8 on the connection's handle, not a QVariant per value.
+NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = db.exec(sql, values);
-    const int k = column(q, keyCol);
-    const int n = column(q, nameCol);
     NamedKeys out;
-    while (q.next())
-        out.push_back({requireInt(q.value(k)), requireText(q.value(n))});
+    TextRows::select(db, sql, values, [&out](const TextRow& row) {
+        out.push_back({row.requireInt(0), row.requireString(1)});
+    });
     return out;
 }
 
@@ -30,19 +29,20 @@ namespace ReferenceStore {
 NamedKeys roles(Db& db)
 {
     return namedKeys(db, QStringLiteral("SELECT iRoleKey, sRoleName FROM tRole ORDER BY sRoleName"),
-                     {}, "iRoleKey", "sRoleName");
+                     {});
 }
 
 QVector<Requirement> requirements(Db& db, int versionKey)
 {
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
-                               "FROM tRequirement WHERE iRequirementAppVerKey = ? "
-                               "ORDER BY sRequirementName"),
-                {versionKey});
     QVector<Requirement> out;
-    while (q.next())
-        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), requireText(q.value(2))});
+    TextRows::select(
+        db,
+        QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
+                       "FROM tRequirement WHERE iRequirementAppVerKey = ? "
+                       "ORDER BY sRequirementName"),
+        {versionKey}, [&out](const TextRow& row) {
+            out.push_back({row.requireInt(0), row.requireString(1), row.requireString(2)});
+        });
     return out;
 }
 
@@ -52,14 +52,14 @@ NamedKeys stateProcesses(Db& db, int versionKey)
         db,
         QStringLiteral("SELECT iProcessKey, sProcessName FROM tProcess "
                        "WHERE iProcessVerKey = ? AND iProcessType = 1 ORDER BY sProcessName"),
-        {versionKey}, "iProcessKey", "sProcessName");
+        {versionKey});
 }
 
 NamedKeys statuses(Db& db)
 {
     return namedKeys(
-        db, QStringLiteral("SELECT iStatusKey, sStatusName FROM tStatus ORDER BY iStatusOrder"), {},
-        "iStatusKey", "sStatusName");
+        db, QStringLiteral("SELECT iStatusKey, sStatusName FROM tStatus ORDER BY iStatusOrder"),
+        {});
 }
 
 NamedKeys users(Db& db)
@@ -75,13 +75,14 @@ NamedKeys users(Db& db)
 
 QVector<Process> processes(Db& db, int versionKey)
 {
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
-                               "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
-                {versionKey});
     QVector<Process> out;
-    while (q.next())
-        out.push_back({requireInt(q.value(0)), requireText(q.value(1)), intOr(q.value(2)) == 1});
+    TextRows::select(db,
+                     QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
+                                    "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
+                     {versionKey}, [&out](const TextRow& row) {
+                         out.push_back({row.requireInt(0), row.requireString(1),
+                                        !row.isNull(2) && row.requireInt(2) == 1});
+                     });
     return out;
 }
 
@@ -91,7 +92,7 @@ NamedKeys cycles(Db& db, int versionKey)
         db,
         QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
                        "ORDER BY sCycleName"),
-        {versionKey}, "iCycleKey", "sCycleName");
+        {versionKey});
 }
 
 NamedKeys schedules(Db& db, int environmentKey)
@@ -99,7 +100,7 @@ NamedKeys schedules(Db& db, int environmentKey)
     return namedKeys(db,
                      QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
                                     "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName"),
-                     {environmentKey}, "iScheduleKey", "sScheduleName");
+                     {environmentKey});
 }
 
 NamedKeys layouts(Db& db, int environmentKey)
@@ -107,7 +108,7 @@ NamedKeys layouts(Db& db, int environmentKey)
     return namedKeys(db,
                      QStringLiteral("SELECT iRecordKey, sRecordName FROM tRecord "
                                     "WHERE iRecordEnvironmentKey = ?"),
-                     {environmentKey}, "iRecordKey", "sRecordName");
+                     {environmentKey});
 }
 
 NamedKeys keywords(Db& db, int appKey)
@@ -115,7 +116,7 @@ NamedKeys keywords(Db& db, int appKey)
     return namedKeys(
         db,
         QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?"),
-        {appKey}, "iKeywordKey", "sKeywordName");
+        {appKey});
 }
 
 QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,

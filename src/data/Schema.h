@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
 class Db;
 
 // The repository's tables as Tarsel's own files define them: one way to make a repository
@@ -9,4 +13,13 @@ void createRepository(Db& db);
 void createTestData(Db& db);
 // True when the database already holds any of the repository's tables.
 bool hasRepositoryTables(Db& db);
+
+// One index the schema files create for the program's queries.
+struct Index {
+    QString name;
+    QString table;
+    QStringList columns; // in index order
+};
+// The repository's indexes for the engine of `db`, as its schema file creates them.
+QVector<Index> repositoryIndexes(const Db& db);
 } // namespace Schema

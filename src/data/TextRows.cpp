@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QStringDecoder>
 #include <optional>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 
 namespace {
@@ -27,6 +29,49 @@ sqlite3* sqliteHandle(Db& db)
     if (!handle)
         throw DbError(QStringLiteral("The database connection is not open."));
     return handle;
+}
+
+// The ODBC connection under Qt's QODBC driver when its text can be read and bound as 8-bit
+// UTF-8: psqlODBC's Unicode driver talks UTF-8 with the server whatever the locale, and hands
+// 8-bit text over as it came. Null for every other setup, which then goes through Qt.
+SQLHDBC utf8OdbcHandle(Db& db)
+{
+    if (db.engine() != Db::Engine::Postgres)
+        return nullptr;
+    const QVariant v = db.database().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "void*") != 0)
+        return nullptr;
+    SQLHDBC handle = *static_cast<void* const*>(v.constData());
+    if (!handle)
+        return nullptr;
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(handle, SQL_DRIVER_NAME, name, sizeof name, &length)))
+        return nullptr;
+    return qstrncmp(name, "psqlodbcw", 9) == 0 ? handle : nullptr;
+}
+
+// The diagnostics of a handle, as Qt's ODBC driver joins them.
+QString odbcMessage(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QString out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[SQL_SQLSTATE_SIZE + 1];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, nullptr, 0, &length)))
+            break;
+        QVarLengthArray<SQLWCHAR, 256> text(length + 1);
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, text.data(),
+                                          SQLSMALLINT(text.size()), &length)))
+            break;
+        const QString message =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()),
+                               qMin<qsizetype>(length, text.size() - 1));
+        if (message != out)
+            out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + message;
+    }
+    return out.isEmpty() ? QStringLiteral("Unknown database error") : out;
 }
 
 int textToInt(QByteArrayView text)
@@ -59,6 +104,8 @@ bool TextRow::isNull(int column) const
     checkColumn(column);
     if (m_stmt)
         return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    if (m_odbc)
+        return m_nulls[column];
     return Values::isNull(m_values[column]);
 }
 
@@ -70,6 +117,9 @@ QByteArrayView TextRow::text(int column) const
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
         return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
     }
+    if (m_odbc)
+        return m_nulls[column] ? QByteArrayView()
+                               : QByteArrayView(m_texts[column].constData(), m_lengths[column]);
     const QVariant& v = m_values[column];
     if (Values::isNull(v))
         return {};
@@ -99,9 +149,10 @@ QString TextRow::string(int column) const
 {
     if (isNull(column))
         return QString();
-    if (!m_stmt)
+    if (!m_stmt && !m_odbc)
         return m_values[column].toString();
-    return toString(text(column)); // never null: SQLite gives "" for an empty text
+    const QString s = toString(text(column));
+    return s.isNull() ? QString(QLatin1String("")) : s; // an empty text is no NULL
 }
 
 QByteArrayView TextRow::requireText(int column) const
@@ -121,6 +172,11 @@ QString TextRow::requireString(int column) const
 int TextRow::requireInt(int column) const
 {
     checkColumn(column);
+    if (m_odbc) {
+        if (m_nulls[column])
+            throw DbError(NullMessage);
+        return textToInt(text(column));
+    }
     if (!m_stmt)
         return Values::requireInt(m_values[column]);
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -142,6 +198,23 @@ TextStatement::TextStatement(Db& db, const QString& sql, Runs runs)
     , m_sql(sql)
     , m_runs(runs)
 {
+    if (SQLHDBC odbc = utf8OdbcHandle(db)) {
+        SQLHSTMT stmt = nullptr;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, odbc, &stmt)))
+            throw DbError(odbcMessage(SQL_HANDLE_DBC, odbc));
+        m_odbcStmt = stmt;
+        // Kept prepared for this object's life, as on SQLite, whatever `runs` says.
+        if (!SQL_SUCCEEDED(SQLPrepareW(stmt,
+                                       reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(
+                                           reinterpret_cast<const char16_t*>(sql.utf16()))),
+                                       SQLINTEGER(sql.size())))) {
+            const QString message = odbcMessage(SQL_HANDLE_STMT, stmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            m_odbcStmt = nullptr;
+            throw DbError(message);
+        }
+        return;
+    }
     if (db.engine() != Db::Engine::Sqlite)
         return;
     m_handle = sqliteHandle(db);
@@ -159,6 +232,15 @@ TextStatement::TextStatement(Db& db, const QString& sql, Runs runs)
 TextStatement::~TextStatement()
 {
     sqlite3_finalize(m_stmt); // a no-op for nullptr
+    if (m_odbcStmt)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_odbcStmt);
+}
+
+void TextStatement::failOdbc()
+{
+    if (m_db.inTransaction())
+        m_db.setTransactionFailed(true);
+    throw DbError(odbcMessage(SQL_HANDLE_STMT, m_odbcStmt));
 }
 
 void TextStatement::fail()
@@ -184,6 +266,14 @@ void TextStatement::bindText(int index, QByteArrayView utf8)
             fail();
         return;
     }
+    if (m_odbcStmt) {
+        if (m_odbcValues.size() <= index)
+            m_odbcValues.resize(index + 1);
+        OdbcValue& v = m_odbcValues[index];
+        v.kind = OdbcValue::Text;
+        v.text = utf8.data() ? utf8 : QByteArrayView("");
+        return;
+    }
     if (m_values.size() <= index)
         m_values.resize(index + 1);
     // Never a null QString, which Qt's drivers bind as NULL.
@@ -196,6 +286,13 @@ void TextStatement::bindInt(int index, qint64 value)
     if (m_stmt) {
         if (sqlite3_bind_int64(m_stmt, index + 1, value) != SQLITE_OK)
             fail();
+        return;
+    }
+    if (m_odbcStmt) {
+        if (m_odbcValues.size() <= index)
+            m_odbcValues.resize(index + 1);
+        m_odbcValues[index].kind = OdbcValue::Int;
+        m_odbcValues[index].integer = value;
         return;
     }
     if (m_values.size() <= index)
@@ -212,6 +309,12 @@ void TextStatement::bindNull(int index)
             fail();
         return;
     }
+    if (m_odbcStmt) {
+        if (m_odbcValues.size() <= index)
+            m_odbcValues.resize(index + 1);
+        m_odbcValues[index].kind = OdbcValue::Null;
+        return;
+    }
     if (m_values.size() <= index)
         m_values.resize(index + 1);
     m_values[index] = QVariant();
@@ -220,7 +323,7 @@ void TextStatement::bindNull(int index)
 void TextStatement::bind(int index, const QVariant& value)
 {
     checkIndex(index);
-    if (!m_stmt) {
+    if (!m_stmt && !m_odbcStmt) {
         if (m_values.size() <= index)
             m_values.resize(index + 1);
         m_values[index] = value;
@@ -243,6 +346,13 @@ void TextStatement::bind(int index, const QVariant& value)
     case QMetaType::ULongLong:
     case QMetaType::Double:
     case QMetaType::Float:
+        if (m_odbcStmt) {
+            if (m_odbcValues.size() <= index)
+                m_odbcValues.resize(index + 1);
+            m_odbcValues[index].kind = OdbcValue::Double;
+            m_odbcValues[index].real = value.toDouble();
+            return;
+        }
         if (sqlite3_bind_double(m_stmt, index + 1, value.toDouble()) != SQLITE_OK)
             fail();
         return;
@@ -262,8 +372,120 @@ void TextStatement::bind(int index, const QVariant& value)
     }
 }
 
+void TextStatement::runOdbc(const RowHandler& row)
+{
+    SQLHSTMT stmt = m_odbcStmt;
+    m_db.countStatement();
+    // Every way out closes the cursor, so the statement can run again.
+    struct Close {
+        SQLHSTMT stmt;
+        ~Close()
+        {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        }
+    } close{stmt};
+    // The values live in m_odbcValues (or the caller's text) until SQLExecute has sent them.
+    QVarLengthArray<SQLLEN, 8> lengths(m_odbcValues.size());
+    for (qsizetype i = 0; i < m_odbcValues.size(); ++i) {
+        OdbcValue& v = m_odbcValues[i];
+        const auto n = SQLUSMALLINT(i + 1);
+        SQLRETURN rc = SQL_SUCCESS;
+        switch (v.kind) {
+        case OdbcValue::Null:
+            lengths[i] = SQL_NULL_DATA;
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr,
+                                  0, &lengths[i]);
+            break;
+        case OdbcValue::Int: {
+            lengths[i] = 0;
+            // A 32-bit integer where it fits, as Qt binds a key, so the server sees the
+            // parameter types it sees from Db's statements.
+            const bool small = v.integer >= INT_MIN && v.integer <= INT_MAX;
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT,
+                                  small ? SQL_INTEGER : SQL_BIGINT, 0, 0, &v.integer, 0,
+                                  &lengths[i]);
+            break;
+        }
+        case OdbcValue::Double:
+            lengths[i] = 0;
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &v.real,
+                                  0, &lengths[i]);
+            break;
+        case OdbcValue::Text:
+            lengths[i] = SQLLEN(v.text.size());
+            rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                  SQLULEN(qMax<qsizetype>(v.text.size(), 1)), 0,
+                                  const_cast<char*>(v.text.data()), lengths[i], &lengths[i]);
+            break;
+        }
+        if (!SQL_SUCCEEDED(rc))
+            failOdbc();
+    }
+    const SQLRETURN executed = SQLExecute(stmt);
+    if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA)
+        failOdbc();
+    SQLSMALLINT columns = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns)))
+        failOdbc();
+    if (columns <= 0)
+        return;
+    TextRow r;
+    r.m_odbc = true;
+    r.m_columns = columns;
+    r.m_texts.resize(columns);
+    r.m_lengths.resize(columns);
+    r.m_nulls.resize(columns);
+    for (int c = 0; c < columns; ++c)
+        r.m_texts[c].resize(256);
+    for (;;) {
+        const SQLRETURN fetched = SQLFetch(stmt);
+        if (fetched == SQL_NO_DATA)
+            return;
+        if (!SQL_SUCCEEDED(fetched))
+            failOdbc();
+        for (int c = 0; c < columns; ++c) {
+            // One buffer per column for the whole run, grown to the longest value; a value
+            // longer than the buffer comes in pieces, each ending in a terminator.
+            QByteArray& buffer = r.m_texts[c];
+            qsizetype length = 0;
+            r.m_nulls[c] = false;
+            for (;;) {
+                SQLLEN indicator = 0;
+                const qsizetype room = buffer.size() - length;
+                const SQLRETURN got = SQLGetData(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR,
+                                                 buffer.data() + length, SQLLEN(room), &indicator);
+                if (got == SQL_NO_DATA)
+                    break;
+                if (!SQL_SUCCEEDED(got))
+                    failOdbc();
+                if (indicator == SQL_NULL_DATA) {
+                    r.m_nulls[c] = true;
+                    break;
+                }
+                if (indicator != SQL_NO_TOTAL && indicator < room) {
+                    length += indicator;
+                    break;
+                }
+                // Cut short: room - 1 bytes came, and the terminator.
+                length += room - 1;
+                const qsizetype rest =
+                    indicator == SQL_NO_TOTAL ? buffer.size() : indicator - (room - 1);
+                buffer.resize(length + rest + 1);
+            }
+            r.m_lengths[c] = length;
+        }
+        if (row)
+            row(r);
+    }
+}
+
 void TextStatement::run(const RowHandler& row)
 {
+    if (m_odbcStmt) {
+        runOdbc(row);
+        return;
+    }
     if (m_stmt) {
         m_db.countStatement();
         // Every way out leaves the statement ready to run again; a finished step also lets the

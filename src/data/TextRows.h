@@ -37,6 +37,10 @@ private:
 
     int m_columns = 0;
     sqlite3_stmt* m_stmt = nullptr; // SQLite
+    // ODBC with UTF-8 text: each column's bytes as fetched into m_texts, m_lengths long.
+    bool m_odbc = false;
+    QVarLengthArray<qsizetype, 4> m_lengths;
+    QVarLengthArray<bool, 4> m_nulls;
     // Other engines: the row's values, each converted to UTF-8 when first asked for.
     QVarLengthArray<QVariant, 4> m_values;
     mutable QVarLengthArray<QByteArray, 4> m_texts;
@@ -45,11 +49,12 @@ private:
 };
 
 // A statement whose text goes in and comes out as UTF-8, with no QVariant per value on
-// SQLite: there it runs through the SQLite library on the connection's own handle (Qt's
-// driver would convert every text to UTF-16 and back and wrap each value in a QVariant).
-// Other engines run it through Db's prepared, forward-only queries. Prepared once, run any
-// number of times with new values; values are bound by position, from 0. Counted in
-// Db::statementCount(); a failure throws DbError with the database's message.
+// SQLite and on PostgreSQL through psqlODBC's Unicode driver: there it runs on the
+// connection's own handle, through the SQLite library or as 8-bit ODBC text (Qt's drivers
+// would convert every text to UTF-16 and back, through unixODBC's iconv on ODBC, and wrap
+// each value in a QVariant). Other engines run it through Db's prepared, forward-only queries.
+// Prepared once, run any number of times with new values; values are bound by position, from 0.
+// Counted in Db::statementCount(); a failure throws DbError with the database's message.
 class TextStatement {
 public:
     using RowHandler = std::function<void(const TextRow& row)>;
@@ -73,17 +78,32 @@ public:
     // goes to `row`. An exception from `row` stops the run and passes on.
     void run(const RowHandler& row = {});
 
+    // True when the statement runs on the connection's own handle (SQLite, or 8-bit ODBC
+    // text), false when it goes through Qt's driver.
+    bool onConnectionHandle() const { return m_stmt || m_odbcStmt; }
+
 private:
     [[noreturn]] void fail();
+    [[noreturn]] void failOdbc();
     void checkIndex(int index) const;
+    void runOdbc(const RowHandler& row);
 
     Db& m_db;
     QString m_sql;
     Runs m_runs;
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    QList<QByteArray> m_copies; // texts bind() copied, by index, for SQLite
+    QList<QByteArray> m_copies; // texts bind() copied, by index, for SQLite and ODBC
     QVariantList m_values;      // other engines
+    // ODBC: the statement handle (SQLHSTMT) and the values to bind at each run.
+    void* m_odbcStmt = nullptr;
+    struct OdbcValue {
+        enum Kind { Null, Int, Double, Text } kind = Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView text;
+    };
+    QList<OdbcValue> m_odbcValues;
 };
 
 namespace TextRows {

@@ -1,6 +1,11 @@
 #include "TestRepo.h"
 #include "data/TextRows.h"
+#include "requirements/RequirementStore.h"
+#include "requirements/RequirementsTransfer.h"
+#include "requirements/clsNameDescPair.h"
 
+#include <QFile>
+#include <QSqlQuery>
 #include <optional>
 
 namespace {
@@ -45,6 +50,8 @@ private slots:
     void errorsCarryTheDatabaseMessage();
     void failedRowInATransaction();
     void statementRunsAgain();
+    void exportAndReloadAreQtsTextByteForByte_data();
+    void exportAndReloadAreQtsTextByteForByte();
 };
 
 void tst_textrows::textGoesInAndComesOutAsUtf8_data()
@@ -264,6 +271,86 @@ void tst_textrows::statementRunsAgain()
     QCOMPARE(seen, 1);
     t.commit();
     QCOMPARE(names(1), QByteArrayList({"A1", "B1", "C1"}));
+}
+
+void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
+{
+    QTest::addColumn<QString>("options"); // added to the data source, PostgreSQL only
+    QTest::newRow("as configured") << QString();
+    // psqlODBC then reads the rows through a cursor, a few at a time.
+    if (TestEngine::current() == QLatin1String("postgres"))
+        QTest::newRow("fetched through a cursor") << "UseDeclareFetch=1;Fetch=3";
+}
+
+// What goes straight from the repository to a file or the grid, read on the connection's
+// handle, is exactly what Qt's driver reads: every kind of text, values far longer than any
+// buffer, NULLs and empty texts.
+void tst_textrows::exportAndReloadAreQtsTextByteForByte()
+{
+    QFETCH(QString, options);
+    TestRepo repo;
+    // 252 characters, the most the column takes, in 630 bytes: longer than the row buffer.
+    const QString longText = QString::fromUtf8("é😀€x").repeated(63);
+    const QVector<std::pair<QVariant, QVariant>> rows{
+        {"plain", "ascii only"},
+        {QString::fromUtf8("Café über"), QString::fromUtf8("Straße – “quoted”")},
+        {QString::fromUtf8("😀 emoji"), QString::fromUtf8("𝄞 outside the basic plane 🎉")},
+        {"empty", ""},
+        {"null", QVariant()},
+        {"long", longText},
+        {QString::fromUtf8("\uFEFFbom first"), "x"},
+        {QVariant(), "no name"},
+        {QString(255, QLatin1Char('n')), QString(255, QLatin1Char('d'))},
+    };
+    for (const auto& [name, desc] : rows)
+        repo.insert(
+            "tRequirement",
+            {{"iRequirementAppVerKey", 4}, {"sRequirementName", name}, {"sRequirementDesc", desc}});
+    repo.insert("tRequirement", {{"iRequirementAppVerKey", 5},
+                                 {"sRequirementName", "other version"},
+                                 {"sRequirementDesc", "not read"}});
+
+    std::unique_ptr<Db> other;
+    if (!options.isEmpty()) {
+        other = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + ";" + options,
+                                "textrows-fetch");
+        other->exec("SET search_path TO " + repo.value("SELECT current_schema()").toString());
+    }
+    Db& db = other ? *other : repo.db();
+    QVERIFY(TextStatement(db, "SELECT 1").onConnectionHandle());
+
+    // Qt's driver reads the same rows; the file's lines are made from its strings.
+    QByteArray expected;
+    QStringList names, descriptions;
+    QSqlQuery q = db.exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
+                          "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName",
+                          {4});
+    while (q.next()) {
+        expected += q.value(0).toString().toUtf8() + '\t' + q.value(1).toString().toUtf8() + "\r\n";
+        if (!q.value(0).isNull()) {
+            names << q.value(0).toString();
+            descriptions << q.value(1).toString();
+        }
+    }
+    QCOMPARE(names.size(), rows.size() - 1);
+    QVERIFY(expected.contains(longText.toUtf8()));
+
+    const QString path = repo.folder() + "/export.txt";
+    RequirementsTransfer::exportTo(db, 4, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(f.readAll() == expected, "the exported file differs from Qt's reading");
+
+    clsNameDescPair store;
+    db.exec("DELETE FROM tRequirement WHERE sRequirementName IS NULL");
+    RequirementStore::load(db, 4, store);
+    QStringList loadedNames, loadedDescriptions;
+    for (int i = 0; i < store.Count(); ++i) {
+        loadedNames << store.GetValue(i, clsNameDescPair::FieldID);
+        loadedDescriptions << store.GetValue(i, clsNameDescPair::FieldDesc);
+    }
+    QCOMPARE(loadedNames, names);
+    QVERIFY(loadedDescriptions == descriptions);
 }
 
 TARSEL_TEST_MAIN(tst_textrows)

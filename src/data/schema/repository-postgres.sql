@@ -150,7 +150,9 @@ CREATE INDEX ix_tKeywordRel_iKeywordRelCycleKey ON tKeywordRel (iKeywordRelCycle
 CREATE INDEX ix_tKeywordRel_iKeywordRelScheduleKey ON tKeywordRel (iKeywordRelScheduleKey);
 CREATE INDEX ix_tKeywordRel_iKeywordRelKeywordKey ON tKeywordRel (iKeywordRelKeywordKey);
 CREATE INDEX ix_tRequirement_iRequirementAppVerKey_sRequirementName ON tRequirement (iRequirementAppVerKey, sRequirementName);
-CREATE INDEX ix_tProcess_iProcessVerKey_sProcessName ON tProcess (iProcessVerKey, sProcessName);
+-- Covers both process list queries (the type decides the starting-state lists), so they
+-- read no table row. The key is in it too: unlike SQLite's, these indexes do not hold it.
+CREATE INDEX ix_tProcess_iProcessVerKey_sProcessName_iProcessType ON tProcess (iProcessVerKey, sProcessName, iProcessType, iProcessKey);
 CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirementKey);
 CREATE INDEX ix_tStepWindow_iStepWindowProcessKey_iStepWindowSequenceNum ON tStepWindow (iStepWindowProcessKey, iStepWindowSequenceNum);
 CREATE INDEX ix_tStep_iStepWindowKey_iStepSequenceNum ON tStep (iStepWindowKey, iStepSequenceNum);

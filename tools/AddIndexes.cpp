@@ -1,0 +1,93 @@
+#include "AddIndexes.h"
+
+#include "data/Db.h"
+
+#include <QSqlQuery>
+
+namespace AddIndexes {
+
+namespace {
+
+// Column lists of the table's whole-table indexes (partial and expression indexes serve
+// only some queries), lower case: PostgreSQL folds unquoted names, SQLite ignores case.
+QVector<QStringList> existingIndexes(Db& db, const QString& table)
+{
+    QString sql;
+    switch (db.engine()) {
+    case Db::Engine::Sqlite:
+        sql = QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?) l "
+                             "JOIN pragma_index_info(l.name) i WHERE l.partial = 0 "
+                             "ORDER BY l.name, i.seqno");
+        break;
+    case Db::Engine::Postgres:
+        sql = QStringLiteral(
+            "SELECT x.indexrelid, a.attname FROM pg_index x "
+            "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY k(attnum, n) "
+            "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
+            "WHERE x.indrelid = to_regclass(?) AND x.indpred IS NULL AND x.indexprs IS NULL "
+            "ORDER BY x.indexrelid, k.n");
+        break;
+    case Db::Engine::OtherOdbc:
+        throw DbError(QStringLiteral("Only SQLite and PostgreSQL repositories can be checked for "
+                                     "their indexes; nothing was changed."));
+    }
+    QVector<QStringList> out;
+    QString current;
+    QSqlQuery q = db.exec(sql, {table});
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (out.isEmpty() || name != current) {
+            out.push_back({});
+            current = name;
+        }
+        out.last() << q.value(1).toString().toLower();
+    }
+    return out;
+}
+
+bool served(const QVector<QStringList>& existing, const QStringList& columns)
+{
+    QStringList wanted;
+    for (const QString& c : columns)
+        wanted << c.toLower();
+    for (const QStringList& index : existing)
+        if (index.mid(0, wanted.size()) == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString describe(const Schema::Index& index)
+{
+    return index.table + QStringLiteral(" (") + index.columns.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+QVector<Schema::Index> addMissing(Db& db)
+{
+    QVector<Schema::Index> added;
+    for (const Schema::Index& index : Schema::repositoryIndexes(db)) {
+        if (served(existingIndexes(db, index.table), index.columns))
+            continue;
+        try {
+            // Names come from the schema file, never from input.
+            db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                        .arg(index.name, index.table, index.columns.join(QStringLiteral(", "))));
+        } catch (const DbError& e) {
+            QString message = QStringLiteral("Could not add the index %1 on %2: %3")
+                                  .arg(index.name, describe(index), e.message());
+            QStringList before;
+            for (const Schema::Index& a : added)
+                before << a.name;
+            message += before.isEmpty() ? QStringLiteral(" Nothing was added.")
+                                        : QStringLiteral(" Added before it, and kept: %1.")
+                                              .arg(before.join(QStringLiteral(", ")));
+            throw DbError(message);
+        }
+        added.push_back(index);
+    }
+    return added;
+}
+
+} // namespace AddIndexes
