@@ -27,7 +27,7 @@ QVariantList headerValues(const Cycle& c, int versionKey)
 }
 
 const SequenceTable kPositions{"tCycleProcess", "iCycleProcessKey", "iCycleKey",
-                               "iProcessSequenceNum"};
+                               "iProcessSequenceNum", "tCycle"};
 
 Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
 {
@@ -138,6 +138,7 @@ NamedKeys sequence(Db& db, int cycleKey)
 
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 {
+    Sequence::lockOwner(db, kPositions, cycleKey);
     const int number = listPosition + 1;
     Sequence::renumber(db, kPositions, cycleKey, number);
     QSqlQuery& q = db.execCached(
@@ -156,6 +157,7 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 
 void removePosition(Db& db, int cycleKey, int positionKey)
 {
+    Sequence::lockOwner(db, kPositions, cycleKey);
     db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, cycleKey);

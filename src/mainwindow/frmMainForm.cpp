@@ -8,6 +8,7 @@
 #include "dialogs/RecordCommands.h"
 #include "dialogs/ReportComponent.h"
 #include "mainwindow/ListFill.h"
+#include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/ReferenceStore.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -34,6 +35,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     , m_globals(globals)
 {
     ui.setupUi(this);
+    m_reconnect = std::make_unique<ReconnectQuestion>(globals);
     m_requirements = std::make_unique<RequirementsPage>(*this);
     m_process = std::make_unique<ProcessEditor>(*this);
     m_cycle = std::make_unique<CycleEditor>(*this);

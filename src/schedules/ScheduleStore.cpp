@@ -14,7 +14,7 @@ namespace ScheduleStore {
 namespace {
 
 const SequenceTable kPositions{"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey",
-                               "iCycleSequenceNum"};
+                               "iCycleSequenceNum", "tSchedule"};
 
 } // namespace
 
@@ -100,6 +100,7 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
 
 int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition)
 {
+    Sequence::lockOwner(db, kPositions, scheduleKey);
     const int number = listPosition + 1;
     Sequence::renumber(db, kPositions, scheduleKey, number);
     // Only a cycle that still exists: a position naming a deleted one would make the schedule
@@ -119,6 +120,7 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
 
 void removePosition(Db& db, int scheduleKey, int positionKey)
 {
+    Sequence::lockOwner(db, kPositions, scheduleKey);
     db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, scheduleKey);
