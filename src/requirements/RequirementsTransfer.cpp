@@ -154,7 +154,8 @@ ImportResult importFrom(Db& db, int versionKey, RequirementsFileReader& reader,
         if (result.error.isEmpty())
             result.error = e.message();
         else if (!result.error.contains(e.message()))
-            result.error = DbError(result.error).followedBy(QStringLiteral("commit"), e.message()).message();
+            result.error =
+                DbError(result.error).followedBy(QStringLiteral("commit"), e.message()).message();
     }
     result.stored = batches.committed();
     result.summary = reader.summary();

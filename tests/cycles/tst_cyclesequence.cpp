@@ -1,8 +1,8 @@
 #include "CyclePageFixture.h"
 #include "processes/ProcessEditor.h"
 
-#include <QPushButton>
 #include "data/Sequence.h"
+#include <QPushButton>
 
 // The "Cycle Processes" page: inserts, removals, the Data frame, the source version.
 class tst_cyclesequence : public QObject {

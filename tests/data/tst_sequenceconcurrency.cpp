@@ -85,16 +85,23 @@ Owner makeOwner(TestRepo& repo, const QString& kind)
                                    {"iCycleCreatorKey", b.user}},
                                   "iCycleKey");
     if (kind == QLatin1String("cycle"))
-        return {"tCycleProcess", "iCycleProcessKey", "iCycleKey", "iProcessSequenceNum",
-                cycle, process, 0};
+        return {"tCycleProcess",
+                "iCycleProcessKey",
+                "iCycleKey",
+                "iProcessSequenceNum",
+                cycle,
+                process,
+                0};
     const int schedule = repo.insert("tSchedule",
                                      {{"sScheduleName", "S"},
                                       {"iScheduleEnvironKey", 1},
                                       {"iScheduleStatus", b.planning},
                                       {"iScheduleCreatorKey", b.user}},
                                      "iScheduleKey");
-    return {"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey", "iCycleSequenceNum",
-            schedule, cycle, b.version};
+    return {"tScheduleCycles", "iScheduleCycleKey",
+            "iScheduleKey",    "iCycleSequenceNum",
+            schedule,          cycle,
+            b.version};
 }
 
 // Another user's connection to the same repository: what it takes to open one, found on the

@@ -1,10 +1,13 @@
+#include "FullDisk.h"
 #include "RequirementsFixture.h"
 #include "TestRepo.h"
+#include "data/Schema.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "requirements/clsNameDescPair.h"
 
 #include <QBuffer>
+#include <QDir>
 
 namespace {
 
@@ -31,6 +34,8 @@ class tst_requirementstore : public QObject {
     Q_OBJECT
 private slots:
     void loadsTheVersionByName();
+    void exportOnAFullDiskKeepsTheOldFile();
+    void importIntoAFullRepositoryKeepsTheFirstError();
     void nullNameIsAnError();
     void saveWritesNewAndDirtyOnly();
     void saveOfAVanishedRowWritesNothing();
@@ -265,6 +270,70 @@ void tst_requirementstore::exportThenImport()
     QCOMPARE(stored(repo, b.version2),
              QStringList({"Other|not exported", "R1|", "R2|" + longDesc.left(64),
                           QString::fromUtf8("R3 café|€")}));
+}
+
+void tst_requirementstore::exportOnAFullDiskKeepsTheOldFile()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    QCOMPARE(importBytes(repo, b.version, numberedLines(1, 3000)).stored, 3000);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.filePath(QStringLiteral("out.txt"));
+    const QByteArray old("kept\tas it was\r\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), old.size());
+    }
+    disk.fill(4096);
+    QString error;
+    try {
+        RequirementsTransfer::exportTo(repo.db(), b.version, path);
+    } catch (const FileError& e) {
+        error = e.message();
+    }
+    disk.free();
+    QCOMPARE(error, disk.reason());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QStringList left = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{"out.txt"});
+}
+
+void tst_requirementstore::importIntoAFullRepositoryKeepsTheFirstError()
+{
+    // The repository file itself is on the full disk (the same on either engine's pass).
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    auto db = Db::createSqliteFile(disk.filePath(QStringLiteral("repository.mdb")),
+                                   QStringLiteral("full_repository"));
+    Schema::createRepository(*db);
+    disk.fill();
+    QByteArray bytes = numberedLines(1, 40000);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader(buffer);
+    const auto r = RequirementsTransfer::importFrom(*db, 1, reader);
+    disk.free();
+    // The database's own reason comes first, not what the commit on the way out said.
+    QVERIFY2(r.error.startsWith(QLatin1String("database or disk is full")) ||
+                 r.error.startsWith(QLatin1String("disk I/O error")),
+             qPrintable(r.error));
+    QVERIFY(r.stored < 40000);
+    // Consistent: whole, holding exactly the rows reported stored, and usable again.
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QString("ok"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tRequirement")).toLongLong(),
+             r.stored);
+    QByteArray more = numberedLines(50001, 50010);
+    QBuffer again(&more);
+    again.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader2(again);
+    const auto r2 = RequirementsTransfer::importFrom(*db, 1, reader2);
+    QVERIFY2(r2.error.isEmpty(), qPrintable(r2.error));
+    QCOMPARE(r2.stored, 10);
 }
 
 TARSEL_TEST_MAIN(tst_requirementstore)

@@ -4,9 +4,9 @@
 #include "data/DbError.h"
 #include "data/ListLookup.h"
 #include "data/Sequence.h"
-#include "schedules/ScheduleStore.h"
 #include "mainwindow/ListFill.h"
 #include "schedules/ScheduleCyclesPage.h"
+#include "schedules/ScheduleStore.h"
 
 // The "Schedule Cycles" page: inserts and removes stored at once, the list and the table in
 // step, the status "Development" stored with every edit.

@@ -714,10 +714,11 @@ void tst_modregistry::onlyHexLinesContinueAValue_data()
         << dangling + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
                       "\"LastVerKey\"=dword:00000003\n"
         << QString() << 3;
-    QTest::newRow("value after a dangling backslash")
-        << dangling + "\"ActiveDB\"=\"Tutorial\"\n" << "Tutorial" << 0;
+    QTest::newRow("value after a dangling backslash") << dangling + "\"ActiveDB\"=\"Tutorial\"\n"
+                                                      << "Tutorial" << 0;
     QTest::newRow("comment after a dangling backslash")
-        << dangling + "; hand-edited\n\"ActiveDB\"=\"Tutorial\"\n" << "Tutorial" << 0;
+        << dangling + "; hand-edited\n\"ActiveDB\"=\"Tutorial\"\n"
+        << "Tutorial" << 0;
     QTest::newRow("hex lines go on")
         << kQuillonSection + "\n\"Blob\"=hex:41,\\\n  42,\\\n  43\n\"ActiveDB\"=\"Tutorial\"\n"
         << "Tutorial" << 0;

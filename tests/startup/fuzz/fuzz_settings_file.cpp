@@ -56,8 +56,8 @@ Seen look()
 // The file's text, in the encoding its start shows.
 QString decoded(const QByteArray& bytes)
 {
-    const bool utf16 = bytes.startsWith("\xff\xfe") ||
-                       (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0');
+    const bool utf16 =
+        bytes.startsWith("\xff\xfe") || (bytes.size() >= 2 && bytes[0] != '\0' && bytes[1] == '\0');
     QStringDecoder d(utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8,
                      QStringConverter::Flag::Stateless);
     return d.decode(bytes);
@@ -112,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QStringList a = lines(decoded(after));
         qsizetype at = 0;
         for (const QString& line : lines(decoded(before))) {
-            if (line.contains(QStringLiteral("LastVerKey"), Qt::CaseInsensitive) ||
-                hexOnly(line))
+            if (line.contains(QStringLiteral("LastVerKey"), Qt::CaseInsensitive) || hexOnly(line))
                 continue; // the old value, or a continuation line of it
             while (at < a.size() && a[at] != line)
                 ++at;
