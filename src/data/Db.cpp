@@ -361,6 +361,12 @@ void Db::begin()
 void Db::commit()
 {
     QSqlDatabase db = database();
+    // The server undid the transaction when the connection went.
+    if (!m_lostReason.isEmpty()) {
+        m_depth = 0;
+        m_failed = false;
+        lose(m_lostReason);
+    }
     if (m_failed && m_engine != Engine::Sqlite) {
         // A statement failed and the caller went on. SQLite and psqlODBC's default protocol
         // undo just that statement; other setups abort the whole transaction, and their
@@ -379,6 +385,11 @@ void Db::commit()
         }
     }
     ++m_statements;
+    // A commit into a file deleted meanwhile would report as stored what no one can read.
+    if (m_lostReason.isEmpty() && !m_sqlitePath.isEmpty() && !QFileInfo::exists(m_sqlitePath)) {
+        db.rollback();
+        m_lostReason = QStringLiteral("Could not find file '%1'.").arg(m_sqlitePath);
+    }
     if (!m_lostReason.isEmpty()) {
         m_depth = 0;
         m_failed = false;

@@ -23,6 +23,8 @@ public:
     // failed too): the error that started it stays the one shown first.
     DbError followedBy(const QString& step, const QString& laterMessage) const
     {
+        if (laterMessage == m_message)
+            return *this; // the same cause, said once
         return DbError(m_message + QStringLiteral(" (then the ") + step +
                            QStringLiteral(" failed too: ") + laterMessage + QLatin1Char(')'),
                        m_kind);

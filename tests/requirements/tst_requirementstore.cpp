@@ -36,6 +36,12 @@ private slots:
     void loadsTheVersionByName();
     void exportOnAFullDiskKeepsTheOldFile();
     void importIntoAFullRepositoryKeepsTheFirstError();
+    void importCutByALostRepositorySaysSo();
+
+private:
+    QString m_schemaOfCut;
+
+private slots:
     void nullNameIsAnError();
     void saveWritesNewAndDirtyOnly();
     void saveOfAVanishedRowWritesNothing();
@@ -334,6 +340,54 @@ void tst_requirementstore::importIntoAFullRepositoryKeepsTheFirstError()
     const auto r2 = RequirementsTransfer::importFrom(*db, 1, reader2);
     QVERIFY2(r2.error.isEmpty(), qPrintable(r2.error));
     QCOMPARE(r2.stored, 10);
+}
+
+void tst_requirementstore::importCutByALostRepositorySaysSo()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    // Half way the repository goes: the server ends the session, or the file is removed.
+    std::unique_ptr<Db> admin;
+    QVariant backend;
+    if (repo.isPostgres()) {
+        backend = repo.value(QStringLiteral("SELECT pg_backend_pid()"));
+        m_schemaOfCut = repo.value(QStringLiteral("SELECT current_schema()")).toString();
+        admin = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"),
+                                QStringLiteral("admin_cut"));
+    }
+    const QString away = repo.sqlitePath() + QStringLiteral(".away");
+    bool cut = false;
+    const auto r = importBytes(
+        repo, b.version, numberedLines(1, 5 * RequirementStore::RowsPerInsert),
+        [&](qint64, qint64) {
+            if (!cut) {
+                cut = true;
+                if (admin)
+                    admin->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
+                else
+                    QFile::rename(repo.sqlitePath(), away);
+            }
+            return true;
+        });
+    QVERIFY(cut);
+    QVERIFY(repo.db().connectionLost());
+    // The reason is the lost connection, not what a commit on the way out said about it.
+    QVERIFY2(!r.error.startsWith(QLatin1String("A statement of this transaction")) &&
+                 !r.error.startsWith(QLatin1String("cannot commit")),
+             qPrintable(r.error));
+    QCOMPARE(r.error, repo.db().lostReason());
+    QCOMPARE(r.stored, 0);
+    // Nothing of it was stored.
+    if (admin) {
+        QCOMPARE(
+            admin->scalar(QStringLiteral("SELECT count(*) FROM %1.tRequirement").arg(m_schemaOfCut))
+                .toInt(),
+            0);
+        return;
+    }
+    QVERIFY(QFile::rename(away, repo.sqlitePath()));
+    repo.db().reconnect();
+    QCOMPARE(repo.count("tRequirement"), 0);
 }
 
 TARSEL_TEST_MAIN(tst_requirementstore)

@@ -155,6 +155,7 @@ void tst_reconnect::lostRepositoryAsksAndSavesAfterReconnect()
     f.press(ui.cmdSaveSchedule);
     QTRY_VERIFY2(Prompt::pendingAnswers() == 0, qPrintable(Prompt::asked().join(" | ")));
     QStringList asked = Prompt::asked();
+    qInfo().noquote() << "shown:" << asked.join(QLatin1String(" | "));
     QCOMPARE(asked.size(), 2);
     QVERIFY2(asked[0].startsWith(QLatin1String("Error while saving Schedule : ")),
              qPrintable(asked[0]));
