@@ -6,11 +6,11 @@
 #include "RowInsert.h"
 #include "Targets.h"
 #include "TutorialCatalog.h"
+#include "data/AtomicFile.h"
 #include "data/Db.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QSaveFile>
 #include <QVector>
 #include <algorithm>
 #include <cmath>
@@ -594,15 +594,15 @@ Result fill(Db& repository, Db& testData, double scale, std::uint64_t seed)
 qint64 writeRequirementsFile(const QString& path, qint64 lines, std::uint64_t seed)
 {
     Targets::requireNewFile(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile file(path);
+    if (!file.open())
         throw DbError(QStringLiteral("Could not create %1: %2").arg(path, file.errorString()));
     Prng rng(seed ^ 0x5EEDF11Eull);
     QByteArray buffer;
     buffer.reserve(1 << 20);
     qint64 written = 0;
     const auto spill = [&] {
-        if (file.write(buffer) != buffer.size())
+        if (!file.write(buffer))
             throw DbError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
         written += buffer.size();
         buffer.clear();

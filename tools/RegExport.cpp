@@ -1,9 +1,9 @@
 #include "RegExport.h"
 
+#include "data/AtomicFile.h"
 #include "data/DbError.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace RegExport {
@@ -41,8 +41,8 @@ void write(const QString& path, const QVector<Section>& sections)
     const QString content = text(sections);
     QStringEncoder utf16le(QStringConverter::Utf16LE);
     const QByteArray bytes = QByteArray("\xff\xfe", 2) + QByteArray(utf16le.encode(content));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    AtomicFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
         throw DbError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 

@@ -7,10 +7,26 @@
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
+#include "data/Sequence.h"
 #include "mainwindow/frmMainForm.h"
 #include "ui_CycleEditor.h"
 
 #include <QSignalBlocker>
+#include <optional>
+
+namespace {
+
+// The list's keys, with an edit about to be shown applied: the sequence the user expects.
+QVector<int> shownKeys(const QListWidget* list)
+{
+    QVector<int> keys;
+    keys.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        keys.push_back(ListFill::listKey(list, i));
+    return keys;
+}
+
+} // namespace
 
 CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
                                        std::function<void()> markDevelopment)
@@ -157,26 +173,39 @@ void CycleProcessesPage::insert(bool after)
     const QString prefix = after ? QStringLiteral("Error while appending Cycle Process: ")
                                  : QStringLiteral("Error while inserting Cycle Process: ");
     CycleStore::Position position;
+    // Another user may have edited the sequence since it was shown: then it is shown as
+    // stored, read in the same transaction.
+    std::optional<NamedKeys> stored;
     try {
-        Transaction t(m_globals.repo());
+        Db& repo = m_globals.repo();
+        Transaction t(repo);
         position =
-            CycleStore::insertPosition(m_globals.repo(), m_state.iCurrentCycleKey,
+            CycleStore::insertPosition(repo, m_state.iCurrentCycleKey,
                                        ListFill::listKey(ui.lbAvailableProcesses, available), p);
         m_markDevelopment();
+        QVector<int> expected = shownKeys(list);
+        expected.insert(qMin<qsizetype>(p, expected.size()), position.key);
+        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
         return;
     }
     // The list follows the table only once the table holds the change.
-    {
+    int row = p;
+    if (stored) {
+        ListFill::list(list, *stored);
+        row = ListFill::rowOfKey(list, position.key);
+    } else {
         const QSignalBlocker block(list);
         auto* item = new QListWidgetItem(ui.lbAvailableProcesses->item(available)->text());
         item->setData(Qt::UserRole, position.key);
         list->insertItem(p, item);
     }
-    ListFill::select(list, p);
-    referTo(p);
+    ListFill::select(list, row);
+    referTo(row);
     m_state.bCycleProcessChanged = false;
     m_findings->refresh();
     try {
@@ -184,6 +213,8 @@ void CycleProcessesPage::insert(bool after)
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
     }
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
 }
 
 void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
@@ -213,24 +244,37 @@ void CycleProcessesPage::remove()
     if (m_state.bRefreshing || r < 0)
         return;
     RefreshingGuard guard(m_state);
+    std::optional<NamedKeys> stored;
     try {
-        Transaction t(m_globals.repo());
-        CycleStore::removePosition(m_globals.repo(), m_state.iCurrentCycleKey,
-                                   ListFill::listKey(list, r));
+        Db& repo = m_globals.repo();
+        Transaction t(repo);
+        CycleStore::removePosition(repo, m_state.iCurrentCycleKey, ListFill::listKey(list, r));
         m_markDevelopment();
+        QVector<int> expected = shownKeys(list);
+        expected.remove(r);
+        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
-    {
+    if (stored) {
+        // The entry that stood before the removed one, where it stands now.
+        const int before = r > 0 ? ListFill::listKey(list, r - 1) : 0;
+        ListFill::list(list, *stored);
+        ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
+    } else {
         const QSignalBlocker block(list);
         delete list->takeItem(r);
+        ListFill::select(list, r > 0 ? r - 1 : -1);
     }
-    ListFill::select(list, r > 0 ? r - 1 : -1);
     // The removed position took its binding with it; the one now selected is not opened.
     forgetPosition();
     m_findings->refresh();
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
 }
 
 void CycleProcessesPage::openPosition(int row)

@@ -29,7 +29,7 @@ QVariantList headerValues(const Cycle& c, int versionKey)
 const StampColumns kStamp{"tCycle", "iCycleKey", "iCycleLastModifierKey", "dCycleLastModifiedDate"};
 
 const SequenceTable kPositions{"tCycleProcess", "iCycleProcessKey", "iCycleKey",
-                               "iProcessSequenceNum"};
+                               "iProcessSequenceNum", "tCycle"};
 
 Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
 {
@@ -151,15 +151,20 @@ NamedKeys sequence(Db& db, int cycleKey)
 
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 {
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    // A list shown before another user's removal may ask for a place past the end: the
+    // position then goes last, leaving no gap.
     const int number = listPosition + 1;
     Sequence::renumber(db, kPositions, cycleKey, number);
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
                        "iCycleProcessRecordKey, sCycleProcessData) "
-                       "SELECT CAST(? AS INTEGER), iProcessKey, CAST(? AS INTEGER), "
+                       "SELECT CAST(? AS INTEGER), iProcessKey, (SELECT CASE WHEN count(*) < "
+                       "CAST(? AS INTEGER) THEN count(*) + 1 ELSE CAST(? AS INTEGER) END "
+                       "FROM tCycleProcess WHERE iCycleKey = ?), "
                        "iProcessRecordKey, sProcessData FROM tProcess WHERE iProcessKey = ? "
                        "RETURNING iCycleProcessKey, iCycleProcessRecordKey, sCycleProcessData"),
-        {cycleKey, number, processKey});
+        {cycleKey, number, number, cycleKey, processKey});
     if (!q.next())
         throw DbError(noCurrentRecordMessage()); // the process is gone
     Position p{requireInt(q.value(0)), bindingOf(q.value(1), q.value(2))};
@@ -169,6 +174,7 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 
 void removePosition(Db& db, int cycleKey, int positionKey)
 {
+    Sequence::lockOwner(db, kPositions, cycleKey);
     db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, cycleKey);

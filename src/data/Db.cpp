@@ -23,6 +23,25 @@ QString describe(const QSqlError& e)
     return db + QStringLiteral(" (") + drv + QLatin1Char(')');
 }
 
+// The driver's connection-lost states: SQLSTATE class 08 (connection exceptions) and the
+// server's shut-down states (57P01..57P03), else the texts psqlODBC and libpq give them.
+bool isConnectionLost(const QSqlError& e)
+{
+    const QStringList states = e.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& state : states) {
+        const QString s = state.trimmed();
+        if (s.startsWith(QLatin1String("08")) || s.startsWith(QLatin1String("57P0")))
+            return true;
+    }
+    const QString text = e.databaseText() + QLatin1Char(' ') + e.driverText();
+    for (const char* sign : {"connection has been lost", "server closed the connection",
+                             "no connection to the server", "could not send data to server",
+                             "could not receive data from server", "terminating connection"})
+        if (text.contains(QLatin1String(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 Db::Engine odbcEngine(QSqlDatabase& db)
 {
     QSqlQuery q(db);
@@ -74,16 +93,24 @@ std::unique_ptr<Db> Db::openSqliteFile(const QString& path, const QString& conne
         }
     }
     std::unique_ptr<Db> result(new Db(connectionName, Engine::Sqlite));
+    result->m_sqlitePath = info.absoluteFilePath();
+    result->afterOpen();
+    return result;
+}
+
+void Db::afterOpen()
+{
+    if (m_engine != Engine::Sqlite)
+        return;
     // SQLite reads the header lazily: probe now so a foreign file is reported at once.
     try {
-        result->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError& e) {
-        throw DbError(e.message() + QStringLiteral(" (") + path + QLatin1Char(')'));
+        throw DbError(e.message() + QStringLiteral(" (") + m_sqlitePath + QLatin1Char(')'));
     }
     // The default 2 MB page cache makes every row of a large import or list seek the disk
     // through its index; pages are taken only as they are used.
-    result->exec(QStringLiteral("PRAGMA cache_size = -262144"));
-    return result;
+    exec(QStringLiteral("PRAGMA cache_size = -262144"));
 }
 
 std::unique_ptr<Db> Db::createSqliteFile(const QString& path, const QString& connectionName)
@@ -154,13 +181,64 @@ void Db::close()
 
 void Db::fail(const QSqlQuery& q, const QString& sql)
 {
-    if (m_depth > 0)
-        m_failed = true;
-    const QString message = describe(q.lastError());
     // The user sees the database's message only; the statement is for the developer
     // (QT_LOGGING_RULES="tarsel.sql.debug=true").
-    qCDebug(lcSql).noquote() << m_connectionName << "failed:" << sql << "--" << message;
+    qCDebug(lcSql).noquote() << m_connectionName << "failed:" << sql << "--"
+                             << describe(q.lastError());
+    fail(q.lastError());
+}
+
+void Db::fail(const QSqlError& error)
+{
+    if (m_depth > 0)
+        m_failed = true;
+    const QString message = describe(error);
+    if (isConnectionLost(error))
+        lose(message);
+    // SQLite goes on writing to a file that was deleted under it, but a statement that
+    // fails with the file gone failed because of that.
+    if (!m_sqlitePath.isEmpty() && !QFileInfo::exists(m_sqlitePath))
+        lose(QStringLiteral("Could not find file '%1'.").arg(m_sqlitePath));
     throw DbError(message);
+}
+
+void Db::lose(const QString& reason)
+{
+    m_lostReason = reason;
+    if (m_lostHandler)
+        m_lostHandler();
+    throw DbError(reason, DbError::Kind::ConnectionLost);
+}
+
+void Db::ensureConnected()
+{
+    if (!m_lostReason.isEmpty())
+        lose(m_lostReason);
+    // Outside a transaction each statement checks that the file is still there: a write to a
+    // deleted file would be lost without a word. A transaction checks once, at its start.
+    if (m_depth == 0 && !m_sqlitePath.isEmpty() && !QFileInfo::exists(m_sqlitePath))
+        lose(QStringLiteral("Could not find file '%1'.").arg(m_sqlitePath));
+}
+
+void Db::reconnect()
+{
+    m_cache.clear();
+    m_depth = 0;
+    m_failed = false;
+    QSqlDatabase db = database();
+    if (db.isOpen())
+        db.close();
+    if (!db.open()) {
+        m_lostReason = describe(db.lastError());
+        throw DbError(m_lostReason, DbError::Kind::ConnectionLost);
+    }
+    m_lostReason.clear();
+    try {
+        afterOpen();
+    } catch (const DbError& e) {
+        m_lostReason = e.message();
+        throw DbError(m_lostReason, DbError::Kind::ConnectionLost);
+    }
 }
 
 void Db::bindAll(QSqlQuery& q, const QVariantList& values)
@@ -185,6 +263,7 @@ void Db::run(QSqlQuery& q, const QString& sql)
 
 QSqlQuery Db::exec(const QString& sql, const QVariantList& values)
 {
+    ensureConnected();
     QSqlQuery q(database());
     q.setForwardOnly(true);
     ++m_statements;
@@ -203,6 +282,7 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& values)
 
 QSqlQuery& Db::execCached(const QString& sql, const QVariantList& values)
 {
+    ensureConnected();
     auto it = m_cache.find(sql);
     if (it == m_cache.end()) {
         auto q = std::make_shared<QSqlQuery>(database());
@@ -275,10 +355,18 @@ void Db::execScript(const QString& script)
 
 void Db::begin()
 {
+    ensureConnected();
     QSqlDatabase db = database();
     ++m_statements;
-    if (!db.transaction())
-        throw DbError(describe(db.lastError()));
+    if (m_engine == Engine::Sqlite) {
+        // IMMEDIATE takes the write lock at once: two writers queue (busy timeout) rather than
+        // the second failing when it upgrades a read lock half way through its edit.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            fail(q.lastError());
+    } else if (!db.transaction()) {
+        fail(db.lastError());
+    }
     ++m_depth;
     m_failed = false;
 }
@@ -286,6 +374,12 @@ void Db::begin()
 void Db::commit()
 {
     QSqlDatabase db = database();
+    // The server undid the transaction when the connection went.
+    if (!m_lostReason.isEmpty()) {
+        m_depth = 0;
+        m_failed = false;
+        lose(m_lostReason);
+    }
     if (m_failed && m_engine != Engine::Sqlite) {
         // A statement failed and the caller went on. SQLite and psqlODBC's default protocol
         // undo just that statement; other setups abort the whole transaction, and their
@@ -293,19 +387,33 @@ void Db::commit()
         QSqlQuery probe(db);
         ++m_statements;
         if (!probe.exec(QStringLiteral("SELECT 1"))) {
+            const QSqlError error = probe.lastError();
             db.rollback();
             m_depth = 0;
             m_failed = false;
+            if (isConnectionLost(error))
+                lose(describe(error));
             throw DbError(QStringLiteral("A statement of this transaction failed earlier, so "
                                          "the database stored nothing of it."));
         }
     }
     ++m_statements;
+    // A commit into a file deleted meanwhile would report as stored what no one can read.
+    if (m_lostReason.isEmpty() && !m_sqlitePath.isEmpty() && !QFileInfo::exists(m_sqlitePath)) {
+        db.rollback();
+        m_lostReason = QStringLiteral("Could not find file '%1'.").arg(m_sqlitePath);
+    }
+    if (!m_lostReason.isEmpty()) {
+        m_depth = 0;
+        m_failed = false;
+        lose(m_lostReason);
+    }
     if (!db.commit()) {
-        const QString msg = describe(db.lastError());
+        const QSqlError error = db.lastError();
         db.rollback();
         m_depth = 0;
-        throw DbError(msg);
+        m_failed = false;
+        fail(error);
     }
     m_depth = 0;
 }
@@ -316,7 +424,9 @@ void Db::rollback()
         return;
     QSqlDatabase db = database();
     ++m_statements;
-    db.rollback();
+    // On a lost connection the server has undone it already.
+    if (m_lostReason.isEmpty())
+        db.rollback();
     m_depth = 0;
     m_failed = false;
 }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // One open database connection: the repository, the test-data file or the user-data file.
@@ -68,6 +69,20 @@ public:
 
     void close();
 
+    // Lost: the server went away (or restarted), or the SQLite file is gone. Every statement
+    // then fails at once with the reason, until reconnect() succeeds; nothing is retried.
+    bool connectionLost() const { return !m_lostReason.isEmpty(); }
+    QString lostReason() const { return m_lostReason; }
+    // Opens the same data source again. What a cut transaction held is gone with it, and
+    // prepared statements start afresh. Throws DbError (still lost) when it cannot.
+    void reconnect();
+    // Called whenever a statement fails because the connection is lost (the window asks
+    // whether to reconnect); it must not touch this connection itself.
+    void setConnectionLostHandler(std::function<void()> handler)
+    {
+        m_lostHandler = std::move(handler);
+    }
+
     // How many statements this connection has run: the benchmarks count round trips.
     qint64 statementCount() const { return m_statements; }
     // Counts a statement run on this connection's handle outside this class (TextRows).
@@ -76,11 +91,19 @@ public:
 private:
     Db(QString connectionName, Engine engine);
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql);
+    [[noreturn]] void fail(const QSqlError& error);
+    // Throws the lost error when the connection is known to be lost (or the file is gone).
+    void ensureConnected();
+    [[noreturn]] void lose(const QString& reason);
+    void afterOpen();
     void bindAll(QSqlQuery& q, const QVariantList& values);
     void run(QSqlQuery& q, const QString& sql);
 
     QString m_connectionName;
     Engine m_engine;
+    QString m_sqlitePath; // SQLite: the file, to tell a vanished file from other errors
+    QString m_lostReason;
+    std::function<void()> m_lostHandler;
     int m_depth = 0;
     bool m_failed = false;
     qint64 m_statements = 0;

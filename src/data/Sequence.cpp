@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 
+#include <QSqlQuery>
 #include <QString>
 
 namespace Sequence {
@@ -9,6 +10,31 @@ namespace Sequence {
 QString orderBy(const SequenceTable& t)
 {
     return QStringLiteral("%1, %2").arg(QLatin1String(t.number), QLatin1String(t.key));
+}
+
+void lockOwner(Db& db, const SequenceTable& t, int parentKey)
+{
+    if (db.engine() == Db::Engine::Sqlite)
+        return;
+    const QString parent = QLatin1String(t.parent);
+    QSqlQuery& q = db.execCached(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE")
+                                     .arg(parent, QLatin1String(t.owner)),
+                                 {parentKey});
+    const bool found = q.next();
+    q.finish();
+    if (!found)
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
+}
+
+bool sameKeys(const QVector<int>& shown, const NamedKeys& stored)
+{
+    if (shown.size() != stored.size())
+        return false;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i] != stored[i].key)
+            return false;
+    return true;
 }
 
 void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber)

@@ -8,6 +8,7 @@
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
+#include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/RecordCommands.h"
 #include "mainwindow/WindowPlacement.h"
 #include "processes/ProcessEditor.h"
@@ -35,6 +36,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     , m_globals(globals)
 {
     ui.setupUi(this);
+    m_reconnect = std::make_unique<ReconnectQuestion>(globals);
     m_requirements = std::make_unique<RequirementsPage>(*this);
     m_process = std::make_unique<ProcessEditor>(*this);
     m_cycle = std::make_unique<CycleEditor>(*this);

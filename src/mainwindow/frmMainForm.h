@@ -14,6 +14,7 @@ class CycleEditor;
 class ScheduleEditor;
 class RequirementsPage;
 class ReportComponent;
+class ReconnectQuestion;
 
 // The main window: four tabs of editors, the form-wide state, the save prompts, the exit and
 // the reference lists every editor chooses from.
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<ScheduleEditor> m_schedule;
     std::unique_ptr<RequirementsPage> m_requirements;
     std::unique_ptr<ReportComponent> m_report;
+    std::unique_ptr<ReconnectQuestion> m_reconnect;
     bool m_loading = false;
     bool m_closing = false;
 };

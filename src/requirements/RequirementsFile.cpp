@@ -1,9 +1,9 @@
 #include "requirements/RequirementsFile.h"
 
 #include "common/TextLimit.h"
+#include "data/AtomicFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
@@ -232,10 +232,10 @@ bool RequirementsFileReader::next(Record& out)
 // ---- writer ----
 
 RequirementsFileWriter::RequirementsFileWriter(const QString& path)
-    : m_file(std::make_unique<QSaveFile>(path))
+    : m_file(std::make_unique<AtomicFile>(path))
     , m_buffer(BufferSize, Qt::Uninitialized)
 {
-    if (!m_file->open(QIODevice::WriteOnly))
+    if (!m_file->open())
         throw FileError(m_file->errorString());
 }
 
@@ -261,7 +261,7 @@ void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 
 void RequirementsFileWriter::flush()
 {
-    if (m_used > 0 && m_file->write(m_buffer.constData(), m_used) != m_used)
+    if (m_used > 0 && !m_file->write(m_buffer.constData(), m_used))
         throw FileError(m_file->errorString());
     m_used = 0;
 }

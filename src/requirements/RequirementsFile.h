@@ -8,7 +8,7 @@
 
 class QFile;
 class QIODevice;
-class QSaveFile;
+class AtomicFile;
 
 // A file that could not be opened, read or written; message() is the system's reason.
 class FileError : public std::runtime_error {
@@ -144,7 +144,7 @@ public:
 private:
     void flush();
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<AtomicFile> m_file;
     QByteArray m_buffer;
     qsizetype m_used = 0;
 };

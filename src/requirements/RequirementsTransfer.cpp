@@ -87,8 +87,14 @@ private:
                 insert(&row, 1);
                 ++m_stored;
             }
-        } catch (const DbError&) {
-            commit();
+        } catch (const DbError& e) {
+            // The failing row's error is the one to report; a commit failing after it (a
+            // full disk, a lost server) is added to it.
+            try {
+                commit();
+            } catch (const DbError& later) {
+                throw e.followedBy(QStringLiteral("commit"), later.message());
+            }
             throw;
         }
     }
@@ -203,6 +209,9 @@ ImportResult importFrom(Db& db, int versionKey, RequirementsSource& reader,
     } catch (const DbError& e) {
         if (result.error.isEmpty())
             result.error = e.message();
+        else if (!result.error.contains(e.message()))
+            result.error =
+                DbError(result.error).followedBy(QStringLiteral("commit"), e.message()).message();
     }
     result.stored = batches.committed();
     result.summary = reader.summary();

@@ -7,13 +7,28 @@
 #include "common/ReferenceStore.h"
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
+#include "data/Sequence.h"
 #include "mainwindow/frmMainForm.h"
 #include "schedules/ScheduleStore.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QSignalBlocker>
+#include <optional>
 
 using ListFill::selectedRow;
+
+namespace {
+
+QVector<int> shownKeys(const QListWidget* list)
+{
+    QVector<int> keys;
+    keys.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        keys.push_back(ListFill::listKey(list, i));
+    return keys;
+}
+
+} // namespace
 
 ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)
@@ -98,13 +113,28 @@ void ScheduleCyclesPage::insert(bool after)
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
     Db& repo = m_globals.repo();
     try {
+        // Another user may have edited the sequence since it was shown: then it is shown as
+        // stored, read in the same transaction.
+        std::optional<NamedKeys> stored;
         Transaction t(repo);
         const int key = ScheduleStore::insertPosition(repo, m_state.iCurrentScheduleKey,
                                                       cycle->data(Qt::UserRole).toInt(),
                                                       m_state.iScheduleSourceVerKey, position);
         m_updateStatus();
+        QVector<int> expected = shownKeys(ui.lbSelectedCycles);
+        expected.insert(qMin<qsizetype>(position, expected.size()), key);
+        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
         t.commit();
         // The list follows only what was stored.
+        if (stored) {
+            ListFill::list(ui.lbSelectedCycles, *stored);
+            ListFill::select(ui.lbSelectedCycles, ListFill::rowOfKey(ui.lbSelectedCycles, key));
+            m_findings->refresh();
+            Prompt::message(Sequence::changedByAnotherUserMessage());
+            return;
+        }
         auto* entry = new QListWidgetItem(cycle->text());
         entry->setData(Qt::UserRole, key);
         {
@@ -131,11 +161,27 @@ void ScheduleCyclesPage::remove()
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
     Db& repo = m_globals.repo();
     try {
+        std::optional<NamedKeys> stored;
         Transaction t(repo);
         ScheduleStore::removePosition(repo, m_state.iCurrentScheduleKey,
                                       ListFill::listKey(ui.lbSelectedCycles, row));
         m_updateStatus();
+        QVector<int> expected = shownKeys(ui.lbSelectedCycles);
+        expected.remove(row);
+        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
         t.commit();
+        if (stored) {
+            // The entry that stood before the removed one, where it stands now.
+            const int before = row > 0 ? ListFill::listKey(ui.lbSelectedCycles, row - 1) : 0;
+            ListFill::list(ui.lbSelectedCycles, *stored);
+            ListFill::select(ui.lbSelectedCycles,
+                             before ? ListFill::rowOfKey(ui.lbSelectedCycles, before) : -1);
+            m_findings->refresh();
+            Prompt::message(Sequence::changedByAnotherUserMessage());
+            return;
+        }
         {
             const QSignalBlocker block(ui.lbSelectedCycles);
             delete ui.lbSelectedCycles->takeItem(row);

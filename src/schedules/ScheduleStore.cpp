@@ -17,7 +17,7 @@ const StampColumns kStamp{"tSchedule", "iScheduleKey", "iScheduleLastModifierKey
                           "dScheduleLastModifiedDate"};
 
 const SequenceTable kPositions{"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey",
-                               "iCycleSequenceNum"};
+                               "iCycleSequenceNum", "tSchedule"};
 
 } // namespace
 
@@ -116,6 +116,9 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
 
 int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition)
 {
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    // A list shown before another user's removal may ask for a place past the end: the
+    // position then goes last, leaving no gap.
     const int number = listPosition + 1;
     Sequence::renumber(db, kPositions, scheduleKey, number);
     // Only a cycle that still exists: a position naming a deleted one would make the schedule
@@ -123,9 +126,11 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
                        "iCycleSequenceNum) SELECT CAST(? AS INTEGER), iCycleKey, "
-                       "CAST(? AS INTEGER), CAST(? AS INTEGER) FROM tCycle WHERE iCycleKey = ? "
+                       "CAST(? AS INTEGER), (SELECT CASE WHEN count(*) < CAST(? AS INTEGER) "
+                       "THEN count(*) + 1 ELSE CAST(? AS INTEGER) END FROM tScheduleCycles "
+                       "WHERE iScheduleKey = ?) FROM tCycle WHERE iCycleKey = ? "
                        "RETURNING iScheduleCycleKey"),
-        {scheduleKey, cycleVersionKey, number, cycleKey});
+        {scheduleKey, cycleVersionKey, number, number, scheduleKey, cycleKey});
     if (!q.next())
         throw DbError(noCurrentRecordMessage()); // another user deleted the cycle
     const int key = requireInt(q.value(0));
@@ -135,6 +140,7 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
 
 void removePosition(Db& db, int scheduleKey, int positionKey)
 {
+    Sequence::lockOwner(db, kPositions, scheduleKey);
     db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, scheduleKey);

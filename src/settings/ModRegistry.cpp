@@ -1,9 +1,10 @@
 #include "settings/ModRegistry.h"
 
+#include "data/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 // The settings file is read whole and parsed on every call, so that no state outlives a call
 // (the registry functions opened and closed the key each time, too) and a change another
@@ -224,6 +225,23 @@ void splitUtf16(Document& d, const QByteArray& bytes)
 
 // ---- parsing the lines -------------------------------------------------------------------
 
+// A continuation line of a hex value: hex bytes, commas and spaces, maybe a backslash at its
+// end.
+bool isHexContinuation(const QString& t)
+{
+    if (t.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                         (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'));
+        if (!hex && c != QLatin1Char(',') && c != QLatin1Char(' ') && c != QLatin1Char('\t') &&
+            !(c == QLatin1Char('\\') && i == t.size() - 1))
+            return false;
+    }
+    return true;
+}
+
 // A quoted string at s[i] (on the opening quote); \\ and \" are the escapes.
 bool parseQuoted(const QString& s, qsizetype& i, QString& out)
 {
@@ -415,10 +433,13 @@ void parse(Document& d)
             if (ok) {
                 QString data = t.mid(p + 1).trimmed();
                 if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-                    // long hex values go on over the next lines after a trailing backslash
+                    // long hex values go on over the next lines after a trailing backslash;
+                    // only a line of hex bytes goes on a value, so a section or value after a
+                    // dangling backslash stays a line of its own
                     while (data.endsWith(QLatin1Char('\\'))) {
                         data.chop(1);
-                        if (e.last + 1 >= lines.size())
+                        if (e.last + 1 >= lines.size() ||
+                            !isHexContinuation(lines[e.last + 1].text.trimmed()))
                             break;
                         ++e.last;
                         data += lines[e.last].text.trimmed();
@@ -659,17 +680,12 @@ void setNumber(Document& d, int section, Hive hive, const QString& keyPath,
 }
 
 // Replaces the file as a whole (a temporary file renamed over it), or leaves it as it was.
+// All or nothing: a full disk leaves the file as it was (the write is dropped silently).
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return;
-    }
-    out.commit();
+    AtomicFile out(path);
+    if (out.open() && out.write(bytes))
+        out.commit();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CyclePageFixture.h"
 #include "processes/ProcessEditor.h"
 
+#include "data/Sequence.h"
 #include <QPushButton>
 
 // The "Cycle Processes" page: inserts, removals, the Data frame, the source version.
@@ -31,6 +32,8 @@ private slots:
     void failedEditLeavesRepositoryAsBefore_data();
     void failedEditLeavesRepositoryAsBefore();
     void failedStatusUpdateKeepsTheEdit();
+    void anotherUsersEditIsShownAsStored_data();
+    void anotherUsersEditIsShownAsStored();
 };
 
 namespace {
@@ -556,6 +559,54 @@ void tst_cyclesequence::failedStatusUpdateKeepsTheEdit()
         p.b.planning);
     QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
     QVERIFY(!p.state().bRefreshing);
+}
+
+void tst_cyclesequence::anotherUsersEditIsShownAsStored_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("otherRemoves");
+    QTest::newRow("insert after another user's insert") << false << false;
+    QTest::newRow("insert after another user's removal") << false << true;
+    QTest::newRow("remove after another user's insert") << true << false;
+    QTest::newRow("remove after another user's removal") << true << true;
+}
+
+void tst_cyclesequence::anotherUsersEditIsShownAsStored()
+{
+    QFETCH(bool, remove);
+    QFETCH(bool, otherRemoves);
+    CyclePage p;
+    const Abc k = seedAbc(p);
+    const int cycle = p.cycle("Main", {k.a, k.b, k.c});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    // Another user edits the sequence after this one was shown.
+    {
+        Transaction t(p.repo.db());
+        if (otherRemoves)
+            CycleStore::removePosition(p.repo.db(), cycle, p.storedKeys(cycle).last());
+        else
+            CycleStore::insertPosition(p.repo.db(), cycle, k.x, 0);
+        t.commit();
+    }
+    ui.lbSelectedProcesses->setCurrentRow(1);
+    if (remove) {
+        p.click(ui.cmdRemoveCycleProcess);
+    } else {
+        p.pick(ui.lbAvailableProcesses, "X");
+        p.click(ui.cmdInsertCycleProcessAfter);
+    }
+    p.checkInStep(cycle);
+    QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
+    QCOMPARE(Sequence::changedByAnotherUserMessage(),
+             QString("The sequence was changed by another user; it is shown as stored now."));
+    // Shown as stored, the next edit says nothing.
+    Prompt::reset();
+    ui.lbSelectedProcesses->setCurrentRow(0);
+    p.click(ui.cmdRemoveCycleProcess);
+    p.checkInStep(cycle);
+    QVERIFY(Prompt::asked().isEmpty());
 }
 
 TARSEL_TEST_MAIN(tst_cyclesequence)

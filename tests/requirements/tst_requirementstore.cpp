@@ -1,10 +1,13 @@
+#include "FullDisk.h"
 #include "RequirementsFixture.h"
 #include "TestRepo.h"
+#include "data/Schema.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "requirements/clsNameDescPair.h"
 
 #include <QBuffer>
+#include <QDir>
 
 namespace {
 
@@ -31,6 +34,14 @@ class tst_requirementstore : public QObject {
     Q_OBJECT
 private slots:
     void loadsTheVersionByName();
+    void exportOnAFullDiskKeepsTheOldFile();
+    void importIntoAFullRepositoryKeepsTheFirstError();
+    void importCutByALostRepositorySaysSo();
+
+private:
+    QString m_schemaOfCut;
+
+private slots:
     void nullNameIsAnError();
     void saveWritesNewAndDirtyOnly();
     void saveOfAVanishedRowWritesNothing();
@@ -287,6 +298,118 @@ void tst_requirementstore::csvExportThenImport()
     QCOMPARE(r.stored, 4);
     QCOMPARE(r.summary.shortened + r.summary.skipped, 0);
     QCOMPARE(stored(repo, b.version2), rows);
+}
+
+void tst_requirementstore::exportOnAFullDiskKeepsTheOldFile()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    QCOMPARE(importBytes(repo, b.version, numberedLines(1, 3000)).stored, 3000);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.filePath(QStringLiteral("out.txt"));
+    const QByteArray old("kept\tas it was\r\n");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), old.size());
+    }
+    disk.fill(4096);
+    QString error;
+    try {
+        RequirementsTransfer::exportTo(repo.db(), b.version, path);
+    } catch (const FileError& e) {
+        error = e.message();
+    }
+    disk.free();
+    QCOMPARE(error, disk.reason());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QStringList left = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{"out.txt"});
+}
+
+void tst_requirementstore::importIntoAFullRepositoryKeepsTheFirstError()
+{
+    // The repository file itself is on the full disk (the same on either engine's pass).
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    auto db = Db::createSqliteFile(disk.filePath(QStringLiteral("repository.mdb")),
+                                   QStringLiteral("full_repository"));
+    Schema::createRepository(*db);
+    disk.fill();
+    QByteArray bytes = numberedLines(1, 40000);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader(buffer);
+    const auto r = RequirementsTransfer::importFrom(*db, 1, reader);
+    disk.free();
+    // The database's own reason comes first, not what the commit on the way out said.
+    QVERIFY2(r.error.startsWith(QLatin1String("database or disk is full")) ||
+                 r.error.startsWith(QLatin1String("disk I/O error")),
+             qPrintable(r.error));
+    QVERIFY(r.stored < 40000);
+    // Consistent: whole, holding exactly the rows reported stored, and usable again.
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QString("ok"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM tRequirement")).toLongLong(),
+             r.stored);
+    QByteArray more = numberedLines(50001, 50010);
+    QBuffer again(&more);
+    again.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader2(again);
+    const auto r2 = RequirementsTransfer::importFrom(*db, 1, reader2);
+    QVERIFY2(r2.error.isEmpty(), qPrintable(r2.error));
+    QCOMPARE(r2.stored, 10);
+}
+
+void tst_requirementstore::importCutByALostRepositorySaysSo()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    // Half way the repository goes: the server ends the session, or the file is removed.
+    std::unique_ptr<Db> admin;
+    QVariant backend;
+    if (repo.isPostgres()) {
+        backend = repo.value(QStringLiteral("SELECT pg_backend_pid()"));
+        m_schemaOfCut = repo.value(QStringLiteral("SELECT current_schema()")).toString();
+        admin = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"),
+                                QStringLiteral("admin_cut"));
+    }
+    const QString away = repo.sqlitePath() + QStringLiteral(".away");
+    bool cut = false;
+    const auto r = importBytes(
+        repo, b.version, numberedLines(1, 5 * RequirementStore::RowsPerInsert),
+        [&](qint64, qint64) {
+            if (!cut) {
+                cut = true;
+                if (admin)
+                    admin->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
+                else
+                    QFile::rename(repo.sqlitePath(), away);
+            }
+            return true;
+        });
+    QVERIFY(cut);
+    QVERIFY(repo.db().connectionLost());
+    // The reason is the lost connection, not what a commit on the way out said about it.
+    QVERIFY2(!r.error.startsWith(QLatin1String("A statement of this transaction")) &&
+                 !r.error.startsWith(QLatin1String("cannot commit")),
+             qPrintable(r.error));
+    QCOMPARE(r.error, repo.db().lostReason());
+    QCOMPARE(r.stored, 0);
+    // Nothing of it was stored.
+    if (admin) {
+        QCOMPARE(
+            admin->scalar(QStringLiteral("SELECT count(*) FROM %1.tRequirement").arg(m_schemaOfCut))
+                .toInt(),
+            0);
+        return;
+    }
+    QVERIFY(QFile::rename(away, repo.sqlitePath()));
+    repo.db().reconnect();
+    QCOMPARE(repo.count("tRequirement"), 0);
 }
 
 TARSEL_TEST_MAIN(tst_requirementstore)

@@ -4,7 +4,9 @@
 #include "common/ListLookup.h"
 #include "cycles/CycleEditor.h"
 #include "data/DbError.h"
+#include "data/Sequence.h"
 #include "schedules/ScheduleCyclesPage.h"
+#include "schedules/ScheduleStore.h"
 
 // The "Schedule Cycles" page: inserts and removes stored at once, the list and the table in
 // step, the status "Development" stored with every edit.
@@ -12,6 +14,8 @@ class tst_schedulecycles : public QObject {
     Q_OBJECT
 private slots:
     void init() { Prompt::reset(); }
+    void anotherUsersEditIsShownAsStored_data();
+    void anotherUsersEditIsShownAsStored();
     void cleanup()
     {
         QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
@@ -421,6 +425,47 @@ void tst_schedulecycles::firstPositionWithCycleZeroShowsNoSequence()
     f.open("Weekly");
     QCOMPARE(Prompt::asked(), QStringList());
     QCOMPARE(f.ui().lbSelectedCycles->count(), 0);
+}
+
+void tst_schedulecycles::anotherUsersEditIsShownAsStored_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("otherRemoves");
+    QTest::newRow("insert after another user's insert") << false << false;
+    QTest::newRow("insert after another user's removal") << false << true;
+    QTest::newRow("remove after another user's insert") << true << false;
+    QTest::newRow("remove after another user's removal") << true << true;
+}
+
+void tst_schedulecycles::anotherUsersEditIsShownAsStored()
+{
+    QFETCH(bool, remove);
+    QFETCH(bool, otherRemoves);
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto& ui = f.ui();
+    f.open("Nightly");
+    // Another user edits the sequence after this one was shown.
+    {
+        Db& db = f.repo.db();
+        Transaction t(db);
+        if (otherRemoves)
+            ScheduleStore::removePosition(db, f.nightly,
+                                          ui.lbSelectedCycles->item(2)->data(Qt::UserRole).toInt());
+        else
+            ScheduleStore::insertPosition(db, f.nightly, f.cycleX, f.b.version, 0);
+        t.commit();
+    }
+    f.pick(ui.lbSelectedCycles, 1);
+    if (remove) {
+        f.press(ui.cmdRemoveCycle);
+    } else {
+        f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "X"));
+        f.press(ui.cmdInsertCycleAfter);
+    }
+    QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
+    QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
+    QCOMPARE(f.texts(ui.lbSelectedCycles), f.stored(f.nightly));
 }
 
 TARSEL_TEST_MAIN(tst_schedulecycles)

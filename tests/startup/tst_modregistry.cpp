@@ -1,5 +1,7 @@
 #include "settings/ModRegistry.h"
 
+#include "FullDisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,9 @@ class tst_modregistry : public QObject {
 private slots:
     void init();
     void cleanup();
+    void onlyHexLinesContinueAValue_data();
+    void onlyHexLinesContinueAValue();
+    void writeOnAFullDiskLeavesTheFileAsItWas();
 
     void stripAtNull_data();
     void stripAtNull();
@@ -697,6 +702,70 @@ void tst_modregistry::writeThatCannotBeMadeFailsSilently()
     QVERIFY(!ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").has_value());
     if (where == QLatin1String("missing"))
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("no"))));
+}
+
+void tst_modregistry::onlyHexLinesContinueAValue_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("activeDb");
+    QTest::addColumn<int>("lastVerKey");
+    const QString dangling = kQuillonSection + "\n\"Blob\"=hex:41,\\\n";
+    QTest::newRow("section after a dangling backslash")
+        << dangling + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
+                      "\"LastVerKey\"=dword:00000003\n"
+        << QString() << 3;
+    QTest::newRow("value after a dangling backslash") << dangling + "\"ActiveDB\"=\"Tutorial\"\n"
+                                                      << "Tutorial" << 0;
+    QTest::newRow("comment after a dangling backslash")
+        << dangling + "; hand-edited\n\"ActiveDB\"=\"Tutorial\"\n"
+        << "Tutorial" << 0;
+    QTest::newRow("hex lines go on")
+        << kQuillonSection + "\n\"Blob\"=hex:41,\\\n  42,\\\n  43\n\"ActiveDB\"=\"Tutorial\"\n"
+        << "Tutorial" << 0;
+}
+
+void tst_modregistry::onlyHexLinesContinueAValue()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, activeDb);
+    QFETCH(int, lastVerKey);
+    for (bool v5 : {true, false}) {
+        use(regFile(v5, body));
+        QCOMPARE(ReadRegString(HKEY_LOCAL_MACHINE, kQuillon, "ActiveDB").value_or(QString()),
+                 activeDb);
+        QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), lastVerKey);
+        // A write after such a line is read back, and keeps what was there.
+        WriteRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey", 42);
+        QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), 42);
+        QCOMPARE(ReadRegString(HKEY_LOCAL_MACHINE, kQuillon, "ActiveDB").value_or(QString()),
+                 activeDb);
+    }
+}
+
+void tst_modregistry::writeOnAFullDiskLeavesTheFileAsItWas()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.filePath(QStringLiteral("quillon.reg"));
+    qputenv("QUILLON_REGISTRY", path.toLocal8Bit());
+    // Big enough that the rewrite does not fit in what a nearly full disk has left.
+    QString body = kQuillonSection + "\n\"ActiveDB\"=\"Tutorial\"\n";
+    for (int i = 0; i < 200; ++i)
+        body += QStringLiteral("\"Note%1\"=\"%2\"\n").arg(i).arg(QString(40, QChar(u'n')));
+    const QByteArray before = regFile(true, body);
+    QVERIFY(writeAll(path, before));
+    disk.fill(1024);
+    WriteRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey", 5);
+    QCOMPARE(readAll(path), before);
+    QStringList left = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{"quillon.reg"});
+    QCOMPARE(ReadRegString(HKEY_LOCAL_MACHINE, kQuillon, "ActiveDB").value_or(QString()),
+             QString("Tutorial"));
+
+    disk.free();
+    WriteRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey", 5);
+    QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), 5);
 }
 
 QTEST_GUILESS_MAIN(tst_modregistry)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+// A file replaced whole or not at all: written to a temporary file beside it and renamed over
+// it by commit(). A failure leaves the old file exactly as it was and keeps the system's
+// reason ("No space left on device"). QSaveFile alone can report a commit as done when its
+// last flush failed, so every step is checked here before the rename.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open();
+    bool write(const char* data, qsizetype size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Renames the written file over the target; false (and the target untouched) on failure.
+    bool commit();
+    // Why the last step failed.
+    QString errorString() const { return m_error; }
+
+private:
+    bool failed(int savedErrno);
+
+    QSaveFile m_file;
+    QString m_error;
+    bool m_failed = false;
+};
