@@ -145,7 +145,10 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
 
     // Edits and Delete reach the row the user sees.
     editCell(g, 0, 1, "third, edited");
-    g->setCurrentIndex(g->model()->index(1, 0));
+    // Delete takes the rows selected by their headers.
+    QHeaderView* rows = g->verticalHeader();
+    const int y = rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2;
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(rows->width() / 2, y));
     QTest::keyClick(g, Qt::Key_Delete);
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
     QCOMPARE(repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
