@@ -29,8 +29,13 @@ void load(Db& db, int versionKey, clsNameDescPair& store)
                                     "sRequirementDesc FROM tRequirement "
                                     "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
                      {versionKey}, [&store](const TextRow& row) {
-                         QString name = row.requireString(1);
-                         store.Add(std::move(name), row.string(2), row.requireInt(0), false);
+                         // An empty text stays apart from a NULL one.
+                         const auto text = [](QByteArrayView t) {
+                             return t.isNull() ? QByteArrayView("", 0) : t;
+                         };
+                         const QByteArrayView name = text(row.requireText(1));
+                         store.AddUtf8(name, row.isNull(2) ? QByteArrayView() : text(row.text(2)),
+                                       row.requireInt(0), false);
                      });
 }
 
