@@ -34,7 +34,8 @@ void clsNameDescPair::AddUtf8(QByteArrayView ID, QByteArrayView Desc, int Key, b
     e.ID = m_blocks->append(ID);
     e.Desc = m_blocks->append(Desc);
     e.Key = Key;
-    e.marks = quint8((bNew ? New : 0) | (ID.isNull() ? NullID : 0) | (Desc.isNull() ? NullDesc : 0));
+    e.marks =
+        quint8((bNew ? New : 0) | (ID.isNull() ? NullID : 0) | (Desc.isNull() ? NullDesc : 0));
     m_entries.append(e);
 }
 
