@@ -24,19 +24,20 @@ QString multiRowInsert(int rows)
 
 void load(Db& db, int versionKey, clsNameDescPair& store)
 {
-    TextRows::select(db,
-                     QStringLiteral("SELECT iRequirementKey, sRequirementName, "
-                                    "sRequirementDesc FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {versionKey}, [&store](const TextRow& row) {
-                         // An empty text stays apart from a NULL one.
-                         const auto text = [](QByteArrayView t) {
-                             return t.isNull() ? QByteArrayView("", 0) : t;
-                         };
-                         const QByteArrayView name = text(row.requireText(1));
-                         store.AddUtf8(name, row.isNull(2) ? QByteArrayView() : text(row.text(2)),
-                                       row.requireInt(0), false);
-                     });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT iRequirementKey, sRequirementName, "
+                                       "sRequirementDesc FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {versionKey}, [&store](const TextRow& row) {
+                            // An empty text stays apart from a NULL one.
+                            const auto text = [](QByteArrayView t) {
+                                return t.isNull() ? QByteArrayView("", 0) : t;
+                            };
+                            const QByteArrayView name = text(row.requireText(1));
+                            store.AddUtf8(name,
+                                          row.isNull(2) ? QByteArrayView() : text(row.text(2)),
+                                          row.requireInt(0), false);
+                        });
 }
 
 QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const LoadedRows& loaded,
