@@ -497,6 +497,8 @@ void TextStatement::run(const RowHandler& row)
         TextRow r;
         r.m_stmt = m_stmt;
         r.m_columns = sqlite3_column_count(m_stmt);
+        if (m_releaseEvery > 0) // what earlier work left cached makes room for these rows
+            sqlite3_db_release_memory(m_handle);
         for (qint64 rows = 1;; ++rows) {
             const int rc = sqlite3_step(m_stmt);
             if (rc == SQLITE_ROW) {

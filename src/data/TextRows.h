@@ -78,9 +78,9 @@ public:
     // goes to `row`. An exception from `row` stops the run and passes on.
     void run(const RowHandler& row = {});
 
-    // For a read of very many rows, each wanted once (a whole grid): on SQLite the pages the
-    // read brought into the connection's page cache are given back every `rows` rows, so the
-    // cache does not hold the table a second time beside the copy the caller builds.
+    // For a read of very many rows, each wanted once (a whole grid, an export): on SQLite the
+    // pages the read brought into the connection's page cache are given back every `rows`
+    // rows, so the cache does not hold the table a second time beside what the caller builds.
     void releaseCacheEvery(int rows) { m_releaseEvery = rows; }
 
     // True when the statement runs on the connection's own handle (SQLite, or 8-bit ODBC
@@ -117,7 +117,7 @@ namespace TextRows {
 // Runs a SELECT once with `values` bound and hands each row to `row`.
 void select(Db& db, const QString& sql, const QVariantList& values,
             const TextStatement::RowHandler& row);
-// The same for a read of very many rows that the caller keeps (TextStatement::releaseCacheEvery).
+// The same for a read of very many rows, each wanted once (TextStatement::releaseCacheEvery).
 void selectAll(Db& db, const QString& sql, const QVariantList& values,
                const TextStatement::RowHandler& row);
 

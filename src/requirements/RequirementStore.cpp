@@ -144,22 +144,22 @@ void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView
 {
     // The line is made by the database: one text a row is far cheaper to fetch than two,
     // through ODBC above all. The TAB is bound as any other value.
-    TextRows::select(db,
-                     QStringLiteral("SELECT COALESCE(sRequirementName, '') || ? || "
-                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {QStringLiteral("\t"), versionKey},
-                     [&line](const TextRow& row) { line(row.text(0)); });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT COALESCE(sRequirementName, '') || ? || "
+                                       "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {QStringLiteral("\t"), versionKey},
+                        [&line](const TextRow& row) { line(row.text(0)); });
 }
 
 void forEachRequirement(Db& db, int versionKey,
                         const std::function<void(QByteArrayView name, QByteArrayView desc)>& row)
 {
-    TextRows::select(db,
-                     QStringLiteral("SELECT COALESCE(sRequirementName, ''), "
-                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {versionKey}, [&row](const TextRow& r) { row(r.text(0), r.text(1)); });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT COALESCE(sRequirementName, ''), "
+                                       "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {versionKey}, [&row](const TextRow& r) { row(r.text(0), r.text(1)); });
 }
 
 } // namespace RequirementStore

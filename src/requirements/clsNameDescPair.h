@@ -60,9 +60,11 @@ private:
     };
     // Texts are only ever appended, so every copy sharing the blocks reads its own texts
     // unchanged whatever another copy appends. Blocks are fixed in size: growing one buffer
-    // would copy it, and for a moment need twice the room.
+    // would copy it, and for a moment need twice the room. They are small enough for the
+    // allocator to place them in memory freed before (the database's page cache), where
+    // larger ones would each be mapped anew.
     struct Blocks {
-        static constexpr qsizetype BlockSize = 1 << 20;
+        static constexpr qsizetype BlockSize = (1 << 16) - 64;
         std::vector<QByteArray> blocks;
         Text append(QByteArrayView utf8);
         QByteArrayView view(const Text& t) const
