@@ -5,26 +5,27 @@
 #include "Spawn.h"
 #include "SqlTrace.h"
 #include "Workloads.h"
-#include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "cycles/ChainCheck.h"
-#include "cycles/CycleEditor.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
-#include "common/ListFill.h"
-#include "common/ListLookup.h"
-#include "common/Prompt.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
 #include "startup/Initialize.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -63,11 +64,64 @@ private:
     double m_start;
 };
 
+// Widgets are found by their object names, as a user finds them by their captions: the pages'
+// insides are theirs to arrange.
+template <typename T> T* widget(QObject* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QLatin1String(name));
+    if (!w)
+        fail(QStringLiteral("No widget named ") + QLatin1String(name));
+    return w;
+}
+
+// The row of a list whose entry carries `value` in `role` (the key in Qt::UserRole, the text in
+// Qt::DisplayRole), or -1.
+int rowOf(const QAbstractItemView* list, const QVariant& value, int role = Qt::UserRole)
+{
+    const QAbstractItemModel* m = list->model();
+    const bool byKey = role == Qt::UserRole;
+    for (int row = 0, n = m->rowCount(); row < n; ++row) {
+        const QVariant v = m->index(row, 0).data(role);
+        if (byKey ? v.toInt() == value.toInt() : v.toString() == value.toString())
+            return row;
+    }
+    return -1;
+}
+
+// The tab page holding the editor brought to the front, as the user's click on its tab does.
+void showTab(frmMainForm& form, const char* page)
+{
+    widget<QTabWidget>(&form, "SSMainTab")->setCurrentWidget(widget<QWidget>(&form, page));
+    QApplication::processEvents();
+}
+
+// The record carrying `key` opened from its list, as a click on the entry opens it.
+void openFromList(QAbstractItemView* list, int key)
+{
+    const int row = rowOf(list, key);
+    if (row < 0)
+        fail(QStringLiteral("Key %1 is not in %2").arg(key).arg(list->objectName()));
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QApplication::processEvents();
+}
+
+// A new name typed over the one shown, which is what enables Save As.
+void typeName(QLineEdit* box, const QString& name)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, name);
+    if (box->text() != name)
+        fail(QStringLiteral("%1 holds \"%2\", not the name typed")
+                 .arg(box->objectName(), box->text()));
+}
+
 void answerVersionDialog(int versionKey)
 {
     frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
-        dialog.ui.cbApps->setCurrentIndex(ComboIndexByItemData(dialog.ui.cbApps, versionKey));
-        dialog.ui.cmdAppVerOK->click();
+        auto* apps = widget<QComboBox>(&dialog, "cbApps");
+        apps->setCurrentIndex(ComboIndexByItemData(apps, versionKey));
+        widget<QPushButton>(&dialog, "cmdAppVerOK")->click();
     });
 }
 
@@ -172,7 +226,7 @@ Result printRequirements(const Context& c)
     choice.output = ReportPrinter::Output::Pdf;
     ReportChoice::setNextChoice(choice);
     Clock clock(w->globals.repo());
-    w->form->requirementsPage().ui.cmdPrintRequirement->click();
+    widget<QPushButton>(w->form.get(), "cmdPrintRequirement")->click();
     Result r = clock.stop();
     // The file choice is all that is asked.
     if (Prompt::asked() != QStringList{QStringLiteral("Save Report as PDF")})
@@ -187,23 +241,93 @@ Result printRequirements(const Context& c)
 Result openCycle(const Context& c)
 {
     auto w = openWindow(c);
-    CycleEditor& editor = w->form->cycleEditor();
-    w->form->ui.SSMainTab->setCurrentWidget(w->form->ui.tabCycle);
-    QApplication::processEvents();
-    QListWidget* list = editor.ui.lbCycleList;
-    const int row = ListFill::rowOfKey(list, c.bigCycle);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabCycle");
+    auto* list = widget<QAbstractItemView>(&form, "lbCycleList");
+    const int row = rowOf(list, c.bigCycle);
     if (row < 0)
         fail(QStringLiteral("The big cycle is not in the cycle list"));
     Prompt::reset();
     Clock clock(w->globals.repo());
-    list->setCurrentRow(row);
+    list->setCurrentIndex(list->model()->index(row, 0));
     QApplication::processEvents();
     Result r = clock.stop();
     requireNothingSaid(QStringLiteral("Opening the cycle"));
-    if (editor.ui.lbSelectedProcesses->count() != c.bigCyclePositions)
+    const int shown = widget<QAbstractItemView>(&form, "lbSelectedProcesses")->model()->rowCount();
+    if (shown != c.bigCyclePositions)
         fail(QStringLiteral("The cycle shows %1 positions, not %2")
-                 .arg(editor.ui.lbSelectedProcesses->count())
+                 .arg(shown)
                  .arg(c.bigCyclePositions));
+    return r;
+}
+
+// W4: Save As of the big process as it stands open under a new name, from the click until the
+// process lists show the copy.
+Result saveProcessAs(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabProcess");
+    auto* list = widget<QAbstractItemView>(&form, "lbProcessList");
+    openFromList(list, c.bigProcess);
+    typeName(widget<QLineEdit>(&form, "txtProcessName"), Operations::kProcessCopy);
+    auto* saveAs = widget<QPushButton>(&form, "cmdSaveProcessAs");
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    saveAs->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Save As of the process"));
+    if (rowOf(list, Operations::kProcessCopy, Qt::DisplayRole) < 0)
+        fail(QStringLiteral("The process list does not show the copy"));
+    return r;
+}
+
+// W5: Delete of the copy opened from the list, the question answered Yes, until the lists no
+// longer show it.
+Result deleteProcess(const Context& c)
+{
+    const int copy = c.vars.value(QStringLiteral("copy")).toInt();
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabProcess");
+    auto* list = widget<QAbstractItemView>(&form, "lbProcessList");
+    openFromList(list, copy);
+    auto* del = widget<QPushButton>(&form, "cmdDeleteProcessHeader");
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    Clock clock(w->globals.repo());
+    del->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    // The question is all that is asked.
+    if (Prompt::asked().size() != 1 ||
+        !Prompt::asked().first().startsWith(QLatin1String("Are you sure you want to delete")))
+        fail(QStringLiteral("Delete: the program said: ") +
+             Prompt::asked().join(QStringLiteral(" | ")));
+    if (rowOf(list, copy) >= 0)
+        fail(QStringLiteral("The process list still shows the deleted copy"));
+    return r;
+}
+
+// W9: Save As of the big cycle as it stands open, until the cycle list shows the copy.
+Result saveCycleAs(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabCycle");
+    auto* list = widget<QAbstractItemView>(&form, "lbCycleList");
+    openFromList(list, c.bigCycle);
+    typeName(widget<QLineEdit>(&form, "txtCycleName"), Operations::kCycleCopy);
+    auto* saveAs = widget<QPushButton>(&form, "cmdSaveCycleAs");
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    saveAs->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Save As of the cycle"));
+    if (rowOf(list, Operations::kCycleCopy, Qt::DisplayRole) < 0)
+        fail(QStringLiteral("The cycle list does not show the copy"));
     return r;
 }
 
@@ -211,18 +335,6 @@ Result storeWorkload(Workloads::Id id, const Context& c)
 {
     std::unique_ptr<Db> db = c.openRepository(QStringLiteral("Repository"));
     switch (id) {
-    case Workloads::Id::W4: {
-        const auto shown = Operations::shownProcess(*db, c, Operations::kProcessCopy);
-        Clock clock(*db);
-        Operations::saveProcessAs(*db, c, shown);
-        return clock.stop();
-    }
-    case Workloads::Id::W5: {
-        const int copy = c.vars.value(QStringLiteral("copy")).toInt();
-        Clock clock(*db);
-        Operations::deleteProcess(*db, c, copy);
-        return clock.stop();
-    }
     case Workloads::Id::W6: {
         Clock clock(*db);
         Operations::insertAndRemoveCyclePosition(*db, c);
@@ -231,12 +343,6 @@ Result storeWorkload(Workloads::Id id, const Context& c)
     case Workloads::Id::W8: {
         Clock clock(*db);
         Operations::insertAndRemoveSchedulePosition(*db, c);
-        return clock.stop();
-    }
-    case Workloads::Id::W9: {
-        const auto shown = Operations::shownCycle(*db, c, Operations::kCycleCopy);
-        Clock clock(*db);
-        Operations::saveCycleAs(*db, c, shown);
         return clock.stop();
     }
     case Workloads::Id::W11: {
@@ -266,8 +372,14 @@ Result measure(Workloads::Id id, const Context& c)
         return importFile(c);
     case Workloads::Id::W3:
         return exportFile(c);
+    case Workloads::Id::W4:
+        return saveProcessAs(c);
+    case Workloads::Id::W5:
+        return deleteProcess(c);
     case Workloads::Id::W7:
         return openCycle(c);
+    case Workloads::Id::W9:
+        return saveCycleAs(c);
     case Workloads::Id::W10:
         return printRequirements(c);
     default:

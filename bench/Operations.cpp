@@ -4,7 +4,6 @@
 #include "cycles/CycleStore.h"
 #include "data/Db.h"
 #include "data/Values.h"
-#include "processes/KeywordStore.h"
 #include "processes/ProcessStore.h"
 #include "schedules/ScheduleStore.h"
 
@@ -58,24 +57,6 @@ void deleteProcess(Db& db, const Context& c, int processKey)
     if (ProcessStore::isStateProcessOfVersion(db, processKey, c.version))
         throw DbError(QStringLiteral("The process is a state process of the version"));
     ProcessStore::deleteProcess(db, processKey);
-}
-
-ShownCycle shownCycle(Db& db, const Context& c, const QString& name)
-{
-    ShownCycle shown{CycleStore::read(db, c.bigCycle), {}};
-    shown.fields.name = name;
-    for (const auto& k :
-         KeywordStore::fill(db, KeywordStore::Owner::Cycle, c.bigCycle, c.app).selected)
-        shown.keywords << k.keywordKey;
-    return shown;
-}
-
-int saveCycleAs(Db& db, const Context& c, const ShownCycle& shown)
-{
-    if (CycleStore::nameTaken(db, shown.fields.name, c.version))
-        throw DbError(shown.fields.name + QStringLiteral(" already exists"));
-    return CycleStore::saveAs(db, c.bigCycle, shown.fields, shown.keywords, c.version, c.user,
-                              Values::now());
 }
 
 void deleteCycle(Db& db, int cycleKey)

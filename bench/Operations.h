@@ -4,15 +4,15 @@
 #include "processes/ProcessStore.h"
 
 #include <QString>
-#include <QVector>
 
 class Db;
 struct Context;
 
 // The editors' actions as the editors run them: the checks they make first, then the stores'
 // operations they call (Save As, Delete), or, for a sequence edit, the store calls inside the
-// transaction the page opens. The workloads time them; the parent also uses them to set up and
-// undo a workload's rows between runs.
+// transaction the page opens. The sequence workloads time them; the parent uses them to set up
+// and undo a workload's rows between runs (the window's own Save As and Delete are timed
+// through the window).
 namespace Operations {
 
 // Names of the copies the workloads make; anything by these names is the benchmark's own.
@@ -29,14 +29,6 @@ int saveProcessAs(Db& db, const Context& c, const ProcessStore::Header& shown);
 // The editor's Delete after its question: the checks, then the process and all that is its own.
 void deleteProcess(Db& db, const Context& c, int processKey);
 
-// The big cycle as the editor shows it, with its selected keywords, under a new name.
-struct ShownCycle {
-    CycleStore::Cycle fields;
-    QVector<int> keywords;
-};
-ShownCycle shownCycle(Db& db, const Context& c, const QString& name);
-// The cycle editor's Save As, keywords and sequence included. Returns the copy's key.
-int saveCycleAs(Db& db, const Context& c, const ShownCycle& shown);
 void deleteCycle(Db& db, int cycleKey);
 
 // Insert at the first position, then remove it again, each with its status change in its own

@@ -497,11 +497,15 @@ void TextStatement::run(const RowHandler& row)
         TextRow r;
         r.m_stmt = m_stmt;
         r.m_columns = sqlite3_column_count(m_stmt);
-        for (;;) {
+        if (m_releaseEvery > 0) // what earlier work left cached makes room for these rows
+            sqlite3_db_release_memory(m_handle);
+        for (qint64 rows = 1;; ++rows) {
             const int rc = sqlite3_step(m_stmt);
             if (rc == SQLITE_ROW) {
                 if (row)
                     row(r);
+                if (m_releaseEvery > 0 && rows % m_releaseEvery == 0)
+                    sqlite3_db_release_memory(m_handle);
             } else if (rc == SQLITE_DONE) {
                 return;
             } else {
@@ -542,6 +546,16 @@ void select(Db& db, const QString& sql, const QVariantList& values,
             const TextStatement::RowHandler& row)
 {
     TextStatement statement(db, sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i, values.at(i));
+    statement.run(row);
+}
+
+void selectAll(Db& db, const QString& sql, const QVariantList& values,
+               const TextStatement::RowHandler& row)
+{
+    TextStatement statement(db, sql);
+    statement.releaseCacheEvery(20000);
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i, values.at(i));
     statement.run(row);

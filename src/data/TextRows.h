@@ -78,6 +78,11 @@ public:
     // goes to `row`. An exception from `row` stops the run and passes on.
     void run(const RowHandler& row = {});
 
+    // For a read of very many rows, each wanted once (a whole grid, an export): on SQLite the
+    // pages the read brought into the connection's page cache are given back every `rows`
+    // rows, so the cache does not hold the table a second time beside what the caller builds.
+    void releaseCacheEvery(int rows) { m_releaseEvery = rows; }
+
     // True when the statement runs on the connection's own handle (SQLite, or 8-bit ODBC
     // text), false when it goes through Qt's driver.
     bool onConnectionHandle() const { return m_stmt || m_odbcStmt; }
@@ -91,6 +96,7 @@ private:
     Db& m_db;
     QString m_sql;
     Runs m_runs;
+    int m_releaseEvery = 0;
     sqlite3* m_handle = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     QList<QByteArray> m_copies; // texts bind() copied, by index, for SQLite and ODBC
@@ -111,5 +117,8 @@ namespace TextRows {
 // Runs a SELECT once with `values` bound and hands each row to `row`.
 void select(Db& db, const QString& sql, const QVariantList& values,
             const TextStatement::RowHandler& row);
+// The same for a read of very many rows, each wanted once (TextStatement::releaseCacheEvery).
+void selectAll(Db& db, const QString& sql, const QVariantList& values,
+               const TextStatement::RowHandler& row);
 
 } // namespace TextRows

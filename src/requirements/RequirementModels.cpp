@@ -64,10 +64,17 @@ void RequirementsGridModel::sort(int column, Qt::SortOrder order)
         const QVariant c = processCount(row);
         return c.isValid() ? c.toInt() : -1; // not saved yet: before those no process names
     };
+    // The store keeps UTF-8: each text is decoded once for the sort, not at every comparison.
+    QStringList texts;
+    if (column != ProcessesColumn) {
+        texts.reserve(n);
+        for (int i = 0; i < n; ++i)
+            texts << m_store.GetValue(i, column);
+    }
     const auto less = [&](int a, int b) {
         if (column == ProcessesColumn)
             return count(a) < count(b);
-        return collator.compare(m_store.GetValue(a, column), m_store.GetValue(b, column)) < 0;
+        return collator.compare(texts.at(a), texts.at(b)) < 0;
     };
     std::stable_sort(moved.begin(), moved.end(), [&](int a, int b) {
         return order == Qt::AscendingOrder ? less(a, b) : less(b, a);

@@ -24,14 +24,20 @@ QString multiRowInsert(int rows)
 
 void load(Db& db, int versionKey, clsNameDescPair& store)
 {
-    TextRows::select(db,
-                     QStringLiteral("SELECT iRequirementKey, sRequirementName, "
-                                    "sRequirementDesc FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {versionKey}, [&store](const TextRow& row) {
-                         QString name = row.requireString(1);
-                         store.Add(std::move(name), row.string(2), row.requireInt(0), false);
-                     });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT iRequirementKey, sRequirementName, "
+                                       "sRequirementDesc FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {versionKey}, [&store](const TextRow& row) {
+                            // An empty text stays apart from a NULL one.
+                            const auto text = [](QByteArrayView t) {
+                                return t.isNull() ? QByteArrayView("", 0) : t;
+                            };
+                            const QByteArrayView name = text(row.requireText(1));
+                            store.AddUtf8(name,
+                                          row.isNull(2) ? QByteArrayView() : text(row.text(2)),
+                                          row.requireInt(0), false);
+                        });
 }
 
 QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const LoadedRows& loaded,
@@ -138,22 +144,22 @@ void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView
 {
     // The line is made by the database: one text a row is far cheaper to fetch than two,
     // through ODBC above all. The TAB is bound as any other value.
-    TextRows::select(db,
-                     QStringLiteral("SELECT COALESCE(sRequirementName, '') || ? || "
-                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {QStringLiteral("\t"), versionKey},
-                     [&line](const TextRow& row) { line(row.text(0)); });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT COALESCE(sRequirementName, '') || ? || "
+                                       "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {QStringLiteral("\t"), versionKey},
+                        [&line](const TextRow& row) { line(row.text(0)); });
 }
 
 void forEachRequirement(Db& db, int versionKey,
                         const std::function<void(QByteArrayView name, QByteArrayView desc)>& row)
 {
-    TextRows::select(db,
-                     QStringLiteral("SELECT COALESCE(sRequirementName, ''), "
-                                    "COALESCE(sRequirementDesc, '') FROM tRequirement "
-                                    "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
-                     {versionKey}, [&row](const TextRow& r) { row(r.text(0), r.text(1)); });
+    TextRows::selectAll(db,
+                        QStringLiteral("SELECT COALESCE(sRequirementName, ''), "
+                                       "COALESCE(sRequirementDesc, '') FROM tRequirement "
+                                       "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                        {versionKey}, [&row](const TextRow& r) { row(r.text(0), r.text(1)); });
 }
 
 } // namespace RequirementStore

@@ -1,14 +1,57 @@
 #include "requirements/clsNameDescPair.h"
 
-void clsNameDescPair::Add(QString ID, QString Desc, int Key, bool bNew)
+#include "data/TextRows.h"
+
+clsNameDescPair::clsNameDescPair()
+    : m_blocks(std::make_shared<Blocks>())
 {
-    m_entries.append(Entry{std::move(ID), std::move(Desc), Key, false, bNew});
+}
+
+clsNameDescPair::Text clsNameDescPair::Blocks::append(QByteArrayView utf8)
+{
+    const qsizetype n = utf8.size();
+    if (blocks.empty() || blocks.back().size() + n > blocks.back().capacity()) {
+        // A text longer than a block gets one of its own size.
+        QByteArray block;
+        block.reserve(qMax(BlockSize, n));
+        blocks.push_back(std::move(block));
+    }
+    QByteArray& block = blocks.back();
+    const Text t{quint32(blocks.size() - 1), quint32(block.size()), quint32(n)};
+    block.append(utf8.data(), n);
+    return t;
+}
+
+void clsNameDescPair::Add(const QString& ID, const QString& Desc, int Key, bool bNew)
+{
+    AddUtf8(ID.isNull() ? QByteArrayView() : QByteArrayView(ID.toUtf8()),
+            Desc.isNull() ? QByteArrayView() : QByteArrayView(Desc.toUtf8()), Key, bNew);
+}
+
+void clsNameDescPair::AddUtf8(QByteArrayView ID, QByteArrayView Desc, int Key, bool bNew)
+{
+    Entry e;
+    e.ID = m_blocks->append(ID);
+    e.Desc = m_blocks->append(Desc);
+    e.Key = Key;
+    e.marks =
+        quint8((bNew ? New : 0) | (ID.isNull() ? NullID : 0) | (Desc.isNull() ? NullDesc : 0));
+    m_entries.append(e);
 }
 
 void clsNameDescPair::Remove(int Item)
 {
     if (valid(Item))
         m_entries.remove(Item);
+}
+
+QString clsNameDescPair::text(const Entry& e, int Field) const
+{
+    const bool id = Field == FieldID;
+    if (e.marks & (id ? NullID : NullDesc))
+        return QString();
+    const QString s = TextRow::toString(m_blocks->view(id ? e.ID : e.Desc));
+    return s.isNull() ? QString(QLatin1String("")) : s; // an empty text is no NULL
 }
 
 QString clsNameDescPair::GetValue(int Item, int Field) const
@@ -18,9 +61,8 @@ QString clsNameDescPair::GetValue(int Item, int Field) const
     const Entry& e = m_entries.at(Item);
     switch (Field) {
     case FieldID:
-        return e.ID;
     case FieldDesc:
-        return e.Desc;
+        return text(e, Field);
     case FieldKey:
         return QString::number(e.Key);
     default:
@@ -33,44 +75,40 @@ void clsNameDescPair::SetValue(int Item, int Field, const QString& Value)
     if (!valid(Item) || Field < FieldID || Field > FieldKey)
         return;
     Entry& e = m_entries[Item];
-    switch (Field) {
-    case FieldID:
-        e.ID = Value;
-        break;
-    case FieldDesc:
-        e.Desc = Value;
-        break;
-    default:
+    if (Field == FieldKey) {
         e.Key = Value.toInt();
-        break;
+    } else {
+        const Mark null = Field == FieldID ? NullID : NullDesc;
+        (Field == FieldID ? e.ID : e.Desc) = m_blocks->append(Value.toUtf8());
+        e.marks = quint8(Value.isNull() ? e.marks | null : e.marks & ~null);
     }
-    e.dirty = true;
+    e.marks |= Dirty;
 }
 
 bool clsNameDescPair::IsDirty(int Item) const
 {
-    return valid(Item) && m_entries.at(Item).dirty;
+    return valid(Item) && (m_entries.at(Item).marks & Dirty);
 }
 
 void clsNameDescPair::Initialize(int Item)
 {
-    if (!valid(Item))
-        return;
-    Entry& e = m_entries[Item];
-    e.dirty = false;
-    e.isNew = false;
+    if (valid(Item))
+        m_entries[Item].marks &= ~(Dirty | New);
 }
 
 bool clsNameDescPair::IsNew(int Item) const
 {
-    return valid(Item) && m_entries.at(Item).isNew;
+    return valid(Item) && (m_entries.at(Item).marks & New);
 }
 
 bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
 {
+    const QByteArray utf8 = ID.toUtf8();
     const int n = Count();
     for (int i = 0; i < n; ++i) {
-        if (i != Item && m_entries.at(i).ID == ID)
+        const Entry& e = m_entries.at(i);
+        // A NULL name compares equal to an empty one, as QStrings do.
+        if (i != Item && m_blocks->view(e.ID) == QByteArrayView(utf8))
             return false;
     }
     return true;
@@ -79,6 +117,7 @@ bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
 void clsNameDescPair::Clear()
 {
     m_entries.clear();
+    m_blocks = std::make_shared<Blocks>(); // copies keep the old texts as long as they need them
 }
 
 void clsNameDescPair::Reorder(const QList<int>& order)

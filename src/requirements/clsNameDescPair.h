@@ -1,17 +1,29 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
 // The requirements store the grid answers from: an ordered list of name/description/key
 // entries, each marked dirty when changed and new when added in the grid and not yet stored.
 // Positions run from 0 to Count() - 1. Copies share the entries until one side changes them.
+//
+// A version may hold a million requirements, so the texts are kept as UTF-8 in large shared
+// blocks, and an entry is a few numbers pointing into them: a QString per text would take
+// three times the room.
 class clsNameDescPair {
 public:
     enum Field { FieldID = 0, FieldDesc = 1, FieldKey = 2 };
 
+    clsNameDescPair();
+
     int Count() const { return int(m_entries.size()); }
-    void Add(QString ID, QString Desc, int Key, bool bNew);
+    void Add(const QString& ID, const QString& Desc, int Key, bool bNew);
+    // The same from UTF-8 text as the repository hands it; a null view is a NULL text.
+    void AddUtf8(QByteArrayView ID, QByteArrayView Desc, int Key, bool bNew);
     // Later entries move up; nothing for a position out of range.
     void Remove(int Item);
     // The field as text (the key in decimal); "" for an unknown field or position.
@@ -33,14 +45,37 @@ public:
     int KeyOf(int Item) const { return valid(Item) ? m_entries.at(Item).Key : 0; }
 
 private:
-    struct Entry {
-        QString ID;
-        QString Desc;
-        int Key = 0;
-        bool dirty = false;
-        bool isNew = false;
+    // A text in the blocks: which block, where in it, how long.
+    struct Text {
+        quint32 block = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
     };
+    enum Mark : quint8 { Dirty = 1, New = 2, NullID = 4, NullDesc = 8 };
+    struct Entry {
+        Text ID;
+        Text Desc;
+        int Key = 0;
+        quint8 marks = 0;
+    };
+    // Texts are only ever appended, so every copy sharing the blocks reads its own texts
+    // unchanged whatever another copy appends. Blocks are fixed in size: growing one buffer
+    // would copy it, and for a moment need twice the room. They are small enough for the
+    // allocator to place them in memory freed before (the database's page cache), where
+    // larger ones would each be mapped anew.
+    struct Blocks {
+        static constexpr qsizetype BlockSize = (1 << 16) - 64;
+        std::vector<QByteArray> blocks;
+        Text append(QByteArrayView utf8);
+        QByteArrayView view(const Text& t) const
+        {
+            return QByteArrayView(blocks[t.block].constData() + t.offset, t.length);
+        }
+    };
+
     bool valid(int Item) const { return Item >= 0 && Item < m_entries.size(); }
+    QString text(const Entry& e, int Field) const;
 
     QList<Entry> m_entries;
+    std::shared_ptr<Blocks> m_blocks;
 };

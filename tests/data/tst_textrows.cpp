@@ -50,6 +50,7 @@ private slots:
     void errorsCarryTheDatabaseMessage();
     void failedRowInATransaction();
     void statementRunsAgain();
+    void longReadGivingBackItsCache();
     void exportAndReloadAreQtsTextByteForByte_data();
     void exportAndReloadAreQtsTextByteForByte();
 };
@@ -351,6 +352,36 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
     }
     QCOMPARE(loadedNames, names);
     QVERIFY(loadedDescriptions == descriptions);
+}
+
+// A read that gives the page cache back as it goes, inside a transaction that wrote the rows
+// (their pages are not all clean): every row, in order, and the transaction goes on.
+void tst_textrows::longReadGivingBackItsCache()
+{
+    TestRepo repo;
+    Db& db = repo.db();
+    constexpr int N = 45000; // past two releases
+    Transaction t(db);
+    db.exec("INSERT INTO tRequirement (iRequirementAppVerKey, sRequirementName, sRequirementDesc) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 45000) "
+            "SELECT 3, 'R' || CAST(100000 + i AS VARCHAR(10)), 'description ' || "
+            "CAST(i AS VARCHAR(10)) FROM n");
+    int seen = 0;
+    bool inOrder = true;
+    TextRows::selectAll(db,
+                        "SELECT sRequirementName, sRequirementDesc FROM tRequirement "
+                        "WHERE iRequirementAppVerKey = ? ORDER BY sRequirementName",
+                        {3}, [&](const TextRow& r) {
+                            ++seen;
+                            inOrder = inOrder &&
+                                      r.text(0) == "R" + QByteArray::number(100000 + seen) &&
+                                      r.text(1) == "description " + QByteArray::number(seen);
+                        });
+    QCOMPARE(seen, N);
+    QVERIFY(inOrder);
+    db.exec("UPDATE tRequirement SET sRequirementDesc = 'x' WHERE iRequirementAppVerKey = 3");
+    t.commit();
+    QCOMPARE(repo.count("tRequirement", "sRequirementDesc = 'x'"), N);
 }
 
 TARSEL_TEST_MAIN(tst_textrows)

@@ -50,6 +50,10 @@ private slots:
     void operations_data();
     void operations();
     void copiesAreIndependent();
+    void textsComeBackAsGiven_data();
+    void textsComeBackAsGiven();
+    void copyOutlivesClear();
+    void manyEntries();
 };
 
 void tst_namedescpair::operations_data()
@@ -113,6 +117,84 @@ void tst_namedescpair::copiesAreIndependent()
     QVERIFY(!copy.IsDirty(0));
     QCOMPARE(copy.KeyOf(1), 2);
     QCOMPARE(s.GetValue(0, 0), QString("X"));
+}
+
+// Texts are held as UTF-8: every text comes back exactly, and a NULL stays apart from "".
+void tst_namedescpair::textsComeBackAsGiven_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << QString("");
+    QTest::newRow("blank") << QString(" ");
+    QTest::newRow("accents and symbols") << QString::fromUtf8("Zähler € ½ ✓");
+    QTest::newRow("outside the basic plane") << QString::fromUtf8("log 😀 𝄞");
+    QTest::newRow("leading byte order mark") << (QChar(0xFEFF) + QString("R1"));
+    QTest::newRow("tab and line break") << QString("a\tb\r\nc");
+    QTest::newRow("longer than a block") << QString(3 * 1024 * 1024 / 2 + 7, QChar(0x00E9));
+}
+
+void tst_namedescpair::textsComeBackAsGiven()
+{
+    QFETCH(QString, text);
+    clsNameDescPair s;
+    s.Add("before", "b", 1, false);
+    s.Add(text, text, 2, false);
+    s.Add("after", "a", 3, false);
+    s.Add("R", "r", 4, false);
+    s.SetValue(3, clsNameDescPair::FieldDesc, text);
+    for (const auto [item, field] : {std::pair{1, 0}, {1, 1}, {3, 1}}) {
+        const QString got = s.GetValue(item, field);
+        QCOMPARE(got, text);
+        QCOMPARE(got.isNull(), text.isNull());
+    }
+    QCOMPARE(s.GetValue(0, 0), QString("before"));
+    QCOMPARE(s.GetValue(2, 0), QString("after"));
+    QVERIFY(!s.IsUnique(text, 0));
+    QVERIFY(s.IsUnique(text, 1) || text.isEmpty()); // "" and NULL compare equal, as ever
+}
+
+// The requirement list keeps its copy while the grid is cleared and filled anew.
+void tst_namedescpair::copyOutlivesClear()
+{
+    clsNameDescPair s;
+    s.Add("A", "a", 1, false);
+    s.Add("B", "b", 2, false);
+    clsNameDescPair copy = s;
+    s.Clear();
+    s.Add("C", "c", 3, false);
+    copy.SetValue(1, 1, "b2"); // the copy's own edits do not reach the other side
+    QCOMPARE(copy.Count(), 2);
+    QCOMPARE(copy.GetValue(0, 0), QString("A"));
+    QCOMPARE(copy.GetValue(1, 1), QString("b2"));
+    QCOMPARE(s.Count(), 1);
+    QCOMPARE(s.GetValue(0, 0), QString("C"));
+    QCOMPARE(s.GetValue(0, 1), QString("c"));
+}
+
+// Enough entries to fill many blocks; reordering and removing keep each text with its entry.
+void tst_namedescpair::manyEntries()
+{
+    constexpr int N = 60000;
+    clsNameDescPair s;
+    for (int i = 0; i < N; ++i)
+        s.Add(QString("Requirement %1").arg(i, 6, 10, QChar('0')),
+              QString("Description of requirement %1, a little longer than the name").arg(i), i + 1,
+              false);
+    QList<int> reversed;
+    for (int i = N - 1; i >= 0; --i)
+        reversed << i;
+    s.Reorder(reversed);
+    s.Remove(0);
+    QCOMPARE(s.Count(), N - 1);
+    for (int at : {0, 1, 17000, N - 2}) {
+        const int i = N - 2 - at;
+        QCOMPARE(s.GetValue(at, 0), QString("Requirement %1").arg(i, 6, 10, QChar('0')));
+        QCOMPARE(s.GetValue(at, 1),
+                 QString("Description of requirement %1, a little longer than the name").arg(i));
+        QCOMPARE(s.KeyOf(at), i + 1);
+    }
+    QVERIFY(!s.IsUnique("Requirement 000123", 0));
+    QVERIFY(s.IsUnique("Requirement 000123", N - 2 - 123));
 }
 
 QTEST_GUILESS_MAIN(tst_namedescpair)
