@@ -174,17 +174,16 @@ ReportFlow requirements(const QVector<ReportStore::Requirement>& requirements)
 {
     using Kind = ReportFlow::Block::Kind;
     ReportFlow flow;
-    flow.blocks.push_back({Kind::Title, QStringLiteral("Requirements"), {}, {}, {}});
+    flow.blocks.push_back({Kind::Title, QStringLiteral("Requirements"), {}, {}});
     if (requirements.isEmpty())
         flow.blocks.push_back(
-            {Kind::Note, QStringLiteral("This version has no requirements."), {}, {}, {}});
+            {Kind::Note, QStringLiteral("This version has no requirements."), {}, {}});
     ReportFlow::Block grid{
         Kind::Grid,
         QString(),
         {QStringLiteral("Requirement"), QStringLiteral("Description"), QStringLiteral("Processes")},
-        {0.3, 0.45, 0.25},
         {}};
-    ReportFlow::Block uncovered{Kind::List, QString(), {}, {}, {}};
+    ReportFlow::Block uncovered{Kind::List, QString(), {}, {}};
     grid.rows.reserve(requirements.size());
     for (const ReportStore::Requirement& r : requirements) {
         grid.rows.push_back({r.name, r.description,
@@ -195,18 +194,17 @@ ReportFlow requirements(const QVector<ReportStore::Requirement>& requirements)
     }
     if (!grid.rows.isEmpty())
         flow.blocks.push_back(std::move(grid));
-    flow.blocks.push_back({Kind::Heading, QStringLiteral("Coverage"), {}, {}, {}});
+    flow.blocks.push_back({Kind::Heading, QStringLiteral("Coverage"), {}, {}});
     const qsizetype covered = requirements.size() - uncovered.rows.size();
     flow.blocks.push_back({Kind::Paragraph,
                            QStringLiteral("%1 of %2 requirements are named by a process.")
                                .arg(covered)
                                .arg(requirements.size()),
                            {},
-                           {},
                            {}});
     if (!uncovered.rows.isEmpty()) {
         flow.blocks.push_back(
-            {Kind::Paragraph, QStringLiteral("Requirements no process names:"), {}, {}, {}});
+            {Kind::Paragraph, QStringLiteral("Requirements no process names:"), {}, {}});
         flow.blocks.push_back(std::move(uncovered));
     }
     return flow;

@@ -21,7 +21,6 @@ struct ReportFlow {
         Kind kind = Kind::Paragraph;
         QString text;
         QStringList headers;
-        QVector<double> widths; // of a grid's columns, as parts of the width; they add up to 1
         QVector<QStringList> rows;
     };
     QVector<Block> blocks;

@@ -56,6 +56,7 @@ ReportFlowPainter::ReportFlowPainter(const ReportFlow& flow, const QPaintDevice*
         if (!isTable(b.kind) || !b.rows.isEmpty())
             m_blocks.push_back(&b);
     }
+    m_columns.resize(m_blocks.size());
     m_bold = m_font;
     m_bold.setBold(true);
     m_title = m_bold;
@@ -64,6 +65,10 @@ ReportFlowPainter::ReportFlowPainter(const ReportFlow& flow, const QPaintDevice*
     m_heading.setPointSizeF(11);
     m_note = m_font;
     m_note.setItalic(true);
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        if (m_blocks[i]->kind == Kind::Grid)
+            m_columns[i] = columns(*m_blocks[i]);
+    }
 }
 
 ReportFlowPainter::~ReportFlowPainter() = default;
@@ -86,21 +91,65 @@ std::unique_ptr<QTextLayout> ReportFlowPainter::layOut(const QString& text, cons
     return layout;
 }
 
-ReportFlowPainter::Row ReportFlowPainter::row(const ReportFlow::Block& block,
-                                              const QStringList& cells, bool header) const
+// A grid's columns as wide as the header and rows taken all through it ask, the way a document's
+// table shares its width: a column that needs less than an even share gets what it needs, the
+// others share the rest. Measured once, so that the columns stand alike on every page.
+QVector<double> ReportFlowPainter::columns(const ReportFlow::Block& block) const
+{
+    const qsizetype n = block.headers.size();
+    const QFontMetricsF plain(m_font, m_device);
+    const QFontMetricsF bold(m_bold, m_device);
+    QVector<double> need(n);
+    for (qsizetype c = 0; c < n; ++c)
+        need[c] = bold.horizontalAdvance(block.headers[c]);
+    const qsizetype step = std::max<qsizetype>(1, block.rows.size() / 1000);
+    for (qsizetype r = 0; r < block.rows.size(); r += step) {
+        for (qsizetype c = 0; c < n; ++c)
+            need[c] = std::max(need[c], plain.horizontalAdvance(flat(block.rows[r].value(c))));
+    }
+    for (double& w : need)
+        w = std::max(w + 2 * m_pad + 1, m_body.width() / 10);
+    QVector<double> width(n, -1);
+    double rest = m_body.width();
+    for (qsizetype open = n; open > 0;) {
+        const double share = rest / double(open);
+        bool settled = false;
+        for (qsizetype c = 0; c < n; ++c) {
+            if (width[c] < 0 && need[c] <= share) {
+                width[c] = need[c];
+                rest -= need[c];
+                --open;
+                settled = true;
+            }
+        }
+        if (!settled) {
+            for (double& w : width) {
+                if (w < 0)
+                    w = share;
+            }
+            rest = 0;
+            break;
+        }
+    }
+    // What is left over widens every column alike, so that the grid fills the width.
+    for (double& w : width)
+        w += rest / double(n);
+    return width;
+}
+
+ReportFlowPainter::Row ReportFlowPainter::row(int block, const QStringList& cells,
+                                              bool header) const
 {
     Row r;
-    const double width = m_body.width();
-    if (block.kind == Kind::List) {
+    const ReportFlow::Block& b = *m_blocks[block];
+    if (b.kind == Kind::List) {
         const double indent = 2 * QFontMetricsF(m_font, m_device).height();
-        r.cells.push_back(layOut(cells.value(0), m_font, width - indent));
+        r.cells.push_back(layOut(cells.value(0), m_font, m_body.width() - indent));
     } else {
-        const qsizetype columns = block.headers.size();
-        for (qsizetype c = 0; c < columns; ++c) {
-            const double part = block.widths.size() == columns ? block.widths[c] : 1.0 / columns;
+        const QVector<double>& widths = m_columns[block];
+        for (qsizetype c = 0; c < widths.size(); ++c)
             r.cells.push_back(
-                layOut(cells.value(c), header ? m_bold : m_font, part * width - 2 * m_pad));
-        }
+                layOut(cells.value(c), header ? m_bold : m_font, widths[c] - 2 * m_pad));
     }
     for (const auto& cell : r.cells) {
         for (int i = 0; i < cell->lineCount(); ++i) {
@@ -114,31 +163,28 @@ ReportFlowPainter::Row ReportFlowPainter::row(const ReportFlow::Block& block,
     return r;
 }
 
-void ReportFlowPainter::paintRow(QPainter& painter, const ReportFlow::Block& block, const Row& row,
-                                 int from, int to, double y, bool header) const
+void ReportFlowPainter::paintRow(QPainter& painter, int block, const Row& row, int from, int to,
+                                 double y, bool header) const
 {
-    const double pad = block.kind == Kind::List ? m_px : m_pad;
+    const ReportFlow::Block& b = *m_blocks[block];
+    const bool list = b.kind == Kind::List;
+    const double pad = list ? m_px : m_pad;
     const double height = row.height(from, to) + 2 * pad;
     double x = 0;
-    if (block.kind == Kind::List) {
-        const double indent = 2 * QFontMetricsF(m_font, m_device).height();
+    if (list) {
+        const QFontMetricsF metrics(m_font, m_device);
+        const double indent = 2 * metrics.height();
         if (from == 0) {
             painter.setFont(m_font);
-            painter.drawText(
-                QPointF(indent * 0.4, y + pad + QFontMetricsF(m_font, m_device).ascent()),
-                QStringLiteral("\u2022"));
+            painter.drawText(QPointF(indent * 0.4, y + pad + metrics.ascent()),
+                             QStringLiteral("\u2022"));
         }
         x = indent;
     }
-    const double width = m_body.width();
     for (size_t c = 0; c < row.cells.size(); ++c) {
         const QTextLayout& cell = *row.cells[c];
-        const qsizetype columns = block.headers.size();
-        const double cellWidth = block.kind == Kind::List ? width - x
-                                 : block.widths.size() == columns
-                                     ? block.widths[qsizetype(c)] * width
-                                     : width / double(columns);
-        if (block.kind == Kind::Grid) {
+        const double cellWidth = list ? m_body.width() - x : m_columns[block][qsizetype(c)];
+        if (!list) {
             const QRectF rect(x, y, cellWidth, height);
             if (header)
                 painter.fillRect(rect, HeaderColor);
@@ -149,8 +195,7 @@ void ReportFlowPainter::paintRow(QPainter& painter, const ReportFlow::Block& blo
         double top = y + pad;
         for (int i = from; i < to && i < cell.lineCount(); ++i) {
             const QTextLine line = cell.lineAt(i);
-            line.draw(&painter,
-                      QPointF(x + (block.kind == Kind::Grid ? m_pad : 0), top - line.y()));
+            line.draw(&painter, QPointF(x + (list ? 0 : m_pad), top - line.y()));
             top += row.lines[i];
         }
         x += cellWidth;
@@ -195,26 +240,26 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
         Row header;
         double headerHeight = 0;
         if (b.kind == Kind::Grid) {
-            header = row(b, b.headers, true);
+            header = row(at.block, b.headers, true);
             headerHeight = header.height(0, int(header.lines.size())) + 2 * m_pad;
         }
-        Row first = row(b, b.rows[at.row], false);
+        Row first = row(at.block, b.rows[at.row], false);
         if (!empty && y + headerHeight + first.lines.value(at.line) + 2 * pad > bottom)
             return at;
         if (b.kind == Kind::Grid) {
             if (painter)
-                paintRow(*painter, b, header, 0, int(header.lines.size()), y, true);
+                paintRow(*painter, at.block, header, 0, int(header.lines.size()), y, true);
             y += headerHeight;
         }
         empty = false;
         bool rowsHere = false;
         while (at.row < b.rows.size()) {
-            const Row r = rowsHere ? row(b, b.rows[at.row], false) : std::move(first);
+            const Row r = rowsHere ? row(at.block, b.rows[at.row], false) : std::move(first);
             const int lines = int(r.lines.size());
             const double rest = r.height(at.line, lines) + 2 * pad;
             if (y + rest <= bottom) {
                 if (painter)
-                    paintRow(*painter, b, r, at.line, lines, y, false);
+                    paintRow(*painter, at.block, r, at.line, lines, y, false);
                 y += rest;
                 at = {at.block, at.row + 1, 0};
                 rowsHere = true;
@@ -234,7 +279,7 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
                 ++to;
             }
             if (painter)
-                paintRow(*painter, b, r, at.line, to, y, false);
+                paintRow(*painter, at.block, r, at.line, to, y, false);
             at.line = to;
             return at;
         }

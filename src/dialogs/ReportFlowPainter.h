@@ -42,12 +42,14 @@ private:
     // Lays out one page from `at` (and paints it when there is a painter); returns where the
     // next page begins.
     Place flowPage(Place at, QPainter* painter) const;
-    Row row(const ReportFlow::Block& block, const QStringList& cells, bool header) const;
+    Row row(int block, const QStringList& cells, bool header) const;
     std::unique_ptr<QTextLayout> layOut(const QString& text, const QFont& font, double width) const;
-    void paintRow(QPainter& painter, const ReportFlow::Block& block, const Row& row, int from,
-                  int to, double y, bool header) const;
+    void paintRow(QPainter& painter, int block, const Row& row, int from, int to, double y,
+                  bool header) const;
+    QVector<double> columns(const ReportFlow::Block& block) const;
 
     QVector<const ReportFlow::Block*> m_blocks; // those with something to show
+    QVector<QVector<double>> m_columns;         // of each grid, in pixels
     const QPaintDevice* m_device;
     QSizeF m_body;
     double m_px;  // a pixel of the printer at 96 dots an inch

@@ -886,8 +886,8 @@ void tst_reports::wrappedCellStaysInItsColumn()
     QFETCH(int, column);
     TestRepo repo;
     ReportFixture f(repo);
-    QStringList long_;
-    for (int i = 1; i <= 40; ++i)
+    QStringList long_; // within the 255 characters a column holds
+    for (int i = 1; i <= 30; ++i)
         long_ << QStringLiteral("wrap%1").arg(i, 2, 10, QChar('0'));
     // REQ-15 sorts between REQ-1 and REQ-2.
     const QString name = column == 0 ? "REQ-15 " + long_.join(' ') : "REQ-15";
@@ -951,7 +951,7 @@ void tst_reports::wrappedCellStaysInItsColumn()
 void tst_reports::rowTallerThanAPageGoesOn()
 {
     QStringList processes;
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 3000; ++i)
         processes << QStringLiteral("P%1").arg(i, 4, 10, QChar('0'));
     QVector<ReportStore::Requirement> requirements{
         {1, "RQ-A", "first", {}}, {2, "RQ-B", "named by many", processes}, {3, "RQ-C", "last", {}}};
