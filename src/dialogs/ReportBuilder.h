@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// The reports' text as HTML for a QTextDocument, one document per record. Every stored text is
-// escaped, so a name is never read as markup.
+// The reports' text: HTML for a QTextDocument, one document per record, or for the requirements
+// the rows to paint. Stored text is escaped in the HTML, so a name is never read as markup.
 namespace ReportBuilder {
 
 QString process(const ReportStore::Process& p);

@@ -808,7 +808,7 @@ int addManyRequirements(TestRepo& repo, int version)
 }
 } // namespace
 
-// A version's requirements print in parts: every one of them, in name order, the coverage
+// A version's requirements over many pages: every one of them, in name order, the coverage
 // after them, each page framed and numbered.
 void tst_reports::requirementsReportInParts()
 {
