@@ -243,9 +243,16 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
             header = row(at.block, b.headers, true);
             headerHeight = header.height(0, int(header.lines.size())) + 2 * m_pad;
         }
+        // The first row goes on the next page when it does not fit here but fits there; one too
+        // tall for any page begins here if a line of it fits.
         Row first = row(at.block, b.rows[at.row], false);
-        if (!empty && y + headerHeight + first.lines.value(at.line) + 2 * pad > bottom)
-            return at;
+        if (!empty) {
+            const double whole =
+                headerHeight + first.height(at.line, int(first.lines.size())) + 2 * pad;
+            const double line = headerHeight + first.lines.value(at.line) + 2 * pad;
+            if (y + whole > bottom && (whole <= bottom || y + line > bottom))
+                return at;
+        }
         if (b.kind == Kind::Grid) {
             if (painter)
                 paintRow(*painter, at.block, header, 0, int(header.lines.size()), y, true);

@@ -171,6 +171,7 @@ private slots:
     void wrappedCellStaysInItsColumn_data();
     void wrappedCellStaysInItsColumn();
     void rowTallerThanAPageGoesOn();
+    void rowsStayWholeOnTheirPage();
 };
 
 void tst_reports::reportText_data()
@@ -977,6 +978,43 @@ void tst_reports::rowTallerThanAPageGoesOn()
     QVERIFY(findWord(words, "RQ-A", 1));
     QVERIFY(!findWord(words, "RQ-C", 1));
     QVERIFY(pdfText(path).contains(QStringLiteral("Page %1 of %1").arg(pages)));
+}
+
+// Rows of several lines are never cut at the foot of a page: each goes whole to the next one.
+void tst_reports::rowsStayWholeOnTheirPage()
+{
+    QVector<ReportStore::Requirement> requirements;
+    for (int i = 0; i < 150; ++i) {
+        QStringList words;
+        for (int w = 0; w < 24; ++w)
+            words << QStringLiteral("d%1w%2").arg(i, 3, 10, QChar('0')).arg(w);
+        requirements.push_back(
+            {i + 1, QStringLiteral("RQ-%1").arg(i, 3, 10, QChar('0')), words.join(' '), {}});
+    }
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const int pages = ReportPrinter::paint(report, printer, {"Requirements Report", "v", "d"});
+    QVERIFY(pages >= 3);
+    QHash<QString, int> pageOf; // of each requirement's name in the grid, before the list
+    QHash<QString, QSet<double>> lines;
+    for (const Word& w : pdfWords(path)) {
+        if (w.text.startsWith("RQ-") && !pageOf.contains(w.text.mid(3)))
+            pageOf.insert(w.text.mid(3), w.page);
+    }
+    QCOMPARE(pageOf.size(), requirements.size());
+    for (const Word& w : pdfWords(path)) {
+        if (w.text.size() > 4 && w.text.startsWith('d') && w.text[1].isDigit()) {
+            const QString number = w.text.mid(1, 3);
+            QVERIFY2(w.page == pageOf.value(number),
+                     qPrintable(w.text + " not on the page of RQ-" + number));
+            lines[number].insert(w.box.top());
+        }
+    }
+    QVERIFY2(lines.value("000").size() >= 2, "the descriptions did not wrap");
 }
 
 TARSEL_TEST_MAIN(tst_reports)
