@@ -170,58 +170,44 @@ QString schedule(const ReportStore::Schedule& s)
            check(s.findings);
 }
 
-std::optional<QStringList> requirements(const QVector<ReportStore::Requirement>& requirements,
-                                        const std::function<bool(int done, int total)>& progress)
+ReportFlow requirements(const QVector<ReportStore::Requirement>& requirements)
 {
-    const QStringList headers{QStringLiteral("Requirement"), QStringLiteral("Description"),
-                              QStringLiteral("Processes")};
-    const int total = int(requirements.size());
-    QStringList parts;
-    QStringList uncovered;
-    QString html = QStringLiteral("<h1>Requirements</h1>");
+    using Kind = ReportFlow::Block::Kind;
+    ReportFlow flow;
+    flow.blocks.push_back({Kind::Title, QStringLiteral("Requirements"), {}, {}});
     if (requirements.isEmpty())
-        html += none(QStringLiteral("This version has no requirements."));
-    QVector<QStringList> rows;
-    rows.reserve(RequirementsPart);
-    for (int i = 0; i < total; ++i) {
-        if (i % RequirementsPart == 0 && progress && !progress(i, total))
-            return std::nullopt;
-        const ReportStore::Requirement& r = requirements[i];
-        rows.push_back({r.name, r.description,
-                        r.processes.isEmpty() ? QStringLiteral("None")
-                                              : r.processes.join(QStringLiteral(", "))});
+        flow.blocks.push_back(
+            {Kind::Note, QStringLiteral("This version has no requirements."), {}, {}});
+    ReportFlow::Block grid{
+        Kind::Grid,
+        QString(),
+        {QStringLiteral("Requirement"), QStringLiteral("Description"), QStringLiteral("Processes")},
+        {}};
+    ReportFlow::Block uncovered{Kind::List, QString(), {}, {}};
+    grid.rows.reserve(requirements.size());
+    for (const ReportStore::Requirement& r : requirements) {
+        grid.rows.push_back({r.name, r.description,
+                             r.processes.isEmpty() ? QStringLiteral("None")
+                                                   : r.processes.join(QStringLiteral(", "))});
         if (r.processes.isEmpty())
-            uncovered << r.name;
-        if (rows.size() == RequirementsPart || i == total - 1) {
-            html += grid(headers, rows, false);
-            rows.clear();
-            if (i < total - 1) {
-                parts << document(html);
-                html.clear();
-            }
-        }
+            uncovered.rows.push_back({r.name});
     }
-    html += QStringLiteral("<h2>Coverage</h2>");
-    const qsizetype covered = requirements.size() - uncovered.size();
-    html += QStringLiteral("<p>%1 of %2 requirements are named by a process.</p>")
-                .arg(covered)
-                .arg(requirements.size());
-    if (!uncovered.isEmpty()) {
-        html += QStringLiteral("<p>Requirements no process names:</p>");
-        // A list item lays out much faster than a table row, but the list goes in parts too.
-        for (qsizetype i = 0; i < uncovered.size(); i += 4 * RequirementsPart) {
-            html += QStringLiteral("<ul>");
-            for (const QString& name : uncovered.mid(i, 4 * RequirementsPart))
-                html += QStringLiteral("<li>") + esc(name) + QStringLiteral("</li>");
-            html += QStringLiteral("</ul>");
-            if (i + 4 * RequirementsPart < uncovered.size()) {
-                parts << document(html);
-                html.clear();
-            }
-        }
+    if (!grid.rows.isEmpty())
+        flow.blocks.push_back(std::move(grid));
+    flow.blocks.push_back({Kind::Heading, QStringLiteral("Coverage"), {}, {}});
+    const qsizetype covered = requirements.size() - uncovered.rows.size();
+    flow.blocks.push_back({Kind::Paragraph,
+                           QStringLiteral("%1 of %2 requirements are named by a process.")
+                               .arg(covered)
+                               .arg(requirements.size()),
+                           {},
+                           {}});
+    if (!uncovered.rows.isEmpty()) {
+        flow.blocks.push_back(
+            {Kind::Paragraph, QStringLiteral("Requirements no process names:"), {}, {}});
+        flow.blocks.push_back(std::move(uncovered));
     }
-    parts << document(html);
-    return parts;
+    return flow;
 }
 
 QString document(const QString& body)

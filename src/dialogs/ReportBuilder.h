@@ -1,28 +1,22 @@
 #pragma once
 
+#include "dialogs/ReportFlow.h"
 #include "dialogs/ReportStore.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
-// The reports' text as HTML for a QTextDocument, one document per record. Every stored text is
-// escaped, so a name is never read as markup.
+// The reports' text: HTML for a QTextDocument, one document per record, or for the requirements
+// the rows to paint. Stored text is escaped in the HTML, so a name is never read as markup.
 namespace ReportBuilder {
 
 QString process(const ReportStore::Process& p);
 QString cycle(const ReportStore::Cycle& c);
 QString schedule(const ReportStore::Schedule& s);
-// The requirements with the processes that name each, and those no process names, as whole
-// documents of at most `RequirementsPart` rows each (the grid's header repeated in each): a
-// table's layout time grows faster than its rows, and parts let the print show its progress and
-// stop between them. Each part is printed from a new page, like the records of the other
-// reports. `progress(done, total)` is asked as the parts are made; false stops (nullopt).
-constexpr int RequirementsPart = 250;
-std::optional<QStringList>
-requirements(const QVector<ReportStore::Requirement>& requirements,
-             const std::function<bool(int done, int total)>& progress = {});
+// The requirements with the processes that name each, then the coverage and the requirements
+// no process names. Painted row by row rather than laid out as a document: it may hold a
+// hundred thousand rows.
+ReportFlow requirements(const QVector<ReportStore::Requirement>& requirements);
 
 // A whole document around a record's body.
 QString document(const QString& body);

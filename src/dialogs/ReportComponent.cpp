@@ -76,17 +76,17 @@ namespace {
 
 // One document per record, each printed from a new page; nullopt when the user stopped it.
 template <typename Record>
-std::optional<QStringList> documents(const QVector<Record>& records, QString (*body)(const Record&),
-                                     ReportProgress* progress)
+std::optional<ReportPrinter::Report>
+documents(const QVector<Record>& records, QString (*body)(const Record&), ReportProgress* progress)
 {
     const QString label = QStringLiteral("Laying out the report...");
     const int total = static_cast<int>(records.size());
-    QStringList out;
-    out.reserve(total);
+    ReportPrinter::Report out;
+    out.documents.reserve(total);
     for (int i = 0; i < total; ++i) {
         if (progress && i % 50 == 0 && !progress->show(label, i, total))
             return std::nullopt;
-        out << ReportBuilder::document(body(records[i]));
+        out.documents << ReportBuilder::document(body(records[i]));
     }
     return out;
 }
@@ -166,12 +166,12 @@ std::optional<QVector<int>> chosenKeys(const ReportChoice::Offer& offer,
 }
 
 // The documents to the printer, the preview or the PDF file, each page in its frame.
-ReportPrinter::Result deliver(const Asked& asked, const QStringList& docs,
+ReportPrinter::Result deliver(const Asked& asked, const ReportPrinter::Report& report,
                               const ReportPrinter::PageFrame& frame, WaitCursor& wait,
                               ReportProgress& progress, QString* error)
 {
     return ReportPrinter::deliver(
-        asked.choice.output, docs, frame, asked.pdfPath, wait,
+        asked.choice.output, report, frame, asked.pdfPath, wait,
         [&progress](const QString& label, int done, int total) {
             return progress.show(label, done, total);
         },
@@ -229,20 +229,20 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     const std::optional<QVector<int>> keys = chosenKeys(offer, asked->choice);
 
     ReportProgress progress;
-    std::optional<QStringList> docs;
+    std::optional<ReportPrinter::Report> report;
     try {
-        docs = build(kind, keys, &progress);
+        report = build(kind, keys, &progress);
     } catch (const DbError& e) {
         return fail(wait, e.message());
     }
-    if (!docs)
+    if (!report)
         return false;
-    if (docs->isEmpty())
+    if (report->isEmpty())
         return fail(wait, QStringLiteral("there are no %1 to print.").arg(plural));
     progress.hide();
 
     QString error;
-    switch (deliver(*asked, *docs, frame(singular, versionText), wait, progress, &error)) {
+    switch (deliver(*asked, *report, frame(singular, versionText), wait, progress, &error)) {
     case ReportPrinter::Result::Done:
         return true;
     case ReportPrinter::Result::Cancelled:
@@ -266,26 +266,26 @@ QString ReportComponent::PrintToPdf(int kind, const std::optional<QVector<int>>&
     const KindText* text = kindText(kind);
     if (!text)
         return QStringLiteral("there is no report of kind %1.").arg(kind);
-    std::optional<QStringList> docs;
+    std::optional<ReportPrinter::Report> report;
     QString versionText;
     try {
         versionText = ReportStore::versionText(m_globals.repo(), m_versionKey);
-        docs = build(kind, keys, nullptr);
+        report = build(kind, keys, nullptr);
     } catch (const DbError& e) {
         return e.message();
     }
-    if (!docs || docs->isEmpty())
+    if (!report || report->isEmpty())
         return QStringLiteral("there are no %1 to print.").arg(QLatin1String(text->plural));
     QString error;
-    if (ReportPrinter::deliver(ReportPrinter::Output::Pdf, *docs,
+    if (ReportPrinter::deliver(ReportPrinter::Output::Pdf, *report,
                                frame(QLatin1String(text->singular), versionText), path, wait, {},
                                &error) != ReportPrinter::Result::Done)
         return error.isEmpty() ? QStringLiteral("nothing was printed.") : error;
     return QString();
 }
 
-std::optional<QStringList> ReportComponent::build(int kind, const std::optional<QVector<int>>& keys,
-                                                  ReportProgress* progress)
+std::optional<ReportPrinter::Report>
+ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, ReportProgress* progress)
 {
     Db& db = m_globals.repo();
     if (progress)
@@ -300,11 +300,10 @@ std::optional<QStringList> ReportComponent::build(int kind, const std::optional<
     case ScheduleReport:
         return documents(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
                          &ReportBuilder::schedule, progress);
-    default:
-        return ReportBuilder::requirements(
-            ReportStore::requirements(db, m_versionKey), [progress](int done, int total) {
-                return !progress ||
-                       progress->show(QStringLiteral("Laying out the report..."), done, total);
-            });
+    default: {
+        ReportPrinter::Report report;
+        report.flow = ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey));
+        return report;
+    }
     }
 }

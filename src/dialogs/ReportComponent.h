@@ -36,10 +36,10 @@ public:
 
 private:
     bool fail(WaitCursor& wait, const QString& reason);
-    // The report's documents, one per record (all of the scope without keys); nullopt when
-    // the user stopped it. Without progress nothing is shown.
-    std::optional<QStringList> build(int kind, const std::optional<QVector<int>>& keys,
-                                     ReportProgress* progress);
+    // The report: a document per record (all of the scope without keys), or the requirements'
+    // rows; nullopt when the user stopped it. Without progress nothing is shown.
+    std::optional<ReportPrinter::Report> build(int kind, const std::optional<QVector<int>>& keys,
+                                               ReportProgress* progress);
     ReportPrinter::PageFrame frame(const QString& singular, const QString& versionText) const;
 
     Globals& m_globals;

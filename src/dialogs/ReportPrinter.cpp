@@ -2,6 +2,7 @@
 
 #include "common/Prompt.h"
 #include "common/WaitCursor.h"
+#include "dialogs/ReportFlowPainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -76,28 +77,29 @@ void drawFrame(QPainter& painter, const QRectF& page, double band, const PageFra
     painter.restore();
 }
 
-void remember(Output output, const QStringList& documents, const PageFrame& frame, int pages,
+void remember(Output output, const Report& report, const PageFrame& frame, int pages,
               const QString& file)
 {
     if (!Prompt::isScripted())
         return;
     QString text;
-    for (const QString& html : documents) {
+    for (const QString& html : report.documents) {
         QTextDocument doc;
         doc.setHtml(html);
         text += doc.toPlainText() + QLatin1Char('\n');
     }
+    text += report.flow.plainText();
     record().push_back(
         {output, frame.title, pages, text, file, QApplication::overrideCursor() != nullptr});
 }
 
-Result toPdf(Output output, const QStringList& documents, const PageFrame& frame,
-             const QString& path, const Progress& progress, QString* error)
+Result toPdf(Output output, const Report& report, const PageFrame& frame, const QString& path,
+             const Progress& progress, QString* error)
 {
     const auto printer = newPrinter(frame);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
-    const int pages = paint(documents, *printer, frame, progress);
+    const int pages = paint(report, *printer, frame, progress);
     if (pages < 0) {
         *error = QStringLiteral("The file %1 could not be written.").arg(path);
         return Result::Failed;
@@ -106,14 +108,13 @@ Result toPdf(Output output, const QStringList& documents, const PageFrame& frame
         QFile::remove(path); // a part of a report is no report
         return Result::Cancelled;
     }
-    remember(output, documents, frame, pages, path);
+    remember(output, report, frame, pages, path);
     return Result::Done;
 }
 
 } // namespace
 
-int paint(const QStringList& documents, QPrinter& printer, const PageFrame& frame,
-          const Progress& progress)
+int paint(const Report& report, QPrinter& printer, const PageFrame& frame, const Progress& progress)
 {
     QPainter painter;
     if (!painter.begin(&printer))
@@ -128,41 +129,63 @@ int paint(const QStringList& documents, QPrinter& printer, const PageFrame& fram
     };
     // First pass: how many pages each document takes, for "Page n of m". The documents are
     // counted on the pool's threads, each document made and dropped on one thread (the printer
-    // is only read there, for its metrics).
+    // is only read there, for its metrics); the flow is placed here, a page at a time.
     const QString layingOut = QStringLiteral("Laying out the report...");
-    const int total = int(documents.size());
-    QFuture<int> counting = QtConcurrent::mapped(documents, [&printer, body](const QString& html) {
-        return layOut(html, printer, body)->pageCount();
-    });
-    // The progress moves, and Cancel is read, while the pool works.
-    for (;;) {
-        const bool finished = counting.isFinished();
-        if (progress && !progress(layingOut, counting.progressValue(), total)) {
-            counting.cancel();
-            counting.waitForFinished();
-            return stop();
+    const QStringList& documents = report.documents;
+    const int flowRows = report.flow.rowCount();
+    const int total = int(documents.size()) + flowRows;
+    QList<int> counts;
+    if (!documents.isEmpty()) {
+        QFuture<int> counting =
+            QtConcurrent::mapped(documents, [&printer, body](const QString& html) {
+                return layOut(html, printer, body)->pageCount();
+            });
+        // The progress moves, and Cancel is read, while the pool works.
+        for (;;) {
+            const bool finished = counting.isFinished();
+            if (progress && !progress(layingOut, counting.progressValue(), total)) {
+                counting.cancel();
+                counting.waitForFinished();
+                return stop();
+            }
+            if (finished)
+                break;
+            QThread::msleep(20);
         }
-        if (finished)
-            break;
-        QThread::msleep(20);
+        counts = counting.results();
     }
-    const QList<int> counts = counting.results();
-    int pages = 0;
+    std::unique_ptr<ReportFlowPainter> flow;
+    if (!report.flow.isEmpty()) {
+        flow = std::make_unique<ReportFlowPainter>(report.flow, &printer, body);
+        const int counted = int(documents.size());
+        if (progress && !progress(layingOut, counted, total))
+            return stop();
+        if (!flow->paginate(
+                [&](int rows) { return !progress || progress(layingOut, counted + rows, total); }))
+            return stop();
+    }
+    int pages = flow ? flow->pageCount() : 0;
     for (int c : counts)
         pages += c;
     if (pages == 0)
         return stop();
 
     int number = 0;
+    // Before each page: the progress, and a new sheet after the first.
+    auto next = [&] {
+        if (progress &&
+            !progress(QStringLiteral("Printing page %1 of %2...").arg(number + 1).arg(pages),
+                      number, pages))
+            return false;
+        if (number > 0)
+            printer.newPage();
+        return true;
+    };
     for (qsizetype i = 0; i < documents.size(); ++i) {
         const auto doc = layOut(documents[i], printer, body);
         for (int p = 0; p < counts[i]; ++p) {
-            if (progress &&
-                !progress(QStringLiteral("Printing page %1 of %2...").arg(number + 1).arg(pages),
-                          number, pages))
+            if (!next())
                 return stop();
-            if (number > 0)
-                printer.newPage();
             const QRectF clip(0, p * body.height(), body.width(), body.height());
             painter.save();
             painter.translate(0, band - clip.top());
@@ -171,6 +194,16 @@ int paint(const QStringList& documents, QPrinter& printer, const PageFrame& fram
             drawFrame(painter, page, band, frame, ++number, pages);
         }
     }
+    for (int p = 0; flow && p < flow->pageCount(); ++p) {
+        if (!next())
+            return stop();
+        painter.save();
+        painter.translate(0, band);
+        painter.setClipRect(QRectF(QPointF(0, 0), body));
+        flow->paintPage(painter, p);
+        painter.restore();
+        drawFrame(painter, page, band, frame, ++number, pages);
+    }
     painter.end();
     // All pages done: the progress goes away (the preview stays open after painting).
     if (progress)
@@ -178,13 +211,13 @@ int paint(const QStringList& documents, QPrinter& printer, const PageFrame& fram
     return pages;
 }
 
-Result deliver(Output output, const QStringList& documents, const PageFrame& frame,
-               const QString& pdfPath, WaitCursor& wait, const Progress& progress, QString* error)
+Result deliver(Output output, const Report& report, const PageFrame& frame, const QString& pdfPath,
+               WaitCursor& wait, const Progress& progress, QString* error)
 {
     if (output == Output::Pdf)
-        return toPdf(output, documents, frame, pdfPath, progress, error);
+        return toPdf(output, report, frame, pdfPath, progress, error);
     if (Prompt::isScripted())
-        return toPdf(output, documents, frame, scratchFile(), progress, error);
+        return toPdf(output, report, frame, scratchFile(), progress, error);
 
     const auto printer = newPrinter(frame);
     QWidget* parent = QApplication::activeWindow();
@@ -195,7 +228,7 @@ Result deliver(Output output, const QStringList& documents, const PageFrame& fra
         preview.resize(preview.screen()->availableSize() * 0.85);
         // The preview paints whenever it needs the pages (and prints from its own button).
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&](QPrinter* p) { paint(documents, *p, frame, progress); });
+                         [&](QPrinter* p) { paint(report, *p, frame, progress); });
         wait.pause();
         preview.exec();
         wait.resume();
@@ -208,7 +241,7 @@ Result deliver(Output output, const QStringList& documents, const PageFrame& fra
     wait.resume();
     if (!chosen)
         return Result::Cancelled;
-    const int pages = paint(documents, *printer, frame, progress);
+    const int pages = paint(report, *printer, frame, progress);
     if (pages < 0) {
         *error = QStringLiteral("The printer %1 could not be opened.").arg(printer->printerName());
         return Result::Failed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/ReportFlow.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -8,10 +10,11 @@
 class QPrinter;
 class WaitCursor;
 
-// Puts a report on paper: each of its documents (HTML, one per record) from a new page, every
-// page with the version, the report's name, the date printed and its number; shown in a print
-// preview, printed, or saved as a PDF file. Each document is laid out on its own, so a report
-// of thousands of records never holds more than one layout at a time.
+// Puts a report on paper: each of its documents (HTML, one per record) from a new page, or its
+// rows painted line by line, every page with the version, the report's name, the date printed
+// and its number; shown in a print preview, printed, or saved as a PDF file. Each document is
+// laid out on its own, so a report of thousands of records never holds more than one layout at
+// a time.
 namespace ReportPrinter {
 
 enum class Output { Preview, Printer, Pdf };
@@ -23,21 +26,29 @@ struct PageFrame {
     QString printedText; // the date printed, bottom left
 };
 
+// What is printed: the documents, each from a new page, then the flow, from a new page.
+struct Report {
+    QStringList documents;
+    ReportFlow flow;
+
+    bool isEmpty() const { return documents.isEmpty() && flow.isEmpty(); }
+};
+
 // Asked as the work goes on (`done` of `total`); false stops the print.
 using Progress = std::function<bool(const QString& label, int done, int total)>;
 
-// Lays the documents out on the printer's pages (a first pass to count the pages) and paints
-// them. Returns the pages painted, 0 when progress stopped it or there was nothing to paint,
-// -1 when the printer (or the PDF file) could not be opened.
-int paint(const QStringList& documents, QPrinter& printer, const PageFrame& frame,
+// Lays the report out on the printer's pages (a first pass to count the pages) and paints it.
+// Returns the pages painted, 0 when progress stopped it or there was nothing to paint, -1 when the
+// printer (or the PDF file) could not be opened.
+int paint(const Report& report, QPrinter& printer, const PageFrame& frame,
           const Progress& progress = {});
 
 enum class Result { Done, Cancelled, Failed };
 
 // `pdfPath` is used for Pdf only. The wait cursor is normal while the print dialogs are up.
 // On Failed, `error` says why.
-Result deliver(Output output, const QStringList& documents, const PageFrame& frame,
-               const QString& pdfPath, WaitCursor& wait, const Progress& progress, QString* error);
+Result deliver(Output output, const Report& report, const PageFrame& frame, const QString& pdfPath,
+               WaitCursor& wait, const Progress& progress, QString* error);
 
 // --- test seam ---
 // While the prompts are scripted, neither the preview nor the printer's dialog is shown: the
@@ -47,7 +58,7 @@ struct Printed {
     Output output = Output::Preview;
     QString title;
     int pages = 0;
-    QString text;            // the documents' plain text
+    QString text;            // the report's plain text
     QString file;            // the PDF written
     bool waitCursor = false; // the wait cursor showed while it was made
 };

@@ -2,7 +2,6 @@
 #include "ReportFixture.h"
 #include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
-#include "common/Prompt.h"
 #include "dialogs/ReportBuilder.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportComponent.h"
@@ -17,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -56,6 +56,53 @@ QString pdfText(const QString& path)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A word of a PDF with its box, in points from the page's top left.
+struct Word {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+QVector<Word> pdfWords(const QString& path)
+{
+    QVector<Word> words;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        qWarning("pdftotext is not installed (poppler-utils)");
+        return words;
+    }
+    QProcess p;
+    p.start(tool, {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return words;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                       "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        words.push_back({page,
+                         QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                         m.captured(5)});
+    }
+    return words;
+}
+
+const Word* findWord(const QVector<Word>& words, const QString& text, int page = 1)
+{
+    for (const Word& w : words) {
+        if (w.page == page && w.text == text)
+            return &w;
+    }
+    return nullptr;
 }
 
 Choice choice(Scope scope, Output output = Output::Preview, QVector<int> keys = {})
@@ -121,6 +168,10 @@ private slots:
     void printRequestFromEachTab();
     void requirementsReportInParts();
     void requirementsPrintStopsWhileLayingOut();
+    void wrappedCellStaysInItsColumn_data();
+    void wrappedCellStaysInItsColumn();
+    void rowTallerThanAPageGoesOn();
+    void rowsStayWholeOnTheirPage();
 };
 
 void tst_reports::reportText_data()
@@ -742,10 +793,11 @@ void tst_reports::printRequestFromEachTab()
 }
 
 namespace {
-// More requirements than one part holds, numbered so that name order is number order.
+// Requirements for many pages, numbered so that name order is number order.
+constexpr int ManyRequirements = 757;
 int addManyRequirements(TestRepo& repo, int version)
 {
-    const int n = 3 * ReportBuilder::RequirementsPart + 7;
+    const int n = ManyRequirements;
     Transaction t(repo.db());
     for (int i = 0; i < n; ++i)
         repo.db().exec("INSERT INTO tRequirement (iRequirementAppVerKey, sRequirementName, "
@@ -757,7 +809,7 @@ int addManyRequirements(TestRepo& repo, int version)
 }
 } // namespace
 
-// A version's requirements print in parts: every one of them, in name order, the coverage
+// A version's requirements over many pages: every one of them, in name order, the coverage
 // after them, each page framed and numbered.
 void tst_reports::requirementsReportInParts()
 {
@@ -789,38 +841,180 @@ void tst_reports::requirementsReportInParts()
     QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
 }
 
-// The progress moves while the requirements are laid out, part by part, and Cancel there stops
+// The progress moves while the requirements are laid out, row by row, and Cancel there stops
 // the print before anything is painted.
 void tst_reports::requirementsPrintStopsWhileLayingOut()
 {
     QVector<ReportStore::Requirement> requirements;
-    for (int i = 0; i < 3 * ReportBuilder::RequirementsPart + 7; ++i)
+    for (int i = 0; i < ManyRequirements; ++i)
         requirements.push_back({i + 1, QStringLiteral("RQ-%1").arg(i), "described", {}});
-    QVector<int> made;
-    const auto parts = ReportBuilder::requirements(requirements, [&](int done, int) {
-        made << done;
-        return true;
-    });
-    QVERIFY(parts);
-    QCOMPARE(parts->size(), 4); // the last with the coverage and the requirements no process names
-    QCOMPARE(made, QVector<int>({0, 250, 500, 750}));
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
 
     QTemporaryDir dir;
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("r.pdf"));
-    // Cancel at the first sign of the layout: nothing is painted.
+    // Cancel once the layout has moved on: nothing is painted.
     QStringList asked;
+    QList<int> done;
     QList<int> totals;
-    const int pages = ReportPrinter::paint(*parts, printer, {"Requirements Report", "v", "d"},
-                                           [&](const QString& label, int, int total) {
+    const int pages = ReportPrinter::paint(report, printer, {"Requirements Report", "v", "d"},
+                                           [&](const QString& label, int d, int total) {
                                                asked << label;
+                                               done << d;
                                                totals << total;
-                                               return false;
+                                               return d == 0;
                                            });
     QCOMPARE(pages, 0);
-    QCOMPARE(asked, QStringList{"Laying out the report..."});
-    QCOMPARE(totals, QList<int>{4});
+    QCOMPARE(asked, QStringList({"Laying out the report...", "Laying out the report..."}));
+    QCOMPARE(done.constFirst(), 0);
+    QVERIFY(done.constLast() > 0 && done.constLast() < ManyRequirements);
+    // The rows of the grid and of the list of requirements no process names.
+    QCOMPARE(totals, QList<int>({2 * ManyRequirements, 2 * ManyRequirements}));
+}
+
+// Long text wraps inside its own cell: every line of it lies between the column's rules, the
+// row's other cells stay at its top, and the next row begins below its last line.
+void tst_reports::wrappedCellStaysInItsColumn_data()
+{
+    QTest::addColumn<int>("column"); // 0 the name, 1 the description
+    QTest::newRow("description") << 1;
+    QTest::newRow("name") << 0;
+}
+
+void tst_reports::wrappedCellStaysInItsColumn()
+{
+    QFETCH(int, column);
+    TestRepo repo;
+    ReportFixture f(repo);
+    QStringList long_; // within the 255 characters a column holds
+    for (int i = 1; i <= 30; ++i)
+        long_ << QStringLiteral("wrap%1").arg(i, 2, 10, QChar('0'));
+    // REQ-15 sorts between REQ-1 and REQ-2.
+    const QString name = column == 0 ? "REQ-15 " + long_.join(' ') : "REQ-15";
+    const QString description = column == 1 ? long_.join(' ') : "short";
+    repo.db().exec("INSERT INTO tRequirement (iRequirementAppVerKey, sRequirementName, "
+                   "sRequirementDesc) VALUES (?, ?, ?)",
+                   {f.b.version, name, description});
+    ReportComponent rc(repo.globals());
+    rc.Initialize(f.b.version);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("requirements.pdf");
+    Prompt::setNextFileName(path);
+    QVERIFY(request(rc, ReportComponent::RequirementsReport, "", choice(Scope::All, Output::Pdf)));
+    QCOMPARE(ReportPrinter::printed().constFirst().pages, 1);
+
+    const QVector<Word> words = pdfWords(path);
+    const Word* descriptionHeader = findWord(words, "Description");
+    const Word* processesHeader = findWord(words, "Processes");
+    QVERIFY(descriptionHeader && processesHeader);
+    const double left = column == 0 ? 0 : descriptionHeader->box.left() - 1;
+    const double right = column == 0 ? descriptionHeader->box.left() : processesHeader->box.left();
+    // The grid's, not the list's of requirements no process names below it.
+    const Word* coverage = findWord(words, "Coverage");
+    QVERIFY(coverage);
+    QVector<const Word*> wrapped;
+    for (const Word& w : words) {
+        if (w.page == 1 && w.text.startsWith("wrap") && w.box.top() < coverage->box.top())
+            wrapped << &w;
+    }
+    QCOMPARE(wrapped.size(), long_.size());
+    QSet<int> lines;
+    for (qsizetype i = 0; i < wrapped.size(); ++i) {
+        const Word& w = *wrapped[i];
+        QCOMPARE(w.text, long_[i]); // read in order, line after line
+        QVERIFY2(w.box.left() >= left && w.box.right() <= right,
+                 qPrintable(QStringLiteral("%1 at %2..%3 outside %4..%5")
+                                .arg(w.text)
+                                .arg(w.box.left())
+                                .arg(w.box.right())
+                                .arg(left)
+                                .arg(right)));
+        lines.insert(qRound(w.box.top()));
+    }
+    QVERIFY2(lines.size() >= 3, "the long text did not wrap");
+    // The row's "None" beside its first line, in the processes' column.
+    const Word* first = wrapped.constFirst();
+    const Word* none = nullptr;
+    for (const Word& w : words) {
+        if (w.text == "None" && qAbs(w.box.top() - first->box.top()) < 1)
+            none = &w;
+    }
+    QVERIFY2(none, "no None beside the first line");
+    QVERIFY(none->box.left() >= processesHeader->box.left() - 1);
+    const Word* next = findWord(words, "REQ-2");
+    QVERIFY(next);
+    QVERIFY(next->box.top() > wrapped.constLast()->box.bottom());
+}
+
+// A row longer than a page goes on over the next pages, a line at a time, under the header on
+// each of them, with nothing lost.
+void tst_reports::rowTallerThanAPageGoesOn()
+{
+    QStringList processes;
+    for (int i = 0; i < 3000; ++i)
+        processes << QStringLiteral("P%1").arg(i, 4, 10, QChar('0'));
+    QVector<ReportStore::Requirement> requirements{
+        {1, "RQ-A", "first", {}}, {2, "RQ-B", "named by many", processes}, {3, "RQ-C", "last", {}}};
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const int pages = ReportPrinter::paint(report, printer, {"Requirements Report", "v", "d"});
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+
+    const QVector<Word> words = pdfWords(path);
+    QStringList seen;
+    for (const Word& w : words) {
+        const QString t = w.text.endsWith(',') ? w.text.chopped(1) : w.text;
+        if (t.size() == 5 && t.startsWith('P') && t[1].isDigit())
+            seen << t;
+    }
+    QCOMPARE(seen, processes);
+    for (int page = 1; page < pages; ++page)
+        QVERIFY2(findWord(words, "Requirement", page), qPrintable(QString::number(page)));
+    QVERIFY(findWord(words, "RQ-A", 1));
+    QVERIFY(!findWord(words, "RQ-C", 1));
+    QVERIFY(pdfText(path).contains(QStringLiteral("Page %1 of %1").arg(pages)));
+}
+
+// Rows of several lines are never cut at the foot of a page: each goes whole to the next one.
+void tst_reports::rowsStayWholeOnTheirPage()
+{
+    QVector<ReportStore::Requirement> requirements;
+    for (int i = 0; i < 150; ++i) {
+        QStringList words;
+        for (int w = 0; w < 24; ++w)
+            words << QStringLiteral("d%1w%2").arg(i, 3, 10, QChar('0')).arg(w);
+        requirements.push_back(
+            {i + 1, QStringLiteral("RQ-%1").arg(i, 3, 10, QChar('0')), words.join(' '), {}});
+    }
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const int pages = ReportPrinter::paint(report, printer, {"Requirements Report", "v", "d"});
+    QVERIFY(pages >= 3);
+    QHash<QString, int> pageOf; // of each requirement's name in the grid, before the list
+    QHash<QString, QSet<double>> lines;
+    for (const Word& w : pdfWords(path)) {
+        if (w.text.startsWith("RQ-") && !pageOf.contains(w.text.mid(3)))
+            pageOf.insert(w.text.mid(3), w.page);
+    }
+    QCOMPARE(pageOf.size(), requirements.size());
+    for (const Word& w : pdfWords(path)) {
+        if (w.text.size() > 4 && w.text.startsWith('d') && w.text[1].isDigit()) {
+            const QString number = w.text.mid(1, 3);
+            QVERIFY2(w.page == pageOf.value(number),
+                     qPrintable(w.text + " not on the page of RQ-" + number));
+            lines[number].insert(w.box.top());
+        }
+    }
+    QVERIFY2(lines.value("000").size() >= 2, "the descriptions did not wrap");
 }
 
 TARSEL_TEST_MAIN(tst_reports)
