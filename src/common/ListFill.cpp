@@ -85,6 +85,14 @@ int rowOfKey(const QListWidget* list, int key)
     return -1;
 }
 
+void keepSelection(QListWidget* list, const std::function<void()>& work)
+{
+    const int index = list->currentRow();
+    const int key = index >= 0 ? listKey(list, index) : 0;
+    work();
+    select(list, index >= 0 ? rowOfKey(list, key) : -1);
+}
+
 void select(QListWidget* list, int row)
 {
     const QSignalBlocker block(list);

@@ -2,6 +2,8 @@
 
 #include "data/NamedKey.h"
 
+#include <functional>
+
 class QComboBox;
 class QListWidget;
 
@@ -20,6 +22,10 @@ int listKey(const QListWidget* list, int row);
 int selectedRow(const QListWidget* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QListWidget* list, int key);
+
+// Runs `work` (which may refill `list`) and selects again the entry that was selected, found by
+// its key: a refill re-sorts the list, and the same position may hold another record then.
+void keepSelection(QListWidget* list, const std::function<void()>& work);
 
 // Selections made by the program itself: no handler runs (handlers hang on user signals).
 void select(QListWidget* list, int row);

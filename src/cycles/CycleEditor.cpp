@@ -2,6 +2,7 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
@@ -9,9 +10,8 @@
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
-#include "schedules/ScheduleEditor.h"
 
 #include <QItemSelectionModel>
 #include <optional>
@@ -20,7 +20,7 @@ namespace {
 constexpr int kDescriptionLimit = 255;
 } // namespace
 
-CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
+CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
     , m_main(main)
     , m_globals(main.globals())
@@ -50,6 +50,86 @@ CycleEditor::~CycleEditor()
 {
     // The list empties its model while the widgets are torn down: nothing left to update.
     ui.lbCycleList->selectionModel()->disconnect(this);
+}
+
+// ---- reference lists ----
+
+void CycleEditor::showStates(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbCycleState, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::holdState()
+{
+    QComboBox* c = ui.cbCycleState;
+    m_heldState = c->currentIndex() < 0 ? std::nullopt : std::optional(c->currentData().toInt());
+}
+
+void CycleEditor::restoreState()
+{
+    if (m_heldState)
+        ListFill::select(ui.cbCycleState, ComboIndexByItemData(ui.cbCycleState, *m_heldState));
+    m_heldState.reset();
+}
+
+void CycleEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbCycleStatus, rows);
+    ListFill::select(ui.cbCycleStatus,
+                     ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));
+}
+
+void CycleEditor::showProcesses(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbAvailableProcesses, rows);
+}
+
+void CycleEditor::showCycles(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbCycleList, rows);
+    ListFill::combo(ui.cbCycleDependency, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::showLayouts(const NamedKeys& rows)
+{
+    for (QComboBox* c : {ui.cbCycleFileInstance, ui.cbCycleProcessFileInstance})
+        ListFill::combo(c, {}, QStringLiteral("None"));
+    for (QComboBox* c : {ui.cbCycleFileLayout, ui.cbCycleProcessFileLayout})
+        ListFill::combo(c, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
+{
+    ListFill::combo(ui.cbCycleApp, rows);
+    if (versionKey)
+        ListFill::select(ui.cbCycleApp, ComboIndexByItemData(ui.cbCycleApp, *versionKey));
+}
+
+void CycleEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbCycleAvailableKeywords, rows);
+}
+
+void CycleEditor::showVersion(const QString& versionText)
+{
+    ui.grpCycles->setTitle(QStringLiteral("Cycles for ") + versionText);
+}
+
+void CycleEditor::showFirstPage(bool focusName)
+{
+    ui.SSCycleTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtCycleName->setFocus();
+}
+
+void CycleEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSCycleTab->setTabEnabled(1, available);
+}
+
+QString CycleEditor::nameShown() const
+{
+    return ui.txtCycleName->text();
 }
 
 void CycleEditor::connectHandlers()
@@ -105,7 +185,7 @@ void CycleEditor::openCycle(int row)
         return keepShown();
     // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
     // written into the cycle opened next.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
         return keepShown();
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
@@ -180,7 +260,7 @@ void CycleEditor::showBinding(const CycleStore::Binding& b)
 void CycleEditor::newCycle()
 {
     // The shown cycle's pending position binding is offered too: the sequence goes away.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     RefreshingGuard guard(m_state);
     ui.txtCycleName->clear();
@@ -195,7 +275,7 @@ void CycleEditor::newCycle()
     // into the new cycle.
     ui.ckCycleManual->setChecked(false);
     m_keywords->clearSelected();
-    m_main.RefreshCycleKeywords();
+    m_main.refresh(ReferenceList::CycleKeywords);
     m_processes->clear();
     ui.txtCycleName->setFocus();
     ListFill::select(ui.lbCycleList, -1);
@@ -292,7 +372,7 @@ void CycleEditor::SaveCycleHeader()
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
     m_keywords->clearSelected();
-    refreshCycles();
+    m_main.refresh(ReferenceList::Cycles);
     // The refill leaves the dependency unselected; a second Save must not store "None".
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, fields.dependencyKey));
@@ -365,14 +445,8 @@ void CycleEditor::deleteCycle()
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;
-    refreshCycles();
+    m_main.refresh(ReferenceList::Cycles);
     newCycle();
-}
-
-void CycleEditor::refreshCycles()
-{
-    m_main.RefreshCycles();
-    m_main.scheduleEditor().availableCyclesRefilled();
 }
 
 void CycleEditor::availableProcessesRefilled()
@@ -432,7 +506,7 @@ void CycleEditor::saveCycleAs()
 {
     // A binding pending on the Data frame is saved or dropped first: the copy takes the stored
     // sequence, and the editor is cleared after it.
-    if (m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     m_state.bSaveSucceeded = false;
     const int sourceKey = m_state.iCurrentCycleKey;
@@ -472,8 +546,18 @@ void CycleEditor::saveCycleAs()
             e.message());
         return;
     }
-    refreshCycles();
+    m_main.refresh(ReferenceList::Cycles);
     m_state.bCycleChanged = false;
     newCycle();
     m_state.bSaveSucceeded = true;
+}
+
+void CycleEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbCycleList, [this] { SaveCycleHeader(); });
+}
+
+void CycleEditor::savePositionAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbSelectedProcesses, [this] { SaveCycleProcess(); });
 }

@@ -2,17 +2,18 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "ui_CycleEditor.h"
 
 #include <QSignalBlocker>
 
-CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
+CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
                                        std::function<void()> markDevelopment)
     : m_main(main)
     , m_globals(main.globals())
@@ -139,7 +140,7 @@ void CycleProcessesPage::pickAvailableProcess()
     // the position last opened, which stays the one the Data frame refers to.
     if (m_state.bRefreshing)
         return;
-    if (m_main.CycleProcessExitCancel()) {
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition)) {
         RefreshingGuard guard(m_state);
         ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
     }
@@ -238,7 +239,7 @@ void CycleProcessesPage::openPosition(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     QListWidget* list = ui.lbSelectedProcesses;
-    if (m_main.CycleProcessExitCancel()) {
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition)) {
         RefreshingGuard guard(m_state);
         ListFill::selectAfterUserInput(list, m_state.iCycleProcessListIndex);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MainState.h"
+#include "mainwindow/EditorHost.h"
 #include "ui_frmMainForm.h"
 
 #include <QMainWindow>
@@ -17,7 +18,7 @@ class ReportComponent;
 
 // The main window: four tabs of editors, the form-wide state, the save prompts, the exit and
 // the reference lists every editor chooses from.
-class frmMainForm : public QMainWindow {
+class frmMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
 public:
     explicit frmMainForm(Globals& globals, QWidget* parent = nullptr);
@@ -29,8 +30,10 @@ public:
 
     Ui::frmMainForm ui;
 
-    Globals& globals() { return m_globals; }
-    MainState& state() { return m_state; }
+    Globals& globals() override { return m_globals; }
+    MainState& state() override { return m_state; }
+    bool saveOrCancel(PendingEdit edit) override;
+    void refresh(ReferenceList list) override;
     ProcessEditor& processEditor() { return *m_process; }
     CycleEditor& cycleEditor() { return *m_cycle; }
     ScheduleEditor& scheduleEditor() { return *m_schedule; }

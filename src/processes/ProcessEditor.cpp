@@ -2,15 +2,15 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
-#include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
@@ -19,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -54,7 +56,7 @@ QString alreadyExists(const QString& name)
 
 } // namespace
 
-ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
+ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
     , m_main(main)
     , m_state(main.state())
@@ -72,6 +74,100 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
 }
 
 ProcessEditor::~ProcessEditor() = default;
+
+// ---- reference lists ----
+
+void ProcessEditor::showRoles(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessRole, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showStates(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessState, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessStatus, rows);
+    ListFill::select(ui.cbProcessStatus,
+                     ComboIndexByText(ui.cbProcessStatus, QStringLiteral("Planning")));
+}
+
+void ProcessEditor::showUsers(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessOwner, rows, QStringLiteral("None"));
+    ListFill::combo(ui.cbUserFilter, rows, QStringLiteral("All"));
+    ListFill::select(ui.cbUserFilter, 0);
+}
+
+void ProcessEditor::showProcesses(const NamedKeys& all, const NamedKeys& dependencies)
+{
+    ListFill::list(ui.lbProcessList, all);
+    ListFill::combo(ui.cbProcessDependency, dependencies, QStringLiteral("None"));
+}
+
+void ProcessEditor::showLayouts(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessFileInstance, {}, QStringLiteral("None"));
+    ListFill::combo(ui.cbProcessFileLayout, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbProcessAvailableKeywords, rows);
+}
+
+void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
+{
+    QComboBox* combo = ui.cbProcessRequirement;
+    // Sizing to the contents would measure every requirement; the layout gives the width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    const QSignalBlocker block(combo);
+    combo->setModel(choices);
+    combo->setCurrentIndex(-1); // setModel selects the first entry by itself
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
+}
+
+void ProcessEditor::holdRequirement()
+{
+    // A process saved after a refill that left the list unselected would lose its requirement.
+    QComboBox* combo = ui.cbProcessRequirement;
+    m_heldRequirement =
+        combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
+}
+
+void ProcessEditor::restoreRequirement(int removedKey)
+{
+    QComboBox* combo = ui.cbProcessRequirement;
+    const bool keep = m_heldRequirement && (removedKey == 0 || *m_heldRequirement != removedKey);
+    ListFill::select(combo, keep ? ComboIndexByItemData(combo, *m_heldRequirement) : -1);
+    m_heldRequirement.reset();
+}
+
+void ProcessEditor::showVersion(const QString& versionText)
+{
+    ui.grpProcesses->setTitle(QStringLiteral("Processes for ") + versionText);
+}
+
+void ProcessEditor::showFirstPage(bool focusName)
+{
+    ui.SSProcessTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtProcessName->setFocus();
+}
+
+void ProcessEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSProcessTab->setTabEnabled(1, available);
+}
+
+QString ProcessEditor::nameShown() const
+{
+    return ui.txtProcessName->text();
+}
 
 void ProcessEditor::connectHandlers()
 {
@@ -135,7 +231,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         return keepShown();
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
-        if (m_main.ProcessExitCancel())
+        if (m_main.saveOrCancel(PendingEdit::Process))
             return keepShown();
         // A save in between refilled the list, where a renamed process may have moved: open
         // the clicked process, not whichever now stands at its place.
@@ -208,7 +304,7 @@ void ProcessEditor::showBinding(int recordKey, const QString& recordSet)
 
 void ProcessEditor::cmdNewProcessHeader_Click()
 {
-    if (m_main.ProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Process))
         return;
     RefreshingGuard guard(m_state);
     ui.txtProcessName->clear();
@@ -226,7 +322,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
         c->setEnabled(true);
     }
     m_keywords->clearSelected();
-    m_main.RefreshProcessKeywords();
+    m_main.refresh(ReferenceList::ProcessKeywords);
     ui.txtProcessName->setFocus();
     ListFill::select(ui.lbProcessList, -1);
 
@@ -341,8 +437,8 @@ void ProcessEditor::SaveProcessHeader()
     }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    refreshProcesses();
-    refreshStates();
+    m_main.refresh(ReferenceList::Processes);
+    m_main.refresh(ReferenceList::States);
     m_state.bSaveSucceeded = true;
 }
 
@@ -365,25 +461,6 @@ void ProcessEditor::reloadProcess()
     m_state.bProcessChanged = false;
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
-}
-
-void ProcessEditor::refreshProcesses()
-{
-    m_main.RefreshProcesses();
-    m_main.cycleEditor().availableProcessesRefilled();
-}
-
-void ProcessEditor::refreshStates()
-{
-    // The refill also empties the starting state of the cycle shown on the Cycle tab, whose
-    // next Save would then store none.
-    QComboBox* cycleState = m_main.cycleEditor().ui.cbCycleState;
-    const std::optional<int> shown = cycleState->currentIndex() < 0
-                                         ? std::nullopt
-                                         : std::optional(cycleState->currentData().toInt());
-    m_main.RefreshStates();
-    if (shown)
-        ListFill::select(cycleState, ComboIndexByItemData(cycleState, *shown));
 }
 
 // ---- dependency and layout ----
@@ -464,7 +541,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;
-    refreshProcesses();
+    m_main.refresh(ReferenceList::Processes);
     cmdNewProcessHeader_Click();
 }
 
@@ -502,5 +579,10 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    refreshProcesses();
+    m_main.refresh(ReferenceList::Processes);
+}
+
+void ProcessEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbProcessList, [this] { SaveProcessHeader(); });
 }

@@ -7,7 +7,7 @@
 #include "common/ReferenceStore.h"
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "schedules/ScheduleStore.h"
 #include "ui_ScheduleEditor.h"
 
@@ -15,7 +15,7 @@
 
 using ListFill::selectedRow;
 
-ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
+ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)
     : m_globals(main.globals())
     , m_state(main.state())

@@ -2,12 +2,13 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
@@ -16,7 +17,7 @@
 
 using ListFill::selectedRow;
 
-ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
+ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
     , m_main(main)
     , m_globals(main.globals())
@@ -118,7 +119,7 @@ void ScheduleEditor::OpenSchedule(int row)
     };
     if (!ListFill::isUserChoice(ui.lbScheduleList))
         return keepShown();
-    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel())
+    if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
         return keepShown();
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
@@ -177,7 +178,7 @@ void ScheduleEditor::reloadSchedule()
 
 void ScheduleEditor::NewSchedule()
 {
-    if (m_main.ScheduleExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Schedule))
         return;
     RefreshingGuard guard(m_state);
     ui.txtScheduleName->clear();
@@ -185,7 +186,7 @@ void ScheduleEditor::NewSchedule()
     ListFill::select(ui.cbScheduleStatus,
                      ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
     m_keywords->clearSelected();
-    m_main.RefreshScheduleKeywords();
+    m_main.refresh(ReferenceList::ScheduleKeywords);
     m_cycles->clear();
     ui.txtScheduleName->setFocus();
     ListFill::select(ui.lbScheduleList, -1);
@@ -271,7 +272,7 @@ void ScheduleEditor::SaveSchedule()
         return;
     }
     m_keywords->clearSelected();
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     // The refilled list has no selection: a cancelled Open restores none, rather than the
     // entry that may now be another schedule.
     m_state.iScheduleListIndex = -1;
@@ -302,7 +303,7 @@ void ScheduleEditor::DeleteSchedule()
         return;
     }
     m_cycles->clear();
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     // Edits of the schedule just deleted have nothing left to be saved into.
     if (key == m_state.iCurrentScheduleKey)
         m_state.bScheduleChanged = false;
@@ -343,10 +344,56 @@ void ScheduleEditor::SaveScheduleAs()
         Prompt::error(saveError + e.message());
         return;
     }
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     m_state.bScheduleChanged = false;
     NewSchedule();
     m_state.bSaveSucceeded = true;
+}
+
+void ScheduleEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbScheduleStatus, rows);
+    ListFill::select(ui.cbScheduleStatus,
+                     ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
+}
+
+void ScheduleEditor::showCycles(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbAvailableCycles, rows);
+}
+
+void ScheduleEditor::showSchedules(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbScheduleList, rows);
+}
+
+void ScheduleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
+{
+    ListFill::combo(ui.cbScheduleApp, rows);
+    if (versionKey)
+        ListFill::select(ui.cbScheduleApp, ComboIndexByItemData(ui.cbScheduleApp, *versionKey));
+}
+
+void ScheduleEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbScheduleAvailableKeywords, rows);
+}
+
+void ScheduleEditor::showFirstPage(bool focusName)
+{
+    ui.SSScheduleTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtScheduleName->setFocus();
+}
+
+void ScheduleEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSScheduleTab->setTabEnabled(1, available);
+}
+
+QString ScheduleEditor::nameShown() const
+{
+    return ui.txtScheduleName->text();
 }
 
 void ScheduleEditor::availableCyclesRefilled()
@@ -367,4 +414,9 @@ void ScheduleEditor::UpdateScheduleStatus()
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
     }
+}
+
+void ScheduleEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbScheduleList, [this] { SaveSchedule(); });
 }

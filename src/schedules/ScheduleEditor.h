@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/EditStamp.h"
+#include "data/NamedKey.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
-class frmMainForm;
+class EditorHost;
 class KeywordLists;
 class ScheduleCyclesPage;
 struct Globals;
@@ -20,7 +22,7 @@ struct Schedule;
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ScheduleEditor(frmMainForm& main, QWidget* parent = nullptr);
+    explicit ScheduleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ScheduleEditor() override;
 
     Ui::ScheduleEditor ui;
@@ -29,8 +31,11 @@ public:
     void OpenSchedule(int row);
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
     void NewSchedule();
-    // cmdSaveSchedule; also the save ScheduleExitCancel runs when the user answers Yes.
+    // cmdSaveSchedule.
     void SaveSchedule();
+    // The save the host's question runs when the user answers Yes: the list keeps its
+    // selection by key, as a save that renames a record re-sorts it.
+    void saveAnsweringYes();
     // cmdDeleteSchedule: the schedule selected in lbScheduleList, with its keywords and cycles.
     void DeleteSchedule();
     // cmdSaveScheduleAs: a new schedule from the fields shown, with the shown keywords and a
@@ -40,9 +45,26 @@ public:
     // failure is reported here and undoes nothing of the edit.
     void UpdateScheduleStatus();
 
-    // RefreshCycles gave lbAvailableCycles the current version's cycles: the source version
+    // The available cycles were refilled with the current version's: the source version
     // shows that version again, and an insert stores it.
     void availableCyclesRefilled();
+
+    // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
+    // Statuses preselect "Planning".
+    void showStatuses(const NamedKeys& rows);
+    // The cycles a position may hold.
+    void showCycles(const NamedKeys& rows);
+    void showSchedules(const NamedKeys& rows);
+    // The versions the available cycles come from, `versionKey` selected when given.
+    void showApplications(const NamedKeys& rows, std::optional<int> versionKey);
+    void showKeywords(const NamedKeys& rows);
+
+    // The first page; with `focusName` the name box takes the focus, as on entering the tab.
+    void showFirstPage(bool focusName);
+    // The page that needs a stored schedule.
+    void setSecondPageAvailable(bool available);
+    // The name as its box shows it, saved or not.
+    QString nameShown() const;
 
 private:
     void connectChangeHandlers();
@@ -57,7 +79,7 @@ private:
     void reloadSchedule();
     void showStored(const ScheduleStore::Schedule& s);
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
