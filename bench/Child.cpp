@@ -13,9 +13,6 @@
 #include "cycles/CycleEditor.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
-#include "common/ListFill.h"
-#include "common/ListLookup.h"
-#include "common/Prompt.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
@@ -23,8 +20,12 @@
 #include "startup/Initialize.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +37,15 @@ namespace {
 [[noreturn]] void fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// The window's widgets by object name, as a user's script finds them.
+template <typename T> T* widget(QObject* root, const char* name)
+{
+    T* w = root->findChild<T*>(QLatin1String(name));
+    if (!w)
+        fail(QStringLiteral("No widget named ") + QLatin1String(name));
+    return w;
 }
 
 // The time a measured step takes, and the repository round trips it made.
@@ -66,8 +76,9 @@ private:
 void answerVersionDialog(int versionKey)
 {
     frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
-        dialog.ui.cbApps->setCurrentIndex(ComboIndexByItemData(dialog.ui.cbApps, versionKey));
-        dialog.ui.cmdAppVerOK->click();
+        auto* apps = widget<QComboBox>(&dialog, "cbApps");
+        apps->setCurrentIndex(ComboIndexByItemData(apps, versionKey));
+        widget<QPushButton>(&dialog, "cmdAppVerOK")->click();
     });
 }
 
@@ -172,7 +183,7 @@ Result printRequirements(const Context& c)
     choice.output = ReportPrinter::Output::Pdf;
     ReportChoice::setNextChoice(choice);
     Clock clock(w->globals.repo());
-    w->form->requirementsPage().ui.cmdPrintRequirement->click();
+    widget<QPushButton>(w->form.get(), "cmdPrintRequirement")->click();
     Result r = clock.stop();
     // The file choice is all that is asked.
     if (Prompt::asked() != QStringList{QStringLiteral("Save Report as PDF")})
@@ -187,10 +198,11 @@ Result printRequirements(const Context& c)
 Result openCycle(const Context& c)
 {
     auto w = openWindow(c);
-    CycleEditor& editor = w->form->cycleEditor();
-    w->form->ui.SSMainTab->setCurrentWidget(w->form->ui.tabCycle);
+    widget<QTabWidget>(w->form.get(), "SSMainTab")
+        ->setCurrentWidget(widget<QWidget>(w->form.get(), "tabCycle"));
     QApplication::processEvents();
-    QListWidget* list = editor.ui.lbCycleList;
+    QListWidget* list = widget<QListWidget>(w->form.get(), "lbCycleList");
+    QListWidget* positions = widget<QListWidget>(w->form.get(), "lbSelectedProcesses");
     const int row = ListFill::rowOfKey(list, c.bigCycle);
     if (row < 0)
         fail(QStringLiteral("The big cycle is not in the cycle list"));
@@ -200,9 +212,9 @@ Result openCycle(const Context& c)
     QApplication::processEvents();
     Result r = clock.stop();
     requireNothingSaid(QStringLiteral("Opening the cycle"));
-    if (editor.ui.lbSelectedProcesses->count() != c.bigCyclePositions)
+    if (positions->count() != c.bigCyclePositions)
         fail(QStringLiteral("The cycle shows %1 positions, not %2")
-                 .arg(editor.ui.lbSelectedProcesses->count())
+                 .arg(positions->count())
                  .arg(c.bigCyclePositions));
     return r;
 }

@@ -12,6 +12,7 @@
 #include "dialogs/EditConflict.h"
 #include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
+#include "ui_CycleEditor.h"
 
 #include <QItemSelectionModel>
 #include <optional>
@@ -22,6 +23,8 @@ constexpr int kDescriptionLimit = 255;
 
 CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::CycleEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cycles/CycleStore.h"
-#include "ui_CycleEditor.h"
 
 #include <QWidget>
 #include <memory>
@@ -12,6 +11,9 @@ class CycleProcessesPage;
 class KeywordLists;
 struct Globals;
 struct MainState;
+namespace Ui {
+class CycleEditor;
+}
 
 // The Cycle tab: the cycle header editor with its keywords and Save As on the "Definition"
 // page; the cycle's process sequence on the "Cycle Processes" page (CycleProcessesPage).
@@ -20,8 +22,6 @@ class CycleEditor : public QWidget {
 public:
     explicit CycleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~CycleEditor() override;
-
-    Ui::CycleEditor ui;
 
     // The saves of the header and of a position.
     void SaveCycleHeader();
@@ -66,6 +66,9 @@ public:
     QString nameShown() const;
 
 private:
+    std::unique_ptr<Ui::CycleEditor> m_form;
+    Ui::CycleEditor& ui; // the form, by the name the handlers use
+
     void connectHandlers();
     void markChanged(bool nameEdited);
 

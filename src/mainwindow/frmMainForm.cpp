@@ -13,6 +13,7 @@
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
+#include "ui_frmMainForm.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -32,6 +33,8 @@ void showError(const QString& prefix, const DbError& e)
 
 frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     : QMainWindow(parent)
+    , m_form(std::make_unique<Ui::frmMainForm>())
+    , ui(*m_form)
     , m_globals(globals)
 {
     ui.setupUi(this);

@@ -2,7 +2,6 @@
 
 #include "common/MainState.h"
 #include "mainwindow/EditorHost.h"
-#include "ui_frmMainForm.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -15,6 +14,9 @@ class CycleEditor;
 class ScheduleEditor;
 class RequirementsPage;
 class ReportComponent;
+namespace Ui {
+class frmMainForm;
+}
 
 // The main window: four tabs of editors, the form-wide state, the save prompts, the exit and
 // the reference lists every editor chooses from.
@@ -27,8 +29,6 @@ public:
     // The window load: the version dialog, the lists, the captions; then the window shows.
     // False when the version dialog was cancelled (the window is not shown).
     bool Load();
-
-    Ui::frmMainForm ui;
 
     Globals& globals() override { return m_globals; }
     MainState& state() override { return m_state; }
@@ -73,6 +73,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::frmMainForm> m_form;
+    Ui::frmMainForm& ui; // the form, by the name the handlers use
+
     bool exitPromptsCancel();
     void mainTabChanged(int index);
     // The three editors' second pages: available only while a stored record is shown.

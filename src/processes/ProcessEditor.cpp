@@ -16,6 +16,7 @@
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
 #include "processes/WhereUsed.h"
+#include "ui_ProcessEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,6 +59,8 @@ QString alreadyExists(const QString& name)
 
 ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::ProcessEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_state(main.state())
 {

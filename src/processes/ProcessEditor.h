@@ -2,13 +2,13 @@
 
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
-#include "ui_ProcessEditor.h"
 
 #include <QWidget>
 #include <memory>
 #include <optional>
 
 class EditorHost;
+class QAbstractItemModel;
 class KeywordLists;
 class ProcessFilter;
 class WhereUsed;
@@ -17,6 +17,9 @@ namespace ProcessStore {
 struct Header;
 struct Stored;
 } // namespace ProcessStore
+namespace Ui {
+class ProcessEditor;
+}
 
 // The Process tab: the process header editor, its keyword page and the list filter.
 class ProcessEditor : public QWidget {
@@ -24,8 +27,6 @@ class ProcessEditor : public QWidget {
 public:
     explicit ProcessEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ProcessEditor() override;
-
-    Ui::ProcessEditor ui;
 
     // The header save; the host's save question runs it when the user answers Yes.
     void SaveProcessHeader();
@@ -61,6 +62,9 @@ public:
     QString nameShown() const;
 
 private:
+    std::unique_ptr<Ui::ProcessEditor> m_form;
+    Ui::ProcessEditor& ui; // the form, by the name the handlers use
+
     void connectHandlers();
     void markChanged(bool nameEdited);
 

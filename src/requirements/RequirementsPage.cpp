@@ -13,6 +13,7 @@
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsFile.h"
 #include "requirements/RequirementsTransfer.h"
+#include "ui_RequirementsPage.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -91,6 +92,8 @@ QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
 
 RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::RequirementsPage>())
+    , ui(*m_form)
     , m_main(main)
     , m_state(main.state())
 {

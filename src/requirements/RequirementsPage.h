@@ -2,7 +2,6 @@
 
 #include "requirements/RequirementStore.h"
 #include "requirements/clsNameDescPair.h"
-#include "ui_RequirementsPage.h"
 
 #include <QWidget>
 #include <memory>
@@ -12,6 +11,9 @@ struct MainState;
 class RequirementsGridModel;
 class RequirementComboModel;
 class QAbstractItemModel;
+namespace Ui {
+class RequirementsPage;
+}
 
 // The Requirements tab: the grid over the requirements store, its Save, import and export.
 class RequirementsPage : public QWidget {
@@ -19,8 +21,6 @@ class RequirementsPage : public QWidget {
 public:
     explicit RequirementsPage(EditorHost& main, QWidget* parent = nullptr);
     ~RequirementsPage() override;
-
-    Ui::RequirementsPage ui;
 
     // Refills the requirements store from the repository, the grid and cbProcessRequirement.
     void RefreshRequirements();
@@ -45,6 +45,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::RequirementsPage> m_form;
+    Ui::RequirementsPage& ui; // the form, by the name the handlers use
+
     bool beforeColUpdate(int row, int column, const QString& text);
     void deleteSelectedRows();
     bool deleteRow(int row); // false when it failed (and said so)

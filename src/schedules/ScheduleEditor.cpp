@@ -12,6 +12,7 @@
 #include "processes/KeywordLists.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
+#include "ui_ScheduleEditor.h"
 
 #include <QItemSelectionModel>
 
@@ -19,6 +20,8 @@ using ListFill::selectedRow;
 
 ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::ScheduleEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())

@@ -2,7 +2,6 @@
 
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
-#include "ui_ScheduleEditor.h"
 
 #include <QWidget>
 #include <memory>
@@ -16,6 +15,9 @@ struct MainState;
 namespace ScheduleStore {
 struct Schedule;
 }
+namespace Ui {
+class ScheduleEditor;
+}
 
 // The Schedule tab: the schedule editor with its keywords ("Definition"), the schedule's cycle
 // sequence ("Schedule Cycles", ScheduleCyclesPage), and the copy under a new name.
@@ -24,8 +26,6 @@ class ScheduleEditor : public QWidget {
 public:
     explicit ScheduleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ScheduleEditor() override;
-
-    Ui::ScheduleEditor ui;
 
     // Click on lbScheduleList: loads the selected schedule.
     void OpenSchedule(int row);
@@ -67,6 +67,9 @@ public:
     QString nameShown() const;
 
 private:
+    std::unique_ptr<Ui::ScheduleEditor> m_form;
+    Ui::ScheduleEditor& ui; // the form, by the name the handlers use
+
     void connectChangeHandlers();
     void markChanged(bool nameEdited);
     void keywordsChanged();

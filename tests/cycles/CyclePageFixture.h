@@ -33,11 +33,17 @@ public:
         w = m_harness.open(b.version);
         if (!w)
             return false;
-        w->ui.SSMainTab->setCurrentIndex(2);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(2);
         return true;
     }
 
-    Ui::CycleEditor& ui() { return w->cycleEditor().ui; }
+    // The tab's widgets, found again when the window is another.
+    const CycleEditorForm& ui()
+    {
+        if (!m_ui || m_ui->root != &w->cycleEditor())
+            m_ui.emplace(&w->cycleEditor());
+        return *m_ui;
+    }
     MainState& state() { return w->state(); }
 
     int process(const QString& name, int version = 0, int recordKey = 0,
@@ -201,5 +207,6 @@ public:
     frmMainForm* w = nullptr;
 
 private:
+    std::optional<CycleEditorForm> m_ui;
     MainWindowHarness m_harness;
 };

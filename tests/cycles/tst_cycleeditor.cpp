@@ -756,8 +756,8 @@ void tst_cycleeditor::processSaveKeepsTheShownStartingState()
     p.open("Main");
     QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
 
-    auto& process = p.w->processEditor().ui;
-    p.w->ui.SSMainTab->setCurrentIndex(1);
+    const ProcessEditorForm process(&p.w->processEditor());
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(1);
     QTest::keyClicks(process.txtProcessName, "Logout");
     QTest::mouseClick(process.ckProcessState, Qt::LeftButton, {},
                       QPoint(6, process.ckProcessState->height() / 2));
@@ -769,7 +769,7 @@ void tst_cycleeditor::processSaveKeepsTheShownStartingState()
     QCOMPARE(offered, (QStringList{"None", "Login", "Logout"}));
     QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
 
-    p.w->ui.SSMainTab->setCurrentIndex(2);
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(2);
     QTest::keyClicks(ui.txtCycleDesc, " edited");
     p.click(ui.cmdSaveCycleHeader);
     QCOMPARE(cycleColumn(p, "iCycleStartStateKey", cycle), QString::number(login));

@@ -488,8 +488,8 @@ void tst_cyclesequence::sourceVersionFollowsTheRefilledList()
     p.choose(ui.cbCycleApp, "Banking");
     QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses), QStringList{"Transfer"});
 
-    auto& process = p.w->processEditor().ui;
-    p.w->ui.SSMainTab->setCurrentIndex(1);
+    const ProcessEditorForm process(&p.w->processEditor());
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(1);
     QTest::keyClicks(process.txtProcessName, "Refund");
     p.click(process.cmdSaveProcessHeader);
     QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses),

@@ -1,9 +1,8 @@
 #include "MainWindowHarness.h"
+#include "common/ListFill.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "cycles/CycleEditor.h"
-#include "common/ListFill.h"
-#include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -140,14 +139,16 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QString("Tarsel - Order Entry - 1.0"));
-    QCOMPARE(w->processEditor().ui.grpProcesses->title(),
+    QCOMPARE(ProcessEditorForm(&w->processEditor()).grpProcesses->title(),
              QString("Processes for Order Entry - 1.0"));
-    QCOMPARE(w->cycleEditor().ui.grpCycles->title(), QString("Cycles for Order Entry - 1.0"));
-    QCOMPARE(w->ui.SSMainTab->currentIndex(), 0);
-    QCOMPARE(w->ui.SSMainTab->tabText(0), QString("Requirements"));
-    QCOMPARE(w->ui.SSMainTab->tabText(3), QString("Schedule"));
-    for (QTabWidget* t : {w->processEditor().ui.SSProcessTab, w->cycleEditor().ui.SSCycleTab,
-                          w->scheduleEditor().ui.SSScheduleTab}) {
+    QCOMPARE(CycleEditorForm(&w->cycleEditor()).grpCycles->title(),
+             QString("Cycles for Order Entry - 1.0"));
+    QCOMPARE(MainWindowForm(w).SSMainTab->currentIndex(), 0);
+    QCOMPARE(MainWindowForm(w).SSMainTab->tabText(0), QString("Requirements"));
+    QCOMPARE(MainWindowForm(w).SSMainTab->tabText(3), QString("Schedule"));
+    for (QTabWidget* t : {ProcessEditorForm(&w->processEditor()).SSProcessTab,
+                          CycleEditorForm(&w->cycleEditor()).SSCycleTab,
+                          ScheduleEditorForm(&w->scheduleEditor()).SSScheduleTab}) {
         QCOMPARE(t->currentIndex(), 0);
         QVERIFY(!t->isTabEnabled(1));
         QVERIFY(t->isTabVisible(1)); // greyed, not hidden
@@ -164,7 +165,7 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
     if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
         w->resize(1000, 700);
         for (int i = 0; i < 4; ++i) {
-            w->ui.SSMainTab->setCurrentIndex(i);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(i);
             w->grab().save(QStringLiteral("%1/main-%2.png")
                                .arg(qEnvironmentVariable("TARSEL_SCREENSHOT"))
                                .arg(i));
@@ -200,15 +201,15 @@ void tst_mainwindow::versionDialogListsEnvironmentInRowOrder()
     Globals& g = repo.globals();
     MainState s;
     frmAppVer d(g, s);
-    QCOMPARE(entries(d.ui.cbApps),
+    QCOMPARE(entries(AppVerForm(&d).cbApps),
              QStringList({"Order Entry - 1.0", "Order Entry - 2.0", "Banking - 5.1"}));
-    QCOMPARE(d.ui.cbApps->currentIndex(), 0);
-    QCOMPARE(d.ui.cbApps->itemData(2).toInt(), b.otherAppVersion);
+    QCOMPARE(AppVerForm(&d).cbApps->currentIndex(), 0);
+    QCOMPARE(AppVerForm(&d).cbApps->itemData(2).toInt(), b.otherAppVersion);
     QCOMPARE(d.windowTitle(), QString("Tarsel"));
     // A selection change fixes the context but writes no setting and keeps the dialog open.
     d.show();
-    d.ui.cbApps->setCurrentIndex(2);
-    emit d.ui.cbApps->activated(2);
+    AppVerForm(&d).cbApps->setCurrentIndex(2);
+    emit AppVerForm(&d).cbApps->activated(2);
     QCOMPARE(g.CurrentVersionKey, b.otherAppVersion);
     QCOMPARE(g.CurrentAppKey, b.otherApp);
     QCOMPARE(g.CurrentAppVersionText, QString("Banking - 5.1"));
@@ -242,7 +243,7 @@ void tst_mainwindow::versionDialogPreselectsLastChoice()
     }
     MainState s;
     frmAppVer d(repo.globals(), s);
-    QCOMPARE(d.ui.cbApps->currentIndex(), expectedIndex);
+    QCOMPARE(AppVerForm(&d).cbApps->currentIndex(), expectedIndex);
 }
 
 void tst_mainwindow::okWritesLastVersion()
@@ -262,7 +263,8 @@ void tst_mainwindow::cancelEndsWithoutWriting()
     TestRepo repo;
     repo.seedBasics();
     MainWindowHarness h(repo);
-    frmMainForm::setVersionDialogDriver([](frmAppVer& d) { d.ui.cmdAppVerCancel->click(); });
+    frmMainForm::setVersionDialogDriver(
+        [](frmAppVer& d) { AppVerForm(&d).cmdAppVerCancel->click(); });
     frmMainForm w(repo.globals());
     QVERIFY(!w.Load());
     QVERIFY(w.state().bCancel);
@@ -288,9 +290,9 @@ void tst_mainwindow::environmentWithoutVersions()
     MainWindowHarness h(repo, 77);
     bool stillOpen = false;
     frmMainForm::setVersionDialogDriver([&](frmAppVer& d) {
-        d.ui.cmdAppVerOK->click();
+        AppVerForm(&d).cmdAppVerOK->click();
         stillOpen = d.isVisible();
-        d.ui.cmdAppVerCancel->click();
+        AppVerForm(&d).cmdAppVerCancel->click();
     });
     frmMainForm w(repo.globals());
     QVERIFY(!w.Load());
@@ -312,15 +314,15 @@ void tst_mainwindow::missingVersionRowShowsWhatWasFilled()
     MainWindowHarness h(repo, b.otherEnvironment);
     MainState s;
     frmAppVer d(repo.globals(), s);
-    QCOMPARE(entries(d.ui.cbApps), QStringList({"Order Entry - 1.0"}));
+    QCOMPARE(entries(AppVerForm(&d).cbApps), QStringList({"Order Entry - 1.0"}));
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY(Prompt::asked()[0].startsWith("Error while refreshing Application list : "));
     // Selection changes are ignored now; OK still works on the chosen entry.
     d.show();
-    d.ui.cbApps->setCurrentIndex(0);
-    emit d.ui.cbApps->activated(0);
+    AppVerForm(&d).cbApps->setCurrentIndex(0);
+    emit AppVerForm(&d).cbApps->activated(0);
     QCOMPARE(repo.globals().CurrentVersionKey, 0);
-    d.ui.cmdAppVerOK->click();
+    AppVerForm(&d).cmdAppVerOK->click();
     QCOMPARE(repo.globals().CurrentVersionKey, b.version);
     QVERIFY(!s.bCancel);
 }
@@ -365,9 +367,9 @@ void tst_mainwindow::referenceLists()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version2); // keywords follow the application, not the version
     QVERIFY(w);
-    auto& p = w->processEditor().ui;
-    auto& c = w->cycleEditor().ui;
-    auto& s = w->scheduleEditor().ui;
+    const ProcessEditorForm p(&w->processEditor());
+    const CycleEditorForm c(&w->cycleEditor());
+    const ScheduleEditorForm s(&w->scheduleEditor());
     QCOMPARE(entries(p.cbProcessRole), QStringList({"None", "Clerk", "Teller"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Other version"}));
     QCOMPARE(entries(c.lbCycleList), QStringList({"Release 2"}));
@@ -394,8 +396,8 @@ void tst_mainwindow::referenceLists()
 
     // The current version's states and dependencies.
     frmMainForm* w1 = h.open(b.version);
-    auto& p1 = w1->processEditor().ui;
-    auto& c1 = w1->cycleEditor().ui;
+    const ProcessEditorForm p1(&w1->processEditor());
+    const CycleEditorForm c1(&w1->cycleEditor());
     QCOMPARE(entries(p1.lbProcessList), QStringList({"Cancel order", "Enter order", "Login"}));
     QCOMPARE(entries(c1.lbAvailableProcesses),
              QStringList({"Cancel order", "Enter order", "Login"}));
@@ -405,7 +407,8 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(entries(p1.cbProcessDependency), QStringList({"None", "Cancel order", "Enter order"}));
     QCOMPARE(p1.cbProcessDependency->itemData(2).toInt(), order);
     QCOMPARE(entries(c1.cbCycleDependency), QStringList({"None", "Nightly", "Smoke"}));
-    QCOMPARE(entries(w1->scheduleEditor().ui.lbAvailableCycles), QStringList({"Nightly", "Smoke"}));
+    QCOMPARE(entries(ScheduleEditorForm(&w1->scheduleEditor()).lbAvailableCycles),
+             QStringList({"Nightly", "Smoke"}));
     QCOMPARE(p1.cbProcessDependency->currentIndex(), -1);
     QCOMPARE(p1.lbProcessList->currentRow(), -1);
 }
@@ -418,8 +421,9 @@ void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
                    {"planning", b.planning});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    for (QComboBox* st : {w->processEditor().ui.cbProcessStatus, w->cycleEditor().ui.cbCycleStatus,
-                          w->scheduleEditor().ui.cbScheduleStatus}) {
+    for (QComboBox* st : {ProcessEditorForm(&w->processEditor()).cbProcessStatus,
+                          CycleEditorForm(&w->cycleEditor()).cbCycleStatus,
+                          ScheduleEditorForm(&w->scheduleEditor()).cbScheduleStatus}) {
         QCOMPARE(st->count(), 6);
         QCOMPARE(st->currentIndex(), -1);
     }
@@ -432,7 +436,7 @@ void tst_mainwindow::nullUserNamePartsShowEmpty()
     repo.insert("tUser", {{"sUserID", "x"}, {"sUserFirst", "Solo"}, {"sUserLast", QVariant()}});
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    QVERIFY(entries(w->processEditor().ui.cbProcessOwner).contains(", Solo"));
+    QVERIFY(entries(ProcessEditorForm(&w->processEditor()).cbProcessOwner).contains(", Solo"));
 }
 
 void tst_mainwindow::errorInOneListDoesNotStopTheNext()
@@ -445,8 +449,8 @@ void tst_mainwindow::errorInOneListDoesNotStopTheNext()
     frmMainForm* w = h.open(b.version);
     QCOMPARE(Prompt::asked().size(), 1);
     QCOMPARE(Prompt::asked()[0], QString("Error refreshing Roles: Invalid use of Null"));
-    QCOMPARE(entries(w->processEditor().ui.cbProcessRole), QStringList({"None"}));
-    QCOMPARE(entries(w->cycleEditor().ui.lbCycleList), QStringList({"Nightly"}));
+    QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole), QStringList({"None"}));
+    QCOMPARE(entries(CycleEditorForm(&w->cycleEditor()).lbCycleList), QStringList({"Nightly"}));
     QVERIFY(!w->state().bRefreshing);
 }
 
@@ -458,21 +462,21 @@ void tst_mainwindow::pageSwitchingAndFocus()
     frmMainForm* w = h.open(b.version);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    auto& p = w->processEditor().ui;
+    const ProcessEditorForm p(&w->processEditor());
     p.SSProcessTab->setTabEnabled(1, true);
-    w->ui.SSMainTab->setCurrentIndex(1);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     p.SSProcessTab->setCurrentIndex(1);
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QWidget* before = QApplication::focusWidget();
-    w->ui.SSMainTab->setCurrentIndex(1);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     QCOMPARE(p.SSProcessTab->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), p.txtProcessName);
-    w->ui.SSMainTab->setCurrentIndex(2);
-    QCOMPARE(QApplication::focusWidget(), w->cycleEditor().ui.txtCycleName);
-    w->ui.SSMainTab->setCurrentIndex(3);
-    QCOMPARE(QApplication::focusWidget(), w->scheduleEditor().ui.txtScheduleName);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(2);
+    QCOMPARE(QApplication::focusWidget(), CycleEditorForm(&w->cycleEditor()).txtCycleName);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(3);
+    QCOMPARE(QApplication::focusWidget(), ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName);
     w->state().bProcessChanged = true;
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QVERIFY(Prompt::asked().isEmpty()); // switching never prompts
     QVERIFY(w->state().bProcessChanged);
     Q_UNUSED(before);
@@ -618,9 +622,9 @@ void tst_mainwindow::yesSavesOrStops()
     const auto b = repo.seedBasics();
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    QLineEdit* box = editor == "process" ? w->processEditor().ui.txtProcessName
-                     : editor == "cycle" ? w->cycleEditor().ui.txtCycleName
-                                         : w->scheduleEditor().ui.txtScheduleName;
+    QLineEdit* box = editor == "process" ? ProcessEditorForm(&w->processEditor()).txtProcessName
+                     : editor == "cycle" ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                         : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
     // An edit that marks the record changed, then the name the test wants.
     QTest::keyClicks(box, "x");
     box->clear();
@@ -665,14 +669,15 @@ void tst_mainwindow::mouseClickOpensRecords()
         QLineEdit* name;
         QString expected;
     } cases[] = {
-        {1, w->processEditor().ui.lbProcessList, w->processEditor().ui.txtProcessName,
-         "Ship order"},
-        {2, w->cycleEditor().ui.lbCycleList, w->cycleEditor().ui.txtCycleName, "Nightly"},
-        {3, w->scheduleEditor().ui.lbScheduleList, w->scheduleEditor().ui.txtScheduleName,
-         "Weekend"},
+        {1, ProcessEditorForm(&w->processEditor()).lbProcessList,
+         ProcessEditorForm(&w->processEditor()).txtProcessName, "Ship order"},
+        {2, CycleEditorForm(&w->cycleEditor()).lbCycleList,
+         CycleEditorForm(&w->cycleEditor()).txtCycleName, "Nightly"},
+        {3, ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList,
+         ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName, "Weekend"},
     };
     for (const Case& c : cases) {
-        w->ui.SSMainTab->setCurrentIndex(c.tab);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(c.tab);
         QApplication::processEvents();
         const QRect r = c.list->visualItemRect(c.list->item(0));
         QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
@@ -694,8 +699,8 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
     insertProcessBy(repo, b, "Zed", b.user);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    auto& p = w->processEditor().ui;
-    w->ui.SSMainTab->setCurrentIndex(1);
+    const ProcessEditorForm p(&w->processEditor());
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     pickEntry(p.lbProcessList, 2, Pick::Mouse);
     QCOMPARE(p.txtProcessName->text(), QString("Logout"));
     QTest::keyClicks(p.txtProcessDesc, " edited");
@@ -766,18 +771,18 @@ void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     w->resize(1000, 700);
-    w->ui.SSMainTab->setCurrentIndex(tab);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QListWidget* list = tab == 1   ? w->processEditor().ui.lbProcessList
-                        : tab == 2 ? w->cycleEditor().ui.lbCycleList
-                                   : w->scheduleEditor().ui.lbScheduleList;
-    QLineEdit* name = tab == 1   ? w->processEditor().ui.txtProcessName
-                      : tab == 2 ? w->cycleEditor().ui.txtCycleName
-                                 : w->scheduleEditor().ui.txtScheduleName;
-    QPushButton* newButton = tab == 1   ? w->processEditor().ui.cmdNewProcessHeader
-                             : tab == 2 ? w->cycleEditor().ui.cmdNewCycleHeader
-                                        : w->scheduleEditor().ui.cmdNewSchedule;
+    QListWidget* list = tab == 1   ? ProcessEditorForm(&w->processEditor()).lbProcessList
+                        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
+    QLineEdit* name = tab == 1   ? ProcessEditorForm(&w->processEditor()).txtProcessName
+                      : tab == 2 ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                 : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
+    QPushButton* newButton = tab == 1   ? ProcessEditorForm(&w->processEditor()).cmdNewProcessHeader
+                             : tab == 2 ? CycleEditorForm(&w->cycleEditor()).cmdNewCycleHeader
+                                        : ScheduleEditorForm(&w->scheduleEditor()).cmdNewSchedule;
     const QString question = tab == 1   ? "Save changes to this Process?"
                              : tab == 2 ? "Save changes to this Cycle?"
                                         : "Save changes to this Schedule?";
@@ -826,7 +831,7 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
         insertOpenableProcess(repo, b, name);
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    auto& p = w->processEditor().ui;
+    const ProcessEditorForm p(&w->processEditor());
     p.lbProcessList->setCurrentRow(1); // Beta
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();

@@ -18,10 +18,16 @@ public:
         repo.globals().CurrentUserKey = b.user;
         w = m_harness.open(versionKey ? versionKey : b.version);
         if (w)
-            w->ui.SSMainTab->setCurrentIndex(1);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     }
 
-    Ui::ProcessEditor& ui() { return w->processEditor().ui; }
+    // The tab's widgets, found again when the window is another.
+    const ProcessEditorForm& ui()
+    {
+        if (!m_ui || m_ui->root != &w->processEditor())
+            m_ui.emplace(&w->processEditor());
+        return *m_ui;
+    }
     MainState& state() { return w->state(); }
 
     // A click on the entry of that name (the list raises what a user's click raises).
@@ -59,6 +65,7 @@ public:
     frmMainForm* w = nullptr;
 
 private:
+    std::optional<ProcessEditorForm> m_ui;
     MainWindowHarness m_harness;
 };
 

@@ -6,7 +6,7 @@ namespace {
 const QString kAlreadyExists = QStringLiteral(" already exists - please choose another name");
 
 // The record buttons the state table enables, as one readable text.
-QString recordButtons(Ui::ProcessEditor& ui)
+QString recordButtons(const ProcessEditorForm& ui)
 {
     QStringList on;
     for (QPushButton* b : {ui.cmdNewProcessHeader, ui.cmdSaveProcessHeader,

@@ -28,7 +28,7 @@ namespace {
 
 QTableView* grid(frmMainForm* w)
 {
-    return w->requirementsPage().ui.TDBGridRequirements;
+    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
 }
 
 // Each row as "name|description|count"; the new-row line as "*".
@@ -119,7 +119,8 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
     editCell(g, 3, 0, "Delta");
     QCOMPARE(shown(g),
              QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "Delta| |", "*"}));
-    QTest::mouseClick(w->requirementsPage().ui.cmdSaveRequirements, Qt::LeftButton);
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
+                      Qt::LeftButton);
     QCOMPARE(shown(g),
              QStringList({"Alpha|first|2", "Beta|second|0", "Delta| |0", "Gamma|third|1", "*"}));
 }
@@ -149,7 +150,8 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     QTest::keyClick(g, Qt::Key_Delete);
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
     QCOMPARE(repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
-    QTest::mouseClick(w->requirementsPage().ui.cmdSaveRequirements, Qt::LeftButton);
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
+                      Qt::LeftButton);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(stored(repo, b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
     // The reload after Save keeps the order the user chose.
@@ -164,9 +166,9 @@ void tst_requirementscoverage::countsFollowWhenThePageIsShownAgain()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     QTableView* g = grid(w);
-    w->ui.SSMainTab->setCurrentIndex(1);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     addNaming(repo, b, "P4", s.beta);
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|1", "Gamma|third|1", "*"}));
 }
 

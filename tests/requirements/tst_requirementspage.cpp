@@ -25,11 +25,11 @@ const QString Exported = QStringLiteral(
 
 QTableView* grid(frmMainForm* w)
 {
-    return w->requirementsPage().ui.TDBGridRequirements;
+    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
 }
 QComboBox* requirementCombo(frmMainForm* w)
 {
-    return w->processEditor().ui.cbProcessRequirement;
+    return ProcessEditorForm(&w->processEditor()).cbProcessRequirement;
 }
 
 // What the grid shows, one "name|description" a row; the new-row line last, marked "*".

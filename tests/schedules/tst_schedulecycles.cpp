@@ -238,12 +238,12 @@ void tst_schedulecycles::sourceVersionFollowsTheRefilledList()
     emit ui.cbScheduleApp->activated(other);
     QCOMPARE(f.texts(ui.lbAvailableCycles), QStringList{"Y"});
 
-    auto& cycle = f.w->cycleEditor().ui;
-    f.w->ui.SSMainTab->setCurrentIndex(2);
+    const CycleEditorForm cycle(&f.w->cycleEditor());
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(2);
     QTest::keyClicks(cycle.txtCycleName, "N");
     QTest::mouseClick(cycle.cmdSaveCycleHeader, Qt::LeftButton);
     QCOMPARE(Prompt::asked(), QStringList());
-    f.w->ui.SSMainTab->setCurrentIndex(3);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(3);
     QCOMPARE(f.texts(ui.lbAvailableCycles), (QStringList{"A", "B", "C", "N", "X"}));
     QCOMPARE(ui.cbScheduleApp->currentData().toInt(), f.b.version);
     QCOMPARE(f.state().iScheduleSourceVerKey, f.b.version);

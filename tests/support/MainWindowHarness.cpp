@@ -34,10 +34,10 @@ frmMainForm* MainWindowHarness::open(int versionKey)
 {
     frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
         if (versionKey != 0) {
-            const int index = ComboIndexByItemData(dialog.ui.cbApps, versionKey);
-            dialog.ui.cbApps->setCurrentIndex(index);
+            const int index = ComboIndexByItemData(AppVerForm(&dialog).cbApps, versionKey);
+            AppVerForm(&dialog).cbApps->setCurrentIndex(index);
         }
-        dialog.ui.cmdAppVerOK->click();
+        AppVerForm(&dialog).cmdAppVerOK->click();
     });
     m_window = std::make_unique<frmMainForm>(m_repo.globals());
     if (!m_window->Load()) {
