@@ -146,7 +146,8 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
 
     // Edits and Delete reach the row the user sees.
     editCell(g, 0, 1, "third, edited");
-    g->setCurrentIndex(g->model()->index(1, 0));
+    // Delete takes rows selected as rows, as a click on the row's header selects it.
+    g->selectRow(1);
     QTest::keyClick(g, Qt::Key_Delete);
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
     QCOMPARE(repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);

@@ -432,7 +432,8 @@ void tst_requirementspage::tabLeavesTheGrid_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("leaves");
-    QTest::newRow("Tab from the last cell") << 2 << 1 << int(Qt::NoModifier) << true;
+    // The last cell is the read-only Processes count of the add line.
+    QTest::newRow("Tab from the last cell") << 2 << 2 << int(Qt::NoModifier) << true;
     QTest::newRow("Ctrl+Tab from the first cell") << 0 << 0 << int(Qt::ControlModifier) << true;
     QTest::newRow("Tab inside") << 0 << 1 << int(Qt::NoModifier) << false;
 }
