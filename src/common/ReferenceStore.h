@@ -46,7 +46,10 @@ QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
 // The application of a version; a missing version or application is an error.
 int appOfVersion(Db& db, int versionKey);
 
-// Record-set names of a layout, from the test-data file; ordered by name when asked.
-QStringList recordSets(Db& testData, int recordKey, bool byName);
+// The order record sets are listed in: as the test-data file holds them, or by name.
+enum class RecordSetOrder { Stored, ByName };
+
+// Record-set names of a layout, from the test-data file.
+QStringList recordSets(Db& testData, int recordKey, RecordSetOrder order);
 
 } // namespace ReferenceStore

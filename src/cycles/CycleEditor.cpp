@@ -4,6 +4,7 @@
 #include "common/ListLookup.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
 #include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
@@ -240,22 +241,8 @@ void CycleEditor::showFields(const CycleStore::Cycle& c)
 
 void CycleEditor::showBinding(const CycleStore::Binding& b)
 {
-    QComboBox* layout = ui.cbCycleFileLayout;
-    QComboBox* recordSet = ui.cbCycleFileInstance;
-    if (b.recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(recordSet, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, b.recordKey);
-    ListFill::select(layout, index);
-    if (index < 0) {
-        ListFill::combo(recordSet, {}, QStringLiteral("None"));
-        return;
-    }
-    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
-                                  true);
-    ListFill::select(recordSet, ComboIndexByText(recordSet, b.recordSet));
+    RecordSets::showBinding(ui.cbCycleFileLayout, ui.cbCycleFileInstance, m_globals.testData(),
+                            b.recordKey, b.recordSet, ReferenceStore::RecordSetOrder::ByName);
 }
 
 // ---- New ----
@@ -494,8 +481,9 @@ void CycleEditor::layoutChanged(int index)
         if (index == 0)
             ListFill::select(ui.cbCycleFileInstance, 0);
         else
-            BindingCombos::fillRecordSets(ui.cbCycleFileInstance, m_globals.testData(),
-                                          ui.cbCycleFileLayout->itemData(index).toInt(), false);
+            RecordSets::fill(ui.cbCycleFileInstance, m_globals.testData(),
+                             ui.cbCycleFileLayout->itemData(index).toInt(),
+                             ReferenceStore::RecordSetOrder::Stored);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
         return;

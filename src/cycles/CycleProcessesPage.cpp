@@ -4,6 +4,7 @@
 #include "common/ListLookup.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
@@ -189,22 +190,9 @@ void CycleProcessesPage::insert(bool after)
 
 void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
 {
-    QComboBox* layout = ui.cbCycleProcessFileLayout;
-    QComboBox* recordSet = ui.cbCycleProcessFileInstance;
-    if (binding.recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(recordSet, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, binding.recordKey);
-    ListFill::select(layout, index);
-    if (index <= 0) {
-        ListFill::combo(recordSet, {}, QStringLiteral("None"));
-        return;
-    }
-    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
-                                  false);
-    ListFill::select(recordSet, ComboIndexByText(recordSet, binding.recordSet));
+    RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+                            m_globals.testData(), binding.recordKey, binding.recordSet,
+                            ReferenceStore::RecordSetOrder::Stored);
 }
 
 void CycleProcessesPage::remove()
@@ -250,18 +238,11 @@ void CycleProcessesPage::openPosition(int row)
     try {
         const auto binding =
             CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(list, row));
-        if (binding) {
-            QComboBox* layout = ui.cbCycleProcessFileLayout;
-            QComboBox* recordSet = ui.cbCycleProcessFileInstance;
-            if (binding->recordKey == 0) {
-                ListFill::select(layout, 0);
-            } else {
-                ListFill::select(layout, qMax(0, ComboIndexByItemData(layout, binding->recordKey)));
-                BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
-                                              layout->currentData().toInt(), false);
-            }
-            ListFill::select(recordSet, qMax(0, ComboIndexByText(recordSet, binding->recordSet)));
-        }
+        if (binding)
+            RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+                                    m_globals.testData(), binding->recordKey, binding->recordSet,
+                                    ReferenceStore::RecordSetOrder::Stored,
+                                    RecordSets::Unlisted::ShowNone);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening cycle process: ") + e.message());
         return;
@@ -278,9 +259,9 @@ void CycleProcessesPage::layoutChanged(int index)
         if (index == 0)
             ListFill::select(recordSet, 0);
         else
-            BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
-                                          ui.cbCycleProcessFileLayout->itemData(index).toInt(),
-                                          false);
+            RecordSets::fill(recordSet, m_globals.testData(),
+                             ui.cbCycleProcessFileLayout->itemData(index).toInt(),
+                             ReferenceStore::RecordSetOrder::Stored);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing CycleProcess file layout: ") +
                       e.message());

@@ -4,6 +4,7 @@
 #include "common/ListLookup.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
@@ -39,15 +40,6 @@ void selectByKey(QComboBox* c, const std::optional<int>& key)
     if (!key)
         throw DbError(QStringLiteral("Invalid use of Null"));
     ListFill::select(c, ComboIndexByItemData(c, *key));
-}
-
-void appendRecordSets(QComboBox* c, const QStringList& names)
-{
-    NamedKeys entries;
-    entries.reserve(names.size());
-    for (const QString& n : names)
-        entries.push_back({0, n});
-    ListFill::appendToCombo(c, entries);
 }
 
 QString alreadyExists(const QString& name)
@@ -279,28 +271,11 @@ void ProcessEditor::showProcess(const ProcessStore::Stored& p)
     selectByKey(ui.cbProcessState, p.startStateKey);
     selectByKey(ui.cbProcessOwner, p.ownerKey);
     selectByKey(ui.cbProcessRequirement, p.requirementKey);
-    showBinding(p.recordKey, p.data);
+    RecordSets::showBinding(ui.cbProcessFileLayout, ui.cbProcessFileInstance,
+                            m_main.globals().testData(), p.recordKey, p.data,
+                            ReferenceStore::RecordSetOrder::Stored);
     ui.ckProcessManual->setChecked(!p.automated);
     ui.ckProcessState->setChecked(p.type == 1);
-}
-
-void ProcessEditor::showBinding(int recordKey, const QString& recordSet)
-{
-    QComboBox* layout = ui.cbProcessFileLayout;
-    QComboBox* instance = ui.cbProcessFileInstance;
-    if (recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(instance, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, recordKey);
-    ListFill::select(layout, index);
-    ListFill::combo(instance, {}, QStringLiteral("None"));
-    if (index < 0)
-        return; // a layout that is no longer listed: no recordset either
-    appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
-                                                          layout->itemData(index).toInt(), false));
-    ListFill::select(instance, ComboIndexByText(instance, recordSet));
 }
 
 // ---- new ----
@@ -492,9 +467,8 @@ void ProcessEditor::cbProcessFileLayout_Click()
         if (layout->currentIndex() == 0) {
             ListFill::select(instance, 0);
         } else {
-            ListFill::combo(instance, {}, QStringLiteral("None"));
-            appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
-                                                                  comboKey(layout), true));
+            RecordSets::fill(instance, m_main.globals().testData(), comboKey(layout),
+                             ReferenceStore::RecordSetOrder::ByName);
         }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing process file layout: ") + e.message());

@@ -70,7 +70,6 @@ private:
 
     void lbProcessList_Click(int row);
     void showProcess(const ProcessStore::Stored& p);
-    void showBinding(int recordKey, const QString& recordSet);
     void cmdNewProcessHeader_Click();
     void cbProcessDependency_Click();
     void cbProcessFileLayout_Click();
