@@ -8,6 +8,9 @@ class Db;
 // the list shows them; a NULL name is an error (DbError), as the lists require a name.
 namespace ReferenceStore {
 
+// The status a cycle or schedule takes on every edit of its sequence: "Development".
+constexpr int kDevelopmentStatusKey = 6;
+
 NamedKeys roles(Db& db);
 // The version's requirements with their descriptions, for the command line's list.
 struct Requirement {
