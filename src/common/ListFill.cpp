@@ -85,6 +85,20 @@ int rowOfKey(const QListWidget* list, int key)
     return -1;
 }
 
+void insertEntry(QListWidget* list, int row, const NamedKey& entry)
+{
+    const QSignalBlocker block(list);
+    auto* item = new QListWidgetItem(entry.name);
+    item->setData(Qt::UserRole, entry.key);
+    list->insertItem(row, item);
+}
+
+void removeEntry(QListWidget* list, int row)
+{
+    const QSignalBlocker block(list);
+    delete list->takeItem(row);
+}
+
 void keepSelection(QListWidget* list, const std::function<void()>& work)
 {
     const int index = list->currentRow();

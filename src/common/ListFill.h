@@ -15,6 +15,10 @@ void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst
 // Entries appended at the end, keeping what the combo box holds.
 void appendToCombo(QComboBox* combo, const NamedKeys& entries);
 void list(QListWidget* list, const NamedKeys& entries);
+// One entry added at `row` (the end: the list's count) or removed, by the program: no handler
+// runs and the selection is left to the caller.
+void insertEntry(QListWidget* list, int row, const NamedKey& entry);
+void removeEntry(QListWidget* list, int row);
 // Key of an entry of a list box (0 when it carries none).
 int listKey(const QListWidget* list, int row);
 // The selected entry of a single-selection list, or -1 (a current entry the user deselected

@@ -171,12 +171,8 @@ void CycleProcessesPage::insert(bool after)
         return;
     }
     // The list follows the table only once the table holds the change.
-    {
-        const QSignalBlocker block(list);
-        auto* item = new QListWidgetItem(ui.lbAvailableProcesses->item(available)->text());
-        item->setData(Qt::UserRole, position.key);
-        list->insertItem(p, item);
-    }
+    ListFill::insertEntry(list, p,
+                          {position.key, ui.lbAvailableProcesses->item(available)->text()});
     ListFill::select(list, p);
     referTo(p);
     m_state.bCycleProcessChanged = false;
@@ -212,10 +208,7 @@ void CycleProcessesPage::remove()
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
-    {
-        const QSignalBlocker block(list);
-        delete list->takeItem(r);
-    }
+    ListFill::removeEntry(list, r);
     ListFill::select(list, r > 0 ? r - 1 : -1);
     // The removed position took its binding with it; the one now selected is not opened.
     forgetPosition();

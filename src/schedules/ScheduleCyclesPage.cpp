@@ -105,12 +105,7 @@ void ScheduleCyclesPage::insert(bool after)
         m_updateStatus();
         t.commit();
         // The list follows only what was stored.
-        auto* entry = new QListWidgetItem(cycle->text());
-        entry->setData(Qt::UserRole, key);
-        {
-            const QSignalBlocker block(ui.lbSelectedCycles);
-            ui.lbSelectedCycles->insertItem(position, entry);
-        }
+        ListFill::insertEntry(ui.lbSelectedCycles, position, {key, cycle->text()});
         ListFill::select(ui.lbSelectedCycles, position);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
@@ -136,10 +131,7 @@ void ScheduleCyclesPage::remove()
                                       ListFill::listKey(ui.lbSelectedCycles, row));
         m_updateStatus();
         t.commit();
-        {
-            const QSignalBlocker block(ui.lbSelectedCycles);
-            delete ui.lbSelectedCycles->takeItem(row);
-        }
+        ListFill::removeEntry(ui.lbSelectedCycles, row);
         // The position before the removed one, or none when the first was removed.
         ListFill::select(ui.lbSelectedCycles, row - 1);
     } catch (const DbError& e) {
