@@ -5,6 +5,7 @@
 #include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/RecordSets.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
@@ -508,35 +509,30 @@ void CycleEditor::saveCycleAs()
         return;
     }
     Db& db = m_globals.repo();
-    const QString saveError = QStringLiteral("Error while saving Cycle As: ");
-    try {
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Cycle As: "),
+                                           QStringLiteral("Error while copying Cycle Processes"),
+                                           QString(), true};
+    const auto refused = [&] {
         // Any cycle of the version counts, the shown one included.
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
             Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
-            return;
+            return true;
         }
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
-    if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::warning(QStringLiteral("Status field is required"));
-        ui.cbCycleStatus->setFocus();
-        return;
-    }
+        if (ui.cbCycleStatus->currentText().isEmpty()) {
+            Prompt::warning(QStringLiteral("Status field is required"));
+            ui.cbCycleStatus->setFocus();
+            return true;
+        }
+        return false;
+    };
     // The copy's key is not kept: the editor keeps the source's key until the editor is
     // cleared, so a failed copy leaves it showing the source.
-    try {
+    const auto copy = [&] {
         CycleStore::saveAs(db, sourceKey, fieldsShown(false), m_keywords->selectedKeywordKeys(),
                            m_globals.CurrentVersionKey, m_globals.CurrentUserKey, Values::now());
-    } catch (const SaveAsError& e) {
-        const bool copyingProcesses =
-            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::error(
-            (copyingProcesses ? QStringLiteral("Error while copying Cycle Processes") : saveError) +
-            e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    }
     m_main.refresh(ReferenceList::Cycles);
     m_state.bCycleChanged = false;
     newCycle();

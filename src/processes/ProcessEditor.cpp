@@ -6,6 +6,7 @@
 #include "common/Prompt.h"
 #include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
 #include "data/Globals.h"
@@ -534,26 +535,22 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     const ProcessStore::Header h = header(); // an empty description stays empty here
     Globals& g = m_main.globals();
     Db& db = g.repo();
-    const QString saveError = QStringLiteral("Error while saving process As: ");
-    try {
-        if (ProcessStore::nameUsed(db, h.name)) {
-            Prompt::warning(alreadyExists(h.name));
-            ui.txtProcessName->setFocus();
-            return;
-        }
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving process As: "),
+                                           QStringLiteral("Error while copying steps: "),
+                                           QStringLiteral("Error while copying Keywords: ")};
+    const auto refused = [&] {
+        if (!ProcessStore::nameUsed(db, h.name))
+            return false;
+        Prompt::warning(alreadyExists(h.name));
+        ui.txtProcessName->setFocus();
+        return true;
+    };
+    const auto copy = [&] {
         WaitCursor wait;
         ProcessStore::saveAs(db, source, h, g.CurrentVersionKey, g.CurrentUserKey, Values::now());
-    } catch (const SaveAsError& e) {
-        const QString prefix =
-            e.step() == SaveAsStep::Contents   ? QStringLiteral("Error while copying steps: ")
-            : e.step() == SaveAsStep::Keywords ? QStringLiteral("Error while copying Keywords: ")
-                                               : saveError;
-        Prompt::error(prefix + e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);

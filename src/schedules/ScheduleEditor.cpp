@@ -4,6 +4,7 @@
 #include "common/ListLookup.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "data/Globals.h"
 #include "data/Values.h"
@@ -323,30 +324,26 @@ void ScheduleEditor::SaveScheduleAs()
     const ScheduleStore::Schedule schedule = fields();
     const int sourceKey = m_state.iCurrentScheduleKey;
     Db& repo = m_globals.repo();
-    const QString saveError = QStringLiteral("Error while saving Schedule As: ");
-    try {
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Schedule As: "),
+                                           QStringLiteral("Error while copying Schedule Cycles"),
+                                           QString(), true};
+    const auto refused = [&] {
         // Any schedule of the environment, the one shown included.
-        if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
-            Prompt::warning(schedule.name +
-                            QStringLiteral(" already exists - please choose another name"));
-            return;
-        }
-        // The editor keeps the source's key throughout: whatever fails, it goes on with the
-        // schedule it showed, and on success New clears it anyway.
+        if (!ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey))
+            return false;
+        Prompt::warning(schedule.name +
+                        QStringLiteral(" already exists - please choose another name"));
+        return true;
+    };
+    // The editor keeps the source's key throughout: whatever fails, it goes on with the
+    // schedule it showed, and on success New clears it anyway.
+    const auto copy = [&] {
         ScheduleStore::saveAs(repo, sourceKey, schedule, m_keywords->selectedKeywordKeys(),
                               m_globals.CurrentEnvironmentKey, m_globals.CurrentUserKey,
                               Values::now());
-    } catch (const SaveAsError& e) {
-        const bool copyingCycles =
-            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::error(
-            (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles") : saveError) +
-            e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
     m_main.refresh(ReferenceList::Schedules);
     m_state.bScheduleChanged = false;
     NewSchedule();
