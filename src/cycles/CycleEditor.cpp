@@ -144,18 +144,21 @@ void CycleEditor::connectHandlers()
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
-    connect(ui.cbCycleDependency, &QComboBox::activated, this, &CycleEditor::dependencyChanged);
+    connect(ui.cbCycleDependency, &QComboBox::activated, this,
+            &CycleEditor::cbCycleDependency_Click);
     // A real change only: choosing the layout shown again must not rebuild its recordsets and
     // lose the one chosen (the program's own selections are made with signals blocked).
     connect(ui.cbCycleFileLayout, &QComboBox::currentIndexChanged, this,
-            &CycleEditor::layoutChanged);
+            &CycleEditor::cbCycleFileLayout_Click);
 
     ListFill::watchUserChoice(ui.lbCycleList);
-    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
-    connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);
+    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::lbCycleList_Click);
+    connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this,
+            &CycleEditor::cmdNewCycleHeader_Click);
     connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
-    connect(ui.cmdDeleteCycleHeader, &QPushButton::clicked, this, &CycleEditor::deleteCycle);
-    connect(ui.cmdSaveCycleAs, &QPushButton::clicked, this, &CycleEditor::saveCycleAs);
+    connect(ui.cmdDeleteCycleHeader, &QPushButton::clicked, this,
+            &CycleEditor::cmdDeleteCycleHeader_Click);
+    connect(ui.cmdSaveCycleAs, &QPushButton::clicked, this, &CycleEditor::cmdSaveCycleAs_Click);
     connect(ui.cmdAddCycleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentCycleKey); });
     connect(ui.cmdRemoveCycleKeyword, &QPushButton::clicked, this,
@@ -174,7 +177,7 @@ void CycleEditor::markChanged(bool nameEdited)
 
 // ---- Open ----
 
-void CycleEditor::openCycle(int row)
+void CycleEditor::lbCycleList_Click(int row)
 {
     QListWidget* list = ui.lbCycleList;
     if (m_state.bRefreshing || row < 0)
@@ -248,7 +251,7 @@ void CycleEditor::showBinding(const CycleStore::Binding& b)
 
 // ---- New ----
 
-void CycleEditor::newCycle()
+void CycleEditor::cmdNewCycleHeader_Click()
 {
     // The shown cycle's pending position binding is offered too: the sequence goes away.
     if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
@@ -410,7 +413,7 @@ void CycleEditor::SaveCycleProcess()
 
 // ---- Delete ----
 
-void CycleEditor::deleteCycle()
+void CycleEditor::cmdDeleteCycleHeader_Click()
 {
     QListWidget* list = ui.lbCycleList;
     const int row = ListFill::selectedRow(list);
@@ -437,7 +440,7 @@ void CycleEditor::deleteCycle()
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;
     m_main.refresh(ReferenceList::Cycles);
-    newCycle();
+    cmdNewCycleHeader_Click();
 }
 
 void CycleEditor::availableProcessesRefilled()
@@ -462,7 +465,7 @@ void CycleEditor::UpdateCycleStatus()
 
 // ---- dependency and layout ----
 
-void CycleEditor::dependencyChanged(int index)
+void CycleEditor::cbCycleDependency_Click(int index)
 {
     if (m_state.bRefreshing)
         return;
@@ -474,7 +477,7 @@ void CycleEditor::dependencyChanged(int index)
     }
 }
 
-void CycleEditor::layoutChanged(int index)
+void CycleEditor::cbCycleFileLayout_Click(int index)
 {
     if (m_state.bRefreshing)
         return;
@@ -494,7 +497,7 @@ void CycleEditor::layoutChanged(int index)
 
 // ---- Save As ----
 
-void CycleEditor::saveCycleAs()
+void CycleEditor::cmdSaveCycleAs_Click()
 {
     // A binding pending on the Data frame is saved or dropped first: the copy takes the stored
     // sequence, and the editor is cleared after it.
@@ -535,7 +538,7 @@ void CycleEditor::saveCycleAs()
         return;
     m_main.refresh(ReferenceList::Cycles);
     m_state.bCycleChanged = false;
-    newCycle();
+    cmdNewCycleHeader_Click();
     m_state.bSaveSucceeded = true;
 }
 

@@ -72,12 +72,12 @@ private:
     void connectHandlers();
     void markChanged(bool nameEdited);
 
-    void openCycle(int row);
-    void newCycle();
-    void deleteCycle();
-    void saveCycleAs();
-    void dependencyChanged(int index);
-    void layoutChanged(int index);
+    void lbCycleList_Click(int row);
+    void cmdNewCycleHeader_Click();
+    void cmdDeleteCycleHeader_Click();
+    void cmdSaveCycleAs_Click();
+    void cbCycleDependency_Click(int index);
+    void cbCycleFileLayout_Click(int index);
 
     void showFields(const CycleStore::Cycle& c);
     void showBinding(const CycleStore::Binding& b);

@@ -36,11 +36,13 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
 
     ListFill::watchUserChoice(ui.lbScheduleList);
     connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
-            &ScheduleEditor::OpenSchedule);
-    connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
+            &ScheduleEditor::lbScheduleList_Click);
+    connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::cmdNewSchedule_Click);
     connect(ui.cmdSaveSchedule, &QPushButton::clicked, this, &ScheduleEditor::SaveSchedule);
-    connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this, &ScheduleEditor::DeleteSchedule);
-    connect(ui.cmdSaveScheduleAs, &QPushButton::clicked, this, &ScheduleEditor::SaveScheduleAs);
+    connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this,
+            &ScheduleEditor::cmdDeleteSchedule_Click);
+    connect(ui.cmdSaveScheduleAs, &QPushButton::clicked, this,
+            &ScheduleEditor::cmdSaveScheduleAs_Click);
     connect(ui.cmdAddScheduleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentScheduleKey); });
     connect(ui.cmdRemoveScheduleKeyword, &QPushButton::clicked, this,
@@ -108,7 +110,7 @@ ScheduleStore::Schedule ScheduleEditor::fields() const
 
 // ---- open and new ----
 
-void ScheduleEditor::OpenSchedule(int row)
+void ScheduleEditor::lbScheduleList_Click(int row)
 {
     // The clicked row: a mouse press makes the entry current before it selects it.
     if (m_state.bRefreshing || row < 0)
@@ -180,7 +182,7 @@ void ScheduleEditor::reloadSchedule()
     ui.cmdSaveSchedule->setEnabled(false);
 }
 
-void ScheduleEditor::NewSchedule()
+void ScheduleEditor::cmdNewSchedule_Click()
 {
     if (m_main.saveOrCancel(PendingEdit::Schedule))
         return;
@@ -290,7 +292,7 @@ void ScheduleEditor::SaveSchedule()
 
 // ---- delete ----
 
-void ScheduleEditor::DeleteSchedule()
+void ScheduleEditor::cmdDeleteSchedule_Click()
 {
     const int row = selectedRow(ui.lbScheduleList);
     if (row < 0)
@@ -311,12 +313,12 @@ void ScheduleEditor::DeleteSchedule()
     // Edits of the schedule just deleted have nothing left to be saved into.
     if (key == m_state.iCurrentScheduleKey)
         m_state.bScheduleChanged = false;
-    NewSchedule();
+    cmdNewSchedule_Click();
 }
 
 // ---- copy ----
 
-void ScheduleEditor::SaveScheduleAs()
+void ScheduleEditor::cmdSaveScheduleAs_Click()
 {
     m_state.bSaveSucceeded = false;
     if (!nameAndStatusGiven())
@@ -346,7 +348,7 @@ void ScheduleEditor::SaveScheduleAs()
         return;
     m_main.refresh(ReferenceList::Schedules);
     m_state.bScheduleChanged = false;
-    NewSchedule();
+    cmdNewSchedule_Click();
     m_state.bSaveSucceeded = true;
 }
 

@@ -28,19 +28,19 @@ public:
     ~ScheduleEditor() override;
 
     // Click on lbScheduleList: loads the selected schedule.
-    void OpenSchedule(int row);
+    void lbScheduleList_Click(int row);
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
-    void NewSchedule();
+    void cmdNewSchedule_Click();
     // cmdSaveSchedule.
     void SaveSchedule();
     // The save the host's question runs when the user answers Yes: the list keeps its
     // selection by key, as a save that renames a record re-sorts it.
     void saveAnsweringYes();
     // cmdDeleteSchedule: the schedule selected in lbScheduleList, with its keywords and cycles.
-    void DeleteSchedule();
+    void cmdDeleteSchedule_Click();
     // cmdSaveScheduleAs: a new schedule from the fields shown, with the shown keywords and a
     // copy of the stored sequence of the schedule shown.
-    void SaveScheduleAs();
+    void cmdSaveScheduleAs_Click();
     // Inside a sequence edit's transaction: status "Development", stored and shown. Its
     // failure is reported here and undoes nothing of the edit.
     void UpdateScheduleStatus();
