@@ -109,24 +109,6 @@ public:
         QVERIFY2(row >= 0, qPrintable("not listed: " + cycleName));
         pickEntry(ui().lbCycleList, row, how);
     }
-    void click(QPushButton* button)
-    {
-        QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + " is disabled"));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void choose(QComboBox* c, const QString& text)
-    {
-        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-    void pick(QListWidget* list, const QString& text)
-    {
-        const int row = ListIndexByText(list, text);
-        QVERIFY2(row >= 0, qPrintable(list->objectName() + " has no entry " + text));
-        list->setCurrentRow(row);
-    }
     void typeName(const QString& text)
     {
         ui().txtCycleName->clear();
@@ -175,21 +157,6 @@ public:
         }
         QCOMPARE(entries(ui().lbSelectedProcesses), names);
         QCOMPARE(listKeys(), storedKeys(cycleKey));
-    }
-
-    static QStringList entries(const QList<QListWidgetItem*>& items)
-    {
-        QStringList out;
-        for (const QListWidgetItem* i : items)
-            out << i->text();
-        return out;
-    }
-    static QStringList entries(const QListWidget* l)
-    {
-        QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
-        return out;
     }
 
     // Every row of the tables the cycle editor writes, in key order.

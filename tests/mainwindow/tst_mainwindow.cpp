@@ -14,20 +14,6 @@
 #include <QPushButton>
 
 namespace {
-QStringList entries(const QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i)
-        out << l->item(i)->text();
-    return out;
-}
 void appendSettings(const QString& path, const QByteArray& text)
 {
     QFile f(path);

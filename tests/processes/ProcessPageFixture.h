@@ -37,11 +37,6 @@ public:
         QVERIFY2(row >= 0, qPrintable("not listed: " + name));
         ui().lbProcessList->setCurrentRow(row);
     }
-    void click(QPushButton* b)
-    {
-        QVERIFY2(b->isEnabled(), qPrintable(b->objectName() + " is disabled"));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
     // A click on the box or circle of a check box or option button.
     void tick(QAbstractButton* b)
     {
@@ -49,13 +44,6 @@ public:
     }
     // Where the focus went (the offscreen window is never active, so ask the window).
     QWidget* focus() { return w->focusWidget(); }
-    void choose(QComboBox* c, const QString& text)
-    {
-        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
     void typeName(const QString& text)
     {
         ui().txtProcessName->clear();
@@ -68,22 +56,6 @@ private:
     std::optional<ProcessEditorForm> m_ui;
     MainWindowHarness m_harness;
 };
-
-inline QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i)
-        out << l->item(i)->text();
-    return out;
-}
-
-inline QStringList entries(const QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
 
 // A stored process of the version with every reference set to none.
 inline int addProcess(TestRepo& repo, int versionKey, int statusKey, const QString& name,

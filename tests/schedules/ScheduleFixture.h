@@ -121,13 +121,6 @@ public:
         QTest::keyClicks(box, text);
     }
 
-    static QStringList texts(const QListWidget* list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
     // The stored sequence of a schedule: cycle names in number order.
     QStringList stored(int scheduleKey)
     {

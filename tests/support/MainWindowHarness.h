@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "TestRepo.h"
+#include "UserActions.h"
 
 #include <QListWidget>
 #include <QTabWidget>
