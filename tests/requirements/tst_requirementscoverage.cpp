@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "RequirementsFixture.h"
+#include "WindowFixture.h"
 #include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
@@ -98,11 +99,9 @@ Seeded seed(TestRepo& repo, const TestRepo::Basics& b)
 
 void tst_requirementscoverage::countsAreShownAndReadOnly()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), QString("Processes"));
     QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
@@ -127,11 +126,9 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
 
 void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const Seeded s = seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const Seeded s = seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
 
     clickHeader(g, 2);
@@ -150,25 +147,23 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     g->selectRow(1);
     QTest::keyClick(g, Qt::Key_Delete);
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
-    QCOMPARE(repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
+    QCOMPARE(f.repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
     QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
                       Qt::LeftButton);
     QVERIFY(Prompt::asked().isEmpty());
-    QCOMPARE(stored(repo, b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
     // The reload after Save keeps the order the user chose.
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
 }
 
 void tst_requirementscoverage::countsFollowWhenThePageIsShownAgain()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const Seeded s = seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const Seeded s = seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     MainWindowForm(w).SSMainTab->setCurrentIndex(1);
-    addNaming(repo, b, "P4", s.beta);
+    addNaming(f.repo, f.b, "P4", s.beta);
     MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|1", "Gamma|third|1", "*"}));
 }
