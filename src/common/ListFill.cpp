@@ -85,6 +85,13 @@ int rowOfKey(const QListWidget* list, int key)
     return -1;
 }
 
+void statuses(QComboBox* combo, const NamedKeys& entries)
+{
+    ListFill::combo(combo, entries);
+    select(combo,
+           combo->findText(QStringLiteral("Planning"), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 void insertEntry(QListWidget* list, int row, const NamedKey& entry)
 {
     const QSignalBlocker block(list);

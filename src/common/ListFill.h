@@ -12,6 +12,8 @@ class QListWidget;
 // (the toolkit would select its first entry by itself).
 namespace ListFill {
 void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst = QString());
+// The statuses a record may take, "Planning" preselected as for a new record.
+void statuses(QComboBox* combo, const NamedKeys& entries);
 // Entries appended at the end, keeping what the combo box holds.
 void appendToCombo(QComboBox* combo, const NamedKeys& entries);
 void list(QListWidget* list, const NamedKeys& entries);

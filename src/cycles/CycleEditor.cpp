@@ -79,9 +79,7 @@ void CycleEditor::restoreState()
 
 void CycleEditor::showStatuses(const NamedKeys& rows)
 {
-    ListFill::combo(ui.cbCycleStatus, rows);
-    ListFill::select(ui.cbCycleStatus,
-                     ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Planning")));
+    ListFill::statuses(ui.cbCycleStatus, rows);
 }
 
 void CycleEditor::showProcesses(const NamedKeys& rows)

@@ -85,9 +85,7 @@ void ProcessEditor::showStates(const NamedKeys& rows)
 
 void ProcessEditor::showStatuses(const NamedKeys& rows)
 {
-    ListFill::combo(ui.cbProcessStatus, rows);
-    ListFill::select(ui.cbProcessStatus,
-                     ComboIndexByText(ui.cbProcessStatus, QStringLiteral("Planning")));
+    ListFill::statuses(ui.cbProcessStatus, rows);
 }
 
 void ProcessEditor::showUsers(const NamedKeys& rows)

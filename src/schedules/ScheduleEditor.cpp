@@ -354,9 +354,7 @@ void ScheduleEditor::cmdSaveScheduleAs_Click()
 
 void ScheduleEditor::showStatuses(const NamedKeys& rows)
 {
-    ListFill::combo(ui.cbScheduleStatus, rows);
-    ListFill::select(ui.cbScheduleStatus,
-                     ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
+    ListFill::statuses(ui.cbScheduleStatus, rows);
 }
 
 void ScheduleEditor::showCycles(const NamedKeys& rows)
