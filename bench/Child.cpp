@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -37,6 +38,15 @@ namespace {
 [[noreturn]] void fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// The window's widgets by object name, as a user's script finds them.
+template <typename T> T* widget(QObject* root, const char* name)
+{
+    T* w = root->findChild<T*>(QLatin1String(name));
+    if (!w)
+        fail(QStringLiteral("No widget named ") + QLatin1String(name));
+    return w;
 }
 
 // The time a measured step takes, and the repository round trips it made.
@@ -63,16 +73,6 @@ private:
     qint64 m_statements;
     double m_start;
 };
-
-// Widgets are found by their object names, as a user finds them by their captions: the pages'
-// insides are theirs to arrange.
-template <typename T> T* widget(QObject* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        fail(QStringLiteral("No widget named ") + QLatin1String(name));
-    return w;
-}
 
 // The row of a list whose entry carries `value` in `role` (the key in Qt::UserRole, the text in
 // Qt::DisplayRole), or -1.

@@ -85,6 +85,35 @@ int rowOfKey(const QListWidget* list, int key)
     return -1;
 }
 
+void statuses(QComboBox* combo, const NamedKeys& entries)
+{
+    ListFill::combo(combo, entries);
+    select(combo,
+           combo->findText(QStringLiteral("Planning"), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void insertEntry(QListWidget* list, int row, const NamedKey& entry)
+{
+    const QSignalBlocker block(list);
+    auto* item = new QListWidgetItem(entry.name);
+    item->setData(Qt::UserRole, entry.key);
+    list->insertItem(row, item);
+}
+
+void removeEntry(QListWidget* list, int row)
+{
+    const QSignalBlocker block(list);
+    delete list->takeItem(row);
+}
+
+void keepSelection(QListWidget* list, const std::function<void()>& work)
+{
+    const int index = list->currentRow();
+    const int key = index >= 0 ? listKey(list, index) : 0;
+    work();
+    select(list, index >= 0 ? rowOfKey(list, key) : -1);
+}
+
 void select(QListWidget* list, int row)
 {
     const QSignalBlocker block(list);

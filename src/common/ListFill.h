@@ -2,6 +2,8 @@
 
 #include "data/NamedKey.h"
 
+#include <functional>
+
 class QComboBox;
 class QListWidget;
 
@@ -10,9 +12,15 @@ class QListWidget;
 // (the toolkit would select its first entry by itself).
 namespace ListFill {
 void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst = QString());
+// The statuses a record may take, "Planning" preselected as for a new record.
+void statuses(QComboBox* combo, const NamedKeys& entries);
 // Entries appended at the end, keeping what the combo box holds.
 void appendToCombo(QComboBox* combo, const NamedKeys& entries);
 void list(QListWidget* list, const NamedKeys& entries);
+// One entry added at `row` (the end: the list's count) or removed, by the program: no handler
+// runs and the selection is left to the caller.
+void insertEntry(QListWidget* list, int row, const NamedKey& entry);
+void removeEntry(QListWidget* list, int row);
 // Key of an entry of a list box (0 when it carries none).
 int listKey(const QListWidget* list, int row);
 // The selected entry of a single-selection list, or -1 (a current entry the user deselected
@@ -20,6 +28,10 @@ int listKey(const QListWidget* list, int row);
 int selectedRow(const QListWidget* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QListWidget* list, int key);
+
+// Runs `work` (which may refill `list`) and selects again the entry that was selected, found by
+// its key: a refill re-sorts the list, and the same position may hold another record then.
+void keepSelection(QListWidget* list, const std::function<void()>& work);
 
 // Selections made by the program itself: no handler runs (handlers hang on user signals).
 void select(QListWidget* list, int row);

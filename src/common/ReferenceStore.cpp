@@ -181,11 +181,11 @@ int appOfVersion(Db& db, int versionKey)
     return requireInt(q.value(0));
 }
 
-QStringList recordSets(Db& testData, int recordKey, bool byName)
+QStringList recordSets(Db& testData, int recordKey, RecordSetOrder order)
 {
     QString sql = QStringLiteral(
         "SELECT sFileInstanceName FROM tFileInstance WHERE iFileInstanceRecordKey = ?");
-    if (byName)
+    if (order == RecordSetOrder::ByName)
         sql += QStringLiteral(" ORDER BY sFileInstanceName");
     QSqlQuery q = testData.exec(sql, {recordKey});
     QStringList out;

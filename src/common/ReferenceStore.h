@@ -8,6 +8,9 @@ class Db;
 // the list shows them; a NULL name is an error (DbError), as the lists require a name.
 namespace ReferenceStore {
 
+// The status a cycle or schedule takes on every edit of its sequence: "Development".
+constexpr int kDevelopmentStatusKey = 6;
+
 NamedKeys roles(Db& db);
 // The version's requirements with their descriptions, for the command line's list.
 struct Requirement {
@@ -46,7 +49,10 @@ QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,
 // The application of a version; a missing version or application is an error.
 int appOfVersion(Db& db, int versionKey);
 
-// Record-set names of a layout, from the test-data file; ordered by name when asked.
-QStringList recordSets(Db& testData, int recordKey, bool byName);
+// The order record sets are listed in: as the test-data file holds them, or by name.
+enum class RecordSetOrder { Stored, ByName };
+
+// Record-set names of a layout, from the test-data file.
+QStringList recordSets(Db& testData, int recordKey, RecordSetOrder order);
 
 } // namespace ReferenceStore

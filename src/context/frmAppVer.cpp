@@ -7,6 +7,7 @@
 #include "common/ReferenceStore.h"
 #include "data/Globals.h"
 #include "settings/ModRegistry.h"
+#include "ui_frmAppVer.h"
 
 namespace {
 const QString kSuiteKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon");
@@ -20,6 +21,8 @@ QString entryText(const ReferenceStore::EnvironmentVersion& v)
 
 frmAppVer::frmAppVer(Globals& globals, MainState& state, QWidget* parent)
     : QDialog(parent)
+    , m_form(std::make_unique<Ui::frmAppVer>())
+    , ui(*m_form)
     , m_globals(globals)
     , m_state(state)
 {
@@ -29,6 +32,8 @@ frmAppVer::frmAppVer(Globals& globals, MainState& state, QWidget* parent)
     connect(ui.cmdAppVerCancel, &QPushButton::clicked, this, &frmAppVer::reject);
     load();
 }
+
+frmAppVer::~frmAppVer() = default;
 
 void frmAppVer::load()
 {

@@ -2,16 +2,19 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
-#include "schedules/ScheduleEditor.h"
+#include "ui_CycleEditor.h"
 
 #include <QItemSelectionModel>
 #include <optional>
@@ -20,8 +23,10 @@ namespace {
 constexpr int kDescriptionLimit = 255;
 } // namespace
 
-CycleEditor::CycleEditor(frmMainForm& main, QWidget* parent)
+CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::CycleEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())
@@ -52,6 +57,84 @@ CycleEditor::~CycleEditor()
     ui.lbCycleList->selectionModel()->disconnect(this);
 }
 
+// ---- reference lists ----
+
+void CycleEditor::showStates(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbCycleState, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::holdState()
+{
+    QComboBox* c = ui.cbCycleState;
+    m_heldState = c->currentIndex() < 0 ? std::nullopt : std::optional(c->currentData().toInt());
+}
+
+void CycleEditor::restoreState()
+{
+    if (m_heldState)
+        ListFill::select(ui.cbCycleState, ComboIndexByItemData(ui.cbCycleState, *m_heldState));
+    m_heldState.reset();
+}
+
+void CycleEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::statuses(ui.cbCycleStatus, rows);
+}
+
+void CycleEditor::showProcesses(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbAvailableProcesses, rows);
+}
+
+void CycleEditor::showCycles(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbCycleList, rows);
+    ListFill::combo(ui.cbCycleDependency, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::showLayouts(const NamedKeys& rows)
+{
+    for (QComboBox* c : {ui.cbCycleFileInstance, ui.cbCycleProcessFileInstance})
+        ListFill::combo(c, {}, QStringLiteral("None"));
+    for (QComboBox* c : {ui.cbCycleFileLayout, ui.cbCycleProcessFileLayout})
+        ListFill::combo(c, rows, QStringLiteral("None"));
+}
+
+void CycleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
+{
+    ListFill::combo(ui.cbCycleApp, rows);
+    if (versionKey)
+        ListFill::select(ui.cbCycleApp, ComboIndexByItemData(ui.cbCycleApp, *versionKey));
+}
+
+void CycleEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbCycleAvailableKeywords, rows);
+}
+
+void CycleEditor::showVersion(const QString& versionText)
+{
+    ui.grpCycles->setTitle(QStringLiteral("Cycles for ") + versionText);
+}
+
+void CycleEditor::showFirstPage(bool focusName)
+{
+    ui.SSCycleTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtCycleName->setFocus();
+}
+
+void CycleEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSCycleTab->setTabEnabled(1, available);
+}
+
+QString CycleEditor::nameShown() const
+{
+    return ui.txtCycleName->text();
+}
+
 void CycleEditor::connectHandlers()
 {
     connect(ui.txtCycleName, &QLineEdit::textEdited, this, [this] { markChanged(true); });
@@ -59,18 +142,21 @@ void CycleEditor::connectHandlers()
     for (QComboBox* c : {ui.cbCycleState, ui.cbCycleStatus, ui.cbCycleFileInstance})
         connect(c, &QComboBox::activated, this, [this] { markChanged(false); });
     connect(ui.ckCycleManual, &QCheckBox::clicked, this, [this] { markChanged(false); });
-    connect(ui.cbCycleDependency, &QComboBox::activated, this, &CycleEditor::dependencyChanged);
+    connect(ui.cbCycleDependency, &QComboBox::activated, this,
+            &CycleEditor::cbCycleDependency_Click);
     // A real change only: choosing the layout shown again must not rebuild its recordsets and
     // lose the one chosen (the program's own selections are made with signals blocked).
     connect(ui.cbCycleFileLayout, &QComboBox::currentIndexChanged, this,
-            &CycleEditor::layoutChanged);
+            &CycleEditor::cbCycleFileLayout_Click);
 
     ListFill::watchUserChoice(ui.lbCycleList);
-    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::openCycle);
-    connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this, &CycleEditor::newCycle);
+    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::lbCycleList_Click);
+    connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this,
+            &CycleEditor::cmdNewCycleHeader_Click);
     connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
-    connect(ui.cmdDeleteCycleHeader, &QPushButton::clicked, this, &CycleEditor::deleteCycle);
-    connect(ui.cmdSaveCycleAs, &QPushButton::clicked, this, &CycleEditor::saveCycleAs);
+    connect(ui.cmdDeleteCycleHeader, &QPushButton::clicked, this,
+            &CycleEditor::cmdDeleteCycleHeader_Click);
+    connect(ui.cmdSaveCycleAs, &QPushButton::clicked, this, &CycleEditor::cmdSaveCycleAs_Click);
     connect(ui.cmdAddCycleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentCycleKey); });
     connect(ui.cmdRemoveCycleKeyword, &QPushButton::clicked, this,
@@ -89,7 +175,7 @@ void CycleEditor::markChanged(bool nameEdited)
 
 // ---- Open ----
 
-void CycleEditor::openCycle(int row)
+void CycleEditor::lbCycleList_Click(int row)
 {
     QListWidget* list = ui.lbCycleList;
     if (m_state.bRefreshing || row < 0)
@@ -105,7 +191,7 @@ void CycleEditor::openCycle(int row)
         return keepShown();
     // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
     // written into the cycle opened next.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
         return keepShown();
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
@@ -157,30 +243,16 @@ void CycleEditor::showFields(const CycleStore::Cycle& c)
 
 void CycleEditor::showBinding(const CycleStore::Binding& b)
 {
-    QComboBox* layout = ui.cbCycleFileLayout;
-    QComboBox* recordSet = ui.cbCycleFileInstance;
-    if (b.recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(recordSet, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, b.recordKey);
-    ListFill::select(layout, index);
-    if (index < 0) {
-        ListFill::combo(recordSet, {}, QStringLiteral("None"));
-        return;
-    }
-    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
-                                  true);
-    ListFill::select(recordSet, ComboIndexByText(recordSet, b.recordSet));
+    RecordSets::showBinding(ui.cbCycleFileLayout, ui.cbCycleFileInstance, m_globals.testData(),
+                            b.recordKey, b.recordSet, ReferenceStore::RecordSetOrder::ByName);
 }
 
 // ---- New ----
 
-void CycleEditor::newCycle()
+void CycleEditor::cmdNewCycleHeader_Click()
 {
     // The shown cycle's pending position binding is offered too: the sequence goes away.
-    if (m_main.CycleExitCancel() || m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     RefreshingGuard guard(m_state);
     ui.txtCycleName->clear();
@@ -195,7 +267,7 @@ void CycleEditor::newCycle()
     // into the new cycle.
     ui.ckCycleManual->setChecked(false);
     m_keywords->clearSelected();
-    m_main.RefreshCycleKeywords();
+    m_main.refresh(ReferenceList::CycleKeywords);
     m_processes->clear();
     ui.txtCycleName->setFocus();
     ListFill::select(ui.lbCycleList, -1);
@@ -292,7 +364,7 @@ void CycleEditor::SaveCycleHeader()
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
     m_keywords->clearSelected();
-    refreshCycles();
+    m_main.refresh(ReferenceList::Cycles);
     // The refill leaves the dependency unselected; a second Save must not store "None".
     ListFill::select(ui.cbCycleDependency,
                      ComboIndexByItemData(ui.cbCycleDependency, fields.dependencyKey));
@@ -339,7 +411,7 @@ void CycleEditor::SaveCycleProcess()
 
 // ---- Delete ----
 
-void CycleEditor::deleteCycle()
+void CycleEditor::cmdDeleteCycleHeader_Click()
 {
     QListWidget* list = ui.lbCycleList;
     const int row = ListFill::selectedRow(list);
@@ -365,14 +437,8 @@ void CycleEditor::deleteCycle()
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;
-    refreshCycles();
-    newCycle();
-}
-
-void CycleEditor::refreshCycles()
-{
-    m_main.RefreshCycles();
-    m_main.scheduleEditor().availableCyclesRefilled();
+    m_main.refresh(ReferenceList::Cycles);
+    cmdNewCycleHeader_Click();
 }
 
 void CycleEditor::availableProcessesRefilled()
@@ -397,7 +463,7 @@ void CycleEditor::UpdateCycleStatus()
 
 // ---- dependency and layout ----
 
-void CycleEditor::dependencyChanged(int index)
+void CycleEditor::cbCycleDependency_Click(int index)
 {
     if (m_state.bRefreshing)
         return;
@@ -409,7 +475,7 @@ void CycleEditor::dependencyChanged(int index)
     }
 }
 
-void CycleEditor::layoutChanged(int index)
+void CycleEditor::cbCycleFileLayout_Click(int index)
 {
     if (m_state.bRefreshing)
         return;
@@ -417,8 +483,9 @@ void CycleEditor::layoutChanged(int index)
         if (index == 0)
             ListFill::select(ui.cbCycleFileInstance, 0);
         else
-            BindingCombos::fillRecordSets(ui.cbCycleFileInstance, m_globals.testData(),
-                                          ui.cbCycleFileLayout->itemData(index).toInt(), false);
+            RecordSets::fill(ui.cbCycleFileInstance, m_globals.testData(),
+                             ui.cbCycleFileLayout->itemData(index).toInt(),
+                             ReferenceStore::RecordSetOrder::Stored);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing Cycle file layout: ") + e.message());
         return;
@@ -428,11 +495,11 @@ void CycleEditor::layoutChanged(int index)
 
 // ---- Save As ----
 
-void CycleEditor::saveCycleAs()
+void CycleEditor::cmdSaveCycleAs_Click()
 {
     // A binding pending on the Data frame is saved or dropped first: the copy takes the stored
     // sequence, and the editor is cleared after it.
-    if (m_main.CycleProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     m_state.bSaveSucceeded = false;
     const int sourceKey = m_state.iCurrentCycleKey;
@@ -443,37 +510,42 @@ void CycleEditor::saveCycleAs()
         return;
     }
     Db& db = m_globals.repo();
-    const QString saveError = QStringLiteral("Error while saving Cycle As: ");
-    try {
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Cycle As: "),
+                                           QStringLiteral("Error while copying Cycle Processes"),
+                                           QString(), true};
+    const auto refused = [&] {
         // Any cycle of the version counts, the shown one included.
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
             Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
-            return;
+            return true;
         }
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
-    if (ui.cbCycleStatus->currentText().isEmpty()) {
-        Prompt::warning(QStringLiteral("Status field is required"));
-        ui.cbCycleStatus->setFocus();
-        return;
-    }
+        if (ui.cbCycleStatus->currentText().isEmpty()) {
+            Prompt::warning(QStringLiteral("Status field is required"));
+            ui.cbCycleStatus->setFocus();
+            return true;
+        }
+        return false;
+    };
     // The copy's key is not kept: the editor keeps the source's key until the editor is
     // cleared, so a failed copy leaves it showing the source.
-    try {
+    const auto copy = [&] {
         CycleStore::saveAs(db, sourceKey, fieldsShown(false), m_keywords->selectedKeywordKeys(),
                            m_globals.CurrentVersionKey, m_globals.CurrentUserKey, Values::now());
-    } catch (const SaveAsError& e) {
-        const bool copyingProcesses =
-            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::error(
-            (copyingProcesses ? QStringLiteral("Error while copying Cycle Processes") : saveError) +
-            e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    }
-    refreshCycles();
+    m_main.refresh(ReferenceList::Cycles);
     m_state.bCycleChanged = false;
-    newCycle();
+    cmdNewCycleHeader_Click();
     m_state.bSaveSucceeded = true;
+}
+
+void CycleEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbCycleList, [this] { SaveCycleHeader(); });
+}
+
+void CycleEditor::savePositionAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbSelectedProcesses, [this] { SaveCycleProcess(); });
 }

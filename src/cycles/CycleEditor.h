@@ -1,51 +1,83 @@
 #pragma once
 
 #include "cycles/CycleStore.h"
-#include "ui_CycleEditor.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
-class frmMainForm;
+class EditorHost;
 class CycleProcessesPage;
 class KeywordLists;
 struct Globals;
 struct MainState;
+namespace Ui {
+class CycleEditor;
+}
 
 // The Cycle tab: the cycle header editor with its keywords and Save As on the "Definition"
 // page; the cycle's process sequence on the "Cycle Processes" page (CycleProcessesPage).
 class CycleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit CycleEditor(frmMainForm& main, QWidget* parent = nullptr);
+    explicit CycleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~CycleEditor() override;
 
-    Ui::CycleEditor ui;
-
-    // The saves CycleExitCancel and CycleProcessExitCancel run when the user answers Yes.
+    // The saves of the header and of a position.
     void SaveCycleHeader();
     void SaveCycleProcess();
+    // The save the host's question runs when the user answers Yes: the list keeps its
+    // selection by key, as a save that renames a record re-sorts it.
+    void saveAnsweringYes();
+    void savePositionAnsweringYes();
 
     // Stores status key 6 in the shown cycle and shows "Development"; run by the sequence
     // edits inside their transaction. A failure is reported and leaves that transaction going.
     void UpdateCycleStatus();
 
-    // RefreshProcesses gave lbAvailableProcesses the current version's processes: the source
-    // version shows that version again.
+    // The available processes were refilled with the current version's: the source version
+    // shows that version again.
     void availableProcessesRefilled();
 
+    // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
+    void showStates(const NamedKeys& rows);
+    // Around a refill of the states: the starting state shown stays selected, by its key (the
+    // next Save would otherwise store none).
+    void holdState();
+    void restoreState();
+    // Statuses preselect "Planning".
+    void showStatuses(const NamedKeys& rows);
+    // The processes a position may hold.
+    void showProcesses(const NamedKeys& rows);
+    // The cycle list, and the dependencies a cycle may name.
+    void showCycles(const NamedKeys& rows);
+    // The layouts of the cycle and of a position; their record sets are emptied.
+    void showLayouts(const NamedKeys& rows);
+    // The versions the available processes come from, `versionKey` selected when given.
+    void showApplications(const NamedKeys& rows, std::optional<int> versionKey);
+    void showKeywords(const NamedKeys& rows);
+
+    void showVersion(const QString& versionText);
+    // The first page; with `focusName` the name box takes the focus, as on entering the tab.
+    void showFirstPage(bool focusName);
+    // The page that needs a stored cycle.
+    void setSecondPageAvailable(bool available);
+    // The name as its box shows it, saved or not.
+    QString nameShown() const;
+
 private:
+    std::unique_ptr<Ui::CycleEditor> m_form;
+    Ui::CycleEditor& ui; // the form, by the name the handlers use
+
     void connectHandlers();
     void markChanged(bool nameEdited);
 
-    void openCycle(int row);
-    void newCycle();
-    void deleteCycle();
-    void saveCycleAs();
-    void dependencyChanged(int index);
-    void layoutChanged(int index);
-    // RefreshCycles, keeping the Schedule tab's source version in step with its list.
-    void refreshCycles();
+    void lbCycleList_Click(int row);
+    void cmdNewCycleHeader_Click();
+    void cmdDeleteCycleHeader_Click();
+    void cmdSaveCycleAs_Click();
+    void cbCycleDependency_Click(int index);
+    void cbCycleFileLayout_Click(int index);
 
     void showFields(const CycleStore::Cycle& c);
     void showBinding(const CycleStore::Binding& b);
@@ -54,7 +86,7 @@ private:
     // The fields as Save stores them; Save As keeps an empty description empty.
     CycleStore::Cycle fieldsShown(bool emptyDescriptionAsBlank) const;
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
@@ -62,4 +94,5 @@ private:
     // The cycle as opened or last saved here: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    std::optional<int> m_heldState;
 };

@@ -2,13 +2,15 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "ui_CycleEditor.h"
 
 #include <QSignalBlocker>
@@ -28,7 +30,7 @@ QVector<int> shownKeys(const QListWidget* list)
 
 } // namespace
 
-CycleProcessesPage::CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
+CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
                                        std::function<void()> markDevelopment)
     : m_main(main)
     , m_globals(main.globals())
@@ -155,7 +157,7 @@ void CycleProcessesPage::pickAvailableProcess()
     // the position last opened, which stays the one the Data frame refers to.
     if (m_state.bRefreshing)
         return;
-    if (m_main.CycleProcessExitCancel()) {
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition)) {
         RefreshingGuard guard(m_state);
         ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
     }
@@ -199,10 +201,8 @@ void CycleProcessesPage::insert(bool after)
         ListFill::list(list, *stored);
         row = ListFill::rowOfKey(list, position.key);
     } else {
-        const QSignalBlocker block(list);
-        auto* item = new QListWidgetItem(ui.lbAvailableProcesses->item(available)->text());
-        item->setData(Qt::UserRole, position.key);
-        list->insertItem(p, item);
+        ListFill::insertEntry(list, p,
+                              {position.key, ui.lbAvailableProcesses->item(available)->text()});
     }
     ListFill::select(list, row);
     referTo(row);
@@ -219,22 +219,9 @@ void CycleProcessesPage::insert(bool after)
 
 void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
 {
-    QComboBox* layout = ui.cbCycleProcessFileLayout;
-    QComboBox* recordSet = ui.cbCycleProcessFileInstance;
-    if (binding.recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(recordSet, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, binding.recordKey);
-    ListFill::select(layout, index);
-    if (index <= 0) {
-        ListFill::combo(recordSet, {}, QStringLiteral("None"));
-        return;
-    }
-    BindingCombos::fillRecordSets(recordSet, m_globals.testData(), layout->itemData(index).toInt(),
-                                  false);
-    ListFill::select(recordSet, ComboIndexByText(recordSet, binding.recordSet));
+    RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+                            m_globals.testData(), binding.recordKey, binding.recordSet,
+                            ReferenceStore::RecordSetOrder::Stored);
 }
 
 void CycleProcessesPage::remove()
@@ -266,8 +253,7 @@ void CycleProcessesPage::remove()
         ListFill::list(list, *stored);
         ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
     } else {
-        const QSignalBlocker block(list);
-        delete list->takeItem(r);
+        ListFill::removeEntry(list, r);
         ListFill::select(list, r > 0 ? r - 1 : -1);
     }
     // The removed position took its binding with it; the one now selected is not opened.
@@ -282,7 +268,7 @@ void CycleProcessesPage::openPosition(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     QListWidget* list = ui.lbSelectedProcesses;
-    if (m_main.CycleProcessExitCancel()) {
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition)) {
         RefreshingGuard guard(m_state);
         ListFill::selectAfterUserInput(list, m_state.iCycleProcessListIndex);
         return;
@@ -293,18 +279,11 @@ void CycleProcessesPage::openPosition(int row)
     try {
         const auto binding =
             CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(list, row));
-        if (binding) {
-            QComboBox* layout = ui.cbCycleProcessFileLayout;
-            QComboBox* recordSet = ui.cbCycleProcessFileInstance;
-            if (binding->recordKey == 0) {
-                ListFill::select(layout, 0);
-            } else {
-                ListFill::select(layout, qMax(0, ComboIndexByItemData(layout, binding->recordKey)));
-                BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
-                                              layout->currentData().toInt(), false);
-            }
-            ListFill::select(recordSet, qMax(0, ComboIndexByText(recordSet, binding->recordSet)));
-        }
+        if (binding)
+            RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+                                    m_globals.testData(), binding->recordKey, binding->recordSet,
+                                    ReferenceStore::RecordSetOrder::Stored,
+                                    RecordSets::Unlisted::ShowNone);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening cycle process: ") + e.message());
         return;
@@ -321,9 +300,9 @@ void CycleProcessesPage::layoutChanged(int index)
         if (index == 0)
             ListFill::select(recordSet, 0);
         else
-            BindingCombos::fillRecordSets(recordSet, m_globals.testData(),
-                                          ui.cbCycleProcessFileLayout->itemData(index).toInt(),
-                                          false);
+            RecordSets::fill(recordSet, m_globals.testData(),
+                             ui.cbCycleProcessFileLayout->itemData(index).toInt(),
+                             ReferenceStore::RecordSetOrder::Stored);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing CycleProcess file layout: ") +
                       e.message());

@@ -6,7 +6,7 @@
 #include <functional>
 
 class FindingsPanel;
-class frmMainForm;
+class EditorHost;
 struct Globals;
 struct MainState;
 namespace Ui {
@@ -24,7 +24,7 @@ class CycleProcessesPage : public QObject {
 public:
     // markDevelopment stores and shows the "Development" status of the cycle (inside the
     // caller's transaction).
-    CycleProcessesPage(frmMainForm& main, Ui::CycleEditor& ui,
+    CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
                        std::function<void()> markDevelopment);
 
     // Opening a cycle: its sequence, the Data frame referring to no position. Throws DbError.
@@ -36,7 +36,7 @@ public:
     // source version says so, as when the window opened.
     void showCurrentVersionAsSource();
 
-    // Save of the Data frame (also run by CycleProcessExitCancel).
+    // Save of the Data frame (also run by the host's save question).
     void SaveCycleProcess();
 
 private:
@@ -55,7 +55,7 @@ private:
     // A finding picked in the panel: its position opens as a click on it would open it.
     void selectFinding(int row);
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
     Ui::CycleEditor& ui;

@@ -1,5 +1,6 @@
 #include "cycles/CycleStore.h"
 
+#include "common/ReferenceStore.h"
 #include "data/Db.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
@@ -133,8 +134,8 @@ NamedKeys sequence(Db& db, int cycleKey)
     QSqlQuery q = db.exec(QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, "
                                          "p.iProcessKey, p.sProcessName FROM tCycleProcess cp "
                                          "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
-                                         "WHERE cp.iCycleKey = ? "
-                                         "ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey"),
+                                         "WHERE cp.iCycleKey = ? ORDER BY %1")
+                              .arg(Sequence::orderBy(kPositions)),
                           {cycleKey});
     NamedKeys out;
     bool first = true;
@@ -203,7 +204,8 @@ void copySequence(Db& db, int fromCycleKey, int toCycleKey)
                            "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
                            "SELECT CAST(? AS INTEGER), iProcessKey, iProcessSequenceNum, "
                            "iCycleProcessRecordKey, sCycleProcessData FROM tCycleProcess "
-                           "WHERE iCycleKey = ? ORDER BY iProcessSequenceNum, iCycleProcessKey"),
+                           "WHERE iCycleKey = ? ORDER BY %1")
+                .arg(Sequence::orderBy(kPositions)),
             {toCycleKey, fromCycleKey});
 }
 
@@ -238,9 +240,8 @@ void deleteCycle(Db& db, int cycleKey)
 
 void markInDevelopment(Db& db, int cycleKey)
 {
-    constexpr int kDevelopmentStatusKey = 6;
     Savepoint sp(db, QStringLiteral("cycle_status"));
-    setStatus(db, cycleKey, kDevelopmentStatusKey);
+    setStatus(db, cycleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/ListFill.h"
 #include "common/Prompt.h"
+#include "ui_frmPrintChoice.h"
 
 namespace {
 // Stored text on a button: an ampersand is no shortcut.
@@ -13,6 +14,8 @@ QString literal(const QString& text)
 
 frmPrintChoice::frmPrintChoice(const ReportChoice::Offer& offer, QWidget* parent)
     : QDialog(parent)
+    , m_form(std::make_unique<Ui::frmPrintChoice>())
+    , ui(*m_form)
     , m_offer(offer)
 {
     ui.setupUi(this);
@@ -44,6 +47,8 @@ frmPrintChoice::frmPrintChoice(const ReportChoice::Offer& offer, QWidget* parent
     connect(ui.cmdPrintOK, &QPushButton::clicked, this, &frmPrintChoice::okClicked);
     connect(ui.cmdPrintCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+frmPrintChoice::~frmPrintChoice() = default;
 
 void frmPrintChoice::scopeChanged()
 {

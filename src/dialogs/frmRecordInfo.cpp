@@ -3,6 +3,7 @@
 #include "common/MainState.h"
 #include "common/Prompt.h"
 #include "data/Globals.h"
+#include "ui_frmRecordInfo.h"
 
 #include <QEvent>
 
@@ -45,6 +46,8 @@ const Texts& texts(InfoStore::Kind kind)
 frmRecordInfo::frmRecordInfo(InfoStore::Kind kind, Globals& globals, const MainState& state,
                              QWidget* parent)
     : QDialog(parent)
+    , m_form(std::make_unique<Ui::frmRecordInfo>())
+    , ui(*m_form)
     , m_kind(kind)
     , m_globals(globals)
     , m_state(state)
@@ -57,6 +60,8 @@ frmRecordInfo::frmRecordInfo(InfoStore::Kind kind, Globals& globals, const MainS
     ui.lblDesc->setObjectName(QLatin1String(t.descLabel));
     connect(ui.cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+frmRecordInfo::~frmRecordInfo() = default;
 
 void frmRecordInfo::setTestDriver(std::function<void(frmRecordInfo&)> driver)
 {

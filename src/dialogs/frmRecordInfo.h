@@ -1,13 +1,16 @@
 #pragma once
 
 #include "dialogs/InfoStore.h"
-#include "ui_frmRecordInfo.h"
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 struct Globals;
 struct MainState;
+namespace Ui {
+class frmRecordInfo;
+}
 
 // frmProcessInfo, frmCycleInfo and frmScheduleInfo: one design, three instances told apart by
 // their kind. Each fills itself from the stored row whenever it becomes the active window, so
@@ -17,8 +20,7 @@ class frmRecordInfo : public QDialog {
 public:
     frmRecordInfo(InfoStore::Kind kind, Globals& globals, const MainState& state,
                   QWidget* parent = nullptr);
-
-    Ui::frmRecordInfo ui;
+    ~frmRecordInfo() override;
 
     // Set by the Info button before the dialog is shown. The schedule instance has no key of
     // its own: it reads the main window's current schedule when it fills.
@@ -35,6 +37,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::frmRecordInfo> m_form;
+    Ui::frmRecordInfo& ui; // the form, by the name the handlers use
+
     int key() const;
     void Fill();
 

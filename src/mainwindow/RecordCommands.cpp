@@ -5,7 +5,6 @@
 #include "dialogs/frmRecordInfo.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
-#include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
 
 #include <QPushButton>
@@ -35,25 +34,26 @@ void print(frmMainForm& main, int kind, const QString& name)
 void connectRecordCommands(frmMainForm& main)
 {
     frmMainForm* m = &main;
-    auto& process = main.processEditor().ui;
-    auto& cycle = main.cycleEditor().ui;
-    auto& schedule = main.scheduleEditor().ui;
-    QObject::connect(process.cmdProcessInfo, &QPushButton::clicked, m,
+    // The buttons stand on the editors' pages; the window finds them by name.
+    const auto button = [m](const char* name) {
+        return m->findChild<QPushButton*>(QLatin1String(name));
+    };
+    QObject::connect(button("cmdProcessInfo"), &QPushButton::clicked, m,
                      [m] { showInfo(*m, InfoStore::Kind::Process); });
-    QObject::connect(cycle.cmdCycleInfo, &QPushButton::clicked, m,
+    QObject::connect(button("cmdCycleInfo"), &QPushButton::clicked, m,
                      [m] { showInfo(*m, InfoStore::Kind::Cycle); });
-    QObject::connect(schedule.cmdScheduleInfo, &QPushButton::clicked, m,
+    QObject::connect(button("cmdScheduleInfo"), &QPushButton::clicked, m,
                      [m] { showInfo(*m, InfoStore::Kind::Schedule); });
 
-    QObject::connect(process.cmdPrintProcess, &QPushButton::clicked, m, [m] {
-        print(*m, ReportComponent::ProcessReport, m->processEditor().ui.txtProcessName->text());
+    QObject::connect(button("cmdPrintProcess"), &QPushButton::clicked, m, [m] {
+        print(*m, ReportComponent::ProcessReport, m->processEditor().nameShown());
     });
-    QObject::connect(cycle.cmdPrintCycle, &QPushButton::clicked, m, [m] {
-        print(*m, ReportComponent::CycleReport, m->cycleEditor().ui.txtCycleName->text());
+    QObject::connect(button("cmdPrintCycle"), &QPushButton::clicked, m, [m] {
+        print(*m, ReportComponent::CycleReport, m->cycleEditor().nameShown());
     });
-    QObject::connect(schedule.cmdPrintSchedule, &QPushButton::clicked, m, [m] {
-        print(*m, ReportComponent::ScheduleReport, m->scheduleEditor().ui.txtScheduleName->text());
+    QObject::connect(button("cmdPrintSchedule"), &QPushButton::clicked, m, [m] {
+        print(*m, ReportComponent::ScheduleReport, m->scheduleEditor().nameShown());
     });
-    QObject::connect(main.requirementsPage().ui.cmdPrintRequirement, &QPushButton::clicked, m,
+    QObject::connect(button("cmdPrintRequirement"), &QPushButton::clicked, m,
                      [m] { print(*m, ReportComponent::RequirementsReport, QString()); });
 }

@@ -14,6 +14,7 @@
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
+#include "ui_frmMainForm.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -33,6 +34,8 @@ void showError(const QString& prefix, const DbError& e)
 
 frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     : QMainWindow(parent)
+    , m_form(std::make_unique<Ui::frmMainForm>())
+    , ui(*m_form)
     , m_globals(globals)
 {
     ui.setupUi(this);
@@ -41,6 +44,12 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     m_process = std::make_unique<ProcessEditor>(*this);
     m_cycle = std::make_unique<CycleEditor>(*this);
     m_schedule = std::make_unique<ScheduleEditor>(*this);
+    // The process editor offers the requirements the Requirements tab keeps.
+    m_process->showRequirementChoices(m_requirements->requirementChoices());
+    connect(m_requirements.get(), &RequirementsPage::requirementChoicesAboutToChange,
+            m_process.get(), &ProcessEditor::holdRequirement);
+    connect(m_requirements.get(), &RequirementsPage::requirementChoicesChanged, m_process.get(),
+            &ProcessEditor::restoreRequirement);
     ui.requirementsLayout->addWidget(m_requirements.get());
     ui.processLayout->addWidget(m_process.get());
     ui.cycleLayout->addWidget(m_cycle.get());
@@ -89,12 +98,12 @@ bool frmMainForm::Load()
         InitRecordSets();
         const QString& text = m_globals.CurrentAppVersionText;
         setWindowTitle(QStringLiteral("Tarsel - ") + text);
-        m_process->ui.grpProcesses->setTitle(QStringLiteral("Processes for ") + text);
-        m_cycle->ui.grpCycles->setTitle(QStringLiteral("Cycles for ") + text);
+        m_process->showVersion(text);
+        m_cycle->showVersion(text);
         setSecondPagesAvailable(false, false, false);
-        m_process->ui.SSProcessTab->setCurrentIndex(0);
-        m_cycle->ui.SSCycleTab->setCurrentIndex(0);
-        m_schedule->ui.SSScheduleTab->setCurrentIndex(0);
+        m_process->showFirstPage(false);
+        m_cycle->showFirstPage(false);
+        m_schedule->showFirstPage(false);
         ui.SSMainTab->setCurrentIndex(0);
         WindowPlacement::restore(*this);
         show();
@@ -119,9 +128,9 @@ bool frmMainForm::Load()
 
 void frmMainForm::setSecondPagesAvailable(bool process, bool cycle, bool schedule)
 {
-    m_process->ui.SSProcessTab->setTabEnabled(1, process);
-    m_cycle->ui.SSCycleTab->setTabEnabled(1, cycle);
-    m_schedule->ui.SSScheduleTab->setTabEnabled(1, schedule);
+    m_process->setSecondPageAvailable(process);
+    m_cycle->setSecondPageAvailable(cycle);
+    m_schedule->setSecondPageAvailable(schedule);
 }
 
 void frmMainForm::mainTabChanged(int index)
@@ -130,16 +139,13 @@ void frmMainForm::mainTabChanged(int index)
         return;
     switch (index) {
     case 1:
-        m_process->ui.SSProcessTab->setCurrentIndex(0);
-        m_process->ui.txtProcessName->setFocus();
+        m_process->showFirstPage(true);
         break;
     case 2:
-        m_cycle->ui.SSCycleTab->setCurrentIndex(0);
-        m_cycle->ui.txtCycleName->setFocus();
+        m_cycle->showFirstPage(true);
         break;
     case 3:
-        m_schedule->ui.SSScheduleTab->setCurrentIndex(0);
-        m_schedule->ui.txtScheduleName->setFocus();
+        m_schedule->showFirstPage(true);
         break;
     default:
         break;
@@ -165,11 +171,9 @@ void frmMainForm::InitRecordSets()
 
 void frmMainForm::RefreshRoles()
 {
-    auto& ui = m_process->ui;
-    ListFill::combo(ui.cbProcessRole, {}, QStringLiteral("None"));
+    m_process->showRoles({});
     try {
-        ListFill::combo(ui.cbProcessRole, ReferenceStore::roles(m_globals.repo()),
-                        QStringLiteral("None"));
+        m_process->showRoles(ReferenceStore::roles(m_globals.repo()));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error refreshing Roles: "), e);
     }
@@ -177,21 +181,19 @@ void frmMainForm::RefreshRoles()
 
 void frmMainForm::RefreshRequirements()
 {
-    // The requirements store, its grid and cbProcessRequirement are refilled together.
+    // The requirements store, its grid and the process editor's choices are refilled together.
     m_requirements->RefreshRequirements();
 }
 
 void frmMainForm::RefreshStates()
 {
-    auto* process = m_process->ui.cbProcessState;
-    auto* cycle = m_cycle->ui.cbCycleState;
-    ListFill::combo(process, {}, QStringLiteral("None"));
-    ListFill::combo(cycle, {}, QStringLiteral("None"));
+    m_process->showStates({});
+    m_cycle->showStates({});
     try {
         const NamedKeys states =
             ReferenceStore::stateProcesses(m_globals.repo(), m_globals.CurrentVersionKey);
-        ListFill::combo(process, states, QStringLiteral("None"));
-        ListFill::combo(cycle, states, QStringLiteral("None"));
+        m_process->showStates(states);
+        m_cycle->showStates(states);
     } catch (const DbError& e) {
         showError(QStringLiteral("Error refreshing States: "), e);
     }
@@ -199,16 +201,14 @@ void frmMainForm::RefreshStates()
 
 void frmMainForm::RefreshStatuses()
 {
-    QComboBox* lists[] = {m_cycle->ui.cbCycleStatus, m_process->ui.cbProcessStatus,
-                          m_schedule->ui.cbScheduleStatus};
-    for (QComboBox* c : lists)
-        ListFill::combo(c, {});
+    const auto show = [this](const NamedKeys& statuses) {
+        m_cycle->showStatuses(statuses);
+        m_process->showStatuses(statuses);
+        m_schedule->showStatuses(statuses);
+    };
+    show({});
     try {
-        const NamedKeys statuses = ReferenceStore::statuses(m_globals.repo());
-        for (QComboBox* c : lists)
-            ListFill::combo(c, statuses);
-        for (QComboBox* c : lists)
-            ListFill::select(c, ComboIndexByText(c, QStringLiteral("Planning")));
+        show(ReferenceStore::statuses(m_globals.repo()));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error refreshing Statuses: "), e);
     }
@@ -216,27 +216,18 @@ void frmMainForm::RefreshStatuses()
 
 void frmMainForm::RefreshUsers()
 {
-    auto* owner = m_process->ui.cbProcessOwner;
-    auto* filter = m_process->ui.cbUserFilter;
-    ListFill::combo(owner, {}, QStringLiteral("None"));
-    ListFill::combo(filter, {}, QStringLiteral("All"));
+    m_process->showUsers({});
     try {
-        const NamedKeys users = ReferenceStore::users(m_globals.repo());
-        ListFill::combo(owner, users, QStringLiteral("None"));
-        ListFill::combo(filter, users, QStringLiteral("All"));
+        m_process->showUsers(ReferenceStore::users(m_globals.repo()));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error refreshing Users: "), e);
     }
-    ListFill::select(filter, 0);
 }
 
 void frmMainForm::RefreshProcesses()
 {
-    auto& p = m_process->ui;
-    auto* available = m_cycle->ui.lbAvailableProcesses;
-    ListFill::list(p.lbProcessList, {});
-    ListFill::list(available, {});
-    ListFill::combo(p.cbProcessDependency, {}, QStringLiteral("None"));
+    m_process->showProcesses({}, {});
+    m_cycle->showProcesses({});
     try {
         const auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
         NamedKeys all, dependencies;
@@ -247,9 +238,8 @@ void frmMainForm::RefreshProcesses()
             if (!r.isState)
                 dependencies.push_back({r.key, r.name});
         }
-        ListFill::list(p.lbProcessList, all);
-        ListFill::list(available, all);
-        ListFill::combo(p.cbProcessDependency, dependencies, QStringLiteral("None"));
+        m_process->showProcesses(all, dependencies);
+        m_cycle->showProcesses(all);
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }
@@ -257,17 +247,13 @@ void frmMainForm::RefreshProcesses()
 
 void frmMainForm::RefreshCycles()
 {
-    auto& c = m_cycle->ui;
-    auto* available = m_schedule->ui.lbAvailableCycles;
-    ListFill::list(c.lbCycleList, {});
-    ListFill::combo(c.cbCycleDependency, {}, QStringLiteral("None"));
-    ListFill::list(available, {});
+    m_cycle->showCycles({});
+    m_schedule->showCycles({});
     try {
         const NamedKeys cycles =
             ReferenceStore::cycles(m_globals.repo(), m_globals.CurrentVersionKey);
-        ListFill::list(c.lbCycleList, cycles);
-        ListFill::combo(c.cbCycleDependency, cycles, QStringLiteral("None"));
-        ListFill::list(available, cycles);
+        m_cycle->showCycles(cycles);
+        m_schedule->showCycles(cycles);
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Cycles: "), e);
         return;
@@ -277,11 +263,10 @@ void frmMainForm::RefreshCycles()
 
 void frmMainForm::RefreshSchedules()
 {
-    auto* list = m_schedule->ui.lbScheduleList;
-    ListFill::list(list, {});
+    m_schedule->showSchedules({});
     try {
-        ListFill::list(
-            list, ReferenceStore::schedules(m_globals.repo(), m_globals.CurrentEnvironmentKey));
+        m_schedule->showSchedules(
+            ReferenceStore::schedules(m_globals.repo(), m_globals.CurrentEnvironmentKey));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Schedules: "), e);
         return;
@@ -291,19 +276,13 @@ void frmMainForm::RefreshSchedules()
 
 void frmMainForm::RefreshLayouts()
 {
-    QComboBox* recordSets[] = {m_process->ui.cbProcessFileInstance, m_cycle->ui.cbCycleFileInstance,
-                               m_cycle->ui.cbCycleProcessFileInstance};
-    QComboBox* layouts[] = {m_process->ui.cbProcessFileLayout, m_cycle->ui.cbCycleFileLayout,
-                            m_cycle->ui.cbCycleProcessFileLayout};
-    for (QComboBox* c : recordSets)
-        ListFill::combo(c, {}, QStringLiteral("None"));
-    for (QComboBox* c : layouts)
-        ListFill::combo(c, {}, QStringLiteral("None"));
+    m_process->showLayouts({});
+    m_cycle->showLayouts({});
     try {
         const NamedKeys rows =
             ReferenceStore::layouts(m_globals.repo(), m_globals.CurrentEnvironmentKey);
-        for (QComboBox* c : layouts)
-            ListFill::combo(c, rows, QStringLiteral("None"));
+        m_process->showLayouts(rows);
+        m_cycle->showLayouts(rows);
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing layouts: "), e);
     }
@@ -311,35 +290,33 @@ void frmMainForm::RefreshLayouts()
 
 void frmMainForm::RefreshApplications()
 {
-    auto* schedule = m_schedule->ui.cbScheduleApp;
-    auto* cycle = m_cycle->ui.cbCycleApp;
-    ListFill::combo(schedule, {});
-    ListFill::combo(cycle, {});
-    QVector<ReferenceStore::EnvironmentVersion> filled;
-    auto fill = [&](const QVector<ReferenceStore::EnvironmentVersion>& versions) {
+    const auto show = [this](const QVector<ReferenceStore::EnvironmentVersion>& versions,
+                             std::optional<int> selected) {
         NamedKeys entries;
         for (const auto& v : versions)
             entries.push_back({v.versionKey, v.appName});
-        ListFill::combo(schedule, entries);
-        ListFill::combo(cycle, entries);
+        m_schedule->showApplications(entries, selected);
+        m_cycle->showApplications(entries, selected);
     };
+    show({}, std::nullopt);
+    QVector<ReferenceStore::EnvironmentVersion> filled;
     try {
-        fill(ReferenceStore::environmentVersions(m_globals.repo(), m_globals.CurrentEnvironmentKey,
-                                                 &filled));
-        ListFill::select(schedule, ComboIndexByItemData(schedule, m_globals.CurrentVersionKey));
-        ListFill::select(cycle, ComboIndexByItemData(cycle, m_globals.CurrentVersionKey));
+        show(ReferenceStore::environmentVersions(m_globals.repo(), m_globals.CurrentEnvironmentKey,
+                                                 &filled),
+             m_globals.CurrentVersionKey);
     } catch (const DbError& e) {
-        fill(filled);
+        show(filled, std::nullopt);
         showError(QStringLiteral("Error while refreshing Applications : "), e);
     }
 }
 
 namespace {
-void refreshKeywords(Globals& g, QListWidget* list, const QString& prefix)
+void refreshKeywords(Globals& g, const std::function<void(const NamedKeys&)>& show,
+                     const QString& prefix)
 {
-    ListFill::list(list, {});
+    show({});
     try {
-        ListFill::list(list, ReferenceStore::keywords(g.repo(), g.CurrentAppKey));
+        show(ReferenceStore::keywords(g.repo(), g.CurrentAppKey));
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
     }
@@ -348,43 +325,95 @@ void refreshKeywords(Globals& g, QListWidget* list, const QString& prefix)
 
 void frmMainForm::RefreshProcessKeywords()
 {
-    refreshKeywords(m_globals, m_process->ui.lbProcessAvailableKeywords,
-                    QStringLiteral("Error refreshing process keywords: "));
+    refreshKeywords(
+        m_globals, [this](const NamedKeys& rows) { m_process->showKeywords(rows); },
+        QStringLiteral("Error refreshing process keywords: "));
 }
 
 void frmMainForm::RefreshCycleKeywords()
 {
-    refreshKeywords(m_globals, m_cycle->ui.lbCycleAvailableKeywords,
-                    QStringLiteral("Error refreshing Cycle keywords: "));
+    refreshKeywords(
+        m_globals, [this](const NamedKeys& rows) { m_cycle->showKeywords(rows); },
+        QStringLiteral("Error refreshing Cycle keywords: "));
 }
 
 void frmMainForm::RefreshScheduleKeywords()
 {
-    refreshKeywords(m_globals, m_schedule->ui.lbScheduleAvailableKeywords,
-                    QStringLiteral("Error refreshing Schedule keywords: "));
+    refreshKeywords(
+        m_globals, [this](const NamedKeys& rows) { m_schedule->showKeywords(rows); },
+        QStringLiteral("Error refreshing Schedule keywords: "));
+}
+
+void frmMainForm::refresh(ReferenceList list)
+{
+    switch (list) {
+    case ReferenceList::Processes:
+        RefreshProcesses();
+        // The Cycle tab's available processes are the current version's again.
+        m_cycle->availableProcessesRefilled();
+        break;
+    case ReferenceList::States:
+        // The refill also empties the starting state of the cycle shown on the Cycle tab, whose
+        // next Save would then store none.
+        m_cycle->holdState();
+        RefreshStates();
+        m_cycle->restoreState();
+        break;
+    case ReferenceList::Cycles:
+        RefreshCycles();
+        // The Schedule tab's available cycles are the current version's again.
+        m_schedule->availableCyclesRefilled();
+        break;
+    case ReferenceList::Schedules:
+        RefreshSchedules();
+        break;
+    case ReferenceList::Requirements:
+        RefreshRequirements();
+        break;
+    case ReferenceList::ProcessKeywords:
+        RefreshProcessKeywords();
+        break;
+    case ReferenceList::CycleKeywords:
+        RefreshCycleKeywords();
+        break;
+    case ReferenceList::ScheduleKeywords:
+        RefreshScheduleKeywords();
+        break;
+    }
 }
 
 // ---- save prompts ----
 
 namespace {
-// Yes: remember the list's selection, save, restore it; the prompt then reports whether the
-// save failed. `guard` sets bRefreshing around it, as all prompts but the process one do.
-// The entry is found again by its key: a save that renames a record re-sorts the list, and
-// the same position would then highlight another record.
-bool answerYes(MainState& s, QListWidget* list, const std::function<void()>& save, bool guard)
+// Yes: save (the editor keeps its list's selection by key); the question then reports whether
+// the save failed. `guard` sets bRefreshing around it, as all questions but the process one do.
+bool answerYes(MainState& s, const std::function<void()>& save, bool guard)
 {
-    const int index = list ? list->currentRow() : -1;
-    const int key = index >= 0 ? ListFill::listKey(list, index) : 0;
     if (guard)
         s.bRefreshing = true;
     save();
-    if (list)
-        ListFill::select(list, index >= 0 ? ListFill::rowOfKey(list, key) : -1);
     if (guard)
         s.bRefreshing = false;
     return !s.bSaveSucceeded;
 }
 } // namespace
+
+bool frmMainForm::saveOrCancel(PendingEdit edit)
+{
+    switch (edit) {
+    case PendingEdit::Process:
+        return ProcessExitCancel();
+    case PendingEdit::Cycle:
+        return CycleExitCancel();
+    case PendingEdit::CyclePosition:
+        return CycleProcessExitCancel();
+    case PendingEdit::Schedule:
+        return ScheduleExitCancel();
+    case PendingEdit::Requirements:
+        return RequirementsExitCancel();
+    }
+    return false;
+}
 
 bool frmMainForm::ProcessExitCancel()
 {
@@ -393,8 +422,7 @@ bool frmMainForm::ProcessExitCancel()
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Process?"))) {
     case Prompt::Answer::Yes:
         return answerYes(
-            m_state, m_process->ui.lbProcessList, [this] { m_process->SaveProcessHeader(); },
-            false);
+            m_state, [this] { m_process->saveAnsweringYes(); }, false);
     case Prompt::Answer::No:
         m_state.bProcessChanged = false;
         return false;
@@ -410,7 +438,7 @@ bool frmMainForm::CycleExitCancel()
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle?"))) {
     case Prompt::Answer::Yes:
         return answerYes(
-            m_state, m_cycle->ui.lbCycleList, [this] { m_cycle->SaveCycleHeader(); }, true);
+            m_state, [this] { m_cycle->saveAnsweringYes(); }, true);
     case Prompt::Answer::No:
         m_state.bCycleChanged = false;
         return false;
@@ -426,8 +454,7 @@ bool frmMainForm::CycleProcessExitCancel()
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle Process?"))) {
     case Prompt::Answer::Yes:
         return answerYes(
-            m_state, m_cycle->ui.lbSelectedProcesses, [this] { m_cycle->SaveCycleProcess(); },
-            true);
+            m_state, [this] { m_cycle->savePositionAnsweringYes(); }, true);
     case Prompt::Answer::No:
         m_state.bCycleProcessChanged = false;
         return false;
@@ -443,7 +470,7 @@ bool frmMainForm::ScheduleExitCancel()
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Schedule?"))) {
     case Prompt::Answer::Yes:
         return answerYes(
-            m_state, m_schedule->ui.lbScheduleList, [this] { m_schedule->SaveSchedule(); }, true);
+            m_state, [this] { m_schedule->saveAnsweringYes(); }, true);
     case Prompt::Answer::No:
         return false; // the flag stays set: the next exit asks again
     default:
@@ -458,7 +485,7 @@ bool frmMainForm::RequirementsExitCancel()
     switch (Prompt::yesNoCancel(QStringLiteral("Save changes to Requirements?"))) {
     case Prompt::Answer::Yes:
         return answerYes(
-            m_state, nullptr, [this] { m_requirements->SaveRequirements(); }, true);
+            m_state, [this] { m_requirements->SaveRequirements(); }, true);
     case Prompt::Answer::No:
         return false; // the flag stays set: the next exit asks again
     default:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/MainState.h"
-#include "ui_frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -15,10 +15,13 @@ class ScheduleEditor;
 class RequirementsPage;
 class ReportComponent;
 class ReconnectQuestion;
+namespace Ui {
+class frmMainForm;
+}
 
 // The main window: four tabs of editors, the form-wide state, the save prompts, the exit and
 // the reference lists every editor chooses from.
-class frmMainForm : public QMainWindow {
+class frmMainForm : public QMainWindow, public EditorHost {
     Q_OBJECT
 public:
     explicit frmMainForm(Globals& globals, QWidget* parent = nullptr);
@@ -28,10 +31,10 @@ public:
     // False when the version dialog was cancelled (the window is not shown).
     bool Load();
 
-    Ui::frmMainForm ui;
-
-    Globals& globals() { return m_globals; }
-    MainState& state() { return m_state; }
+    Globals& globals() override { return m_globals; }
+    MainState& state() override { return m_state; }
+    bool saveOrCancel(PendingEdit edit) override;
+    void refresh(ReferenceList list) override;
     ProcessEditor& processEditor() { return *m_process; }
     CycleEditor& cycleEditor() { return *m_cycle; }
     ScheduleEditor& scheduleEditor() { return *m_schedule; }
@@ -71,6 +74,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::frmMainForm> m_form;
+    Ui::frmMainForm& ui; // the form, by the name the handlers use
+
     bool exitPromptsCancel();
     void mainTabChanged(int index);
     // The three editors' second pages: available only while a stored record is shown.

@@ -13,20 +13,9 @@ using KeywordStore::Owner;
 
 namespace {
 
-void appendEntry(QListWidget* list, const QString& text, int key)
-{
-    const QSignalBlocker block(list);
-    auto* item = new QListWidgetItem(text);
-    item->setData(Qt::UserRole, key);
-    list->addItem(item);
-}
-
 void removeEntry(QListWidget* list, int row)
 {
-    {
-        const QSignalBlocker block(list);
-        delete list->takeItem(row);
-    }
+    ListFill::removeEntry(list, row);
     ListFill::select(list, -1);
 }
 
@@ -110,7 +99,7 @@ void KeywordLists::addProcess(int processKey)
         // The row first: an entry is never shown as assigned without its row.
         const int relKey = KeywordStore::addProcessKeyword(
             m_globals.repo(), entry->data(Qt::UserRole).toInt(), processKey);
-        appendEntry(m_selected, entry->text(), relKey);
+        ListFill::insertEntry(m_selected, m_selected->count(), {relKey, entry->text()});
         removeEntry(m_available, row);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while adding process keyword: ") + e.message());
@@ -127,7 +116,7 @@ void KeywordLists::removeProcess()
     try {
         const int keywordKey =
             KeywordStore::removeProcessKeyword(m_globals.repo(), entry->data(Qt::UserRole).toInt());
-        appendEntry(m_available, entry->text(), keywordKey);
+        ListFill::insertEntry(m_available, m_available->count(), {keywordKey, entry->text()});
         removeEntry(m_selected, row);
     } catch (const DbError& e) {
         Prompt::error(removeErrorPrefix(m_owner) + e.message());
@@ -143,7 +132,8 @@ void KeywordLists::addToRecord()
     if (m_owner == Owner::Schedule)
         guard.emplace(m_state);
     const QListWidgetItem* entry = m_available->item(row);
-    appendEntry(m_selected, entry->text(), entry->data(Qt::UserRole).toInt());
+    ListFill::insertEntry(m_selected, m_selected->count(),
+                          {entry->data(Qt::UserRole).toInt(), entry->text()});
     removeEntry(m_available, row);
     if (m_recordChanged)
         m_recordChanged();
@@ -160,7 +150,7 @@ void KeywordLists::removeFromRecord(int ownerKey)
     try {
         // The delete first: a failed one leaves the entry where it was.
         KeywordStore::removeKeyword(m_globals.repo(), m_owner, keywordKey, ownerKey);
-        appendEntry(m_available, entry->text(), keywordKey);
+        ListFill::insertEntry(m_available, m_available->count(), {keywordKey, entry->text()});
         removeEntry(m_selected, row);
         if (m_recordChanged)
             m_recordChanged();

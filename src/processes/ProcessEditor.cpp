@@ -2,23 +2,28 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
-#include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
 #include "processes/KeywordStore.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
 #include "processes/WhereUsed.h"
+#include "ui_ProcessEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -38,15 +43,6 @@ void selectByKey(QComboBox* c, const std::optional<int>& key)
     ListFill::select(c, ComboIndexByItemData(c, *key));
 }
 
-void appendRecordSets(QComboBox* c, const QStringList& names)
-{
-    NamedKeys entries;
-    entries.reserve(names.size());
-    for (const QString& n : names)
-        entries.push_back({0, n});
-    ListFill::appendToCombo(c, entries);
-}
-
 QString alreadyExists(const QString& name)
 {
     return name + QStringLiteral(" already exists - please choose another name");
@@ -54,8 +50,10 @@ QString alreadyExists(const QString& name)
 
 } // namespace
 
-ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
+ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::ProcessEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_state(main.state())
 {
@@ -72,6 +70,98 @@ ProcessEditor::ProcessEditor(frmMainForm& main, QWidget* parent)
 }
 
 ProcessEditor::~ProcessEditor() = default;
+
+// ---- reference lists ----
+
+void ProcessEditor::showRoles(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessRole, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showStates(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessState, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::statuses(ui.cbProcessStatus, rows);
+}
+
+void ProcessEditor::showUsers(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessOwner, rows, QStringLiteral("None"));
+    ListFill::combo(ui.cbUserFilter, rows, QStringLiteral("All"));
+    ListFill::select(ui.cbUserFilter, 0);
+}
+
+void ProcessEditor::showProcesses(const NamedKeys& all, const NamedKeys& dependencies)
+{
+    ListFill::list(ui.lbProcessList, all);
+    ListFill::combo(ui.cbProcessDependency, dependencies, QStringLiteral("None"));
+}
+
+void ProcessEditor::showLayouts(const NamedKeys& rows)
+{
+    ListFill::combo(ui.cbProcessFileInstance, {}, QStringLiteral("None"));
+    ListFill::combo(ui.cbProcessFileLayout, rows, QStringLiteral("None"));
+}
+
+void ProcessEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbProcessAvailableKeywords, rows);
+}
+
+void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
+{
+    QComboBox* combo = ui.cbProcessRequirement;
+    // Sizing to the contents would measure every requirement; the layout gives the width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    const QSignalBlocker block(combo);
+    combo->setModel(choices);
+    combo->setCurrentIndex(-1); // setModel selects the first entry by itself
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
+}
+
+void ProcessEditor::holdRequirement()
+{
+    // A process saved after a refill that left the list unselected would lose its requirement.
+    QComboBox* combo = ui.cbProcessRequirement;
+    m_heldRequirement =
+        combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
+}
+
+void ProcessEditor::restoreRequirement(int removedKey)
+{
+    QComboBox* combo = ui.cbProcessRequirement;
+    const bool keep = m_heldRequirement && (removedKey == 0 || *m_heldRequirement != removedKey);
+    ListFill::select(combo, keep ? ComboIndexByItemData(combo, *m_heldRequirement) : -1);
+    m_heldRequirement.reset();
+}
+
+void ProcessEditor::showVersion(const QString& versionText)
+{
+    ui.grpProcesses->setTitle(QStringLiteral("Processes for ") + versionText);
+}
+
+void ProcessEditor::showFirstPage(bool focusName)
+{
+    ui.SSProcessTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtProcessName->setFocus();
+}
+
+void ProcessEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSProcessTab->setTabEnabled(1, available);
+}
+
+QString ProcessEditor::nameShown() const
+{
+    return ui.txtProcessName->text();
+}
 
 void ProcessEditor::connectHandlers()
 {
@@ -135,7 +225,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         return keepShown();
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
-        if (m_main.ProcessExitCancel())
+        if (m_main.saveOrCancel(PendingEdit::Process))
             return keepShown();
         // A save in between refilled the list, where a renamed process may have moved: open
         // the clicked process, not whichever now stands at its place.
@@ -180,35 +270,18 @@ void ProcessEditor::showProcess(const ProcessStore::Stored& p)
     selectByKey(ui.cbProcessState, p.startStateKey);
     selectByKey(ui.cbProcessOwner, p.ownerKey);
     selectByKey(ui.cbProcessRequirement, p.requirementKey);
-    showBinding(p.recordKey, p.data);
+    RecordSets::showBinding(ui.cbProcessFileLayout, ui.cbProcessFileInstance,
+                            m_main.globals().testData(), p.recordKey, p.data,
+                            ReferenceStore::RecordSetOrder::Stored);
     ui.ckProcessManual->setChecked(!p.automated);
     ui.ckProcessState->setChecked(p.type == 1);
-}
-
-void ProcessEditor::showBinding(int recordKey, const QString& recordSet)
-{
-    QComboBox* layout = ui.cbProcessFileLayout;
-    QComboBox* instance = ui.cbProcessFileInstance;
-    if (recordKey == 0) {
-        ListFill::select(layout, 0);
-        ListFill::select(instance, 0);
-        return;
-    }
-    const int index = ComboIndexByItemData(layout, recordKey);
-    ListFill::select(layout, index);
-    ListFill::combo(instance, {}, QStringLiteral("None"));
-    if (index < 0)
-        return; // a layout that is no longer listed: no recordset either
-    appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
-                                                          layout->itemData(index).toInt(), false));
-    ListFill::select(instance, ComboIndexByText(instance, recordSet));
 }
 
 // ---- new ----
 
 void ProcessEditor::cmdNewProcessHeader_Click()
 {
-    if (m_main.ProcessExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Process))
         return;
     RefreshingGuard guard(m_state);
     ui.txtProcessName->clear();
@@ -226,7 +299,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
         c->setEnabled(true);
     }
     m_keywords->clearSelected();
-    m_main.RefreshProcessKeywords();
+    m_main.refresh(ReferenceList::ProcessKeywords);
     ui.txtProcessName->setFocus();
     ListFill::select(ui.lbProcessList, -1);
 
@@ -341,8 +414,8 @@ void ProcessEditor::SaveProcessHeader()
     }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    refreshProcesses();
-    refreshStates();
+    m_main.refresh(ReferenceList::Processes);
+    m_main.refresh(ReferenceList::States);
     m_state.bSaveSucceeded = true;
 }
 
@@ -365,25 +438,6 @@ void ProcessEditor::reloadProcess()
     m_state.bProcessChanged = false;
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
-}
-
-void ProcessEditor::refreshProcesses()
-{
-    m_main.RefreshProcesses();
-    m_main.cycleEditor().availableProcessesRefilled();
-}
-
-void ProcessEditor::refreshStates()
-{
-    // The refill also empties the starting state of the cycle shown on the Cycle tab, whose
-    // next Save would then store none.
-    QComboBox* cycleState = m_main.cycleEditor().ui.cbCycleState;
-    const std::optional<int> shown = cycleState->currentIndex() < 0
-                                         ? std::nullopt
-                                         : std::optional(cycleState->currentData().toInt());
-    m_main.RefreshStates();
-    if (shown)
-        ListFill::select(cycleState, ComboIndexByItemData(cycleState, *shown));
 }
 
 // ---- dependency and layout ----
@@ -412,9 +466,8 @@ void ProcessEditor::cbProcessFileLayout_Click()
         if (layout->currentIndex() == 0) {
             ListFill::select(instance, 0);
         } else {
-            ListFill::combo(instance, {}, QStringLiteral("None"));
-            appendRecordSets(instance, ReferenceStore::recordSets(m_main.globals().testData(),
-                                                                  comboKey(layout), true));
+            RecordSets::fill(instance, m_main.globals().testData(), comboKey(layout),
+                             ReferenceStore::RecordSetOrder::ByName);
         }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing process file layout: ") + e.message());
@@ -464,7 +517,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;
-    refreshProcesses();
+    m_main.refresh(ReferenceList::Processes);
     cmdNewProcessHeader_Click();
 }
 
@@ -480,27 +533,28 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     const ProcessStore::Header h = header(); // an empty description stays empty here
     Globals& g = m_main.globals();
     Db& db = g.repo();
-    const QString saveError = QStringLiteral("Error while saving process As: ");
-    try {
-        if (ProcessStore::nameUsed(db, h.name)) {
-            Prompt::warning(alreadyExists(h.name));
-            ui.txtProcessName->setFocus();
-            return;
-        }
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving process As: "),
+                                           QStringLiteral("Error while copying steps: "),
+                                           QStringLiteral("Error while copying Keywords: ")};
+    const auto refused = [&] {
+        if (!ProcessStore::nameUsed(db, h.name))
+            return false;
+        Prompt::warning(alreadyExists(h.name));
+        ui.txtProcessName->setFocus();
+        return true;
+    };
+    const auto copy = [&] {
         WaitCursor wait;
         ProcessStore::saveAs(db, source, h, g.CurrentVersionKey, g.CurrentUserKey, Values::now());
-    } catch (const SaveAsError& e) {
-        const QString prefix =
-            e.step() == SaveAsStep::Contents   ? QStringLiteral("Error while copying steps: ")
-            : e.step() == SaveAsStep::Keywords ? QStringLiteral("Error while copying Keywords: ")
-                                               : saveError;
-        Prompt::error(prefix + e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
-    refreshProcesses();
+    m_main.refresh(ReferenceList::Processes);
+}
+
+void ProcessEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbProcessList, [this] { SaveProcessHeader(); });
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "data/EditStamp.h"
-#include "ui_ProcessEditor.h"
+#include "data/NamedKey.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
-class frmMainForm;
+class EditorHost;
+class QAbstractItemModel;
 class KeywordLists;
 class ProcessFilter;
 class WhereUsed;
@@ -15,35 +17,64 @@ namespace ProcessStore {
 struct Header;
 struct Stored;
 } // namespace ProcessStore
+namespace Ui {
+class ProcessEditor;
+}
 
 // The Process tab: the process header editor, its keyword page and the list filter.
 class ProcessEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ProcessEditor(frmMainForm& main, QWidget* parent = nullptr);
+    explicit ProcessEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ProcessEditor() override;
 
-    Ui::ProcessEditor ui;
-
-    // The header save; ProcessExitCancel runs it when the user answers Yes.
+    // The header save; the host's save question runs it when the user answers Yes.
     void SaveProcessHeader();
+    // The save the host's question runs when the user answers Yes: the list keeps its
+    // selection by key, as a save that renames a record re-sorts it.
+    void saveAnsweringYes();
+
+    // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
+    void showRoles(const NamedKeys& rows);
+    void showStates(const NamedKeys& rows);
+    // Statuses preselect "Planning".
+    void showStatuses(const NamedKeys& rows);
+    // Owners, and the user filter (which shows "All").
+    void showUsers(const NamedKeys& rows);
+    // The process list, and the dependencies a process may name (no state processes).
+    void showProcesses(const NamedKeys& all, const NamedKeys& dependencies);
+    // The layouts; the record sets are emptied until a layout is chosen.
+    void showLayouts(const NamedKeys& rows);
+    void showKeywords(const NamedKeys& rows);
+    // The requirements a process may name (a model another page keeps up to date).
+    void showRequirementChoices(QAbstractItemModel* choices);
+    // Around a change of those choices: the shown requirement stays selected, found by its key,
+    // unless it is the one removed.
+    void holdRequirement();
+    void restoreRequirement(int removedKey);
+
+    void showVersion(const QString& versionText);
+    // The first page; with `focusName` the name box takes the focus, as on entering the tab.
+    void showFirstPage(bool focusName);
+    // The page that needs a stored process.
+    void setSecondPageAvailable(bool available);
+    // The name as its box shows it, saved or not.
+    QString nameShown() const;
 
 private:
+    std::unique_ptr<Ui::ProcessEditor> m_form;
+    Ui::ProcessEditor& ui; // the form, by the name the handlers use
+
     void connectHandlers();
     void markChanged(bool nameEdited);
 
     void lbProcessList_Click(int row);
     void showProcess(const ProcessStore::Stored& p);
-    void showBinding(int recordKey, const QString& recordSet);
     void cmdNewProcessHeader_Click();
     void cbProcessDependency_Click();
     void cbProcessFileLayout_Click();
     void cmdDeleteProcessHeader_Click();
     void cmdSaveProcessAs_Click();
-    // The main window's list refills, keeping what the other tabs show.
-    void refreshProcesses();
-    void refreshStates();
-
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
 
@@ -51,7 +82,7 @@ private:
     bool headerIsComplete();
     ProcessStore::Header header() const;
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
@@ -59,4 +90,5 @@ private:
     // The process as opened: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    std::optional<int> m_heldRequirement;
 };

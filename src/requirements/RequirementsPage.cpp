@@ -2,17 +2,18 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
 #include "cycles/ChainCheck.h"
 #include "data/Globals.h"
-#include "mainwindow/frmMainForm.h"
-#include "processes/ProcessEditor.h"
+#include "mainwindow/EditorHost.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsFile.h"
 #include "requirements/RequirementsTransfer.h"
+#include "ui_RequirementsPage.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -89,12 +90,15 @@ QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
 
 } // namespace
 
-RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
+RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::RequirementsPage>())
+    , ui(*m_form)
     , m_main(main)
     , m_state(main.state())
 {
     ui.setupUi(this);
+    m_combo = std::make_unique<RequirementComboModel>();
     m_grid = std::make_unique<RequirementsGridModel>(
         m_store, [this](int row, int column, const QString& text) {
             return beforeColUpdate(row, column, text);
@@ -128,32 +132,16 @@ RequirementsPage::RequirementsPage(frmMainForm& main, QWidget* parent)
 
 RequirementsPage::~RequirementsPage() = default;
 
-// ---- refresh and save ----
-
-void RequirementsPage::useComboModel()
+QAbstractItemModel* RequirementsPage::requirementChoices() const
 {
-    QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
-    if (m_combo && combo->model() == m_combo)
-        return;
-    m_combo = new RequirementComboModel(combo);
-    // Sizing to the contents would measure every requirement; the layout gives the width.
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(16);
-    const QSignalBlocker block(combo);
-    combo->setModel(m_combo);
-    combo->setCurrentIndex(-1); // setModel selects the first entry by itself
-    if (auto* view = qobject_cast<QListView*>(combo->view()))
-        view->setUniformItemSizes(true);
+    return m_combo.get();
 }
+
+// ---- refresh and save ----
 
 void RequirementsPage::RefreshRequirements()
 {
-    useComboModel();
-    // The process shown keeps its requirement: a process saved after a refill that left the
-    // list unselected would lose it. A list without a selection keeps none.
-    QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
-    const std::optional<int> selectedKey =
-        combo->currentIndex() < 0 ? std::nullopt : std::optional(combo->currentData().toInt());
+    emit requirementChoicesAboutToChange();
     bool loaded = false;
     m_grid->reload([this, &loaded] {
         m_store.Clear();
@@ -173,7 +161,7 @@ void RequirementsPage::RefreshRequirements()
     const QHeaderView* header = ui.TDBGridRequirements->horizontalHeader();
     m_grid->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     m_combo->setEntries(m_store);
-    ListFill::select(combo, selectedKey ? ComboIndexByItemData(combo, *selectedKey) : -1);
+    emit requirementChoicesChanged(0);
 }
 
 void RequirementsPage::refreshCoverage()
@@ -238,7 +226,7 @@ void RequirementsPage::SaveRequirements()
         return;
     }
     // Reloading after the commit gives every entry its key and clears every mark.
-    m_main.RefreshRequirements();
+    m_main.refresh(ReferenceList::Requirements);
     m_state.bRequirementsChanged = false;
     m_state.bSaveSucceeded = true;
 }
@@ -332,14 +320,11 @@ bool RequirementsPage::deleteRow(int row)
         }
     }
     m_grid->removeEntry(row);
-    if (key != 0 && m_combo) {
-        // The process editor offers it no more; a process showing it now shows none.
-        QComboBox* combo = m_main.processEditor().ui.cbProcessRequirement;
-        const int selectedKey = combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+    if (key != 0) {
+        // No editor offers it any more; one showing it now shows none.
+        emit requirementChoicesAboutToChange();
         m_combo->removeKey(key);
-        ListFill::select(combo, selectedKey < 0 || selectedKey == key
-                                    ? -1
-                                    : ComboIndexByItemData(combo, selectedKey));
+        emit requirementChoicesChanged(key);
     }
     return true;
 }
@@ -349,7 +334,7 @@ bool RequirementsPage::deleteRow(int row)
 void RequirementsPage::ImportRequirements()
 {
     // The import reloads the store: unsaved edits are saved or dropped first, as the user says.
-    if (m_main.RequirementsExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Requirements))
         return;
     QString filter;
     const auto path =
@@ -377,7 +362,7 @@ void RequirementsPage::ImportRequirements()
     }
     reader.reset();
     wait.resume();
-    m_main.RefreshRequirements();
+    m_main.refresh(ReferenceList::Requirements);
     m_state.bRequirementsChanged = false; // the reload dropped whatever was not saved
     wait.pause();
     if (!result.error.isEmpty()) {

@@ -2,34 +2,42 @@
 
 #include "requirements/RequirementStore.h"
 #include "requirements/clsNameDescPair.h"
-#include "ui_RequirementsPage.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
-class frmMainForm;
+class EditorHost;
 struct MainState;
 class RequirementsGridModel;
 class RequirementComboModel;
+class QAbstractItemModel;
+namespace Ui {
+class RequirementsPage;
+}
 
 // The Requirements tab: the grid over the requirements store, its Save, import and export.
 class RequirementsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit RequirementsPage(frmMainForm& main, QWidget* parent = nullptr);
+    explicit RequirementsPage(EditorHost& main, QWidget* parent = nullptr);
     ~RequirementsPage() override;
-
-    Ui::RequirementsPage ui;
 
     // Refills the requirements store from the repository, the grid and cbProcessRequirement.
     void RefreshRequirements();
-    // The save RequirementsExitCancel runs when the user answers Yes.
+    // The save; the host's save question runs it when the user answers Yes.
     void SaveRequirements();
     void ImportRequirements();
     void ExportRequirements();
 
     const clsNameDescPair& store() const { return m_store; }
+    // The requirements a process may name, kept in step with the repository by this page.
+    QAbstractItemModel* requirementChoices() const;
+
+signals:
+    // Around every change of requirementChoices(): a list showing them keeps its selection by
+    // key, unless that requirement was removed (`removedKey`, 0 for none).
+    void requirementChoicesAboutToChange();
+    void requirementChoicesChanged(int removedKey);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,20 +45,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    std::unique_ptr<Ui::RequirementsPage> m_form;
+    Ui::RequirementsPage& ui; // the form, by the name the handlers use
+
     bool beforeColUpdate(int row, int column, const QString& text);
     void deleteSelectedRows();
     bool deleteRow(int row); // false when it failed (and said so)
     bool leaveGrid(bool forward);
     void commitPendingEdit();
-    void useComboModel();
     void refreshCoverage();
     void sortGrid(int column, Qt::SortOrder order);
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     MainState& m_state;
     clsNameDescPair m_store;
     std::unique_ptr<RequirementsGridModel> m_grid;
-    QPointer<RequirementComboModel> m_combo; // owned by cbProcessRequirement
+    std::unique_ptr<RequirementComboModel> m_combo;
     bool m_coverageShown = false;
     // Each stored row the user edited, as it was loaded: Save writes it only while another
     // user has left it so, or asks.

@@ -8,7 +8,7 @@
 #include "cycles/FindingsPanel.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "schedules/ScheduleStore.h"
 #include "ui_ScheduleEditor.h"
 
@@ -30,7 +30,7 @@ QVector<int> shownKeys(const QListWidget* list)
 
 } // namespace
 
-ScheduleCyclesPage::ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
+ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)
     : m_globals(main.globals())
     , m_state(main.state())
@@ -135,12 +135,7 @@ void ScheduleCyclesPage::insert(bool after)
             Prompt::message(Sequence::changedByAnotherUserMessage());
             return;
         }
-        auto* entry = new QListWidgetItem(cycle->text());
-        entry->setData(Qt::UserRole, key);
-        {
-            const QSignalBlocker block(ui.lbSelectedCycles);
-            ui.lbSelectedCycles->insertItem(position, entry);
-        }
+        ListFill::insertEntry(ui.lbSelectedCycles, position, {key, cycle->text()});
         ListFill::select(ui.lbSelectedCycles, position);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
@@ -182,10 +177,7 @@ void ScheduleCyclesPage::remove()
             Prompt::message(Sequence::changedByAnotherUserMessage());
             return;
         }
-        {
-            const QSignalBlocker block(ui.lbSelectedCycles);
-            delete ui.lbSelectedCycles->takeItem(row);
-        }
+        ListFill::removeEntry(ui.lbSelectedCycles, row);
         // The position before the removed one, or none when the first was removed.
         ListFill::select(ui.lbSelectedCycles, row - 1);
     } catch (const DbError& e) {

@@ -4,7 +4,7 @@
 #include <functional>
 
 class FindingsPanel;
-class frmMainForm;
+class EditorHost;
 class QListWidget;
 struct Globals;
 struct MainState;
@@ -22,7 +22,7 @@ class ScheduleCyclesPage : public QObject {
 public:
     // updateStatus stores and shows the "Development" status of the schedule (inside the
     // caller's transaction, reporting its own failure).
-    ScheduleCyclesPage(frmMainForm& main, Ui::ScheduleEditor& ui,
+    ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
                        std::function<void()> updateStatus);
 
     // Opening a schedule: its sequence. Throws DbError, the list holding the positions read.

@@ -2,22 +2,27 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
+#include "common/MainState.h"
 #include "common/Prompt.h"
+#include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "data/Globals.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
-#include "mainwindow/frmMainForm.h"
+#include "mainwindow/EditorHost.h"
 #include "processes/KeywordLists.h"
 #include "schedules/ScheduleCyclesPage.h"
 #include "schedules/ScheduleStore.h"
+#include "ui_ScheduleEditor.h"
 
 #include <QItemSelectionModel>
 
 using ListFill::selectedRow;
 
-ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
+ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     : QWidget(parent)
+    , m_form(std::make_unique<Ui::ScheduleEditor>())
+    , ui(*m_form)
     , m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())
@@ -31,11 +36,13 @@ ScheduleEditor::ScheduleEditor(frmMainForm& main, QWidget* parent)
 
     ListFill::watchUserChoice(ui.lbScheduleList);
     connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
-            &ScheduleEditor::OpenSchedule);
-    connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::NewSchedule);
+            &ScheduleEditor::lbScheduleList_Click);
+    connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::cmdNewSchedule_Click);
     connect(ui.cmdSaveSchedule, &QPushButton::clicked, this, &ScheduleEditor::SaveSchedule);
-    connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this, &ScheduleEditor::DeleteSchedule);
-    connect(ui.cmdSaveScheduleAs, &QPushButton::clicked, this, &ScheduleEditor::SaveScheduleAs);
+    connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this,
+            &ScheduleEditor::cmdDeleteSchedule_Click);
+    connect(ui.cmdSaveScheduleAs, &QPushButton::clicked, this,
+            &ScheduleEditor::cmdSaveScheduleAs_Click);
     connect(ui.cmdAddScheduleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentScheduleKey); });
     connect(ui.cmdRemoveScheduleKeyword, &QPushButton::clicked, this,
@@ -103,7 +110,7 @@ ScheduleStore::Schedule ScheduleEditor::fields() const
 
 // ---- open and new ----
 
-void ScheduleEditor::OpenSchedule(int row)
+void ScheduleEditor::lbScheduleList_Click(int row)
 {
     // The clicked row: a mouse press makes the entry current before it selects it.
     if (m_state.bRefreshing || row < 0)
@@ -118,7 +125,7 @@ void ScheduleEditor::OpenSchedule(int row)
     };
     if (!ListFill::isUserChoice(ui.lbScheduleList))
         return keepShown();
-    if (m_state.bScheduleChanged && m_main.ScheduleExitCancel())
+    if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
         return keepShown();
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
@@ -175,9 +182,9 @@ void ScheduleEditor::reloadSchedule()
     ui.cmdSaveSchedule->setEnabled(false);
 }
 
-void ScheduleEditor::NewSchedule()
+void ScheduleEditor::cmdNewSchedule_Click()
 {
-    if (m_main.ScheduleExitCancel())
+    if (m_main.saveOrCancel(PendingEdit::Schedule))
         return;
     RefreshingGuard guard(m_state);
     ui.txtScheduleName->clear();
@@ -185,7 +192,7 @@ void ScheduleEditor::NewSchedule()
     ListFill::select(ui.cbScheduleStatus,
                      ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Planning")));
     m_keywords->clearSelected();
-    m_main.RefreshScheduleKeywords();
+    m_main.refresh(ReferenceList::ScheduleKeywords);
     m_cycles->clear();
     ui.txtScheduleName->setFocus();
     ListFill::select(ui.lbScheduleList, -1);
@@ -271,7 +278,7 @@ void ScheduleEditor::SaveSchedule()
         return;
     }
     m_keywords->clearSelected();
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     // The refilled list has no selection: a cancelled Open restores none, rather than the
     // entry that may now be another schedule.
     m_state.iScheduleListIndex = -1;
@@ -285,7 +292,7 @@ void ScheduleEditor::SaveSchedule()
 
 // ---- delete ----
 
-void ScheduleEditor::DeleteSchedule()
+void ScheduleEditor::cmdDeleteSchedule_Click()
 {
     const int row = selectedRow(ui.lbScheduleList);
     if (row < 0)
@@ -302,16 +309,16 @@ void ScheduleEditor::DeleteSchedule()
         return;
     }
     m_cycles->clear();
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     // Edits of the schedule just deleted have nothing left to be saved into.
     if (key == m_state.iCurrentScheduleKey)
         m_state.bScheduleChanged = false;
-    NewSchedule();
+    cmdNewSchedule_Click();
 }
 
 // ---- copy ----
 
-void ScheduleEditor::SaveScheduleAs()
+void ScheduleEditor::cmdSaveScheduleAs_Click()
 {
     m_state.bSaveSucceeded = false;
     if (!nameAndStatusGiven())
@@ -319,34 +326,74 @@ void ScheduleEditor::SaveScheduleAs()
     const ScheduleStore::Schedule schedule = fields();
     const int sourceKey = m_state.iCurrentScheduleKey;
     Db& repo = m_globals.repo();
-    const QString saveError = QStringLiteral("Error while saving Schedule As: ");
-    try {
+    const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Schedule As: "),
+                                           QStringLiteral("Error while copying Schedule Cycles"),
+                                           QString(), true};
+    const auto refused = [&] {
         // Any schedule of the environment, the one shown included.
-        if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey)) {
-            Prompt::warning(schedule.name +
-                            QStringLiteral(" already exists - please choose another name"));
-            return;
-        }
-        // The editor keeps the source's key throughout: whatever fails, it goes on with the
-        // schedule it showed, and on success New clears it anyway.
+        if (!ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey))
+            return false;
+        Prompt::warning(schedule.name +
+                        QStringLiteral(" already exists - please choose another name"));
+        return true;
+    };
+    // The editor keeps the source's key throughout: whatever fails, it goes on with the
+    // schedule it showed, and on success New clears it anyway.
+    const auto copy = [&] {
         ScheduleStore::saveAs(repo, sourceKey, schedule, m_keywords->selectedKeywordKeys(),
                               m_globals.CurrentEnvironmentKey, m_globals.CurrentUserKey,
                               Values::now());
-    } catch (const SaveAsError& e) {
-        const bool copyingCycles =
-            e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        Prompt::error(
-            (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles") : saveError) +
-            e.message());
+    };
+    if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    } catch (const DbError& e) {
-        Prompt::error(saveError + e.message());
-        return;
-    }
-    m_main.RefreshSchedules();
+    m_main.refresh(ReferenceList::Schedules);
     m_state.bScheduleChanged = false;
-    NewSchedule();
+    cmdNewSchedule_Click();
     m_state.bSaveSucceeded = true;
+}
+
+void ScheduleEditor::showStatuses(const NamedKeys& rows)
+{
+    ListFill::statuses(ui.cbScheduleStatus, rows);
+}
+
+void ScheduleEditor::showCycles(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbAvailableCycles, rows);
+}
+
+void ScheduleEditor::showSchedules(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbScheduleList, rows);
+}
+
+void ScheduleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
+{
+    ListFill::combo(ui.cbScheduleApp, rows);
+    if (versionKey)
+        ListFill::select(ui.cbScheduleApp, ComboIndexByItemData(ui.cbScheduleApp, *versionKey));
+}
+
+void ScheduleEditor::showKeywords(const NamedKeys& rows)
+{
+    ListFill::list(ui.lbScheduleAvailableKeywords, rows);
+}
+
+void ScheduleEditor::showFirstPage(bool focusName)
+{
+    ui.SSScheduleTab->setCurrentIndex(0);
+    if (focusName)
+        ui.txtScheduleName->setFocus();
+}
+
+void ScheduleEditor::setSecondPageAvailable(bool available)
+{
+    ui.SSScheduleTab->setTabEnabled(1, available);
+}
+
+QString ScheduleEditor::nameShown() const
+{
+    return ui.txtScheduleName->text();
 }
 
 void ScheduleEditor::availableCyclesRefilled()
@@ -367,4 +414,9 @@ void ScheduleEditor::UpdateScheduleStatus()
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
     }
+}
+
+void ScheduleEditor::saveAnsweringYes()
+{
+    ListFill::keepSelection(ui.lbScheduleList, [this] { SaveSchedule(); });
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "data/EditStamp.h"
-#include "ui_ScheduleEditor.h"
+#include "data/NamedKey.h"
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
-class frmMainForm;
+class EditorHost;
 class KeywordLists;
 class ScheduleCyclesPage;
 struct Globals;
@@ -14,37 +15,61 @@ struct MainState;
 namespace ScheduleStore {
 struct Schedule;
 }
+namespace Ui {
+class ScheduleEditor;
+}
 
 // The Schedule tab: the schedule editor with its keywords ("Definition"), the schedule's cycle
 // sequence ("Schedule Cycles", ScheduleCyclesPage), and the copy under a new name.
 class ScheduleEditor : public QWidget {
     Q_OBJECT
 public:
-    explicit ScheduleEditor(frmMainForm& main, QWidget* parent = nullptr);
+    explicit ScheduleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ScheduleEditor() override;
 
-    Ui::ScheduleEditor ui;
-
     // Click on lbScheduleList: loads the selected schedule.
-    void OpenSchedule(int row);
+    void lbScheduleList_Click(int row);
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
-    void NewSchedule();
-    // cmdSaveSchedule; also the save ScheduleExitCancel runs when the user answers Yes.
+    void cmdNewSchedule_Click();
+    // cmdSaveSchedule.
     void SaveSchedule();
+    // The save the host's question runs when the user answers Yes: the list keeps its
+    // selection by key, as a save that renames a record re-sorts it.
+    void saveAnsweringYes();
     // cmdDeleteSchedule: the schedule selected in lbScheduleList, with its keywords and cycles.
-    void DeleteSchedule();
+    void cmdDeleteSchedule_Click();
     // cmdSaveScheduleAs: a new schedule from the fields shown, with the shown keywords and a
     // copy of the stored sequence of the schedule shown.
-    void SaveScheduleAs();
+    void cmdSaveScheduleAs_Click();
     // Inside a sequence edit's transaction: status "Development", stored and shown. Its
     // failure is reported here and undoes nothing of the edit.
     void UpdateScheduleStatus();
 
-    // RefreshCycles gave lbAvailableCycles the current version's cycles: the source version
+    // The available cycles were refilled with the current version's: the source version
     // shows that version again, and an insert stores it.
     void availableCyclesRefilled();
 
+    // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
+    // Statuses preselect "Planning".
+    void showStatuses(const NamedKeys& rows);
+    // The cycles a position may hold.
+    void showCycles(const NamedKeys& rows);
+    void showSchedules(const NamedKeys& rows);
+    // The versions the available cycles come from, `versionKey` selected when given.
+    void showApplications(const NamedKeys& rows, std::optional<int> versionKey);
+    void showKeywords(const NamedKeys& rows);
+
+    // The first page; with `focusName` the name box takes the focus, as on entering the tab.
+    void showFirstPage(bool focusName);
+    // The page that needs a stored schedule.
+    void setSecondPageAvailable(bool available);
+    // The name as its box shows it, saved or not.
+    QString nameShown() const;
+
 private:
+    std::unique_ptr<Ui::ScheduleEditor> m_form;
+    Ui::ScheduleEditor& ui; // the form, by the name the handlers use
+
     void connectChangeHandlers();
     void markChanged(bool nameEdited);
     void keywordsChanged();
@@ -57,7 +82,7 @@ private:
     void reloadSchedule();
     void showStored(const ScheduleStore::Schedule& s);
 
-    frmMainForm& m_main;
+    EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
     std::unique_ptr<KeywordLists> m_keywords;

@@ -1,5 +1,6 @@
 #include "schedules/ScheduleStore.h"
 
+#include "common/ReferenceStore.h"
 #include "data/Db.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
@@ -187,7 +188,7 @@ void deleteSchedule(Db& db, int scheduleKey)
 void markInDevelopment(Db& db, int scheduleKey)
 {
     Savepoint sp(db, QStringLiteral("schedule_status"));
-    setStatus(db, scheduleKey, kDevelopmentStatus);
+    setStatus(db, scheduleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
 }
 

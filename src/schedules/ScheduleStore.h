@@ -14,9 +14,6 @@ class Db;
 // and commit their own; a row another user removed meanwhile is an error (DbError).
 namespace ScheduleStore {
 
-// The status every sequence edit stores: "Development".
-constexpr int kDevelopmentStatus = 6;
-
 struct Schedule {
     QString name;
     std::optional<QString> description; // nullopt: NULL in the row

@@ -58,7 +58,7 @@ void showPage(frmMainForm& w, const QString& request)
     const int page = parts.value(0).toInt();
     if (page < 0 || page > 3)
         return;
-    w.ui.SSMainTab->setCurrentIndex(page);
+    w.findChild<QTabWidget*>(QLatin1String("SSMainTab"))->setCurrentIndex(page);
     if (page == 0)
         return;
     auto* list = w.findChild<QListWidget*>(QLatin1String(pages[page].list));
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     if (answer == QLatin1String("ok") || answer == QLatin1String("cancel")) {
         const bool ok = answer == QLatin1String("ok");
         frmMainForm::setVersionDialogDriver([ok](frmAppVer& dialog) {
-            (ok ? dialog.ui.cmdAppVerOK : dialog.ui.cmdAppVerCancel)->click();
+            const char* name = ok ? "cmdAppVerOK" : "cmdAppVerCancel";
+            dialog.findChild<QPushButton*>(QLatin1String(name))->click();
         });
     }
 

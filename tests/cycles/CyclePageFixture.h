@@ -33,11 +33,17 @@ public:
         w = m_harness.open(b.version);
         if (!w)
             return false;
-        w->ui.SSMainTab->setCurrentIndex(2);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(2);
         return true;
     }
 
-    Ui::CycleEditor& ui() { return w->cycleEditor().ui; }
+    // The tab's widgets, found again when the window is another.
+    const CycleEditorForm& ui()
+    {
+        if (!m_ui || m_ui->root != &w->cycleEditor())
+            m_ui.emplace(&w->cycleEditor());
+        return *m_ui;
+    }
     MainState& state() { return w->state(); }
 
     int process(const QString& name, int version = 0, int recordKey = 0,
@@ -103,24 +109,6 @@ public:
         QVERIFY2(row >= 0, qPrintable("not listed: " + cycleName));
         pickEntry(ui().lbCycleList, row, how);
     }
-    void click(QPushButton* button)
-    {
-        QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + " is disabled"));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void choose(QComboBox* c, const QString& text)
-    {
-        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-    void pick(QListWidget* list, const QString& text)
-    {
-        const int row = ListIndexByText(list, text);
-        QVERIFY2(row >= 0, qPrintable(list->objectName() + " has no entry " + text));
-        list->setCurrentRow(row);
-    }
     void typeName(const QString& text)
     {
         ui().txtCycleName->clear();
@@ -171,21 +159,6 @@ public:
         QCOMPARE(listKeys(), storedKeys(cycleKey));
     }
 
-    static QStringList entries(const QList<QListWidgetItem*>& items)
-    {
-        QStringList out;
-        for (const QListWidgetItem* i : items)
-            out << i->text();
-        return out;
-    }
-    static QStringList entries(const QListWidget* l)
-    {
-        QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
-        return out;
-    }
-
     // Every row of the tables the cycle editor writes, in key order.
     QStringList snapshot()
     {
@@ -201,5 +174,6 @@ public:
     frmMainForm* w = nullptr;
 
 private:
+    std::optional<CycleEditorForm> m_ui;
     MainWindowHarness m_harness;
 };

@@ -110,9 +110,9 @@ void tst_cycleeditor::openShowsTheStoredCycle()
     QCOMPARE(ui.cbCycleFileLayout->currentText(), QString("Customers"));
     QCOMPARE(comboEntries(ui.cbCycleFileInstance), (QStringList{"None", "Set A", "Set B"}));
     QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("Set A"));
-    QCOMPARE(CyclePage::entries(ui.lbCycleKeywords), QStringList{"Smoke"});
-    QCOMPARE(CyclePage::entries(ui.lbCycleAvailableKeywords), QStringList{"Nightly"});
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"A", "A"}));
+    QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Smoke"});
+    QCOMPARE(entries(ui.lbCycleAvailableKeywords), QStringList{"Nightly"});
+    QCOMPARE(entries(ui.lbSelectedProcesses), (QStringList{"A", "A"}));
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), -1);
     p.checkInStep(cycle);
 
@@ -214,7 +214,7 @@ void tst_cycleeditor::newClearsTheEditor()
     QVERIFY(Prompt::asked().isEmpty());
     p.open("Main");
     QVERIFY(ui.ckCycleManual->isChecked());
-    p.click(ui.cmdNewCycleHeader);
+    click(ui.cmdNewCycleHeader);
     QCOMPARE(ui.txtCycleName->text(), QString());
     // Every field is cleared, the manual flag too: a new cycle does not take it silently
     // from the cycle shown before.
@@ -266,7 +266,7 @@ void tst_cycleeditor::saveRefusesBadInput()
     if (!status)
         ListFill::select(ui.cbCycleStatus, -1);
     const QStringList before = p.snapshot();
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.snapshot(), before);
     QVERIFY(!p.state().bSaveSucceeded);
@@ -283,16 +283,16 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.typeName("O'Brien's run");
-    p.choose(ui.cbCycleStatus, "Ready");
-    p.choose(ui.cbCycleDependency, "Earlier");
-    p.choose(ui.cbCycleState, "Login");
-    p.choose(ui.cbCycleFileLayout, "Customers");
-    p.choose(ui.cbCycleFileInstance, "Set B");
+    choose(ui.cbCycleStatus, "Ready");
+    choose(ui.cbCycleDependency, "Earlier");
+    choose(ui.cbCycleState, "Login");
+    choose(ui.cbCycleFileLayout, "Customers");
+    choose(ui.cbCycleFileInstance, "Set B");
     ui.ckCycleManual->click();
-    p.pick(ui.lbCycleAvailableKeywords, "Smoke");
-    p.click(ui.cmdAddCycleKeyword);
+    pick(ui.lbCycleAvailableKeywords, "Smoke");
+    click(ui.cmdAddCycleKeyword);
     QVERIFY(p.state().bCycleChanged);
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QVERIFY(Prompt::asked().isEmpty());
 
     const int key = p.state().iCurrentCycleKey;
@@ -322,7 +322,7 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QCOMPARE(ui.SSCycleTab->currentIndex(), 1);
     QCOMPARE(p.w->focusWidget(), ui.lbAvailableProcesses);
     QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
-    QCOMPARE(CyclePage::entries(ui.lbCycleList), (QStringList{"Earlier", "O'Brien's run"}));
+    QCOMPARE(entries(ui.lbCycleList), (QStringList{"Earlier", "O'Brien's run"}));
     QCOMPARE(ListFill::selectedRow(ui.lbCycleList), -1);
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled()); // nothing selected to delete
     QCOMPARE(ui.cbCycleDependency->currentText(), QString("Earlier"));
@@ -338,7 +338,7 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     ui.txtCycleDesc->setPlainText("changed");
     Prompt::reset();
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(Prompt::asked(), QStringList{"O'Brien's run was changed by Jane Doe at " +
                                           QLocale().toString(back, QLocale::ShortFormat) +
                                           " since you opened it. Save your changes over theirs?"});
@@ -360,11 +360,11 @@ void tst_cycleeditor::saveAcceptsItsOwnNameAndOtherVersions()
     auto& ui = p.ui();
     p.open("Main");
     ui.txtCycleDesc->setPlainText("own name");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QVERIFY(p.state().bSaveSucceeded);
-    p.click(ui.cmdNewCycleHeader);
+    click(ui.cmdNewCycleHeader);
     p.typeName("Elsewhere");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(p.repo.count("tCycle", "sCycleName = ?", {"Elsewhere"}), 2);
 }
@@ -387,12 +387,12 @@ void tst_cycleeditor::failedSaveLeavesRepositoryAsBefore()
     if (stored)
         p.open("Main");
     p.typeName("Renamed");
-    p.pick(ui.lbCycleAvailableKeywords, "Smoke");
-    p.click(ui.cmdAddCycleKeyword);
+    pick(ui.lbCycleAvailableKeywords, "Smoke");
+    click(ui.cmdAddCycleKeyword);
     const QStringList before = p.snapshot();
     // The cycle row is written, then the keyword row fails.
     p.repo.failInsertsInto("tKeywordRel");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith("Error while saving Cycle : ") &&
                  Prompt::asked()[0].contains("Injected failure"),
@@ -401,7 +401,7 @@ void tst_cycleeditor::failedSaveLeavesRepositoryAsBefore()
     QVERIFY(!p.state().bSaveSucceeded);
     QCOMPARE(p.state().iCurrentCycleKey, stored ? cycle : 0);
     QCOMPARE(p.state().bNewCycle, !stored);
-    QCOMPARE(CyclePage::entries(ui.lbCycleKeywords), QStringList{"Smoke"});
+    QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Smoke"});
     QCOMPARE(ui.txtCycleName->text(), QString("Renamed"));
 }
 
@@ -433,7 +433,7 @@ void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle()
     QCOMPARE(ui.txtCycleName->text(), QString("B"));
     // The list marks the cycle shown, and only that one.
     QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
-    QCOMPARE(p.entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
+    QCOMPARE(entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
 
     // Cancel keeps the cycle shown and its list entry.
@@ -442,7 +442,7 @@ void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle()
     p.open("C", Pick(how));
     QCOMPARE(p.state().iCurrentCycleKey, b);
     QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
-    QCOMPARE(p.entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
+    QCOMPARE(entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
     QCOMPARE(ui.txtCycleName->text(), QString("B2"));
 }
 
@@ -454,12 +454,12 @@ void tst_cycleeditor::dependencyOnItselfIsRefused()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.choose(ui.cbCycleDependency, "Main");
+    choose(ui.cbCycleDependency, "Main");
     QCOMPARE(Prompt::asked(), QStringList{"A Cycle cannot be dependent on itself"});
     QCOMPARE(ui.cbCycleDependency->currentIndex(), -1);
     QVERIFY(p.state().bCycleChanged && ui.cmdSaveCycleHeader->isEnabled());
-    p.choose(ui.cbCycleDependency, "None");
-    p.choose(ui.cbCycleDependency, "Other");
+    choose(ui.cbCycleDependency, "None");
+    choose(ui.cbCycleDependency, "Other");
     QCOMPARE(Prompt::asked().size(), 1);
     QCOMPARE(ui.cbCycleDependency->currentText(), QString("Other"));
 }
@@ -471,18 +471,18 @@ void tst_cycleeditor::layoutChangeOffersItsRecordSets()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.choose(ui.cbCycleFileLayout, "Customers");
+    choose(ui.cbCycleFileLayout, "Customers");
     QStringList offered = comboEntries(ui.cbCycleFileInstance);
     QCOMPARE(offered.takeFirst(), QString("None"));
     offered.sort();
     QCOMPARE(offered, (QStringList{"Set A", "Set B"}));
     QCOMPARE(ui.cbCycleFileInstance->currentIndex(), -1);
     QVERIFY(p.state().bCycleChanged && ui.cmdSaveCycleHeader->isEnabled());
-    p.choose(ui.cbCycleFileInstance, "Set A");
+    choose(ui.cbCycleFileInstance, "Set A");
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
-    p.choose(ui.cbCycleFileLayout, "Customers");
+    choose(ui.cbCycleFileLayout, "Customers");
     QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("Set A"));
-    p.choose(ui.cbCycleFileLayout, "None");
+    choose(ui.cbCycleFileLayout, "None");
     QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("None"));
     QCOMPARE(ui.cbCycleFileInstance->count(), 3);
 }
@@ -509,7 +509,7 @@ void tst_cycleeditor::deleteRefusedByScheduleAllowedWhenItIsGone()
     p.open("Main");
     const QStringList before = p.snapshot();
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    p.click(ui.cmdDeleteCycleHeader);
+    click(ui.cmdDeleteCycleHeader);
     QCOMPARE(Prompt::asked(),
              (QStringList{"Are you sure you want to delete Main?",
                           "This Cycle is used in at least one Schedule (Nightly) - you "
@@ -519,7 +519,7 @@ void tst_cycleeditor::deleteRefusedByScheduleAllowedWhenItIsGone()
     // No answer: nothing happens.
     Prompt::reset();
     Prompt::setNextAnswer(Prompt::Answer::No);
-    p.click(ui.cmdDeleteCycleHeader);
+    click(ui.cmdDeleteCycleHeader);
     QCOMPARE(p.snapshot(), before);
 
     // Once the schedule is gone, its position rows no longer hold the cycle back. An edit of
@@ -528,7 +528,7 @@ void tst_cycleeditor::deleteRefusedByScheduleAllowedWhenItIsGone()
     p.typeName("Edited");
     Prompt::reset();
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    p.click(ui.cmdDeleteCycleHeader);
+    click(ui.cmdDeleteCycleHeader);
     QCOMPARE(Prompt::asked(), QStringList{"Are you sure you want to delete Main?"});
     QCOMPARE(p.repo.count("tCycle", "iCycleKey = ?", {cycle}), 0);
     QCOMPARE(p.repo.count("tCycleProcess", "iCycleKey = ?", {cycle}), 0);
@@ -536,7 +536,7 @@ void tst_cycleeditor::deleteRefusedByScheduleAllowedWhenItIsGone()
     QCOMPARE(p.repo.count("tScheduleCycles", "iCycleKey = ?", {cycle}), 2);
     QCOMPARE(p.repo.count("tCycleProcess", "iCycleKey = ?", {other}), 1);
     QCOMPARE(p.repo.count("tKeywordRel", "iKeywordRelCycleKey = ?", {other}), 1);
-    QCOMPARE(CyclePage::entries(ui.lbCycleList), QStringList{"Other"});
+    QCOMPARE(entries(ui.lbCycleList), QStringList{"Other"});
     QCOMPARE(ui.txtCycleName->text(), QString());
     QVERIFY(p.state().bNewCycle && !p.state().bCycleChanged);
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
@@ -554,12 +554,12 @@ void tst_cycleeditor::deleteIsOneTransaction()
     // The cycle row goes last: its failure must bring back the keyword and sequence rows.
     p.repo.failDeletesFrom("tCycle");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    p.click(p.ui().cmdDeleteCycleHeader);
+    click(p.ui().cmdDeleteCycleHeader);
     QCOMPARE(Prompt::asked().size(), 2);
     QVERIFY2(Prompt::asked()[1].startsWith("Error while deleting cycle: "),
              qPrintable(Prompt::asked()[1]));
     QCOMPARE(p.snapshot(), before);
-    QCOMPARE(CyclePage::entries(p.ui().lbSelectedProcesses), QStringList{"A"});
+    QCOMPARE(entries(p.ui().lbSelectedProcesses), QStringList{"A"});
 }
 
 void tst_cycleeditor::saveAsCopiesWhatIsShown()
@@ -589,16 +589,16 @@ void tst_cycleeditor::saveAsCopiesWhatIsShown()
     auto& ui = p.ui();
     p.open("Main");
     // Removing a keyword deletes its row at once; adding one only shows it.
-    p.pick(ui.lbCycleKeywords, "Dropped");
-    p.click(ui.cmdRemoveCycleKeyword);
-    p.pick(ui.lbCycleAvailableKeywords, "Added");
-    p.click(ui.cmdAddCycleKeyword);
-    p.choose(ui.cbCycleState, "Login");
+    pick(ui.lbCycleKeywords, "Dropped");
+    click(ui.cmdRemoveCycleKeyword);
+    pick(ui.lbCycleAvailableKeywords, "Added");
+    click(ui.cmdAddCycleKeyword);
+    choose(ui.cbCycleState, "Login");
     ui.txtCycleDesc->clear();
     p.typeName("Copy");
     QVERIFY(ui.cmdSaveCycleAs->isEnabled());
     const QStringList sourceRows = p.snapshot();
-    p.click(ui.cmdSaveCycleAs);
+    click(ui.cmdSaveCycleAs);
     QVERIFY(Prompt::asked().isEmpty());
 
     const int copy = p.repo.value("SELECT iCycleKey FROM tCycle WHERE sCycleName = 'Copy'").toInt();
@@ -646,7 +646,7 @@ void tst_cycleeditor::saveAsCopiesWhatIsShown()
     QCOMPARE(ui.txtCycleName->text(), QString());
     QCOMPARE(p.state().iCurrentCycleKey, 0);
     QVERIFY(p.state().bNewCycle && !p.state().bCycleChanged && p.state().bSaveSucceeded);
-    QCOMPARE(CyclePage::entries(ui.lbCycleList), (QStringList{"Copy", "Earlier", "Main"}));
+    QCOMPARE(entries(ui.lbCycleList), (QStringList{"Copy", "Earlier", "Main"}));
     QCOMPARE(ListFill::selectedRow(ui.lbCycleList), -1);
 }
 
@@ -679,7 +679,7 @@ void tst_cycleeditor::saveAsRefusesBadInput()
     if (!status)
         ListFill::select(ui.cbCycleStatus, -1);
     const QStringList before = p.snapshot();
-    p.click(ui.cmdSaveCycleAs);
+    click(ui.cmdSaveCycleAs);
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.snapshot(), before);
     QVERIFY(!p.state().bSaveSucceeded);
@@ -710,7 +710,7 @@ void tst_cycleeditor::failedSaveAsLeavesRepositoryAsBefore()
     p.typeName("Copy");
     const QStringList before = p.snapshot();
     p.repo.failInsertsInto(table);
-    p.click(ui.cmdSaveCycleAs);
+    click(ui.cmdSaveCycleAs);
     QCOMPARE(Prompt::asked().size(), 1);
     const QString shown = Prompt::asked()[0];
     QVERIFY2(shown.startsWith(message) && shown.contains("Injected failure"), qPrintable(shown));
@@ -718,10 +718,10 @@ void tst_cycleeditor::failedSaveAsLeavesRepositoryAsBefore()
     QCOMPARE(p.state().iCurrentCycleKey, source);
     QVERIFY(!p.state().bSaveSucceeded);
     QCOMPARE(ui.txtCycleName->text(), QString("Copy"));
-    QCOMPARE(CyclePage::entries(ui.lbCycleKeywords), QStringList{"Smoke"});
+    QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Smoke"});
     // The editor still edits the source: Save stores the new name on it.
     p.repo.clearFailures();
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(cycleColumn(p, "sCycleName", source), QString("Copy"));
 }
 
@@ -732,9 +732,9 @@ void tst_cycleeditor::saveAsOfANewCycle()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.typeName("Fresh");
-    p.pick(ui.lbCycleAvailableKeywords, "Smoke");
-    p.click(ui.cmdAddCycleKeyword);
-    p.click(ui.cmdSaveCycleAs);
+    pick(ui.lbCycleAvailableKeywords, "Smoke");
+    click(ui.cmdAddCycleKeyword);
+    click(ui.cmdSaveCycleAs);
     QVERIFY(Prompt::asked().isEmpty());
     const int copy =
         p.repo.value("SELECT iCycleKey FROM tCycle WHERE sCycleName = 'Fresh'").toInt();
@@ -756,12 +756,12 @@ void tst_cycleeditor::processSaveKeepsTheShownStartingState()
     p.open("Main");
     QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
 
-    auto& process = p.w->processEditor().ui;
-    p.w->ui.SSMainTab->setCurrentIndex(1);
+    const ProcessEditorForm process(&p.w->processEditor());
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(1);
     QTest::keyClicks(process.txtProcessName, "Logout");
     QTest::mouseClick(process.ckProcessState, Qt::LeftButton, {},
                       QPoint(6, process.ckProcessState->height() / 2));
-    p.click(process.cmdSaveProcessHeader);
+    click(process.cmdSaveProcessHeader);
     QCOMPARE(Prompt::asked(), QStringList());
     QStringList offered;
     for (int i = 0; i < ui.cbCycleState->count(); ++i)
@@ -769,9 +769,9 @@ void tst_cycleeditor::processSaveKeepsTheShownStartingState()
     QCOMPARE(offered, (QStringList{"None", "Login", "Logout"}));
     QCOMPARE(ui.cbCycleState->currentText(), QString("Login"));
 
-    p.w->ui.SSMainTab->setCurrentIndex(2);
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(2);
     QTest::keyClicks(ui.txtCycleDesc, " edited");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(cycleColumn(p, "iCycleStartStateKey", cycle), QString::number(login));
 }
 
@@ -795,15 +795,15 @@ void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.pick(ui.lbCycleAvailableKeywords, "Kept");
-    p.click(ui.cmdAddCycleKeyword);
-    p.pick(ui.lbSelectedProcesses, "A");
-    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    pick(ui.lbCycleAvailableKeywords, "Kept");
+    click(ui.cmdAddCycleKeyword);
+    pick(ui.lbSelectedProcesses, "A");
+    choose(ui.cbCycleProcessFileInstance, "Set A");
     p.typeName("Copy");
     const QStringList before = p.snapshot();
 
     Prompt::setNextAnswer(Prompt::Answer(answer));
-    p.click(ui.cmdSaveCycleAs);
+    click(ui.cmdSaveCycleAs);
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
     QCOMPARE(p.repo
                  .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
@@ -815,8 +815,8 @@ void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
         QCOMPARE(p.snapshot(), before);
         QCOMPARE(ui.txtCycleName->text(), QString("Copy"));
         QCOMPARE(p.state().iCurrentCycleKey, source);
-        QCOMPARE(p.entries(ui.lbCycleKeywords), QStringList{"Kept"});
-        QCOMPARE(p.entries(ui.lbCycleAvailableKeywords), QStringList());
+        QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Kept"});
+        QCOMPARE(entries(ui.lbCycleAvailableKeywords), QStringList());
         QVERIFY(p.state().bCycleProcessChanged);
         return;
     }
@@ -846,7 +846,7 @@ void tst_cycleeditor::descriptionTakesAtMost255()
     ui.txtCycleDesc->insertPlainText("pasted");
     QCOMPARE(ui.txtCycleDesc->toPlainText(), "bcdef" + QString(250, 'a'));
     p.typeName("Short");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(p.repo.value("SELECT mCycleDesc FROM tCycle WHERE sCycleName = 'Short'").toString(),
              "bcdef" + QString(250, 'a'));
     // What another module stored is shown whole, and opening it changes nothing.
@@ -875,7 +875,7 @@ void tst_cycleeditor::deleteFollowsTheSelection()
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
     p.open("Main", Pick::Mouse);
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
-    p.click(ui.cmdNewCycleHeader);
+    click(ui.cmdNewCycleHeader);
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
 }
 
@@ -891,9 +891,9 @@ void tst_cycleeditor::longStoredNameIsShownWhole()
     p.open(name);
     QCOMPARE(ui.txtCycleName->text(), name);
     QTest::keyClicks(ui.txtCycleDesc, " edited");
-    p.click(ui.cmdSaveCycleHeader);
+    click(ui.cmdSaveCycleHeader);
     QCOMPARE(cycleColumn(p, "sCycleName", key), name);
-    p.click(ui.cmdNewCycleHeader);
+    click(ui.cmdNewCycleHeader);
     QTest::keyClicks(ui.txtCycleName, QString(40, 'n'));
     QCOMPARE(ui.txtCycleName->text(), QString(32, 'n'));
 }

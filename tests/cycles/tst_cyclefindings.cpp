@@ -39,7 +39,7 @@ Abc seed(CyclePage& p)
 
 QStringList panel(const QListWidget* l)
 {
-    return CyclePage::entries(l);
+    return entries(l);
 }
 
 // Per row of the sequence: its tooltip, or "-" for a row without a mark (and then no icon).
@@ -73,7 +73,7 @@ void tst_cyclefindings::openingACycleShowsItsFindings()
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, CNotState, "-"}));
     QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BLater, "2. " + CNotState}));
     // Handlers and scripts read the entries' texts: they stay the names.
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"B", "C", "A"}));
+    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList({"B", "C", "A"}));
     QVERIFY(ui.lbSelectedProcesses->toolTip().startsWith("All the processes"));
 }
 
@@ -89,22 +89,22 @@ void tst_cyclefindings::findingsFollowInsertAndRemove()
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList{BAbsent});
 
     // A inserted after B: B's dependency now stands, but later.
-    p.pick(ui.lbAvailableProcesses, "A");
+    pick(ui.lbAvailableProcesses, "A");
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.click(ui.cmdInsertCycleProcessAfter);
+    click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
 
     // And another A before B: all in order.
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.pick(ui.lbAvailableProcesses, "A");
-    p.click(ui.cmdInsertCycleProcessBefore);
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"A", "B", "A"}));
+    pick(ui.lbAvailableProcesses, "A");
+    click(ui.cmdInsertCycleProcessBefore);
+    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList({"A", "B", "A"}));
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({"-", "-", "-"}));
     QVERIFY(panel(ui.lbCycleFindings).isEmpty());
 
     // Removing the first A brings the finding back at B's new row.
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.click(ui.cmdRemoveCycleProcess);
+    click(ui.cmdRemoveCycleProcess);
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
     QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
     p.checkInStep(cycle);
@@ -123,14 +123,14 @@ void tst_cyclefindings::checkButtonSeesChangesMadeElsewhere()
 
     // Another user deletes A: B's dependency and A's position now name nothing.
     p.repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {k.a});
-    p.click(ui.cmdCheckCycle);
+    click(ui.cmdCheckCycle);
     const QStringList shown = marks(ui.lbSelectedProcesses);
     QCOMPARE(shown.size(), 2);
     QVERIFY2(shown[0].contains("no longer exists"), qPrintable(shown.join('|')));
     QVERIFY2(shown[1].contains("B depends on a process that no longer exists"),
              qPrintable(shown.join('|')));
     QCOMPARE(panel(ui.lbCycleFindings).size(), 2);
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList({"A", "B"}));
+    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList({"A", "B"}));
 }
 
 void tst_cyclefindings::clickOnAFindingOpensItsPosition()
@@ -162,7 +162,7 @@ void tst_cyclefindings::clickOnAFindingOpensItsPosition()
     // From another position with an unsaved binding, the normal question comes first, and
     // Cancel stays there.
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.choose(ui.cbCycleProcessFileLayout, "Orders");
+    choose(ui.cbCycleProcessFileLayout, "Orders");
     QVERIFY(p.state().bCycleProcessChanged);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
@@ -181,7 +181,7 @@ void tst_cyclefindings::newCycleShowsNoFindings()
     auto& ui = p.ui();
     p.open("Main");
     QCOMPARE(ui.lbCycleFindings->count(), 1);
-    p.click(ui.cmdNewCycleHeader);
+    click(ui.cmdNewCycleHeader);
     QCOMPARE(ui.lbCycleFindings->count(), 0);
     QCOMPARE(ui.lbSelectedProcesses->count(), 0);
 }

@@ -87,10 +87,10 @@ void tst_cyclesequence::insertNumbersAsTheListShows()
     p.open("Main");
     QVERIFY(ui.SSCycleTab->isTabEnabled(1));
     ui.SSCycleTab->setCurrentIndex(1);
-    p.pick(ui.lbAvailableProcesses, "X");
+    pick(ui.lbAvailableProcesses, "X");
     if (selected >= 0)
         ui.lbSelectedProcesses->setCurrentRow(selected);
-    p.click(after ? ui.cmdInsertCycleProcessAfter : ui.cmdInsertCycleProcessBefore);
+    click(after ? ui.cmdInsertCycleProcessAfter : ui.cmdInsertCycleProcessBefore);
 
     QCOMPARE(p.stored(cycle), expected);
     p.checkInStep(cycle);
@@ -113,7 +113,7 @@ void tst_cyclesequence::insertNumbersAsTheListShows()
     QStringList names;
     for (const QString& e : expected)
         names << e.section('(', 0, 0);
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), names);
+    QCOMPARE(entries(ui.lbSelectedProcesses), names);
 }
 
 void tst_cyclesequence::insertWithoutAvailableProcessDoesNothing()
@@ -124,8 +124,8 @@ void tst_cyclesequence::insertWithoutAvailableProcessDoesNothing()
     QVERIFY(p.start());
     p.open("Main");
     const qint64 statements = p.repo.db().statementCount();
-    p.click(p.ui().cmdInsertCycleProcessAfter);
-    p.click(p.ui().cmdInsertCycleProcessBefore);
+    click(p.ui().cmdInsertCycleProcessAfter);
+    click(p.ui().cmdInsertCycleProcessBefore);
     QCOMPARE(p.repo.db().statementCount(), statements);
     QCOMPARE(p.stored(cycle), QStringList{"A(1)"});
 }
@@ -155,7 +155,7 @@ void tst_cyclesequence::removeSelectsThePreviousAndCloses()
     p.open("Main");
     ui.lbSelectedProcesses->setCurrentRow(row);
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
-    p.click(ui.cmdRemoveCycleProcess);
+    click(ui.cmdRemoveCycleProcess);
 
     QCOMPARE(p.stored(cycle), expected);
     p.checkInStep(cycle);
@@ -170,7 +170,7 @@ void tst_cyclesequence::removeSelectsThePreviousAndCloses()
     // Down to nothing, the numbers and the list stay in step.
     while (ui.lbSelectedProcesses->count() > 0) {
         ui.lbSelectedProcesses->setCurrentRow(ui.lbSelectedProcesses->count() - 1);
-        p.click(ui.cmdRemoveCycleProcess);
+        click(ui.cmdRemoveCycleProcess);
         p.checkInStep(cycle);
     }
     QCOMPARE(p.repo.count("tCycleProcess"), 0);
@@ -184,9 +184,9 @@ void tst_cyclesequence::sameProcessTwiceGivesTwoPositions()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.pick(ui.lbAvailableProcesses, "X");
-    p.click(ui.cmdInsertCycleProcessAfter);
-    p.click(ui.cmdInsertCycleProcessAfter);
+    pick(ui.lbAvailableProcesses, "X");
+    click(ui.cmdInsertCycleProcessAfter);
+    click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(p.stored(cycle), (QStringList{"X(1)", "X(2)", "A(3)"}));
     const QVector<int> keys = p.storedKeys(cycle);
     QVERIFY(keys[0] != keys[1]);
@@ -208,10 +208,10 @@ void tst_cyclesequence::storedNumbersWithGapsAndRepeatsAreMadeWhole()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"A", "B", "X", "C"}));
-    p.pick(ui.lbAvailableProcesses, "C");
+    QCOMPARE(entries(ui.lbSelectedProcesses), (QStringList{"A", "B", "X", "C"}));
+    pick(ui.lbAvailableProcesses, "C");
     ui.lbSelectedProcesses->setCurrentRow(1);
-    p.click(ui.cmdInsertCycleProcessAfter);
+    click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(p.stored(cycle), (QStringList{"A(1)", "B(2)", "C(3)", "X(4)", "C(5)"}));
     p.checkInStep(cycle);
 }
@@ -227,8 +227,8 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     p.open("Main");
     // Nothing opened yet: the Data frame has no position to edit.
     QVERIFY(!ui.grpCycleProcessData->isEnabled());
-    p.pick(ui.lbAvailableProcesses, "Pay");
-    p.click(ui.cmdInsertCycleProcessAfter);
+    pick(ui.lbAvailableProcesses, "Pay");
+    click(ui.cmdInsertCycleProcessAfter);
     // The new position starts with the process's binding, and the Data frame shows it.
     QVERIFY(ui.grpCycleProcessData->isEnabled());
     QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
@@ -244,14 +244,14 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     // process does not; neither does the cycle's status or modification data.
     p.repo.db().exec("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ?",
                      {p.b.planning, cycle});
-    p.choose(ui.cbCycleProcessFileLayout, "Orders");
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), QStringList{"Pay"});
-    p.choose(ui.cbCycleProcessFileInstance, "Big orders");
+    choose(ui.cbCycleProcessFileLayout, "Orders");
+    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList{"Pay"});
+    choose(ui.cbCycleProcessFileInstance, "Big orders");
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
-    p.choose(ui.cbCycleProcessFileLayout, "Orders");
+    choose(ui.cbCycleProcessFileLayout, "Orders");
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Big orders"));
     QVERIFY(p.state().bCycleProcessChanged);
-    p.click(ui.cmdSaveCycleProcess);
+    click(ui.cmdSaveCycleProcess);
     QVERIFY(!p.state().bCycleProcessChanged);
     QVERIFY(p.state().bSaveSucceeded);
     QCOMPARE(
@@ -278,8 +278,8 @@ void tst_cyclesequence::positionHasItsOwnBinding()
                 .isNull());
 
     // "None" on both stores no binding; opening the position again shows what is stored.
-    p.choose(ui.cbCycleProcessFileLayout, "None");
-    p.click(ui.cmdSaveCycleProcess);
+    choose(ui.cbCycleProcessFileLayout, "None");
+    click(ui.cmdSaveCycleProcess);
     QCOMPARE(
         p.repo
             .value("SELECT iCycleProcessRecordKey FROM tCycleProcess WHERE iCycleProcessKey = ?",
@@ -324,12 +324,12 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
     auto& ui = p.ui();
     p.open("First");
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    choose(ui.cbCycleProcessFileInstance, "Set A");
     QVERIFY(p.state().bCycleProcessChanged);
 
     Prompt::setNextAnswer(save ? Prompt::Answer::Yes : Prompt::Answer::No);
     if (byNew)
-        p.click(ui.cmdNewCycleHeader);
+        click(ui.cmdNewCycleHeader);
     else
         p.open("Second");
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
@@ -376,7 +376,7 @@ void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding()
     p.w->resize(1000, 700);
     p.open("Main");
     pickEntry(ui.lbSelectedProcesses, 0, Pick::Program);
-    p.choose(ui.cbCycleProcessFileInstance, "Set A");
+    choose(ui.cbCycleProcessFileInstance, "Set A");
     QVERIFY(p.state().bCycleProcessChanged);
 
     Prompt::setNextAnswer(Prompt::Answer(answer));
@@ -413,7 +413,7 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     auto& ui = p.ui();
     p.open("Main");
     ui.lbSelectedProcesses->setCurrentRow(2);
-    p.click(ui.cmdRemoveCycleProcess);
+    click(ui.cmdRemoveCycleProcess);
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), 1);
     const QStringList before = p.snapshot();
 
@@ -434,8 +434,8 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     // Once a position is opened, Save writes to it.
     ui.lbSelectedProcesses->setCurrentRow(0);
     QVERIFY(ui.grpCycleProcessData->isEnabled());
-    p.choose(ui.cbCycleProcessFileInstance, "Set A");
-    p.click(ui.cmdSaveCycleProcess);
+    choose(ui.cbCycleProcessFileInstance, "Set A");
+    click(ui.cmdSaveCycleProcess);
     QCOMPARE(p.repo
                  .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
                         {p.storedKeys(cycle)[0]})
@@ -463,18 +463,18 @@ void tst_cyclesequence::sourceVersionOfAnotherApplication()
     ui.cbCycleApp->setCurrentIndex(index);
     emit ui.cbCycleApp->activated(index);
     QCOMPARE(p.state().iCycleSourceVerKey, p.b.otherAppVersion);
-    QStringList offered = CyclePage::entries(ui.lbAvailableProcesses);
+    QStringList offered = entries(ui.lbAvailableProcesses);
     offered.sort();
     QCOMPARE(offered, (QStringList{"Login", "Transfer"}));
 
-    p.pick(ui.lbAvailableProcesses, "Transfer");
-    p.click(ui.cmdInsertCycleProcessAfter);
+    pick(ui.lbAvailableProcesses, "Transfer");
+    click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(p.stored(cycle), (QStringList{"Transfer(1)", "A(2)"}));
     QCOMPARE(
         p.repo.value("SELECT iProcessKey FROM tCycleProcess WHERE iProcessSequenceNum = 1").toInt(),
         foreign);
     p.open("Main");
-    QCOMPARE(CyclePage::entries(ui.lbSelectedProcesses), (QStringList{"Transfer", "A"}));
+    QCOMPARE(entries(ui.lbSelectedProcesses), (QStringList{"Transfer", "A"}));
 }
 
 void tst_cyclesequence::sourceVersionFollowsTheRefilledList()
@@ -488,15 +488,14 @@ void tst_cyclesequence::sourceVersionFollowsTheRefilledList()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.choose(ui.cbCycleApp, "Banking");
-    QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses), QStringList{"Transfer"});
+    choose(ui.cbCycleApp, "Banking");
+    QCOMPARE(entries(ui.lbAvailableProcesses), QStringList{"Transfer"});
 
-    auto& process = p.w->processEditor().ui;
-    p.w->ui.SSMainTab->setCurrentIndex(1);
+    const ProcessEditorForm process(&p.w->processEditor());
+    MainWindowForm(p.w).SSMainTab->setCurrentIndex(1);
     QTest::keyClicks(process.txtProcessName, "Refund");
-    p.click(process.cmdSaveProcessHeader);
-    QCOMPARE(CyclePage::entries(ui.lbAvailableProcesses),
-             (QStringList{"A", "B", "C", "Refund", "X"}));
+    click(process.cmdSaveProcessHeader);
+    QCOMPARE(entries(ui.lbAvailableProcesses), (QStringList{"A", "B", "C", "Refund", "X"}));
     QCOMPARE(ui.cbCycleApp->currentData().toInt(), p.b.version);
     QCOMPARE(p.state().iCycleSourceVerKey, p.b.version);
 }
@@ -519,7 +518,7 @@ void tst_cyclesequence::failedEditLeavesRepositoryAsBefore()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.pick(ui.lbAvailableProcesses, "X");
+    pick(ui.lbAvailableProcesses, "X");
     ui.lbSelectedProcesses->setCurrentRow(0);
     const QStringList before = p.snapshot();
     // Half way: the insert fails after the renumbering, the renumbering after the delete.
@@ -527,7 +526,7 @@ void tst_cyclesequence::failedEditLeavesRepositoryAsBefore()
         p.repo.failUpdatesOf("tCycleProcess");
     else
         p.repo.failInsertsInto("tCycleProcess");
-    p.click(remove ? ui.cmdRemoveCycleProcess : ui.cmdInsertCycleProcessBefore);
+    click(remove ? ui.cmdRemoveCycleProcess : ui.cmdInsertCycleProcessBefore);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith(message) &&
                  Prompt::asked()[0].contains("Injected failure"),
@@ -547,8 +546,8 @@ void tst_cyclesequence::failedStatusUpdateKeepsTheEdit()
     auto& ui = p.ui();
     p.open("Main");
     p.repo.failUpdatesOf("tCycle");
-    p.pick(ui.lbAvailableProcesses, "X");
-    p.click(ui.cmdInsertCycleProcessAfter);
+    pick(ui.lbAvailableProcesses, "X");
+    click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith("Error while updating cycle status: "),
              qPrintable(Prompt::asked()[0]));
@@ -592,10 +591,10 @@ void tst_cyclesequence::anotherUsersEditIsShownAsStored()
     }
     ui.lbSelectedProcesses->setCurrentRow(1);
     if (remove) {
-        p.click(ui.cmdRemoveCycleProcess);
+        click(ui.cmdRemoveCycleProcess);
     } else {
-        p.pick(ui.lbAvailableProcesses, "X");
-        p.click(ui.cmdInsertCycleProcessAfter);
+        pick(ui.lbAvailableProcesses, "X");
+        click(ui.cmdInsertCycleProcessAfter);
     }
     p.checkInStep(cycle);
     QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
@@ -604,7 +603,7 @@ void tst_cyclesequence::anotherUsersEditIsShownAsStored()
     // Shown as stored, the next edit says nothing.
     Prompt::reset();
     ui.lbSelectedProcesses->setCurrentRow(0);
-    p.click(ui.cmdRemoveCycleProcess);
+    click(ui.cmdRemoveCycleProcess);
     p.checkInStep(cycle);
     QVERIFY(Prompt::asked().isEmpty());
 }

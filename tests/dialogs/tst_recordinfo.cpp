@@ -30,10 +30,35 @@ struct Shown {
     QString name, desc, createdBy, dateCreated, modifiedBy, dateModified;
 };
 
+// The name and description labels are named after the dialog's kind.
+const char* kindName(const frmRecordInfo& d)
+{
+    switch (d.kind()) {
+    case InfoStore::Kind::Process:
+        return "Process";
+    case InfoStore::Kind::Cycle:
+        return "Cycle";
+    default:
+        return "Schedule";
+    }
+}
+QLabel* nameLabel(frmRecordInfo& d)
+{
+    return child<QLabel>(&d, qPrintable(QStringLiteral("lbl%1Name").arg(kindName(d))));
+}
+QLabel* descLabel(frmRecordInfo& d)
+{
+    return child<QLabel>(&d, qPrintable(QStringLiteral("lbl%1Desc").arg(kindName(d))));
+}
+
 Shown shown(frmRecordInfo& d)
 {
-    return {d.ui.lblName->text(),        d.ui.lblDesc->text(),       d.ui.lblCreatedBy->text(),
-            d.ui.lblDateCreated->text(), d.ui.lblModifiedBy->text(), d.ui.lblDateModified->text()};
+    return {nameLabel(d)->text(),
+            descLabel(d)->text(),
+            RecordInfoForm(&d).lblCreatedBy->text(),
+            RecordInfoForm(&d).lblDateCreated->text(),
+            RecordInfoForm(&d).lblModifiedBy->text(),
+            RecordInfoForm(&d).lblDateModified->text()};
 }
 
 // Active as the application sees it: the window's activation events have been delivered.
@@ -125,16 +150,16 @@ const char* nameColumn(Kind kind)
 
 QListWidget* recordList(frmMainForm* w, Kind kind)
 {
-    return kind == Kind::Process ? w->processEditor().ui.lbProcessList
-           : kind == Kind::Cycle ? w->cycleEditor().ui.lbCycleList
-                                 : w->scheduleEditor().ui.lbScheduleList;
+    return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).lbProcessList
+           : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                                 : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
 }
 
 QPushButton* infoButton(frmMainForm* w, Kind kind)
 {
-    return kind == Kind::Process ? w->processEditor().ui.cmdProcessInfo
-           : kind == Kind::Cycle ? w->cycleEditor().ui.cmdCycleInfo
-                                 : w->scheduleEditor().ui.cmdScheduleInfo;
+    return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).cmdProcessInfo
+           : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).cmdCycleInfo
+                                 : ScheduleEditorForm(&w->scheduleEditor()).cmdScheduleInfo;
 }
 
 // Opens the record as the user does, by clicking it in its editor's list; the editor then
@@ -142,7 +167,7 @@ QPushButton* infoButton(frmMainForm* w, Kind kind)
 QPushButton* open(frmMainForm* w, Kind kind, const QString& name)
 {
     static const int tabs[] = {1, 2, 3};
-    w->ui.SSMainTab->setCurrentIndex(tabs[int(kind)]);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(tabs[int(kind)]);
     QListWidget* list = recordList(w, kind);
     const auto found = list->findItems(name, Qt::MatchExactly);
     if (found.isEmpty())
@@ -164,9 +189,9 @@ QPushButton* openByKey(frmMainForm* w, Kind kind, int key)
 
 QLineEdit* nameBox(frmMainForm* w, Kind kind)
 {
-    return kind == Kind::Process ? w->processEditor().ui.txtProcessName
-           : kind == Kind::Cycle ? w->cycleEditor().ui.txtCycleName
-                                 : w->scheduleEditor().ui.txtScheduleName;
+    return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).txtProcessName
+           : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                 : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
 }
 
 QString date(const QDateTime& dt)
@@ -228,20 +253,21 @@ void tst_recordinfo::captionsAndLabels()
         QCOMPARE(d.objectName(), QString(n[0]));
         QCOMPARE(d.windowTitle(), QString(n[1]));
         QCOMPARE(d.parentWidget(), static_cast<QWidget*>(w));
-        QCOMPARE(d.findChild<QLabel*>(n[2]), d.ui.lblName);
-        QCOMPARE(d.findChild<QLabel*>(n[3]), d.ui.lblDesc);
+        QCOMPARE(d.findChild<QLabel*>(n[2]), nameLabel(d));
+        QCOMPARE(d.findChild<QLabel*>(n[3]), descLabel(d));
         QStringList captions;
         for (QLabel* l :
-             {d.ui.lblNameCaption, d.ui.lblDescCaption, d.ui.lblCreatedByCaption,
-              d.ui.lblDateCreatedCaption, d.ui.lblModifiedByCaption, d.ui.lblDateModifiedCaption})
+             {RecordInfoForm(&d).lblNameCaption, RecordInfoForm(&d).lblDescCaption,
+              RecordInfoForm(&d).lblCreatedByCaption, RecordInfoForm(&d).lblDateCreatedCaption,
+              RecordInfoForm(&d).lblModifiedByCaption, RecordInfoForm(&d).lblDateModifiedCaption})
             captions << l->text();
         QCOMPARE(captions, QStringList({"Name:", "Description:", "Created by:", "Date Created:",
                                         "Last modified by:", "Date last modified:"}));
-        QCOMPARE(d.ui.cmdOK->text(), QString("&OK"));
+        QCOMPARE(RecordInfoForm(&d).cmdOK->text(), QString("&OK"));
         if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT"))
             d.grab().save(
                 QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("TARSEL_SCREENSHOT"), n[0]));
-        QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
+        QTest::mouseClick(RecordInfoForm(&d).cmdOK, Qt::LeftButton);
         QVERIFY(!d.isVisible());
     });
     QPushButton* info = open(w, k, "Nightly");
@@ -344,7 +370,7 @@ void tst_recordinfo::showsTheStoredStateNotUnsavedEdits()
     QString name;
     Driver driver([&](frmRecordInfo& d) {
         QVERIFY(isActive(d));
-        name = d.ui.lblName->text();
+        name = nameLabel(d)->text();
     });
     QTest::mouseClick(info, Qt::LeftButton);
     QCOMPARE(name, QString("Stored"));
@@ -366,19 +392,19 @@ void tst_recordinfo::fillsAgainEachTimeItBecomesActive()
     QStringList modifiers;
     Driver driver([&](frmRecordInfo& d) {
         QVERIFY(isActive(d));
-        names << d.ui.lblName->text();
+        names << nameLabel(d)->text();
         // Another user renames the record and saves it meanwhile.
         repo.db().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                            .arg(table(k), nameColumn(k), keyColumn(k)),
                        {"Renamed", key});
         QVERIFY(activate(*w));
         QVERIFY(activate(d));
-        names << d.ui.lblName->text();
+        names << nameLabel(d)->text();
         // The schedule dialog reads the main window's current schedule whenever it fills.
         w->state().iCurrentScheduleKey = other;
         QVERIFY(activate(*w));
         QVERIFY(activate(d));
-        modifiers << d.ui.lblModifiedBy->text();
+        modifiers << RecordInfoForm(&d).lblModifiedBy->text();
     });
     QPushButton* info = open(w, k, "First");
     QVERIFY(info && info->isEnabled());
@@ -432,7 +458,7 @@ void tst_recordinfo::errorKeepsTheLabelsAndTheDialogOpen()
         QVERIFY(activate(d));
         after = shown(d);
         stayedOpen = d.isVisible();
-        QTest::mouseClick(d.ui.cmdOK, Qt::LeftButton);
+        QTest::mouseClick(RecordInfoForm(&d).cmdOK, Qt::LeftButton);
         QVERIFY(!d.isVisible());
     });
     QPushButton* info = open(w, k, "Doomed");

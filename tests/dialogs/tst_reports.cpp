@@ -649,24 +649,25 @@ void tst_reports::chooserDialog()
     frmPrintChoice d(offer);
     d.show();
     QCOMPARE(d.windowTitle(), QString("Print Processes"));
-    QCOMPARE(d.ui.optPrintThis->text(), QString("&This Process: Enter Order"));
-    QVERIFY(d.ui.optPrintThis->isChecked());
-    QCOMPARE(d.ui.optPrintAll->text(), QString("&All Processes of Order Entry - 1.0 (3)"));
-    QVERIFY(!d.ui.lbPrintRecords->isEnabled());
+    QCOMPARE(PrintChoiceForm(&d).optPrintThis->text(), QString("&This Process: Enter Order"));
+    QVERIFY(PrintChoiceForm(&d).optPrintThis->isChecked());
+    QCOMPARE(PrintChoiceForm(&d).optPrintAll->text(),
+             QString("&All Processes of Order Entry - 1.0 (3)"));
+    QVERIFY(!PrintChoiceForm(&d).lbPrintRecords->isEnabled());
     QCOMPARE(d.choice().scope, Scope::Named);
     QCOMPARE(d.choice().output, Output::Preview);
 
-    clickRadio(d.ui.optPrintChosen);
-    QVERIFY(d.ui.lbPrintRecords->isEnabled());
-    QTest::mouseClick(d.ui.cmdPrintOK, Qt::LeftButton);
+    clickRadio(PrintChoiceForm(&d).optPrintChosen);
+    QVERIFY(PrintChoiceForm(&d).lbPrintRecords->isEnabled());
+    QTest::mouseClick(PrintChoiceForm(&d).cmdPrintOK, Qt::LeftButton);
     QCOMPARE(Prompt::asked(), QStringList{"Select at least one Process to print."});
     QVERIFY(d.isVisible());
-    d.ui.lbPrintRecords->item(2)->setSelected(true);
-    d.ui.lbPrintRecords->item(0)->setSelected(true);
-    clickRadio(d.ui.optPdf);
+    PrintChoiceForm(&d).lbPrintRecords->item(2)->setSelected(true);
+    PrintChoiceForm(&d).lbPrintRecords->item(0)->setSelected(true);
+    clickRadio(PrintChoiceForm(&d).optPdf);
     if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT"))
         d.grab().save(qEnvironmentVariable("TARSEL_SCREENSHOT") + "/frmPrintChoice.png");
-    QTest::mouseClick(d.ui.cmdPrintOK, Qt::LeftButton);
+    QTest::mouseClick(PrintChoiceForm(&d).cmdPrintOK, Qt::LeftButton);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.choice().scope, Scope::Chosen);
     QCOMPARE(d.choice().keys, QVector<int>({11, 13}));
@@ -675,13 +676,13 @@ void tst_reports::chooserDialog()
     // A name no stored record has, and the requirements: no group to choose.
     offer.namedKey = 0;
     frmPrintChoice unsaved(offer);
-    QVERIFY(!unsaved.ui.optPrintThis->isEnabled());
-    QVERIFY(unsaved.ui.optPrintAll->isChecked());
+    QVERIFY(!PrintChoiceForm(&unsaved).optPrintThis->isEnabled());
+    QVERIFY(PrintChoiceForm(&unsaved).optPrintAll->isChecked());
     offer.groups = false;
     offer.records.clear();
     frmPrintChoice requirements(offer);
     requirements.show();
-    QVERIFY(!requirements.ui.grpPrintWhat->isVisible());
+    QVERIFY(!PrintChoiceForm(&requirements).grpPrintWhat->isVisible());
     QCOMPARE(requirements.choice().scope, Scope::All);
 }
 
@@ -741,7 +742,7 @@ void tst_reports::printRequestFromEachTab()
     QVERIFY(w);
     // Opens the stored record as the user does, from its editor's list, and types after its name.
     auto openAndType = [&](int page, QListWidget* list, const QString& stored, QLineEdit* box) {
-        w->ui.SSMainTab->setCurrentIndex(page);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(page);
         const auto found = list->findItems(stored, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
         list->setCurrentItem(found.constFirst());
@@ -750,15 +751,15 @@ void tst_reports::printRequestFromEachTab()
     };
     QPushButton* print = nullptr;
     if (tab == "process") {
-        auto& ui = w->processEditor().ui;
+        const ProcessEditorForm ui(&w->processEditor());
         openAndType(1, ui.lbProcessList, "Enter Order", ui.txtProcessName);
         print = ui.cmdPrintProcess;
     } else if (tab == "cycle") {
-        auto& ui = w->cycleEditor().ui;
+        const CycleEditorForm ui(&w->cycleEditor());
         openAndType(2, ui.lbCycleList, "Nightly", ui.txtCycleName);
         print = ui.cmdPrintCycle;
     } else if (tab.endsWith("schedule")) {
-        auto& ui = w->scheduleEditor().ui;
+        const ScheduleEditorForm ui(&w->scheduleEditor());
         openAndType(3, ui.lbScheduleList, "Weekend", ui.txtScheduleName);
         if (tab == "new schedule") {
             QTest::mouseClick(ui.cmdNewSchedule, Qt::LeftButton);
@@ -766,11 +767,11 @@ void tst_reports::printRequestFromEachTab()
         }
         print = ui.cmdPrintSchedule;
     } else {
-        w->ui.SSMainTab->setCurrentIndex(0);
-        QTableView* grid = w->requirementsPage().ui.TDBGridRequirements;
+        MainWindowForm(w).SSMainTab->setCurrentIndex(0);
+        QTableView* grid = RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
         QVERIFY(grid->model() && grid->model()->rowCount() > 1);
         grid->selectRow(1);
-        print = w->requirementsPage().ui.cmdPrintRequirement;
+        print = RequirementsPageForm(&w->requirementsPage()).cmdPrintRequirement;
     }
     QVERIFY(!QTest::currentTestFailed());
     Prompt::reset();
@@ -824,7 +825,8 @@ void tst_reports::requirementsReportInParts()
     Prompt::reset();
     Prompt::setNextFileName(path);
     ReportChoice::setNextChoice(choice(Scope::All, Output::Pdf));
-    QTest::mouseClick(w->requirementsPage().ui.cmdPrintRequirement, Qt::LeftButton);
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdPrintRequirement,
+                      Qt::LeftButton);
     QCOMPARE(Prompt::asked(), QStringList{"Save Report as PDF"});
     QCOMPARE(ReportPrinter::printed().size(), 1);
     const int pages = ReportPrinter::printed().constFirst().pages;

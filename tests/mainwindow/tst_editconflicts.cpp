@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
-#include "cycles/CycleEditor.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
+#include "cycles/CycleEditor.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -102,7 +102,7 @@ public:
         repo.globals().CurrentUserKey = b.user;
         w = harness.open(b.version);
         if (w)
-            w->ui.SSMainTab->setCurrentIndex(rec.tab);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(rec.tab);
     }
     ~Fixture()
     {
@@ -112,21 +112,21 @@ public:
 
     QListWidget* list()
     {
-        return kind == Kind::Process ? w->processEditor().ui.lbProcessList
-               : kind == Kind::Cycle ? w->cycleEditor().ui.lbCycleList
-                                     : w->scheduleEditor().ui.lbScheduleList;
+        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).lbProcessList
+               : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                                     : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
     }
     QPushButton* saveButton()
     {
-        return kind == Kind::Process ? w->processEditor().ui.cmdSaveProcessHeader
-               : kind == Kind::Cycle ? w->cycleEditor().ui.cmdSaveCycleHeader
-                                     : w->scheduleEditor().ui.cmdSaveSchedule;
+        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).cmdSaveProcessHeader
+               : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).cmdSaveCycleHeader
+                                     : ScheduleEditorForm(&w->scheduleEditor()).cmdSaveSchedule;
     }
     QPushButton* saveAsButton()
     {
-        return kind == Kind::Process ? w->processEditor().ui.cmdSaveProcessAs
-               : kind == Kind::Cycle ? w->cycleEditor().ui.cmdSaveCycleAs
-                                     : w->scheduleEditor().ui.cmdSaveScheduleAs;
+        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).cmdSaveProcessAs
+               : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).cmdSaveCycleAs
+                                     : ScheduleEditorForm(&w->scheduleEditor()).cmdSaveScheduleAs;
     }
     bool changed()
     {
@@ -153,22 +153,23 @@ public:
     void typeDescription(const QString& text)
     {
         if (kind == Kind::Schedule) {
-            QLineEdit* box = w->scheduleEditor().ui.txtScheduleDesc;
+            QLineEdit* box = ScheduleEditorForm(&w->scheduleEditor()).txtScheduleDesc;
             box->selectAll();
             QTest::keyClicks(box, text);
             return;
         }
-        QPlainTextEdit* box = kind == Kind::Process ? w->processEditor().ui.txtProcessDesc
-                                                    : w->cycleEditor().ui.txtCycleDesc;
+        QPlainTextEdit* box = kind == Kind::Process
+                                  ? ProcessEditorForm(&w->processEditor()).txtProcessDesc
+                                  : CycleEditorForm(&w->cycleEditor()).txtCycleDesc;
         box->selectAll();
         QTest::keyClicks(box, text);
     }
     QString descriptionShown()
     {
         if (kind == Kind::Schedule)
-            return w->scheduleEditor().ui.txtScheduleDesc->text();
-        return (kind == Kind::Process ? w->processEditor().ui.txtProcessDesc
-                                      : w->cycleEditor().ui.txtCycleDesc)
+            return ScheduleEditorForm(&w->scheduleEditor()).txtScheduleDesc->text();
+        return (kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).txtProcessDesc
+                                      : CycleEditorForm(&w->cycleEditor()).txtCycleDesc)
             ->toPlainText();
     }
     void save()
@@ -477,7 +478,7 @@ public:
         repo.globals().CurrentUserKey = b.user;
         w = harness.open(b.version);
         if (w)
-            w->ui.SSMainTab->setCurrentIndex(0);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     }
     ~GridFixture()
     {
@@ -485,7 +486,10 @@ public:
         harness.discard();
     }
 
-    QAbstractItemModel* grid() { return w->requirementsPage().ui.TDBGridRequirements->model(); }
+    QAbstractItemModel* grid()
+    {
+        return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements->model();
+    }
     int row(const QString& name)
     {
         for (int r = 0; r < grid()->rowCount(); ++r)
@@ -512,7 +516,7 @@ public:
             out << q.value(0).toString() + '|' + q.value(1).toString();
         return out;
     }
-    void save() { w->requirementsPage().ui.cmdSaveRequirements->click(); }
+    void save() { RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements->click(); }
 
     TestRepo repo;
     TestRepo::Basics b;

@@ -1,9 +1,9 @@
 #include "MainWindowHarness.h"
+#include "WindowFixture.h"
+#include "common/ListFill.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
 #include "cycles/CycleEditor.h"
-#include "common/ListFill.h"
-#include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "requirements/RequirementsPage.h"
@@ -15,20 +15,6 @@
 #include <QPushButton>
 
 namespace {
-QStringList entries(const QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i)
-        out << l->item(i)->text();
-    return out;
-}
 void appendSettings(const QString& path, const QByteArray& text)
 {
     QFile f(path);
@@ -133,30 +119,30 @@ private slots:
 
 void tst_mainwindow::loadsWithCaptionsAndPages()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QString("Tarsel - Order Entry - 1.0"));
-    QCOMPARE(w->processEditor().ui.grpProcesses->title(),
+    QCOMPARE(ProcessEditorForm(&w->processEditor()).grpProcesses->title(),
              QString("Processes for Order Entry - 1.0"));
-    QCOMPARE(w->cycleEditor().ui.grpCycles->title(), QString("Cycles for Order Entry - 1.0"));
-    QCOMPARE(w->ui.SSMainTab->currentIndex(), 0);
-    QCOMPARE(w->ui.SSMainTab->tabText(0), QString("Requirements"));
-    QCOMPARE(w->ui.SSMainTab->tabText(3), QString("Schedule"));
-    for (QTabWidget* t : {w->processEditor().ui.SSProcessTab, w->cycleEditor().ui.SSCycleTab,
-                          w->scheduleEditor().ui.SSScheduleTab}) {
+    QCOMPARE(CycleEditorForm(&w->cycleEditor()).grpCycles->title(),
+             QString("Cycles for Order Entry - 1.0"));
+    QCOMPARE(MainWindowForm(w).SSMainTab->currentIndex(), 0);
+    QCOMPARE(MainWindowForm(w).SSMainTab->tabText(0), QString("Requirements"));
+    QCOMPARE(MainWindowForm(w).SSMainTab->tabText(3), QString("Schedule"));
+    for (QTabWidget* t : {ProcessEditorForm(&w->processEditor()).SSProcessTab,
+                          CycleEditorForm(&w->cycleEditor()).SSCycleTab,
+                          ScheduleEditorForm(&w->scheduleEditor()).SSScheduleTab}) {
         QCOMPARE(t->currentIndex(), 0);
         QVERIFY(!t->isTabEnabled(1));
         QVERIFY(t->isTabVisible(1)); // greyed, not hidden
     }
-    QCOMPARE(w->globals().CurrentVersionKey, b.version);
-    QCOMPARE(w->globals().CurrentAppKey, b.app);
+    QCOMPARE(w->globals().CurrentVersionKey, f.b.version);
+    QCOMPARE(w->globals().CurrentAppKey, f.b.app);
     QCOMPARE(w->globals().CurrentAppVersionText, QString("Order Entry - 1.0"));
-    QCOMPARE(w->state().iCycleSourceVerKey, b.version);
-    QCOMPARE(w->state().iScheduleSourceVerKey, b.version);
+    QCOMPARE(w->state().iCycleSourceVerKey, f.b.version);
+    QCOMPARE(w->state().iScheduleSourceVerKey, f.b.version);
     const auto exits = w->findChildren<QPushButton*>(QRegularExpression("^cmdExit_"));
     QCOMPARE(exits.size(), 7);
     for (QPushButton* e : exits)
@@ -164,7 +150,7 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
     if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
         w->resize(1000, 700);
         for (int i = 0; i < 4; ++i) {
-            w->ui.SSMainTab->setCurrentIndex(i);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(i);
             w->grab().save(QStringLiteral("%1/main-%2.png")
                                .arg(qEnvironmentVariable("TARSEL_SCREENSHOT"))
                                .arg(i));
@@ -174,13 +160,12 @@ void tst_mainwindow::loadsWithCaptionsAndPages()
 
 void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    repo.insert("tRole", {{"sRoleName", "Clerk"}});
-    repo.insert("tProcess",
-                {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}});
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    f.repo.insert("tRole", {{"sRoleName", "Clerk"}});
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", "Login"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 1}});
+    frmMainForm* w = f.open(f.b.version);
     const MainState& s = w->state();
     QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
     QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bCycleProcessChanged);
@@ -194,23 +179,21 @@ void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
 
 void tst_mainwindow::versionDialogListsEnvironmentInRowOrder()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    Globals& g = repo.globals();
+    WindowFixture f;
+    Globals& g = f.repo.globals();
     MainState s;
     frmAppVer d(g, s);
-    QCOMPARE(entries(d.ui.cbApps),
+    QCOMPARE(entries(AppVerForm(&d).cbApps),
              QStringList({"Order Entry - 1.0", "Order Entry - 2.0", "Banking - 5.1"}));
-    QCOMPARE(d.ui.cbApps->currentIndex(), 0);
-    QCOMPARE(d.ui.cbApps->itemData(2).toInt(), b.otherAppVersion);
+    QCOMPARE(AppVerForm(&d).cbApps->currentIndex(), 0);
+    QCOMPARE(AppVerForm(&d).cbApps->itemData(2).toInt(), f.b.otherAppVersion);
     QCOMPARE(d.windowTitle(), QString("Tarsel"));
     // A selection change fixes the context but writes no setting and keeps the dialog open.
     d.show();
-    d.ui.cbApps->setCurrentIndex(2);
-    emit d.ui.cbApps->activated(2);
-    QCOMPARE(g.CurrentVersionKey, b.otherAppVersion);
-    QCOMPARE(g.CurrentAppKey, b.otherApp);
+    AppVerForm(&d).cbApps->setCurrentIndex(2);
+    emit AppVerForm(&d).cbApps->activated(2);
+    QCOMPARE(g.CurrentVersionKey, f.b.otherAppVersion);
+    QCOMPARE(g.CurrentAppKey, f.b.otherApp);
     QCOMPARE(g.CurrentAppVersionText, QString("Banking - 5.1"));
     QVERIFY(!ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey"));
 }
@@ -242,28 +225,25 @@ void tst_mainwindow::versionDialogPreselectsLastChoice()
     }
     MainState s;
     frmAppVer d(repo.globals(), s);
-    QCOMPARE(d.ui.cbApps->currentIndex(), expectedIndex);
+    QCOMPARE(AppVerForm(&d).cbApps->currentIndex(), expectedIndex);
 }
 
 void tst_mainwindow::okWritesLastVersion()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    QVERIFY(h.open(b.version2));
+    WindowFixture f;
+    QVERIFY(f.open(f.b.version2));
     QCOMPARE(ModRegistry::ReadRegNumber(ModRegistry::HKEY_LOCAL_MACHINE, kTarselKey, "LastVerKey")
                  .value_or(0),
-             b.version2);
-    QCOMPARE(h.window()->windowTitle(), QString("Tarsel - Order Entry - 2.0"));
+             f.b.version2);
+    QCOMPARE(f.h.window()->windowTitle(), QString("Tarsel - Order Entry - 2.0"));
 }
 
 void tst_mainwindow::cancelEndsWithoutWriting()
 {
-    TestRepo repo;
-    repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm::setVersionDialogDriver([](frmAppVer& d) { d.ui.cmdAppVerCancel->click(); });
-    frmMainForm w(repo.globals());
+    WindowFixture f;
+    frmMainForm::setVersionDialogDriver(
+        [](frmAppVer& d) { AppVerForm(&d).cmdAppVerCancel->click(); });
+    frmMainForm w(f.repo.globals());
     QVERIFY(!w.Load());
     QVERIFY(w.state().bCancel);
     QVERIFY(!w.isVisible());
@@ -272,11 +252,9 @@ void tst_mainwindow::cancelEndsWithoutWriting()
 
 void tst_mainwindow::frameCloseOfDialogActsAsCancel()
 {
-    TestRepo repo;
-    repo.seedBasics();
-    MainWindowHarness h(repo);
+    WindowFixture f;
     frmMainForm::setVersionDialogDriver([](frmAppVer& d) { d.close(); });
-    frmMainForm w(repo.globals());
+    frmMainForm w(f.repo.globals());
     QVERIFY(!w.Load());
     QVERIFY(w.state().bCancel);
 }
@@ -288,9 +266,9 @@ void tst_mainwindow::environmentWithoutVersions()
     MainWindowHarness h(repo, 77);
     bool stillOpen = false;
     frmMainForm::setVersionDialogDriver([&](frmAppVer& d) {
-        d.ui.cmdAppVerOK->click();
+        AppVerForm(&d).cmdAppVerOK->click();
         stillOpen = d.isVisible();
-        d.ui.cmdAppVerCancel->click();
+        AppVerForm(&d).cmdAppVerCancel->click();
     });
     frmMainForm w(repo.globals());
     QVERIFY(!w.Load());
@@ -312,62 +290,61 @@ void tst_mainwindow::missingVersionRowShowsWhatWasFilled()
     MainWindowHarness h(repo, b.otherEnvironment);
     MainState s;
     frmAppVer d(repo.globals(), s);
-    QCOMPARE(entries(d.ui.cbApps), QStringList({"Order Entry - 1.0"}));
+    QCOMPARE(entries(AppVerForm(&d).cbApps), QStringList({"Order Entry - 1.0"}));
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY(Prompt::asked()[0].startsWith("Error while refreshing Application list : "));
     // Selection changes are ignored now; OK still works on the chosen entry.
     d.show();
-    d.ui.cbApps->setCurrentIndex(0);
-    emit d.ui.cbApps->activated(0);
+    AppVerForm(&d).cbApps->setCurrentIndex(0);
+    emit AppVerForm(&d).cbApps->activated(0);
     QCOMPARE(repo.globals().CurrentVersionKey, 0);
-    d.ui.cmdAppVerOK->click();
+    AppVerForm(&d).cmdAppVerOK->click();
     QCOMPARE(repo.globals().CurrentVersionKey, b.version);
     QVERIFY(!s.bCancel);
 }
 
 void tst_mainwindow::referenceLists()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    repo.insert("tRole", {{"sRoleName", "Teller"}});
-    repo.insert("tRole", {{"sRoleName", "Clerk"}});
-    const int login = repo.insert(
-        "tProcess", {{"sProcessName", "Login"}, {"iProcessVerKey", b.version}, {"iProcessType", 1}},
-        "iProcessKey");
-    const int order = repo.insert(
+    WindowFixture f;
+    f.repo.insert("tRole", {{"sRoleName", "Teller"}});
+    f.repo.insert("tRole", {{"sRoleName", "Clerk"}});
+    const int login = f.repo.insert(
         "tProcess",
-        {{"sProcessName", "Enter order"}, {"iProcessVerKey", b.version}, {"iProcessType", 0}},
+        {{"sProcessName", "Login"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 1}},
         "iProcessKey");
-    repo.insert("tProcess", {{"sProcessName", "Cancel order"},
-                             {"iProcessVerKey", b.version},
-                             {"iProcessType", QVariant()}});
-    repo.insert(
+    const int order = f.repo.insert(
         "tProcess",
-        {{"sProcessName", "Other version"}, {"iProcessVerKey", b.version2}, {"iProcessType", 0}});
-    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}});
-    repo.insert("tCycle", {{"sCycleName", "Smoke"}, {"iCycleVerKey", b.version}});
-    repo.insert("tCycle", {{"sCycleName", "Release 2"}, {"iCycleVerKey", b.version2}});
-    repo.insert("tSchedule",
-                {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", b.environment}});
-    repo.insert("tSchedule",
-                {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", b.otherEnvironment}});
-    const int layout = repo.insert(
-        "tRecord", {{"sRecordName", "Customer"}, {"iRecordEnvironmentKey", b.environment}},
+        {{"sProcessName", "Enter order"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 0}},
+        "iProcessKey");
+    f.repo.insert("tProcess", {{"sProcessName", "Cancel order"},
+                               {"iProcessVerKey", f.b.version},
+                               {"iProcessType", QVariant()}});
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", "Other version"}, {"iProcessVerKey", f.b.version2}, {"iProcessType", 0}});
+    f.repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", f.b.version}});
+    f.repo.insert("tCycle", {{"sCycleName", "Smoke"}, {"iCycleVerKey", f.b.version}});
+    f.repo.insert("tCycle", {{"sCycleName", "Release 2"}, {"iCycleVerKey", f.b.version2}});
+    f.repo.insert("tSchedule",
+                  {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", f.b.environment}});
+    f.repo.insert("tSchedule",
+                  {{"sScheduleName", "Elsewhere"}, {"iScheduleEnvironKey", f.b.otherEnvironment}});
+    const int layout = f.repo.insert(
+        "tRecord", {{"sRecordName", "Customer"}, {"iRecordEnvironmentKey", f.b.environment}},
         "iRecordKey");
-    repo.insert("tRecord", {{"sRecordName", "Elsewhere layout"},
-                            {"iRecordEnvironmentKey", b.otherEnvironment}});
-    repo.insert("tKeyword", {{"sKeywordName", "smoke"}, {"iKeywordAppKey", b.app}});
-    repo.insert("tKeyword", {{"sKeywordName", "banking only"}, {"iKeywordAppKey", b.otherApp}});
-    repo.insert("tRequirement", {{"sRequirementName", "R2"},
-                                 {"sRequirementDesc", "d"},
-                                 {"iRequirementAppVerKey", b.version}});
+    f.repo.insert("tRecord", {{"sRecordName", "Elsewhere layout"},
+                              {"iRecordEnvironmentKey", f.b.otherEnvironment}});
+    f.repo.insert("tKeyword", {{"sKeywordName", "smoke"}, {"iKeywordAppKey", f.b.app}});
+    f.repo.insert("tKeyword", {{"sKeywordName", "banking only"}, {"iKeywordAppKey", f.b.otherApp}});
+    f.repo.insert("tRequirement", {{"sRequirementName", "R2"},
+                                   {"sRequirementDesc", "d"},
+                                   {"iRequirementAppVerKey", f.b.version}});
 
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version2); // keywords follow the application, not the version
+    frmMainForm* w = f.open(f.b.version2); // keywords follow the application, not the version
     QVERIFY(w);
-    auto& p = w->processEditor().ui;
-    auto& c = w->cycleEditor().ui;
-    auto& s = w->scheduleEditor().ui;
+    const ProcessEditorForm p(&w->processEditor());
+    const CycleEditorForm c(&w->cycleEditor());
+    const ScheduleEditorForm s(&w->scheduleEditor());
     QCOMPARE(entries(p.cbProcessRole), QStringList({"None", "Clerk", "Teller"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Other version"}));
     QCOMPARE(entries(c.lbCycleList), QStringList({"Release 2"}));
@@ -381,7 +358,7 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(entries(p.cbProcessFileInstance), QStringList({"None"}));
     QCOMPARE(entries(c.cbCycleApp), QStringList({"Order Entry", "Order Entry", "Banking"}));
     QCOMPARE(c.cbCycleApp->currentIndex(), 1);
-    QCOMPARE(s.cbScheduleApp->currentData().toInt(), b.version2);
+    QCOMPARE(s.cbScheduleApp->currentData().toInt(), f.b.version2);
     QCOMPARE(entries(p.cbUserFilter), QStringList({"All", "Doe, Jane", "Roe, Rick"}));
     QCOMPARE(p.cbUserFilter->currentIndex(), 0);
     QCOMPARE(p.cbProcessOwner->currentIndex(), -1);
@@ -390,12 +367,12 @@ void tst_mainwindow::referenceLists()
              QStringList({"Planning", "In Review", "Ready", "Approved", "Development", "Retired"}));
     for (QComboBox* st : {p.cbProcessStatus, c.cbCycleStatus, s.cbScheduleStatus})
         QCOMPARE(st->currentText(), QString("Planning"));
-    h.discard();
+    f.h.discard();
 
     // The current version's states and dependencies.
-    frmMainForm* w1 = h.open(b.version);
-    auto& p1 = w1->processEditor().ui;
-    auto& c1 = w1->cycleEditor().ui;
+    frmMainForm* w1 = f.open(f.b.version);
+    const ProcessEditorForm p1(&w1->processEditor());
+    const CycleEditorForm c1(&w1->cycleEditor());
     QCOMPARE(entries(p1.lbProcessList), QStringList({"Cancel order", "Enter order", "Login"}));
     QCOMPARE(entries(c1.lbAvailableProcesses),
              QStringList({"Cancel order", "Enter order", "Login"}));
@@ -405,21 +382,21 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(entries(p1.cbProcessDependency), QStringList({"None", "Cancel order", "Enter order"}));
     QCOMPARE(p1.cbProcessDependency->itemData(2).toInt(), order);
     QCOMPARE(entries(c1.cbCycleDependency), QStringList({"None", "Nightly", "Smoke"}));
-    QCOMPARE(entries(w1->scheduleEditor().ui.lbAvailableCycles), QStringList({"Nightly", "Smoke"}));
+    QCOMPARE(entries(ScheduleEditorForm(&w1->scheduleEditor()).lbAvailableCycles),
+             QStringList({"Nightly", "Smoke"}));
     QCOMPARE(p1.cbProcessDependency->currentIndex(), -1);
     QCOMPARE(p1.lbProcessList->currentRow(), -1);
 }
 
 void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    repo.db().exec("UPDATE tStatus SET sStatusName = ? WHERE iStatusKey = ?",
-                   {"planning", b.planning});
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    for (QComboBox* st : {w->processEditor().ui.cbProcessStatus, w->cycleEditor().ui.cbCycleStatus,
-                          w->scheduleEditor().ui.cbScheduleStatus}) {
+    WindowFixture f;
+    f.repo.db().exec("UPDATE tStatus SET sStatusName = ? WHERE iStatusKey = ?",
+                     {"planning", f.b.planning});
+    frmMainForm* w = f.open(f.b.version);
+    for (QComboBox* st : {ProcessEditorForm(&w->processEditor()).cbProcessStatus,
+                          CycleEditorForm(&w->cycleEditor()).cbCycleStatus,
+                          ScheduleEditorForm(&w->scheduleEditor()).cbScheduleStatus}) {
         QCOMPARE(st->count(), 6);
         QCOMPARE(st->currentIndex(), -1);
     }
@@ -427,52 +404,46 @@ void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
 
 void tst_mainwindow::nullUserNamePartsShowEmpty()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    repo.insert("tUser", {{"sUserID", "x"}, {"sUserFirst", "Solo"}, {"sUserLast", QVariant()}});
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    QVERIFY(entries(w->processEditor().ui.cbProcessOwner).contains(", Solo"));
+    WindowFixture f;
+    f.repo.insert("tUser", {{"sUserID", "x"}, {"sUserFirst", "Solo"}, {"sUserLast", QVariant()}});
+    frmMainForm* w = f.open(f.b.version);
+    QVERIFY(entries(ProcessEditorForm(&w->processEditor()).cbProcessOwner).contains(", Solo"));
 }
 
 void tst_mainwindow::errorInOneListDoesNotStopTheNext()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    repo.insert("tRole", {{"sRoleName", QVariant()}});
-    repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", b.version}});
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    f.repo.insert("tRole", {{"sRoleName", QVariant()}});
+    f.repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", f.b.version}});
+    frmMainForm* w = f.open(f.b.version);
     QCOMPARE(Prompt::asked().size(), 1);
     QCOMPARE(Prompt::asked()[0], QString("Error refreshing Roles: Invalid use of Null"));
-    QCOMPARE(entries(w->processEditor().ui.cbProcessRole), QStringList({"None"}));
-    QCOMPARE(entries(w->cycleEditor().ui.lbCycleList), QStringList({"Nightly"}));
+    QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole), QStringList({"None"}));
+    QCOMPARE(entries(CycleEditorForm(&w->cycleEditor()).lbCycleList), QStringList({"Nightly"}));
     QVERIFY(!w->state().bRefreshing);
 }
 
 void tst_mainwindow::pageSwitchingAndFocus()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    auto& p = w->processEditor().ui;
+    const ProcessEditorForm p(&w->processEditor());
     p.SSProcessTab->setTabEnabled(1, true);
-    w->ui.SSMainTab->setCurrentIndex(1);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     p.SSProcessTab->setCurrentIndex(1);
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QWidget* before = QApplication::focusWidget();
-    w->ui.SSMainTab->setCurrentIndex(1);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     QCOMPARE(p.SSProcessTab->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), p.txtProcessName);
-    w->ui.SSMainTab->setCurrentIndex(2);
-    QCOMPARE(QApplication::focusWidget(), w->cycleEditor().ui.txtCycleName);
-    w->ui.SSMainTab->setCurrentIndex(3);
-    QCOMPARE(QApplication::focusWidget(), w->scheduleEditor().ui.txtScheduleName);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(2);
+    QCOMPARE(QApplication::focusWidget(), CycleEditorForm(&w->cycleEditor()).txtCycleName);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(3);
+    QCOMPARE(QApplication::focusWidget(), ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName);
     w->state().bProcessChanged = true;
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QVERIFY(Prompt::asked().isEmpty()); // switching never prompts
     QVERIFY(w->state().bProcessChanged);
     Q_UNUSED(before);
@@ -535,10 +506,8 @@ void tst_mainwindow::prompts()
 
 void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
     MainState& s = w->state();
     s.bProcessChanged = s.bCycleChanged = s.bCycleProcessChanged = true;
     s.bRequirementsChanged = s.bScheduleChanged = true;
@@ -553,7 +522,7 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
                           "Save changes to this Cycle Process?", "Save changes to Requirements?",
                           "Save changes to this Schedule?"}));
     QVERIFY(w->isVisible());
-    QVERIFY(repo.globals().RepositoryConnection);
+    QVERIFY(f.repo.globals().RepositoryConnection);
     // The first three were cleared by No; the next Exit asks the last two again.
     Prompt::reset();
     Prompt::setNextAnswer(Prompt::Answer::No);
@@ -566,10 +535,8 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
 
 void tst_mainwindow::noAnswerToRequirementsKeepsItsFlag()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
     w->state().bRequirementsChanged = true;
     Prompt::setNextAnswer(Prompt::Answer::No);
     QVERIFY(!w->RequirementsExitCancel());
@@ -618,9 +585,9 @@ void tst_mainwindow::yesSavesOrStops()
     const auto b = repo.seedBasics();
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
-    QLineEdit* box = editor == "process" ? w->processEditor().ui.txtProcessName
-                     : editor == "cycle" ? w->cycleEditor().ui.txtCycleName
-                                         : w->scheduleEditor().ui.txtScheduleName;
+    QLineEdit* box = editor == "process" ? ProcessEditorForm(&w->processEditor()).txtProcessName
+                     : editor == "cycle" ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                         : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
     // An edit that marks the record changed, then the name the test wants.
     QTest::keyClicks(box, "x");
     box->clear();
@@ -644,20 +611,18 @@ void tst_mainwindow::yesSavesOrStops()
 // click itself, not only from a selection the program sets.
 void tst_mainwindow::mouseClickOpensRecords()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    insertOpenableProcess(repo, b, "Ship order");
-    repo.insert("tCycle", {{"sCycleName", "Nightly"},
-                           {"iCycleVerKey", b.version},
-                           {"iCycleStatusKey", b.planning},
-                           {"iCycleDependencyKey", 0},
-                           {"iCycleStartStateKey", 0},
-                           {"mCycleDesc", "d"}});
-    repo.insert("tSchedule", {{"sScheduleName", "Weekend"},
-                              {"iScheduleEnvironKey", b.environment},
-                              {"iScheduleStatus", b.planning}});
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    insertOpenableProcess(f.repo, f.b, "Ship order");
+    f.repo.insert("tCycle", {{"sCycleName", "Nightly"},
+                             {"iCycleVerKey", f.b.version},
+                             {"iCycleStatusKey", f.b.planning},
+                             {"iCycleDependencyKey", 0},
+                             {"iCycleStartStateKey", 0},
+                             {"mCycleDesc", "d"}});
+    f.repo.insert("tSchedule", {{"sScheduleName", "Weekend"},
+                                {"iScheduleEnvironKey", f.b.environment},
+                                {"iScheduleStatus", f.b.planning}});
+    frmMainForm* w = f.open(f.b.version);
     w->resize(1000, 700);
     struct Case {
         int tab;
@@ -665,14 +630,15 @@ void tst_mainwindow::mouseClickOpensRecords()
         QLineEdit* name;
         QString expected;
     } cases[] = {
-        {1, w->processEditor().ui.lbProcessList, w->processEditor().ui.txtProcessName,
-         "Ship order"},
-        {2, w->cycleEditor().ui.lbCycleList, w->cycleEditor().ui.txtCycleName, "Nightly"},
-        {3, w->scheduleEditor().ui.lbScheduleList, w->scheduleEditor().ui.txtScheduleName,
-         "Weekend"},
+        {1, ProcessEditorForm(&w->processEditor()).lbProcessList,
+         ProcessEditorForm(&w->processEditor()).txtProcessName, "Ship order"},
+        {2, CycleEditorForm(&w->cycleEditor()).lbCycleList,
+         CycleEditorForm(&w->cycleEditor()).txtCycleName, "Nightly"},
+        {3, ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList,
+         ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName, "Weekend"},
     };
     for (const Case& c : cases) {
-        w->ui.SSMainTab->setCurrentIndex(c.tab);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(c.tab);
         QApplication::processEvents();
         const QRect r = c.list->visualItemRect(c.list->item(0));
         QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
@@ -685,17 +651,15 @@ void tst_mainwindow::mouseClickOpensRecords()
 // found by its key, or nothing when the filter left it out; Delete then deletes nothing else.
 void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    insertProcessBy(repo, b, "Accept", b.user2);
-    insertProcessBy(repo, b, "Bill", b.user2);
-    const int logout = insertProcessBy(repo, b, "Logout", b.user);
-    insertProcessBy(repo, b, "Mail", b.user2);
-    insertProcessBy(repo, b, "Zed", b.user);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    auto& p = w->processEditor().ui;
-    w->ui.SSMainTab->setCurrentIndex(1);
+    WindowFixture f;
+    insertProcessBy(f.repo, f.b, "Accept", f.b.user2);
+    insertProcessBy(f.repo, f.b, "Bill", f.b.user2);
+    const int logout = insertProcessBy(f.repo, f.b, "Logout", f.b.user);
+    insertProcessBy(f.repo, f.b, "Mail", f.b.user2);
+    insertProcessBy(f.repo, f.b, "Zed", f.b.user);
+    frmMainForm* w = f.open(f.b.version);
+    const ProcessEditorForm p(&w->processEditor());
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     pickEntry(p.lbProcessList, 2, Pick::Mouse);
     QCOMPARE(p.txtProcessName->text(), QString("Logout"));
     QTest::keyClicks(p.txtProcessDesc, " edited");
@@ -709,7 +673,7 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
         emit p.cbUserFilter->activated(i);
     };
     // Logout is not in the filtered list: nothing is selected, and Delete asks nothing.
-    filterBy(b.user2);
+    filterBy(f.b.user2);
     QCOMPARE(entries(p.lbProcessList), QStringList({"Accept", "Bill", "Mail"}));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     pickEntry(p.lbProcessList, 0, Pick::Mouse);
@@ -718,10 +682,10 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
     QCOMPARE(p.txtProcessName->text(), QString("Logout"));
     QTest::mouseClick(p.cmdDeleteProcessHeader, Qt::LeftButton);
     QCOMPARE(Prompt::asked().size(), 1);
-    QCOMPARE(repo.count("tProcess"), 5);
+    QCOMPARE(f.repo.count("tProcess"), 5);
 
     // Logout listed at another place: it is the one selected again.
-    filterBy(b.user);
+    filterBy(f.b.user);
     QCOMPARE(entries(p.lbProcessList), QStringList({"Logout", "Zed"}));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     pickEntry(p.lbProcessList, 1, Pick::Mouse);
@@ -732,7 +696,7 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
     QTest::mouseClick(p.cmdDeleteProcessHeader, Qt::LeftButton);
     QCOMPARE(Prompt::asked().last(),
              QString("Are you sure you want to delete Logout and all its steps?"));
-    QCOMPARE(repo.count("tProcess"), 5);
+    QCOMPARE(f.repo.count("tProcess"), 5);
 }
 
 void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled_data()
@@ -766,18 +730,18 @@ void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     w->resize(1000, 700);
-    w->ui.SSMainTab->setCurrentIndex(tab);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QListWidget* list = tab == 1   ? w->processEditor().ui.lbProcessList
-                        : tab == 2 ? w->cycleEditor().ui.lbCycleList
-                                   : w->scheduleEditor().ui.lbScheduleList;
-    QLineEdit* name = tab == 1   ? w->processEditor().ui.txtProcessName
-                      : tab == 2 ? w->cycleEditor().ui.txtCycleName
-                                 : w->scheduleEditor().ui.txtScheduleName;
-    QPushButton* newButton = tab == 1   ? w->processEditor().ui.cmdNewProcessHeader
-                             : tab == 2 ? w->cycleEditor().ui.cmdNewCycleHeader
-                                        : w->scheduleEditor().ui.cmdNewSchedule;
+    QListWidget* list = tab == 1   ? ProcessEditorForm(&w->processEditor()).lbProcessList
+                        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
+    QLineEdit* name = tab == 1   ? ProcessEditorForm(&w->processEditor()).txtProcessName
+                      : tab == 2 ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                 : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
+    QPushButton* newButton = tab == 1   ? ProcessEditorForm(&w->processEditor()).cmdNewProcessHeader
+                             : tab == 2 ? CycleEditorForm(&w->cycleEditor()).cmdNewCycleHeader
+                                        : ScheduleEditorForm(&w->scheduleEditor()).cmdNewSchedule;
     const QString question = tab == 1   ? "Save changes to this Process?"
                              : tab == 2 ? "Save changes to this Cycle?"
                                         : "Save changes to this Schedule?";
@@ -820,13 +784,11 @@ void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
 
 void tst_mainwindow::yesRestoresTheSavedRecordSelected()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
+    WindowFixture f;
     for (const char* name : {"Alpha", "Beta"})
-        insertOpenableProcess(repo, b, name);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    auto& p = w->processEditor().ui;
+        insertOpenableProcess(f.repo, f.b, name);
+    frmMainForm* w = f.open(f.b.version);
+    const ProcessEditorForm p(&w->processEditor());
     p.lbProcessList->setCurrentRow(1); // Beta
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();
@@ -836,27 +798,25 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     child<QPushButton>(w, "cmdExit_2")->click();
     QVERIFY(w->isVisible());
-    QCOMPARE(repo.count("tProcess", "sProcessName = ?", {"Aardvark"}), 1);
+    QCOMPARE(f.repo.count("tProcess", "sProcessName = ?", {"Aardvark"}), 1);
     QCOMPARE(Prompt::asked(),
              QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Aardvark", "Alpha"}));
     QVERIFY(p.lbProcessList->currentItem());
     QCOMPARE(p.lbProcessList->currentItem()->text(), QString("Aardvark"));
-    h.discard();
+    f.h.discard();
 }
 
 void tst_mainwindow::frameCloseRunsThePrompts()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
     w->state().bProcessChanged = true;
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
-    QVERIFY(repo.globals().RepositoryConnection);
+    QVERIFY(f.repo.globals().RepositoryConnection);
 }
 
 void tst_mainwindow::exitClosesTheDatabases()

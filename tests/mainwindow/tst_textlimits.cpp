@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
-#include "cycles/CycleEditor.h"
-#include "common/Prompt.h"
 #include "common/ListFill.h"
+#include "common/Prompt.h"
+#include "cycles/CycleEditor.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "schedules/ScheduleEditor.h"
@@ -81,7 +81,7 @@ public:
         w = m_harness.open(b.version);
         if (!w)
             return;
-        w->ui.SSMainTab->setCurrentIndex(box.tab);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(box.tab);
         w->activateWindow();
         active = QTest::qWaitForWindowActive(w);
     }

@@ -72,7 +72,7 @@ void tst_windowplacement::remembersSizeAndPositionNotPage()
         frmMainForm* w = h.open(b.version);
         QVERIFY(w);
         w->setGeometry(left);
-        w->ui.SSMainTab->setCurrentIndex(2);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(2);
         QVERIFY(w->close());
         // the suite's settings file keeps only what it held, and LastVerKey
         QFile f(h.settingsPath());
@@ -93,7 +93,7 @@ void tst_windowplacement::remembersSizeAndPositionNotPage()
     frmMainForm* w = h.open(b.version);
     QVERIFY(w);
     QCOMPARE(w->geometry(), left);
-    QCOMPARE(w->ui.SSMainTab->currentIndex(), 0); // it opens on Requirements, as always
+    QCOMPARE(MainWindowForm(w).SSMainTab->currentIndex(), 0); // it opens on Requirements, as always
 }
 
 void tst_windowplacement::comesBackWhenItsScreenIsGone_data()

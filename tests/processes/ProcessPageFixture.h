@@ -18,10 +18,16 @@ public:
         repo.globals().CurrentUserKey = b.user;
         w = m_harness.open(versionKey ? versionKey : b.version);
         if (w)
-            w->ui.SSMainTab->setCurrentIndex(1);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     }
 
-    Ui::ProcessEditor& ui() { return w->processEditor().ui; }
+    // The tab's widgets, found again when the window is another.
+    const ProcessEditorForm& ui()
+    {
+        if (!m_ui || m_ui->root != &w->processEditor())
+            m_ui.emplace(&w->processEditor());
+        return *m_ui;
+    }
     MainState& state() { return w->state(); }
 
     // A click on the entry of that name (the list raises what a user's click raises).
@@ -31,11 +37,6 @@ public:
         QVERIFY2(row >= 0, qPrintable("not listed: " + name));
         ui().lbProcessList->setCurrentRow(row);
     }
-    void click(QPushButton* b)
-    {
-        QVERIFY2(b->isEnabled(), qPrintable(b->objectName() + " is disabled"));
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
     // A click on the box or circle of a check box or option button.
     void tick(QAbstractButton* b)
     {
@@ -43,13 +44,6 @@ public:
     }
     // Where the focus went (the offscreen window is never active, so ask the window).
     QWidget* focus() { return w->focusWidget(); }
-    void choose(QComboBox* c, const QString& text)
-    {
-        const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        QVERIFY2(i >= 0, qPrintable(c->objectName() + " has no entry " + text));
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
     void typeName(const QString& text)
     {
         ui().txtProcessName->clear();
@@ -59,24 +53,9 @@ public:
     frmMainForm* w = nullptr;
 
 private:
+    std::optional<ProcessEditorForm> m_ui;
     MainWindowHarness m_harness;
 };
-
-inline QStringList entries(const QListWidget* l)
-{
-    QStringList out;
-    for (int i = 0; i < l->count(); ++i)
-        out << l->item(i)->text();
-    return out;
-}
-
-inline QStringList entries(const QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
 
 // A stored process of the version with every reference set to none.
 inline int addProcess(TestRepo& repo, int versionKey, int statusKey, const QString& name,

@@ -127,7 +127,7 @@ void tst_processcopydelete::deleteRemovesStepsAndKeywords()
     page.typeName("Login edited"); // unsaved edits of the process about to go
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     Prompt::setNextAnswer(Prompt::Answer::Yes); // Logout depends on it: deleted anyway
-    page.click(ui.cmdDeleteProcessHeader);
+    click(ui.cmdDeleteProcessHeader);
 
     // Only the questions: New does not offer to save the process just deleted.
     QCOMPARE(Prompt::asked(),
@@ -162,7 +162,7 @@ void tst_processcopydelete::deleteAnsweredNoChangesNothing()
     const QStringList before = snapshot(repo);
     page.open("Login");
     Prompt::setNextAnswer(Prompt::Answer::No);
-    page.click(page.ui().cmdDeleteProcessHeader);
+    click(page.ui().cmdDeleteProcessHeader);
     QCOMPARE(snapshot(repo), before);
     QCOMPARE(page.ui().txtProcessName->text(), QString("Login"));
     QCOMPARE(entries(page.ui().lbProcessList), QStringList({"Login"}));
@@ -191,7 +191,7 @@ void tst_processcopydelete::deleteRefusedByACycle()
         page.open("Login");
         Prompt::reset();
         Prompt::setNextAnswer(Prompt::Answer::Yes);
-        page.click(ui.cmdDeleteProcessHeader);
+        click(ui.cmdDeleteProcessHeader);
     };
     const QString refusal = "This process is used in atleast one cycle (%1) - you must remove it "
                             "or delete the cycle(s) first";
@@ -240,7 +240,7 @@ void tst_processcopydelete::deleteRefusedAsStateProcess()
     ProcessPage page(repo, b);
     page.open("Login");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    page.click(page.ui().cmdDeleteProcessHeader);
+    click(page.ui().cmdDeleteProcessHeader);
     if (currentVersion) {
         QCOMPARE(Prompt::asked().last(),
                  QString("This process is used as one of the state processes "
@@ -279,7 +279,7 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
         repo.failDeletesFrom("tKeywordRel");
     const QStringList before = snapshot(repo);
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    page.click(page.ui().cmdDeleteProcessHeader);
+    click(page.ui().cmdDeleteProcessHeader);
     QCOMPARE(Prompt::asked().size(), 2);
     QVERIFY2(Prompt::asked()[1].startsWith("Error while deleting process: "),
              qPrintable(Prompt::asked()[1]));
@@ -322,7 +322,7 @@ void tst_processcopydelete::saveAsCopiesStepsInOrder()
     QVERIFY(ui.cmdSaveProcessAs->isEnabled());
     ui.txtProcessDesc->clear();
     page.tick(ui.ckProcessState);
-    page.click(ui.cmdSaveProcessAs);
+    click(ui.cmdSaveProcessAs);
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
 
     const int copy = processKey(repo, "Login copy");
@@ -387,7 +387,7 @@ void tst_processcopydelete::saveAsGivesEachWindowItsOwnCopy()
     ProcessPage page(repo, b);
     page.open("Login");
     page.typeName("Copy");
-    page.click(page.ui().cmdSaveProcessAs);
+    click(page.ui().cmdSaveProcessAs);
     const int copy = processKey(repo, "Copy");
     QCOMPARE(repo.count("tStepWindow", "iStepWindowProcessKey = ?", {copy}), 4);
     QCOMPARE(stepsPerWindow(repo, copy), QStringList({"a1+a2", "c1+c2+c3", "d1"}));
@@ -402,7 +402,7 @@ void tst_processcopydelete::saveAsAfterNewCopiesNoSteps()
     addStep(repo, addWindow(repo, addProcess(repo, b.version, b.planning, "Login"), 1), 1, "x");
     ProcessPage page(repo, b);
     page.typeName("Fresh");
-    page.click(page.ui().cmdSaveProcessAs);
+    click(page.ui().cmdSaveProcessAs);
     QVERIFY(Prompt::asked().isEmpty());
     const int fresh = processKey(repo, "Fresh");
     QVERIFY(fresh != 0);
@@ -434,7 +434,7 @@ void tst_processcopydelete::saveAsNameCheck()
     page.open("Login");
     page.typeName(name);
     const QStringList before = snapshot(repo);
-    page.click(ui.cmdSaveProcessAs);
+    click(ui.cmdSaveProcessAs);
     if (refused) {
         QCOMPARE(Prompt::asked(), QStringList({name + kAlreadyExists}));
         QCOMPARE(snapshot(repo), before);
@@ -491,7 +491,7 @@ void tst_processcopydelete::saveAsFailingHalfWay()
     auto& ui = page.ui();
     page.open("Login");
     page.typeName("Copy");
-    page.click(ui.cmdSaveProcessAs);
+    click(ui.cmdSaveProcessAs);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith(prefix), qPrintable(Prompt::asked()[0]));
     QCOMPARE(snapshot(repo), before);
@@ -505,7 +505,7 @@ void tst_processcopydelete::saveAsFailingHalfWay()
     ui.SSProcessTab->setCurrentIndex(1);
     ui.lbProcessAvailableKeywords->setCurrentRow(
         ListIndexByText(ui.lbProcessAvailableKeywords, "Nightly"));
-    page.click(ui.cmdAddProcessKeyword);
+    click(ui.cmdAddProcessKeyword);
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKeywordKey = ? AND iKeywordRelProcessKey = ?",
                         {kw2, src}),
              1);

@@ -6,7 +6,7 @@ namespace {
 const QString kAlreadyExists = QStringLiteral(" already exists - please choose another name");
 
 // The record buttons the state table enables, as one readable text.
-QString recordButtons(Ui::ProcessEditor& ui)
+QString recordButtons(const ProcessEditorForm& ui)
 {
     QStringList on;
     for (QPushButton* b : {ui.cmdNewProcessHeader, ui.cmdSaveProcessHeader,
@@ -68,13 +68,13 @@ void tst_processeditor::saveNewStoresTheControls()
 
     page.typeName("Order entry");
     QCOMPARE(recordButtons(ui), QString("New,Save,Save As"));
-    page.choose(ui.cbProcessRole, "Clerk");
-    page.choose(ui.cbProcessOwner, "None");
-    page.choose(ui.cbProcessFileLayout, "Customers");
-    page.choose(ui.cbProcessFileInstance, "Zeta");
+    choose(ui.cbProcessRole, "Clerk");
+    choose(ui.cbProcessOwner, "None");
+    choose(ui.cbProcessFileLayout, "Customers");
+    choose(ui.cbProcessFileInstance, "Zeta");
     page.tick(ui.ckProcessManual);
     page.tick(ui.ckProcessState);
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
 
     QVERIFY(Prompt::asked().isEmpty());
     QVERIFY(page.state().bSaveSucceeded);
@@ -158,8 +158,8 @@ void tst_processeditor::noRecordSetIsStoredAsEmpty()
     if (saveAs)
         page.open("Source");
     page.typeName("Order entry");
-    page.choose(ui.cbProcessFileLayout, layout);
-    page.click(saveAs ? ui.cmdSaveProcessAs : ui.cmdSaveProcessHeader);
+    choose(ui.cbProcessFileLayout, layout);
+    click(saveAs ? ui.cmdSaveProcessAs : ui.cmdSaveProcessHeader);
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
     const QVariant data =
         repo.value("SELECT sProcessData FROM tProcess WHERE sProcessName = ?", {"Order entry"});
@@ -179,15 +179,15 @@ void tst_processeditor::messagesCarryTheirIcon()
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     QTest::keyClicks(ui.txtProcessDesc, "no name");
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     page.typeName("New one");
     repo.failInsertsInto("tProcess");
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     repo.clearFailures();
     Prompt::setNextAnswer(Answer::No);
     page.open("Old");
     Prompt::setNextAnswer(Answer::No);
-    page.click(ui.cmdDeleteProcessHeader);
+    click(ui.cmdDeleteProcessHeader);
     const QStringList asked = Prompt::asked();
     QCOMPARE(asked.size(), 4);
     QCOMPARE(asked[0], QString("Process name cannot be blank"));
@@ -253,7 +253,7 @@ void tst_processeditor::saveChecks()
     QTest::keyClicks(ui.txtProcessDesc, "x");
     if (clearStatus)
         ui.cbProcessStatus->setCurrentIndex(-1);
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
 
     if (message.isEmpty()) {
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
@@ -286,10 +286,10 @@ void tst_processeditor::updateKeepsOwnNameAndStoresEdits()
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
-    page.choose(ui.cbProcessStatus, "Development");
+    choose(ui.cbProcessStatus, "Development");
     QCOMPARE(recordButtons(ui), QString("New,Save,Delete,Info,Keywords"));
     ui.txtProcessDesc->setPlainText(QString()); // emptied
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(repo.count("tProcess"), 2);
     QCOMPARE(
@@ -313,7 +313,7 @@ void tst_processeditor::updateKeepsOwnNameAndStoresEdits()
     // Renaming onto another process of the version is refused.
     page.open("Login");
     page.typeName("Logout");
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QCOMPARE(Prompt::asked(), QStringList({"Logout" + kAlreadyExists}));
 }
 
@@ -327,7 +327,7 @@ void tst_processeditor::saveOfAProcessDeletedMeanwhileSaysSo()
     page.open("Login");
     page.typeName("Login 2");
     repo.db().exec("DELETE FROM tProcess WHERE iProcessKey = ?", {key}); // another user
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QCOMPARE(Prompt::asked(), QStringList{"Login was deleted by another user."});
     QCOMPARE(repo.count("tProcess"), 0);
     QVERIFY(!page.state().bSaveSucceeded);
@@ -409,7 +409,7 @@ void tst_processeditor::openShowsTheBinding()
     QVERIFY(!page.state().bProcessChanged);
 
     QTest::keyClicks(ui.txtProcessName, "!");
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QCOMPARE(
         repo.value("SELECT sProcessData FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
         savedData);
@@ -449,16 +449,16 @@ void tst_processeditor::layoutChangeOffersItsRecordSets()
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
-    page.choose(ui.cbProcessFileLayout, "Customers");
+    choose(ui.cbProcessFileLayout, "Customers");
     QCOMPARE(entries(ui.cbProcessFileInstance), QStringList({"None", "Gold", "Silver"})); // by name
     QCOMPARE(ui.cbProcessFileInstance->currentIndex(), -1);
     QVERIFY(page.state().bProcessChanged);
     QVERIFY(ui.cmdSaveProcessHeader->isEnabled());
-    page.choose(ui.cbProcessFileInstance, "Gold");
+    choose(ui.cbProcessFileInstance, "Gold");
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
-    page.choose(ui.cbProcessFileLayout, "Customers");
+    choose(ui.cbProcessFileLayout, "Customers");
     QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("Gold"));
-    page.choose(ui.cbProcessFileLayout, "None");
+    choose(ui.cbProcessFileLayout, "None");
     QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("None"));
 }
 
@@ -473,10 +473,10 @@ void tst_processeditor::processCannotDependOnItself()
     auto& ui = page.ui();
     page.open("Login");
     QCOMPARE(ui.cbProcessDependency->currentText(), QString("Alpha"));
-    page.choose(ui.cbProcessDependency, "Login");
+    choose(ui.cbProcessDependency, "Login");
     QCOMPARE(Prompt::asked(), QStringList({"A process cannot be dependent on itself"}));
     QCOMPARE(ui.cbProcessDependency->currentIndex(), -1);
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QCOMPARE(repo.value("SELECT iProcessDependencyKey FROM tProcess WHERE iProcessKey = ?", {key})
                  .toInt(),
              0);
@@ -584,20 +584,20 @@ void tst_processeditor::keywordMovesWriteAtOnce()
     QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Nightly"}));
 
     // Nothing selected: nothing happens.
-    page.click(ui.cmdAddProcessKeyword);
-    page.click(ui.cmdRemoveProcessKeyword);
+    click(ui.cmdAddProcessKeyword);
+    click(ui.cmdRemoveProcessKeyword);
     QCOMPARE(repo.count("tKeywordRel"), 1);
 
     ui.lbProcessAvailableKeywords->setCurrentRow(0);
-    page.click(ui.cmdAddProcessKeyword);
+    click(ui.cmdAddProcessKeyword);
     QCOMPARE(entries(ui.lbProcessKeywords), QStringList({"Smoke", "Nightly"}));
     QCOMPARE(ui.lbProcessAvailableKeywords->count(), 0);
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelProcessKey = ?", {key}), 2);
 
     ui.lbProcessKeywords->setCurrentRow(0);
-    page.click(ui.cmdRemoveProcessKeyword);
+    click(ui.cmdRemoveProcessKeyword);
     ui.lbProcessKeywords->setCurrentRow(0);
-    page.click(ui.cmdRemoveProcessKeyword);
+    click(ui.cmdRemoveProcessKeyword);
     QCOMPARE(ui.lbProcessKeywords->count(), 0);
     QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Smoke", "Nightly"}));
     QCOMPARE(repo.count("tKeywordRel"), 0); // no stray rows
@@ -607,7 +607,7 @@ void tst_processeditor::keywordMovesWriteAtOnce()
     QVERIFY(Prompt::asked().isEmpty());
 
     // New: the page is unavailable, nothing selected, every keyword of the application offered.
-    page.click(ui.cmdNewProcessHeader);
+    click(ui.cmdNewProcessHeader);
     QVERIFY(!ui.SSProcessTab->isTabEnabled(1));
     QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Smoke", "Nightly", "Smoke"}));
 }
@@ -659,7 +659,7 @@ void tst_processeditor::filter()
     page.open("Bravo");
     for (const QString& step : steps) {
         if (step.startsWith("user:"))
-            page.choose(ui.cbUserFilter, step.mid(5));
+            choose(ui.cbUserFilter, step.mid(5));
         else if (step.startsWith("set:"))
             ui.cbUserFilter->setCurrentIndex(ui.cbUserFilter->findText(step.mid(4)));
         else
@@ -673,7 +673,7 @@ void tst_processeditor::filter()
     QVERIFY(Prompt::asked().isEmpty());
     // The editor still shows the process opened before; Delete does nothing without a selection.
     QCOMPARE(ui.txtProcessName->text(), QString("Bravo"));
-    page.click(ui.cmdDeleteProcessHeader);
+    click(ui.cmdDeleteProcessHeader);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(repo.count("tProcess"), 4);
 }
@@ -693,7 +693,7 @@ void tst_processeditor::longStoredNameIsShownWhole()
     QTest::keyClicks(ui.txtProcessName, "x"); // no longer than it is
     QCOMPARE(ui.txtProcessName->text(), name);
     QTest::keyClicks(ui.txtProcessDesc, " edited");
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
     QCOMPARE(
         repo.value("SELECT sProcessName FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
         name);

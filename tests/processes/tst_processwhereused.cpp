@@ -84,7 +84,7 @@ void tst_processwhereused::listsFollowTheOpenProcess()
     QVERIFY(entries(ui.lbProcessDependents).isEmpty());
 
     page.open("Login");
-    page.click(ui.cmdNewProcessHeader);
+    click(ui.cmdNewProcessHeader);
     QVERIFY(entries(ui.lbProcessUsedInCycles).isEmpty());
     QVERIFY(entries(ui.lbProcessDependents).isEmpty());
     QVERIFY(!ui.SSProcessTab->isTabEnabled(whereUsed));
@@ -122,10 +122,10 @@ void tst_processwhereused::renameWarns()
     auto& ui = page.ui();
     page.open(process);
     page.typeName(newName);
-    page.choose(ui.cbProcessStatus, "Development"); // an edit either way
+    choose(ui.cbProcessStatus, "Development"); // an edit either way
     if (answer >= 0)
         Prompt::setNextAnswer(Prompt::Answer(answer));
-    page.click(ui.cmdSaveProcessHeader);
+    click(ui.cmdSaveProcessHeader);
 
     QCOMPARE(Prompt::asked(), answer < 0 ? QStringList() : QStringList{Warning.arg("Rename")});
     QCOMPARE(
@@ -155,7 +155,7 @@ void tst_processwhereused::deleteAnsweredNoKeepsTheProcess()
     page.open("Report");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     Prompt::setNextAnswer(Prompt::Answer::No);
-    page.click(ui.cmdDeleteProcessHeader);
+    click(ui.cmdDeleteProcessHeader);
     QCOMPARE(Prompt::asked(),
              QStringList({"Are you sure you want to delete Report and all its steps?",
                           "Report is the dependency or starting state of: Archive. Delete it "
@@ -167,7 +167,7 @@ void tst_processwhereused::deleteAnsweredNoKeepsTheProcess()
     Prompt::reset();
     page.open("Login");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    page.click(ui.cmdDeleteProcessHeader);
+    click(ui.cmdDeleteProcessHeader);
     QCOMPARE(Prompt::asked().size(), 2);
     QVERIFY2(Prompt::asked()[1].startsWith("This process is used in atleast one cycle (Smoke, "
                                            "Full)"),

@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "RequirementsFixture.h"
+#include "WindowFixture.h"
 #include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
@@ -28,7 +29,7 @@ namespace {
 
 QTableView* grid(frmMainForm* w)
 {
-    return w->requirementsPage().ui.TDBGridRequirements;
+    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
 }
 
 // Each row as "name|description|count"; the new-row line as "*".
@@ -98,11 +99,9 @@ Seeded seed(TestRepo& repo, const TestRepo::Basics& b)
 
 void tst_requirementscoverage::countsAreShownAndReadOnly()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), QString("Processes"));
     QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
@@ -119,18 +118,17 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
     editCell(g, 3, 0, "Delta");
     QCOMPARE(shown(g),
              QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "Delta| |", "*"}));
-    QTest::mouseClick(w->requirementsPage().ui.cmdSaveRequirements, Qt::LeftButton);
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
+                      Qt::LeftButton);
     QCOMPARE(shown(g),
              QStringList({"Alpha|first|2", "Beta|second|0", "Delta| |0", "Gamma|third|1", "*"}));
 }
 
 void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const Seeded s = seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const Seeded s = seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
 
     clickHeader(g, 2);
@@ -151,25 +149,24 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(rows->width() / 2, y));
     QTest::keyClick(g, Qt::Key_Delete);
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
-    QCOMPARE(repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
-    QTest::mouseClick(w->requirementsPage().ui.cmdSaveRequirements, Qt::LeftButton);
+    QCOMPARE(f.repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
+                      Qt::LeftButton);
     QVERIFY(Prompt::asked().isEmpty());
-    QCOMPARE(stored(repo, b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
     // The reload after Save keeps the order the user chose.
     QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
 }
 
 void tst_requirementscoverage::countsFollowWhenThePageIsShownAgain()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const Seeded s = seed(repo, b);
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const Seeded s = seed(f.repo, f.b);
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
-    w->ui.SSMainTab->setCurrentIndex(1);
-    addNaming(repo, b, "P4", s.beta);
-    w->ui.SSMainTab->setCurrentIndex(0);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
+    addNaming(f.repo, f.b, "P4", s.beta);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|1", "Gamma|third|1", "*"}));
 }
 

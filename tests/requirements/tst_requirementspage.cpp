@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "RequirementsFixture.h"
+#include "WindowFixture.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
@@ -25,11 +26,11 @@ const QString Exported = QStringLiteral(
 
 QTableView* grid(frmMainForm* w)
 {
-    return w->requirementsPage().ui.TDBGridRequirements;
+    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
 }
 QComboBox* requirementCombo(frmMainForm* w)
 {
-    return w->processEditor().ui.cbProcessRequirement;
+    return ProcessEditorForm(&w->processEditor()).cbProcessRequirement;
 }
 
 // What the grid shows, one "name|description" a row; the new-row line last, marked "*".
@@ -165,13 +166,11 @@ private slots:
 
 void tst_requirementspage::showsTheVersionsRequirements()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const int r2 = addRequirement(repo, b.version, "R2", "two");
-    const int r1 = addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version2, "R9", "other version");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const int r2 = addRequirement(f.repo, f.b.version, "R2", "two");
+    const int r1 = addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version2, "R9", "other version");
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     QCOMPARE(shown(g), QStringList({"R1|one", "R2|two", "*"}));
     QCOMPARE(g->model()->headerData(0, Qt::Horizontal).toString(), QString("Requirement"));
@@ -193,21 +192,19 @@ void tst_requirementspage::showsTheVersionsRequirements()
 
 void tst_requirementspage::editsWaitForSave()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "one edited");
     editCell(grid(w), 0, 0, "R1 renamed");
     QVERIFY(w->state().bRequirementsChanged);
     QVERIFY(w->requirementsPage().store().IsDirty(0));
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
     QCOMPARE(comboEntries(requirementCombo(w)).at(1).section('=', 0, 0),
              QString("R1")); // until saved
 
     click(w, "cmdSaveRequirements");
-    QCOMPARE(stored(repo, b.version), QStringList({"R1 renamed|one edited"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1 renamed|one edited"}));
     QVERIFY(w->state().bSaveSucceeded);
     QVERIFY(!w->state().bRequirementsChanged);
     QVERIFY(!w->requirementsPage().store().IsDirty(0));
@@ -218,11 +215,9 @@ void tst_requirementspage::editsWaitForSave()
 
 void tst_requirementspage::addedRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     editCell(g, 1, 0, "R3");
     QCOMPARE(shown(g), QStringList({"R1|one", "R3| ", "*"}));
@@ -234,10 +229,10 @@ void tst_requirementspage::addedRows()
     editCell(g, 2, 1, "four");
     QCOMPARE(shown(g), QStringList({"R1|one", "R3| ", "R4|four", "*"}));
     QVERIFY(w->state().bRequirementsChanged);
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
 
     click(w, "cmdSaveRequirements");
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one", "R3| ", "R4|four"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one", "R3| ", "R4|four"}));
     QVERIFY(!s.IsNew(1) && !s.IsNew(2));
     QVERIFY(s.KeyOf(1) > 0 && s.KeyOf(2) > 0);
     QCOMPARE(requirementCombo(w)->count(), 4);
@@ -246,12 +241,10 @@ void tst_requirementspage::addedRows()
 // The process editor's choice survives a save of the requirements, unless it was deleted.
 void tst_requirementspage::refillKeepsTheShownProcessRequirement()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const int r1 = addRequirement(repo, b.version, "R1", "one");
-    const int r2 = addRequirement(repo, b.version, "R2", "two");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const int r1 = addRequirement(f.repo, f.b.version, "R1", "one");
+    const int r2 = addRequirement(f.repo, f.b.version, "R2", "two");
+    frmMainForm* w = f.open(f.b.version);
     QComboBox* c = requirementCombo(w);
     ListFill::select(c, ComboIndexByItemData(c, r2));
     editCell(grid(w), 0, 0, "R0");
@@ -310,44 +303,40 @@ void tst_requirementspage::refusedEdits()
 
 void tst_requirementspage::caseOnlyRenames()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "Alpha", "a");
-    addRequirement(repo, b.version, "Beta", "b");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "Alpha", "a");
+    addRequirement(f.repo, f.b.version, "Beta", "b");
+    frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 1, 0, "ALPHA"); // another row's name in other letters
     editCell(grid(w), 0, 0, "alpha"); // its own name in other letters
     QVERIFY(Prompt::asked().isEmpty());
     click(w, "cmdSaveRequirements");
-    QCOMPARE(stored(repo, b.version), QStringList({"alpha|a", "ALPHA|b"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"alpha|a", "ALPHA|b"}));
 }
 
 void tst_requirementspage::deleteStoredAndNewRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "Dup", "first");
-    addRequirement(repo, b.version, "Dup", "second");
-    addRequirement(repo, b.version, "O'Brien", "quote");
-    addRequirement(repo, b.version2, "Dup", "other version");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "Dup", "first");
+    addRequirement(f.repo, f.b.version, "Dup", "second");
+    addRequirement(f.repo, f.b.version, "O'Brien", "quote");
+    addRequirement(f.repo, f.b.version2, "Dup", "other version");
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
 
     pressDelete(g, rowWith(g, "second"));
-    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first", "O'Brien|quote"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"Dup|first", "O'Brien|quote"}));
     QCOMPARE(shown(g), QStringList({"Dup|first", "O'Brien|quote", "*"}));
     pressDelete(g, rowWith(g, "quote"));
-    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"Dup|first"}));
 
     editCell(g, 1, 0, "Unsaved");
     pressDelete(g, 1);
     QCOMPARE(shown(g), QStringList({"Dup|first", "*"}));
     pressDelete(g, 1); // the new-row line
     QCOMPARE(shown(g), QStringList({"Dup|first", "*"}));
-    QCOMPARE(stored(repo, b.version), QStringList({"Dup|first"}));
-    QCOMPARE(repo.count("tRequirement"), 2);
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"Dup|first"}));
+    QCOMPARE(f.repo.count("tRequirement"), 2);
     QVERIFY(Prompt::asked().isEmpty());
     // Deleting needs no Save; the edit before it still does.
     QVERIFY(w->state().bRequirementsChanged);
@@ -355,12 +344,10 @@ void tst_requirementspage::deleteStoredAndNewRows()
 
 void tst_requirementspage::deleteOfAVanishedRow()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const int key = addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    repo.db().exec("DELETE FROM tRequirement WHERE iRequirementKey = ?", {key});
+    WindowFixture f;
+    const int key = addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
+    f.repo.db().exec("DELETE FROM tRequirement WHERE iRequirementKey = ?", {key});
     pressDelete(grid(w), 0);
     QCOMPARE(Prompt::asked(),
              QStringList{"Error removing Requirement: The record no longer exists: "
@@ -414,12 +401,10 @@ void tst_requirementspage::deleteNeedsRowsSelectedAsRows()
 // at once, and a process saved afterwards cannot name it.
 void tst_requirementspage::deletedRequirementIsNoChoice()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    const int r1 = addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version, "R2", "two");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    const int r1 = addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    frmMainForm* w = f.open(f.b.version);
     QComboBox* c = requirementCombo(w);
     pressDelete(grid(w), 1);
     QCOMPARE(comboEntries(c), QStringList({"None=0", "R1=" + QString::number(r1)}));
@@ -432,6 +417,7 @@ void tst_requirementspage::tabLeavesTheGrid_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("leaves");
+    // The last cell is the read-only Processes count of the add line.
     QTest::newRow("Tab from the last cell") << 2 << 2 << int(Qt::NoModifier) << true;
     QTest::newRow("Ctrl+Tab from the first cell") << 0 << 0 << int(Qt::ControlModifier) << true;
     QTest::newRow("Tab inside") << 0 << 1 << int(Qt::NoModifier) << false;
@@ -508,13 +494,11 @@ void tst_requirementspage::cellsTakeCharacters()
 
 void tst_requirementspage::saveWritesOnlyNewAndDirty()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version, "R2", "two");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    Db& db = repo.db();
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    frmMainForm* w = f.open(f.b.version);
+    Db& db = f.repo.db();
     qint64 before = db.statementCount();
     click(w, "cmdSaveRequirements");
     const qint64 nothingToWrite = db.statementCount() - before;
@@ -527,7 +511,7 @@ void tst_requirementspage::saveWritesOnlyNewAndDirty()
     before = db.statementCount();
     click(w, "cmdSaveRequirements");
     QCOMPARE(db.statementCount() - before, nothingToWrite + 2);
-    QCOMPARE(stored(repo, b.version),
+    QCOMPARE(stored(f.repo, f.b.version),
              QStringList({"R1|one edited", "R2|changed elsewhere", "R3| "}));
     QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2|changed elsewhere", "R3| ", "*"}));
 
@@ -540,20 +524,18 @@ void tst_requirementspage::saveWritesOnlyNewAndDirty()
 
 void tst_requirementspage::failedSaveKeepsEdits()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "one edited"); // written before the failing insert
     editCell(grid(w), 1, 0, "R2");
-    repo.failInsertsInto("tRequirement");
+    f.repo.failInsertsInto("tRequirement");
     click(w, "cmdSaveRequirements");
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked().first().startsWith("Error while saving Requirements: ") &&
                  Prompt::asked().first().contains("Injected failure"),
              qPrintable(Prompt::asked().first()));
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
     QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2| ", "*"}));
     const clsNameDescPair& s = w->requirementsPage().store();
     QVERIFY(s.IsDirty(0) && s.IsNew(1));
@@ -563,40 +545,36 @@ void tst_requirementspage::failedSaveKeepsEdits()
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     QVERIFY(w->RequirementsExitCancel());
 
-    repo.clearFailures();
+    f.repo.clearFailures();
     Prompt::reset();
     click(w, "cmdSaveRequirements");
     QVERIFY(Prompt::asked().isEmpty());
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one edited", "R2| "}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one edited", "R2| "}));
 }
 
 void tst_requirementspage::exitPromptSaves()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "one edited");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     QVERIFY(!w->RequirementsExitCancel());
     QCOMPARE(Prompt::asked(), QStringList{SaveQuestion});
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one edited"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one edited"}));
     QVERIFY(!w->state().bRequirementsChanged);
     QVERIFY(!w->state().bRefreshing);
 }
 
 void tst_requirementspage::exportThenImport()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
+    WindowFixture f;
     const QString longDesc(70, 'd');
-    addRequirement(repo, b.version, "R2", longDesc);
-    addRequirement(repo, b.version, "R1", QVariant());
-    addRequirement(repo, b.version, QString::fromUtf8("R3 café"), "€");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/requirements.txt";
+    addRequirement(f.repo, f.b.version, "R2", longDesc);
+    addRequirement(f.repo, f.b.version, "R1", QVariant());
+    addRequirement(f.repo, f.b.version, QString::fromUtf8("R3 café"), "€");
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/requirements.txt";
 
     Prompt::setNextFileName(path);
     click(w, "cmdExportRequirements");
@@ -611,7 +589,7 @@ void tst_requirementspage::exportThenImport()
              QStringList({ImportCaption,
                           "1 line(s) were shortened to fit (names to 32 characters, "
                           "descriptions to 64, NUL characters removed), the first at line 2."}));
-    QCOMPARE(stored(repo, b.version).mid(3),
+    QCOMPARE(stored(f.repo, f.b.version).mid(3),
              QStringList({"R1|", "R2|" + longDesc.left(64), QString::fromUtf8("R3 café|€")}));
     QCOMPARE(grid(w)->model()->rowCount(), 7);
     QCOMPARE(requirementCombo(w)->count(), 7);
@@ -710,46 +688,40 @@ void tst_requirementspage::importAsksFirstWhenEdited()
 
 void tst_requirementspage::importOfAMissingFile()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/missing.txt";
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/missing.txt";
     Prompt::setNextFileName(path);
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked(), QStringList({ImportCaption, "Error while initializing Requirement "
                                                           "import: No such file or directory"}));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(repo.count("tRequirement"), 0);
+    QCOMPARE(f.repo.count("tRequirement"), 0);
 }
 
 void tst_requirementspage::importErrorKeepsEarlierRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/in.txt";
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/in.txt";
     writeFile(path, "N1\tD1\r\nN2\tD2\r\nN3\tD3\r\nN4\tD4\r\n\tskipped\r\n");
-    repo.failInsertsInto("tRequirement", "sRequirementName", "N3");
+    f.repo.failInsertsInto("tRequirement", "sRequirementName", "N3");
     Prompt::setNextFileName(path);
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked().size(), 2);
     QVERIFY2(Prompt::asked().at(1).startsWith("Error while Importing Requirements: ") &&
                  Prompt::asked().at(1).contains("Injected failure"),
              qPrintable(Prompt::asked().at(1)));
-    QCOMPARE(stored(repo, b.version), QStringList({"N1|D1", "N2|D2"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"N1|D1", "N2|D2"}));
     QCOMPARE(shown(grid(w)), QStringList({"N1|D1", "N2|D2", "*"}));
 }
 
 // A file large enough for the progress dialog; its Cancel keeps what was stored.
 void tst_requirementspage::importCancelKeepsStoredRows()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/big.txt";
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/big.txt";
     QByteArray bytes;
     for (int i = 0; i < 40000; ++i)
         bytes += QStringLiteral("Requirement %1\tDescription of requirement %1\r\n")
@@ -766,7 +738,7 @@ void tst_requirementspage::importCancelKeepsStoredRows()
     Prompt::setNextFileName(path);
     click(w, "cmdImportRequirements");
     QVERIFY(cancelled);
-    const int rows = repo.count("tRequirement");
+    const int rows = f.repo.count("tRequirement");
     QVERIFY(rows > 0 && rows < 40000);
     QCOMPARE(Prompt::asked(),
              QStringList({ImportCaption, QStringLiteral("The import was cancelled. %1 "
@@ -777,11 +749,9 @@ void tst_requirementspage::importCancelKeepsStoredRows()
 
 void tst_requirementspage::exportReplacesAndReportsErrors()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/old.txt";
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/old.txt";
     writeFile(path, QByteArray(4096, 'o'));
     Prompt::setNextFileName(path);
     click(w, "cmdExportRequirements"); // a version without requirements
@@ -789,7 +759,7 @@ void tst_requirementspage::exportReplacesAndReportsErrors()
     QCOMPARE(readFile(path), QByteArray());
 
     Prompt::reset();
-    Prompt::setNextFileName(repo.folder() + "/no/such/folder.txt");
+    Prompt::setNextFileName(f.repo.folder() + "/no/such/folder.txt");
     click(w, "cmdExportRequirements");
     QCOMPARE(Prompt::asked().size(), 2);
     QVERIFY2(Prompt::asked().at(1).startsWith("Error while exporting Requirements: "),
@@ -798,11 +768,9 @@ void tst_requirementspage::exportReplacesAndReportsErrors()
 
 void tst_requirementspage::cancelledChoicesChangeNothing()
 {
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "edited");
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextFileName(QString()); // cancelled
@@ -812,7 +780,7 @@ void tst_requirementspage::cancelledChoicesChangeNothing()
     QCOMPARE(Prompt::asked(), QStringList({SaveQuestion, ImportCaption, ExportCaption}));
     QCOMPARE(shown(grid(w)), QStringList({"R1|edited", "*"})); // nothing reloaded
     QVERIFY(w->state().bRequirementsChanged);
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
 }
 
 TARSEL_TEST_MAIN(tst_requirementspage)

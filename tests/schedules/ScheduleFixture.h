@@ -51,7 +51,7 @@ public:
                     {{"iKeywordRelKeywordKey", alpha}, {"iKeywordRelScheduleKey", nightly}});
         w = harness.open(b.version);
         if (w)
-            w->ui.SSMainTab->setCurrentIndex(3);
+            MainWindowForm(w).SSMainTab->setCurrentIndex(3);
     }
 
     int schedule(const char* name, int environment, const QVariant& description)
@@ -76,7 +76,13 @@ public:
     }
 
     ScheduleEditor& e() { return w->scheduleEditor(); }
-    Ui::ScheduleEditor& ui() { return w->scheduleEditor().ui; }
+    // The tab's widgets, found again when the window is another.
+    const ScheduleEditorForm& ui()
+    {
+        if (!m_ui || m_ui->root != &w->scheduleEditor())
+            m_ui.emplace(&w->scheduleEditor());
+        return *m_ui;
+    }
     MainState& state() { return w->state(); }
 
     // A click on the schedule's entry, as the user makes it (or the mouse's or the keyboard's
@@ -115,13 +121,6 @@ public:
         QTest::keyClicks(box, text);
     }
 
-    static QStringList texts(const QListWidget* list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
     // The stored sequence of a schedule: cycle names in number order.
     QStringList stored(int scheduleKey)
     {
@@ -163,4 +162,7 @@ public:
     int alpha = 0, beta = 0, gamma = 0;
     int nightly = 0, weekly = 0, elsewhere = 0;
     frmMainForm* w = nullptr;
+
+private:
+    std::optional<ScheduleEditorForm> m_ui;
 };

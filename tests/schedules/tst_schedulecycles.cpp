@@ -77,7 +77,7 @@ void tst_schedulecycles::insertNumbersPositions()
     f.press(after ? ui.cmdInsertCycleAfter : ui.cmdInsertCycleBefore);
 
     QCOMPARE(Prompt::asked(), QStringList());
-    QCOMPARE(f.texts(ui.lbSelectedCycles), expected);
+    QCOMPARE(entries(ui.lbSelectedCycles), expected);
     QCOMPARE(f.stored(f.nightly), expected);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), newRow);
@@ -111,7 +111,7 @@ void tst_schedulecycles::insertIntoAnEmptySchedule()
     QCOMPARE(ui.lbSelectedCycles->count(), 0);
     f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "B"));
     f.press(ui.cmdInsertCycleAfter);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), QStringList{"B"});
+    QCOMPARE(entries(ui.lbSelectedCycles), QStringList{"B"});
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), 0);
     QCOMPARE(f.repo
                  .value("SELECT iCycleSequenceNum FROM tScheduleCycles WHERE iScheduleKey = ?",
@@ -131,7 +131,7 @@ void tst_schedulecycles::insertWithoutAnAvailableCycleDoesNothing()
     f.press(ui.cmdInsertCycleBefore);
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(f.repo.db().statementCount(), statements);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
 }
 
@@ -160,7 +160,7 @@ void tst_schedulecycles::removeSelectsThePositionBefore()
     f.press(ui.cmdRemoveCycle);
 
     QCOMPARE(Prompt::asked(), QStringList());
-    QCOMPARE(f.texts(ui.lbSelectedCycles), expected);
+    QCOMPARE(entries(ui.lbSelectedCycles), expected);
     QCOMPARE(f.stored(f.nightly), expected);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleCycleKey = ?", {gone}), 0);
@@ -175,7 +175,7 @@ void tst_schedulecycles::removeSelectsThePositionBefore()
     // Nothing selected: Remove does nothing.
     f.pick(ui.lbSelectedCycles, -1);
     f.press(ui.cmdRemoveCycle);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), expected);
+    QCOMPARE(entries(ui.lbSelectedCycles), expected);
 }
 
 void tst_schedulecycles::sameCycleTwice()
@@ -188,8 +188,8 @@ void tst_schedulecycles::sameCycleTwice()
     f.pick(ui.lbSelectedCycles, 2);
     f.press(ui.cmdInsertCycleAfter);
     f.press(ui.cmdInsertCycleAfter);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "A", "A"}));
-    QCOMPARE(f.stored(f.nightly), f.texts(ui.lbSelectedCycles));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "A", "A"}));
+    QCOMPARE(f.stored(f.nightly), entries(ui.lbSelectedCycles));
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ? AND iCycleKey = ?",
                           {f.nightly, f.cycleA}),
@@ -210,7 +210,7 @@ void tst_schedulecycles::cycleOfAnotherVersionKeepsItsVersion()
     ui.cbScheduleApp->setCurrentIndex(other);
     emit ui.cbScheduleApp->activated(other);
     QCOMPARE(f.state().iScheduleSourceVerKey, f.b.version2);
-    QCOMPARE(f.texts(ui.lbAvailableCycles), QStringList{"Y"});
+    QCOMPARE(entries(ui.lbAvailableCycles), QStringList{"Y"});
 
     f.pick(ui.lbAvailableCycles, 0);
     f.pick(ui.lbSelectedCycles, 0);
@@ -225,7 +225,7 @@ void tst_schedulecycles::cycleOfAnotherVersionKeepsItsVersion()
     // The schedule shows it again when opened.
     f.open("Weekly");
     f.open("Nightly");
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "Y", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "Y", "B", "C"}));
 }
 
 void tst_schedulecycles::sourceVersionFollowsTheRefilledList()
@@ -240,15 +240,15 @@ void tst_schedulecycles::sourceVersionFollowsTheRefilledList()
     const int other = ComboIndexByItemData(ui.cbScheduleApp, f.b.version2);
     ui.cbScheduleApp->setCurrentIndex(other);
     emit ui.cbScheduleApp->activated(other);
-    QCOMPARE(f.texts(ui.lbAvailableCycles), QStringList{"Y"});
+    QCOMPARE(entries(ui.lbAvailableCycles), QStringList{"Y"});
 
-    auto& cycle = f.w->cycleEditor().ui;
-    f.w->ui.SSMainTab->setCurrentIndex(2);
+    const CycleEditorForm cycle(&f.w->cycleEditor());
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(2);
     QTest::keyClicks(cycle.txtCycleName, "N");
     QTest::mouseClick(cycle.cmdSaveCycleHeader, Qt::LeftButton);
     QCOMPARE(Prompt::asked(), QStringList());
-    f.w->ui.SSMainTab->setCurrentIndex(3);
-    QCOMPARE(f.texts(ui.lbAvailableCycles), (QStringList{"A", "B", "C", "N", "X"}));
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(3);
+    QCOMPARE(entries(ui.lbAvailableCycles), (QStringList{"A", "B", "C", "N", "X"}));
     QCOMPARE(ui.cbScheduleApp->currentData().toInt(), f.b.version);
     QCOMPARE(f.state().iScheduleSourceVerKey, f.b.version);
 
@@ -270,7 +270,7 @@ void tst_schedulecycles::reopenShowsTheOrderTheListShowed()
     f.repo.db().exec("UPDATE tScheduleCycles SET iCycleSequenceNum = 7 WHERE iScheduleKey = ?",
                      {f.nightly});
     f.open("Nightly");
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "X"));
     f.pick(ui.lbSelectedCycles, 1);
     f.press(ui.cmdInsertCycleBefore); // A X B C
@@ -282,13 +282,13 @@ void tst_schedulecycles::reopenShowsTheOrderTheListShowed()
     f.press(ui.cmdInsertCycleAfter); // X B C C
     f.pick(ui.lbSelectedCycles, 1);
     f.press(ui.cmdRemoveCycle); // X C C
-    const QStringList shown = f.texts(ui.lbSelectedCycles);
+    const QStringList shown = entries(ui.lbSelectedCycles);
     QCOMPARE(shown, (QStringList{"X", "C", "C"}));
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
 
     f.open("Weekly");
     f.open("Nightly");
-    QCOMPARE(f.texts(ui.lbSelectedCycles), shown);
+    QCOMPARE(entries(ui.lbSelectedCycles), shown);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
 }
 
@@ -312,7 +312,7 @@ void tst_schedulecycles::failureHalfWayLeavesTheRepositoryAsBefore()
     QVERIFY(f.w);
     auto& ui = f.ui();
     f.open("Nightly");
-    const QStringList before = f.texts(ui.lbSelectedCycles);
+    const QStringList before = entries(ui.lbSelectedCycles);
     // Inserts fail after the later positions were renumbered; a removal fails renumbering
     // after its row was deleted.
     if (operation == QLatin1String("remove"))
@@ -331,7 +331,7 @@ void tst_schedulecycles::failureHalfWayLeavesTheRepositoryAsBefore()
     QVERIFY2(Prompt::asked().first().contains("Injected failure"),
              qPrintable(Prompt::asked().first()));
     f.repo.clearFailures();
-    QCOMPARE(f.texts(ui.lbSelectedCycles), before);
+    QCOMPARE(entries(ui.lbSelectedCycles), before);
     QCOMPARE(f.stored(f.nightly), before);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(
@@ -356,7 +356,7 @@ void tst_schedulecycles::insertOfACycleDeletedMeanwhileIsRefused()
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(Prompt::asked(),
              QStringList{"Error while appending Schedule Cycle: " + noCurrentRecordMessage()});
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "B", "C"}));
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ?", {f.nightly}), 3);
     f.open("Weekly");
@@ -391,7 +391,7 @@ void tst_schedulecycles::failedStatusUpdateKeepsTheEdit()
              qPrintable(Prompt::asked().first()));
     f.repo.clearFailures();
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "B", "C", "X"}));
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "X"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "X"}));
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(
         f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
@@ -411,7 +411,7 @@ void tst_schedulecycles::openWithAMissingCycleIsAnError()
     QCOMPARE(Prompt::asked(), QStringList{QStringLiteral("Error while opening Schedule : ") +
                                           noCurrentRecordMessage()});
     // As far as the list had got, never a quietly shorter sequence.
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(!f.state().bScheduleChanged);
 }
@@ -465,7 +465,7 @@ void tst_schedulecycles::anotherUsersEditIsShownAsStored()
     }
     QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
-    QCOMPARE(f.texts(ui.lbSelectedCycles), f.stored(f.nightly));
+    QCOMPARE(entries(ui.lbSelectedCycles), f.stored(f.nightly));
 }
 
 TARSEL_TEST_MAIN(tst_schedulecycles)

@@ -108,9 +108,9 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Nightly"));
     QCOMPARE(ui.txtScheduleDesc->text(), QStringLiteral(" ")); // NULL in the row
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
-    QCOMPARE(f.texts(ui.lbScheduleKeywords), QStringList{"Alpha"});
-    QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma"}));
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbScheduleKeywords), QStringList{"Alpha"});
+    QCOMPARE(entries(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), -1);
     QVERIFY(ui.cmdScheduleInfo->isEnabled());
     QVERIFY(ui.cmdDeleteSchedule->isEnabled());
@@ -122,7 +122,7 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QVERIFY(!f.state().bNewSchedule);
     QVERIFY(!f.state().bScheduleChanged);
     // Schedules of another environment are not listed.
-    QCOMPARE(f.texts(ui.lbScheduleList), (QStringList{"Nightly", "Weekly"}));
+    QCOMPARE(entries(ui.lbScheduleList), (QStringList{"Nightly", "Weekly"}));
     // A name edit enables both saves, a description edit only Save.
     f.type(ui.txtScheduleDesc, "d");
     QVERIFY(ui.cmdSaveSchedule->isEnabled());
@@ -219,7 +219,7 @@ void tst_scheduleeditor::newClearsTheEditor()
     QCOMPARE(ui.txtScheduleDesc->text(), QString());
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
     QCOMPARE(ui.lbScheduleKeywords->count(), 0);
-    QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(entries(ui.lbScheduleAvailableKeywords), (QStringList{"Alpha", "Beta", "Gamma"}));
     QCOMPARE(ui.lbSelectedCycles->count(), 0);
     QCOMPARE(ListFill::selectedRow(ui.lbScheduleList), -1);
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
@@ -245,7 +245,7 @@ void tst_scheduleeditor::keywordRemovalIsStoredAtOnce()
     f.pick(ui.lbScheduleKeywords, 0);
     f.press(ui.cmdRemoveScheduleKeyword);
     QCOMPARE(keywordsOf(f.repo, f.nightly), QStringList());
-    QCOMPARE(f.texts(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma", "Alpha"}));
+    QCOMPARE(entries(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma", "Alpha"}));
     QVERIFY(f.state().bScheduleChanged);
     QVERIFY(ui.cmdSaveSchedule->isEnabled());
     QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
@@ -451,7 +451,7 @@ void tst_scheduleeditor::deleteRemovesKeywordsAndSequence()
     QCOMPARE(f.repo.count("tKeywordRel", "iKeywordRelScheduleKey = ?", {f.nightly}), 0);
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ?", {f.nightly}), 0);
     QCOMPARE(f.repo.count("tSchedule"), 2);
-    QCOMPARE(f.texts(ui.lbScheduleList), QStringList{"Weekly"});
+    QCOMPARE(entries(ui.lbScheduleList), QStringList{"Weekly"});
     QCOMPARE(ui.txtScheduleName->text(), QString());
     QCOMPARE(ui.lbSelectedCycles->count(), 0);
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
@@ -471,7 +471,7 @@ void tst_scheduleeditor::deleteAnsweredNoKeepsTheSchedule()
     f.press(ui.cmdDeleteSchedule);
     QCOMPARE(Prompt::asked(), QStringList{"Are you sure you want to delete Nightly?"});
     QCOMPARE(f.repo.count("tSchedule"), 3);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Nightly"));
 }
 
@@ -493,7 +493,7 @@ void tst_scheduleeditor::deleteIsOneTransaction()
     QCOMPARE(keywordsOf(f.repo, f.nightly), QStringList{"Alpha"});
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "B", "C"}));
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Nightly"));
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
     QVERIFY(!f.repo.db().inTransaction());
 }
 
@@ -557,10 +557,10 @@ void tst_scheduleeditor::saveAsCopiesKeywordsAndSequence()
     QVERIFY(f.state().bNewSchedule);
     QVERIFY(!f.state().bScheduleChanged);
     QVERIFY(!ui.SSScheduleTab->isTabEnabled(1));
-    QCOMPARE(f.texts(ui.lbScheduleList), (QStringList{"Nightly", "Nightly copy", "Weekly"}));
+    QCOMPARE(entries(ui.lbScheduleList), (QStringList{"Nightly", "Nightly copy", "Weekly"}));
     f.open("Nightly copy");
-    QCOMPARE(f.texts(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "Y"}));
-    QCOMPARE(f.texts(ui.lbScheduleKeywords), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C", "Y"}));
+    QCOMPARE(entries(ui.lbScheduleKeywords), (QStringList{"Alpha", "Beta"}));
 }
 
 void tst_scheduleeditor::saveAsRefuses_data()
@@ -639,7 +639,7 @@ void tst_scheduleeditor::saveAsFailureLeavesNothing()
     // The editor goes on with the schedule it showed, its fields as they were.
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
     QCOMPARE(ui.txtScheduleName->text(), QStringLiteral("Copy"));
-    QCOMPARE(f.texts(ui.lbScheduleKeywords), (QStringList{"Alpha", "Beta"}));
+    QCOMPARE(entries(ui.lbScheduleKeywords), (QStringList{"Alpha", "Beta"}));
     f.pick(ui.lbAvailableCycles, 0);
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "A", "B", "C"}));

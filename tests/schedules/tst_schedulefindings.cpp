@@ -91,7 +91,7 @@ void tst_schedulefindings::findingsAcrossCycleBoundaries()
                           "B depends on the cycle C, which comes later in the schedule", "-"}));
     QCOMPARE(ui.lbScheduleFindings->count(), 2);
     QVERIFY(ui.lbScheduleFindings->item(0)->text().endsWith(ReportLater));
-    QCOMPARE(f.texts(ui.lbSelectedCycles), QStringList({"A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), QStringList({"A", "B", "C"}));
 }
 
 void tst_schedulefindings::findingsFollowInsertAndRemove()
@@ -107,7 +107,7 @@ void tst_schedulefindings::findingsFollowInsertAndRemove()
     f.pick(ui.lbAvailableCycles, ListFill::rowOfKey(ui.lbAvailableCycles, f.cycleB));
     f.pick(ui.lbSelectedCycles, 0);
     f.press(ui.cmdInsertCycleBefore);
-    QCOMPARE(f.texts(ui.lbSelectedCycles), QStringList({"B", "A", "B", "C"}));
+    QCOMPARE(entries(ui.lbSelectedCycles), QStringList({"B", "A", "B", "C"}));
     QCOMPARE(marks(ui.lbSelectedCycles), QStringList({"-", "-", "-", "-"}));
     QCOMPARE(ui.lbScheduleFindings->count(), 0);
 

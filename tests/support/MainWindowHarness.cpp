@@ -1,23 +1,17 @@
 #include "MainWindowHarness.h"
 
+#include "StartupFixture.h"
 #include "common/ListLookup.h"
 #include "context/frmAppVer.h"
 #include "mainwindow/frmMainForm.h"
-
-#include <QFile>
 
 MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
     : m_repo(repo)
 {
     m_settings = m_dir.filePath(QStringLiteral("quillon.reg"));
-    QFile f(m_settings);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(
-            QStringLiteral("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
-                           "\"EnvironmentKey\"=dword:%1\r\n\r\n")
-                .arg(environmentKey, 8, 16, QLatin1Char('0'))
-                .toUtf8());
-    }
+    if (!StartupFixture::writeSettings(m_settings,
+                                       {{QStringLiteral("EnvironmentKey"), environmentKey}}))
+        qFatal("Cannot write the settings file %s", qPrintable(m_settings));
     m_oldRegistry = qgetenv("QUILLON_REGISTRY");
     qputenv("QUILLON_REGISTRY", m_settings.toUtf8());
     repo.globals().CurrentEnvironmentKey = environmentKey;
@@ -34,10 +28,10 @@ frmMainForm* MainWindowHarness::open(int versionKey)
 {
     frmMainForm::setVersionDialogDriver([versionKey](frmAppVer& dialog) {
         if (versionKey != 0) {
-            const int index = ComboIndexByItemData(dialog.ui.cbApps, versionKey);
-            dialog.ui.cbApps->setCurrentIndex(index);
+            const int index = ComboIndexByItemData(AppVerForm(&dialog).cbApps, versionKey);
+            AppVerForm(&dialog).cbApps->setCurrentIndex(index);
         }
-        dialog.ui.cmdAppVerOK->click();
+        AppVerForm(&dialog).cmdAppVerOK->click();
     });
     m_window = std::make_unique<frmMainForm>(m_repo.globals());
     if (!m_window->Load()) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Forms.h"
 #include "TestRepo.h"
+#include "UserActions.h"
 
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 class frmMainForm;
 
@@ -33,15 +36,6 @@ private:
     QByteArray m_oldRegistry;
     std::unique_ptr<frmMainForm> m_window;
 };
-
-// Finds a child widget by object name, failing the test readably when it is missing.
-template <typename T> T* child(QObject* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qWarning("No child widget named %s", name);
-    return w;
-}
 
 // The ways a user moves to an entry of a list box. A mouse press makes the entry current, runs
 // the handlers and only then selects it; the arrow keys select first. Program is what a test's
