@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <algorithm>
@@ -87,45 +88,118 @@ QVector<int> distinct(const QVector<int>& keys)
     throw DbError(QStringLiteral("The record no longer exists: another user may have deleted it."));
 }
 
-// `rows` ascending and distinct, each below n. One statement: the keyed rows take their rows,
-// the others are ranked among themselves and skip the rows taken before them.
+// Where the keyed rows stand now (0-based, in list order) and how many rows the sequence has.
+struct Ranks {
+    QVector<int> keys, rows;
+    int count = 0;
+};
+
+Ranks ranks(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys)
+{
+    const QString table = QLatin1String(t.table);
+    const QString key = QLatin1String(t.key);
+    const QString parent = QLatin1String(t.parent);
+    const QString number = QLatin1String(t.number);
+    const QVariantList bound = QVariantList{parentKey} + keyValues(keys);
+    // Counting the rows before each through the owner's index costs less than ranking them
+    // all; where a number is NULL the engines sort it differently, so the list order decides.
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT x.%2, (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 < x.%4) "
+                       "+ (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 = x.%4 AND "
+                       "y.%2 < x.%2), (SELECT count(*) FROM %1 z WHERE z.%3 = x.%3), "
+                       "(SELECT count(*) FROM %1 z WHERE z.%3 = x.%3 AND z.%4 IS NULL) "
+                       "FROM %1 x WHERE x.%3 = ? AND x.%2 IN (%5)")
+            .arg(table, key, parent, number, placeholders(keys.size())),
+        bound);
+    QVector<std::pair<int, int>> found;
+    Ranks r;
+    bool nulls = false;
+    while (q.next()) {
+        found.push_back({q.value(1).toInt(), q.value(0).toInt()});
+        r.count = q.value(2).toInt();
+        nulls = nulls || q.value(3).toInt() > 0;
+    }
+    q.finish();
+    if (nulls) {
+        found.clear();
+        QSqlQuery w = db.exec(QStringLiteral("SELECT k, rn FROM (SELECT %2 AS k, row_number() "
+                                             "OVER (ORDER BY %4) - 1 AS rn FROM %1 WHERE %3 = ?) "
+                                             "ranked WHERE k IN (%5)")
+                                  .arg(table, key, parent, orderBy(t), placeholders(keys.size())),
+                              bound);
+        while (w.next())
+            found.push_back({w.value(1).toInt(), w.value(0).toInt()});
+    }
+    if (found.size() != keys.size())
+        positionGone();
+    std::sort(found.begin(), found.end());
+    for (const auto& [row, k] : found) {
+        r.rows.push_back(row);
+        r.keys.push_back(k);
+    }
+    return r;
+}
+
+bool isBlock(const QVector<int>& rows)
+{
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i] != rows[0] + i)
+            return false;
+    return true;
+}
+
+// One statement: the keyed rows go from `fromRows` to `toRows` (distinct, inside the list), the
+// others keep their order in the rows left. Every row is ranked in list order; the
+// others' rank among themselves is that less the moved rows before them, and each then skips
+// the moved rows placed before it.
 void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys,
-                 const QVector<int>& rows)
+                 const QVector<int>& fromRows, const QVector<int>& toRows)
 {
     const QString table = QLatin1String(t.table);
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
-    const qsizetype m = keys.size();
+    const int m = int(keys.size());
+    // The keys may go to their rows in another order than they stand in: the counts below
+    // need the rows in order.
+    QVector<int> sortedFrom = fromRows, sortedTo = toRows;
+    std::sort(sortedFrom.begin(), sortedFrom.end());
+    std::sort(sortedTo.begin(), sortedTo.end());
     QString values;
     QVariantList bound;
-    bound.reserve(m * 3 + 3);
-    bool contiguous = true;
-    for (qsizetype i = 0; i < m; ++i) {
+    for (int i = 0; i < m; ++i) {
+        const int othersBefore =
+            toRows[i] -
+            int(std::lower_bound(sortedTo.begin(), sortedTo.end(), toRows[i]) - sortedTo.begin());
         values += QLatin1String(i == 0 ? "" : ", ") +
-                  QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER))");
-        // A row's number, and how many rows left to the others come before it.
-        bound << keys[i] << rows[i] + 1 << rows[i] - int(i);
-        contiguous = contiguous && rows[i] == rows[0] + i;
+                  QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                 "CAST(? AS INTEGER))");
+        // The new number, the old rank, and how many other rows stand before the new place.
+        bound << keys[i] << toRows[i] + 1 << fromRows[i] << othersBefore;
     }
-    // A block (every move but a scattered Up or Down, or its undo) needs no count per row.
-    QString skipped;
-    if (contiguous) {
-        skipped = QStringLiteral("CASE WHEN rn > ? THEN ? ELSE 0 END");
-        bound << rows[0] << int(m);
+    // Blocks (a single row always) need no count per row.
+    QString skip, before;
+    QVariantList skipValues, beforeValues;
+    if (isBlock(sortedTo)) {
+        skip = QStringLiteral("CASE WHEN s >= ? THEN ? ELSE 0 END");
+        skipValues << sortedTo[0] << m;
     } else {
-        skipped = QStringLiteral("(SELECT count(*) FROM moved WHERE moved.mfree < ranked.rn)");
+        skip = QStringLiteral("(SELECT count(*) FROM moved WHERE moved.mfree <= rested.s)");
     }
-    bound << parentKey;
-    db.exec(QStringLiteral("WITH moved(mk, mnum, mfree) AS (VALUES %5) "
-                           "UPDATE %1 SET %3 = r.num "
-                           "FROM (SELECT k, CASE WHEN mnum IS NOT NULL THEN mnum "
-                           "ELSE rn + %6 END AS num "
-                           "FROM (SELECT %1.%2 AS k, moved.mnum AS mnum, row_number() OVER "
-                           "(PARTITION BY moved.mnum IS NULL ORDER BY %1.%3, %1.%2) AS rn "
-                           "FROM %1 LEFT JOIN moved ON moved.mk = %1.%2 WHERE %1.%4 = ?) ranked) r "
+    if (isBlock(sortedFrom)) {
+        before = QStringLiteral("CASE WHEN rn > ? THEN ? ELSE 0 END");
+        beforeValues << sortedFrom[0] << m;
+    } else {
+        before = QStringLiteral("(SELECT count(*) FROM moved WHERE moved.mfrom < ranked.rn)");
+    }
+    db.exec(QStringLiteral("WITH moved(mk, mnum, mfrom, mfree) AS (VALUES %5) "
+                           "UPDATE %1 SET %3 = r.num FROM (SELECT k, CASE WHEN mnum IS NOT NULL "
+                           "THEN mnum ELSE s + 1 + %6 END AS num FROM (SELECT k, mnum, rn - %7 "
+                           "AS s FROM (SELECT %1.%2 AS k, moved.mnum AS mnum, row_number() OVER "
+                           "(ORDER BY %1.%3, %1.%2) - 1 AS rn FROM %1 LEFT JOIN moved ON "
+                           "moved.mk = %1.%2 WHERE %1.%4 = ?) ranked) rested) r "
                            "WHERE %1.%2 = r.k AND (%1.%3 IS NULL OR %1.%3 <> r.num)")
-                .arg(table, key, number, QLatin1String(t.parent), values, skipped),
-            bound);
+                .arg(table, key, number, QLatin1String(t.parent), values, skip, before),
+            bound + skipValues + beforeValues + QVariantList{parentKey});
 }
 
 } // namespace
@@ -136,23 +210,10 @@ Moved move(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& ke
     Moved out;
     if (wanted.isEmpty())
         return out;
-    // Where each key stands now, and the length of the list.
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT k, rn, cnt FROM (SELECT %2 AS k, row_number() "
-                               "OVER (ORDER BY %4) - 1 AS rn, count(*) OVER () AS cnt "
-                               "FROM %1 WHERE %3 = ?) ranked WHERE k IN (%5) ORDER BY rn")
-                    .arg(QLatin1String(t.table), QLatin1String(t.key), QLatin1String(t.parent),
-                         orderBy(t), placeholders(wanted.size())),
-                QVariantList{parentKey} + keyValues(wanted));
-    int n = 0;
-    while (q.next()) {
-        out.keys.push_back(q.value(0).toInt());
-        out.fromRows.push_back(q.value(1).toInt());
-        n = q.value(2).toInt();
-    }
-    q.finish();
-    if (out.keys.size() != wanted.size())
-        positionGone();
+    const Ranks now = ranks(db, t, parentKey, wanted);
+    out.keys = now.keys;
+    out.fromRows = now.rows;
+    const int n = now.count;
     const int m = int(out.keys.size());
     out.toRows.resize(m);
     switch (how.kind) {
@@ -172,7 +233,7 @@ Moved move(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& ke
     }
     }
     if (out.toRows != out.fromRows)
-        placeSorted(db, t, parentKey, out.keys, out.toRows);
+        placeSorted(db, t, parentKey, out.keys, out.fromRows, out.toRows);
     return out;
 }
 
@@ -182,31 +243,29 @@ void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVe
         return;
     if (keys.size() != rows.size() || distinct(keys).size() != keys.size())
         throw DbError(QStringLiteral("Each position must be placed once."));
+    // The keys in the order of the rows they go to.
     QVector<int> order(keys.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a] < rows[b]; });
-    QVector<int> sortedKeys, sortedRows;
-    for (int i : order) {
+    QHash<int, int> wantedRow;
+    QVector<int> sortedKeys;
+    for (int i : order)
         sortedKeys.push_back(keys[i]);
-        sortedRows.push_back(rows[i]);
-    }
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*), sum(CASE WHEN %2 IN (%4) THEN 1 ELSE 0 "
-                                         "END) FROM %1 WHERE %3 = ?")
-                              .arg(QLatin1String(t.table), QLatin1String(t.key),
-                                   QLatin1String(t.parent), placeholders(keys.size())),
-                          keyValues(sortedKeys) + QVariantList{parentKey});
-    q.next();
-    const int n = q.value(0).toInt();
-    const int found = q.value(1).toInt();
-    q.finish();
-    if (found != keys.size())
-        positionGone();
-    // Distinct, ascending and inside the list, keeping the order asked for.
-    const int m = int(sortedRows.size());
+    const Ranks now = ranks(db, t, parentKey, sortedKeys);
+    // The rows asked for, made distinct, ascending and inside the list, keeping their order.
+    const int n = now.count;
+    const int m = int(sortedKeys.size());
+    QVector<int> toRows(m);
     for (int i = 0, taken = -1; i < m; ++i)
-        taken = sortedRows[i] = qMax(qBound(0, sortedRows[i], n - (m - i)), taken + 1);
-    placeSorted(db, t, parentKey, sortedKeys, sortedRows);
+        taken = toRows[i] = qMax(qBound(0, rows[order[i]], n - (m - i)), taken + 1);
+    // The statement takes the moved rows in their present order: a row's place follows it.
+    for (int i = 0; i < m; ++i)
+        wantedRow.insert(sortedKeys[i], toRows[i]);
+    QVector<int> to;
+    for (int k : now.keys)
+        to.push_back(wantedRow.value(k));
+    placeSorted(db, t, parentKey, now.keys, now.rows, to);
 }
 
 } // namespace Sequence

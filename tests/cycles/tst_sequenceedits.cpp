@@ -14,6 +14,8 @@ class tst_sequenceedits : public QObject {
 private slots:
     void moveKeepsKeysDataAndOrder_data();
     void moveKeepsKeysDataAndOrder();
+    void moveMakesStoredNumbersWhole_data();
+    void moveMakesStoredNumbersWhole();
     void severalInsertedAtOnePlace_data();
     void severalInsertedAtOnePlace();
     void severalRemovedComeBackWithTheirData_data();
@@ -301,6 +303,43 @@ void tst_sequenceedits::moveKeepsKeysDataAndOrder()
     for (const NamedKey& e : f.sequence())
         QCOMPARE(e.key, keyOf.value(e.name));
     QVERIFY(!undo.canUndo());
+}
+
+void tst_sequenceedits::moveMakesStoredNumbersWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("nullNumber");
+    addKinds("kind", [](const QString& kind) {
+        QTest::newRow(qPrintable(kind + ": gaps and repeats")) << kind << false;
+        QTest::newRow(qPrintable(kind + ": a NULL number")) << kind << true;
+    });
+}
+
+void tst_sequenceedits::moveMakesStoredNumbersWhole()
+{
+    // Other modules' data: numbers with gaps, repeats, even NULL. A move keeps the list order
+    // the list showed (each engine's own for a NULL) and leaves the numbers 1..n.
+    QFETCH(QString, kind);
+    QFETCH(bool, nullNumber);
+    Fixture f(kind);
+    const char* table = f.cycle ? "tCycleProcess" : "tScheduleCycles";
+    const char* number = f.cycle ? "iProcessSequenceNum" : "iCycleSequenceNum";
+    const QVector<int> keys = f.keys();
+    const QVector<QVariant> numbers{7, 7, 3, nullNumber ? QVariant() : QVariant(20), 40};
+    for (int i = 0; i < keys.size(); ++i)
+        f.repo.db().exec(
+            QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                .arg(table, number, f.cycle ? "iCycleProcessKey" : "iScheduleCycleKey"),
+            {numbers[i].isValid() ? numbers[i] : QVariant(QMetaType(QMetaType::Int)), keys[i]});
+    const QString shown = f.names();
+    QCOMPARE(shown.size(), 5);
+    {
+        Transaction t(f.repo.db());
+        f.move(f.keysAt({0}), Sequence::Move::toRow(99));
+        t.commit();
+    }
+    const QString expected = shown.mid(1) + shown[0];
+    f.checkRows(expected);
 }
 
 void tst_sequenceedits::severalInsertedAtOnePlace_data()
