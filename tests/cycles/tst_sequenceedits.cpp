@@ -223,9 +223,9 @@ struct Fixture {
     }
 };
 
-void addKinds(const char* name, const std::function<void(const QString&)>& rowsFor)
+// Each case on a cycle's sequence and on a schedule's.
+void addKinds(const std::function<void(const QString&)>& rowsFor)
 {
-    Q_UNUSED(name);
     rowsFor(QStringLiteral("cycle"));
     rowsFor(QStringLiteral("schedule"));
 }
@@ -239,7 +239,7 @@ void tst_sequenceedits::moveKeepsKeysDataAndOrder_data()
     QTest::addColumn<int>("how");           // -1 up, -2 down, else the target row
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QVector<int>>("toRows");
-    addKinds("kind", [](const QString& kind) {
+    addKinds([](const QString& kind) {
         auto row = [&](const char* name, QVector<int> rows, int how, const char* expected,
                        QVector<int> toRows) {
             QTest::newRow(qPrintable(kind + ": " + name))
@@ -309,7 +309,7 @@ void tst_sequenceedits::moveMakesStoredNumbersWhole_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("nullNumber");
-    addKinds("kind", [](const QString& kind) {
+    addKinds([](const QString& kind) {
         QTest::newRow(qPrintable(kind + ": gaps and repeats")) << kind << false;
         QTest::newRow(qPrintable(kind + ": a NULL number")) << kind << true;
     });
@@ -348,7 +348,7 @@ void tst_sequenceedits::severalInsertedAtOnePlace_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("expected");
-    addKinds("kind", [](const QString& kind) {
+    addKinds([](const QString& kind) {
         QTest::newRow(qPrintable(kind + ": at the top")) << kind << "ABC" << 0 << "XYZABC";
         QTest::newRow(qPrintable(kind + ": in the middle")) << kind << "ABC" << 1 << "AXYZBC";
         QTest::newRow(qPrintable(kind + ": at the end")) << kind << "ABC" << 3 << "ABCXYZ";
@@ -395,7 +395,7 @@ void tst_sequenceedits::severalRemovedComeBackWithTheirData_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QVector<int>>("rows");
     QTest::addColumn<QString>("expected");
-    addKinds("kind", [](const QString& kind) {
+    addKinds([](const QString& kind) {
         QTest::newRow(qPrintable(kind + ": one")) << kind << QVector<int>{2} << "ABDE";
         QTest::newRow(qPrintable(kind + ": the ends")) << kind << QVector<int>{4, 0} << "BCD";
         QTest::newRow(qPrintable(kind + ": scattered")) << kind << QVector<int>{1, 3} << "ACE";
@@ -428,7 +428,7 @@ void tst_sequenceedits::severalRemovedComeBackWithTheirData()
 void tst_sequenceedits::undoWalksBackThroughMixedEdits_data()
 {
     QTest::addColumn<QString>("kind");
-    addKinds("kind", [](const QString& kind) { QTest::newRow(qPrintable(kind)) << kind; });
+    addKinds([](const QString& kind) { QTest::newRow(qPrintable(kind)) << kind; });
 }
 
 void tst_sequenceedits::undoWalksBackThroughMixedEdits()
@@ -478,7 +478,7 @@ void tst_sequenceedits::failedEditChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("edit");
-    addKinds("kind", [](const QString& kind) {
+    addKinds([](const QString& kind) {
         for (const char* edit :
              {"move a vanished position", "move another owner's position", "insert a vanished item",
               "undo a move of a vanished position", "undo a removal of a vanished item"})
