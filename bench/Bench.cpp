@@ -120,8 +120,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W4, Id::W5, Id::W6,
-                        Id::W8, Id::W9, Id::W2,  Id::W3, Id::W10};
+    const Id order[] = {Id::W1,  Id::W7, Id::W11, Id::W4, Id::W5, Id::W6,
+                        Id::W12, Id::W8, Id::W9,  Id::W2, Id::W3, Id::W10};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -246,6 +246,7 @@ QVariantMap Bench::scriptValues(const Context& c) const
             {QStringLiteral("schedule"), c.bigSchedule},
             {QStringLiteral("process_to_insert"), c.cycleInsertProcess},
             {QStringLiteral("cycle_to_insert"), c.scheduleInsertCycle},
+            {QStringLiteral("cycle_positions"), c.bigCyclePositions},
             {QStringLiteral("now"), Values::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
 }
 
@@ -298,6 +299,9 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W6:
         seconds = script(c, QStringLiteral("w6.sql"), values);
+        break;
+    case Id::W12:
+        seconds = script(c, QStringLiteral("w12.sql"), values);
         break;
     case Id::W8:
         seconds = script(c, QStringLiteral("w8.sql"), values);
@@ -405,6 +409,7 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
                QStringLiteral("deleted copy still has the key"), side.floor);
         break;
     case Id::W6:
+    case Id::W12:
         expect(count(repo,
                      QStringLiteral("SELECT COUNT(DISTINCT iProcessSequenceNum) FROM "
                                     "tCycleProcess WHERE iCycleKey = ? AND "
@@ -448,6 +453,7 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
         break;
     case Id::W6:
+    case Id::W12:
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
         break;
     case Id::W8:

@@ -339,6 +339,11 @@ Result storeWorkload(Workloads::Id id, const Context& c)
         Operations::insertAndRemoveCyclePosition(*db, c);
         return clock.stop();
     }
+    case Workloads::Id::W12: {
+        Clock clock(*db);
+        Operations::moveFirstCyclePositionToTheEndAndBack(*db, c);
+        return clock.stop();
+    }
     case Workloads::Id::W8: {
         Clock clock(*db);
         Operations::insertAndRemoveSchedulePosition(*db, c);

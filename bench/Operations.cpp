@@ -79,6 +79,30 @@ void insertAndRemoveCyclePosition(Db& db, const Context& c)
     t.commit();
 }
 
+void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c)
+{
+    const QVariant first =
+        db.scalar(QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess "
+                                 "WHERE iCycleKey = ? AND iProcessSequenceNum = 1"),
+                  {c.bigCycle});
+    Sequence::Moved there, back;
+    {
+        Transaction t(db);
+        there = CycleStore::movePositions(db, c.bigCycle, {first.toInt()},
+                                          Sequence::Move::toRow(c.bigCyclePositions));
+        CycleStore::markInDevelopment(db, c.bigCycle);
+        t.commit();
+    }
+    {
+        Transaction t(db);
+        back = CycleStore::movePositions(db, c.bigCycle, {first.toInt()}, Sequence::Move::toRow(0));
+        CycleStore::markInDevelopment(db, c.bigCycle);
+        t.commit();
+    }
+    if (there.toRows != QVector<int>{c.bigCyclePositions - 1} || back.toRows != QVector<int>{0})
+        throw DbError(QStringLiteral("The first position did not go to the end and back."));
+}
+
 void insertAndRemoveSchedulePosition(Db& db, const Context& c)
 {
     int key = 0;

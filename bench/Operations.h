@@ -35,6 +35,9 @@ void deleteCycle(Db& db, int cycleKey);
 // transaction, as the sequence pages store them.
 void insertAndRemoveCyclePosition(Db& db, const Context& c);
 void insertAndRemoveSchedulePosition(Db& db, const Context& c);
+// The first position moved to the end, then back to the top, each move with its status change
+// in its own transaction, as the sequence pages store them. Fails unless it ends where it began.
+void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c);
 
 // The key of a process or cycle of the large version by its name; 0 when there is none.
 int processByName(Db& db, const Context& c, const QString& name);

@@ -6,6 +6,7 @@
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace Values;
@@ -179,6 +180,166 @@ void removePosition(Db& db, int cycleKey, int positionKey)
     db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, cycleKey);
+}
+
+namespace {
+
+// Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
+constexpr int kRowsPerInsert = 250;
+
+QVariantList keyValues(const QVector<int>& keys)
+{
+    QVariantList v;
+    v.reserve(keys.size());
+    for (int k : keys)
+        v.push_back(k);
+    return v;
+}
+
+QVector<int> distinct(const QVector<int>& keys)
+{
+    QVector<int> out;
+    for (int k : keys)
+        if (!out.contains(k))
+            out.push_back(k);
+    return out;
+}
+
+// Inserts positions from (process, number, binding) rows, the binding taken from the row or,
+// when `ownBinding` is false, from the process. Returns (key, number, binding) per row in the
+// order given: the numbers given must be distinct. A process that is gone is an error.
+QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKeys,
+                             const QVector<int>& numbers, const QVector<Binding>* bindings)
+{
+    QVector<Position> out(processKeys.size());
+    for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerInsert) {
+        const qsizetype to = qMin<qsizetype>(from + kRowsPerInsert, processKeys.size());
+        QString values;
+        QVariantList bound;
+        QHash<int, qsizetype> indexOfNumber;
+        for (qsizetype i = from; i < to; ++i) {
+            values += QLatin1String(i == from ? "" : ", ") +
+                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                     "CAST(? AS INTEGER), CAST(? AS VARCHAR(255)))");
+            const Binding b = bindings ? (*bindings)[i] : Binding();
+            bound << processKeys[i] << numbers[i] << b.recordKey << text(b.recordSet);
+            indexOfNumber.insert(numbers[i], i);
+        }
+        const QString bindingColumns = bindings
+                                           ? QStringLiteral("v.rk, v.rs")
+                                           : QStringLiteral("p.iProcessRecordKey, p.sProcessData");
+        QSqlQuery q =
+            db.exec(QStringLiteral(
+                        "WITH v(pk, num, rk, rs) AS (VALUES %1) "
+                        "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
+                        "iCycleProcessRecordKey, sCycleProcessData) "
+                        "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, %2 "
+                        "FROM v, tProcess p WHERE p.iProcessKey = v.pk "
+                        "RETURNING iCycleProcessKey, iProcessSequenceNum, "
+                        "iCycleProcessRecordKey, sCycleProcessData")
+                        .arg(values, bindingColumns),
+                    bound + QVariantList{cycleKey});
+        qsizetype returned = 0;
+        while (q.next()) {
+            const qsizetype i = indexOfNumber.value(requireInt(q.value(1)), -1);
+            if (i < 0)
+                continue;
+            out[i] = {requireInt(q.value(0)), bindingOf(q.value(2), q.value(3))};
+            ++returned;
+        }
+        q.finish();
+        if (returned != to - from)
+            throw DbError(noCurrentRecordMessage()); // a process is gone
+    }
+    return out;
+}
+
+} // namespace
+
+QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
+                                  int listPosition)
+{
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    if (processKeys.isEmpty())
+        return {};
+    // Past the end (a list shown before another user's removal) means last, leaving no gap.
+    const int count =
+        db.scalar(QStringLiteral("SELECT count(*) FROM tCycleProcess WHERE iCycleKey = ?"),
+                  {cycleKey})
+            .toInt();
+    const int first = qBound(0, listPosition, count) + 1;
+    const int m = int(processKeys.size());
+    Sequence::renumber(db, kPositions, cycleKey, first, m);
+    QVector<int> numbers(m);
+    for (int i = 0; i < m; ++i)
+        numbers[i] = first + i;
+    return insertRows(db, cycleKey, processKeys, numbers, nullptr);
+}
+
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
+{
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    const QVector<int> keys = distinct(positionKeys);
+    if (keys.isEmpty())
+        return {};
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT k, rn, pk, rk, rs FROM (SELECT iCycleProcessKey AS k, "
+                       "row_number() OVER (ORDER BY iProcessSequenceNum, iCycleProcessKey) - 1 "
+                       "AS rn, iProcessKey AS pk, iCycleProcessRecordKey AS rk, "
+                       "sCycleProcessData AS rs FROM tCycleProcess WHERE iCycleKey = ?) ranked "
+                       "WHERE k IN (%1) ORDER BY rn")
+            .arg(Sequence::placeholders(keys.size())),
+        QVariantList{cycleKey} + keyValues(keys));
+    QVector<RemovedPosition> removed;
+    while (q.next())
+        removed.push_back({requireInt(q.value(0)), requireInt(q.value(1)), intOr(q.value(2)),
+                           bindingOf(q.value(3), q.value(4))});
+    q.finish();
+    const int deleted = db.execAffected(
+        QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iCycleProcessKey IN (%1)")
+            .arg(Sequence::placeholders(keys.size())),
+        QVariantList{cycleKey} + keyValues(keys));
+    if (removed.size() != keys.size() || deleted != keys.size())
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
+    Sequence::renumber(db, kPositions, cycleKey);
+    return removed;
+}
+
+QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions)
+{
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    if (positions.isEmpty())
+        return {};
+    QVector<int> processKeys, numbers, rows;
+    QVector<Binding> bindings;
+    // Numbers only to tell the new rows apart: placing them renumbers the whole sequence.
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        processKeys << positions[i].processKey;
+        numbers << int(i) + 1;
+        bindings << positions[i].binding;
+        rows << positions[i].row;
+    }
+    const QVector<Position> inserted = insertRows(db, cycleKey, processKeys, numbers, &bindings);
+    QVector<int> keys;
+    for (const Position& p : inserted)
+        keys << p.key;
+    Sequence::place(db, kPositions, cycleKey, keys, rows);
+    return keys;
+}
+
+Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                              Sequence::Move move)
+{
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    return Sequence::move(db, kPositions, cycleKey, positionKeys, move);
+}
+
+void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                    const QVector<int>& rows)
+{
+    Sequence::lockOwner(db, kPositions, cycleKey);
+    Sequence::place(db, kPositions, cycleKey, positionKeys, rows);
 }
 
 std::optional<Binding> positionBinding(Db& db, int positionKey)

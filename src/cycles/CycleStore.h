@@ -3,6 +3,7 @@
 #include "common/SaveAs.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
+#include "data/Sequence.h"
 
 #include <QDateTime>
 #include <optional>
@@ -66,6 +67,34 @@ struct Position {
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition);
 // Removes a position; the later ones close the gap.
 void removePosition(Db& db, int cycleKey, int positionKey);
+// Several processes at one list position, in the order given: one renumbering and few
+// statements for them all. Returns the new positions in list order. A process that is gone is
+// an error (nothing is to be kept of the edit: the caller rolls back).
+QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
+                                  int listPosition);
+
+// A removed position, all it held: what putting it back needs.
+struct RemovedPosition {
+    int key = 0;
+    int row = 0; // 0-based, in the list before the removal
+    int processKey = 0;
+    Binding binding;
+};
+// Removes several positions with one renumbering; returns them in list order. A position
+// another user removed meanwhile is an error.
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys);
+// Puts removed positions back at their rows, each with its process and binding (under a new
+// key, returned in the order given). A process that is gone is an error.
+QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions);
+
+// Moves positions up, down or to a row, keeping their keys, bindings and order (see
+// Sequence::Move); one renumbering. A position not in the cycle is an error.
+Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                              Sequence::Move move);
+// Puts positions back at the rows given (undoing a move): the others keep their order.
+void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                    const QVector<int>& rows);
+
 // A position's binding, or nullopt when the position is gone.
 std::optional<Binding> positionBinding(Db& db, int positionKey);
 void setPositionBinding(Db& db, int positionKey, const Binding& binding);

@@ -2,8 +2,10 @@
 
 #include "data/Db.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <algorithm>
 
 namespace Sequence {
 
@@ -37,18 +39,233 @@ bool sameKeys(const QVector<int>& shown, const NamedKeys& stored)
     return true;
 }
 
-void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber)
+void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber, int gap)
 {
     const QString table = QLatin1String(t.table);
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
     db.execCached(QStringLiteral("UPDATE %1 SET %3 = r.num "
-                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + 1 ELSE rn END AS num "
+                                 "FROM (SELECT k, CASE WHEN rn >= ? THEN rn + ? ELSE rn END AS num "
                                  "FROM (SELECT %2 AS k, row_number() OVER (ORDER BY %5) AS rn "
                                  "FROM %1 WHERE %4 = ?) ranked) r "
                                  "WHERE %1.%2 = r.k AND (%1.%3 IS NULL OR %1.%3 <> r.num)")
                       .arg(table, key, number, QLatin1String(t.parent), orderBy(t)),
-                  {freeNumber, parentKey});
+                  {freeNumber, gap, parentKey});
+}
+
+QString placeholders(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return s;
+}
+
+namespace {
+
+QVariantList keyValues(const QVector<int>& keys)
+{
+    QVariantList v;
+    v.reserve(keys.size());
+    for (int k : keys)
+        v.push_back(k);
+    return v;
+}
+
+QVector<int> distinct(const QVector<int>& keys)
+{
+    QVector<int> out;
+    out.reserve(keys.size());
+    for (int k : keys)
+        if (!out.contains(k))
+            out.push_back(k);
+    return out;
+}
+
+[[noreturn]] void positionGone()
+{
+    throw DbError(QStringLiteral("The record no longer exists: another user may have deleted it."));
+}
+
+// Where the keyed rows stand now (0-based, in list order) and how many rows the sequence has.
+struct Ranks {
+    QVector<int> keys, rows;
+    int count = 0;
+};
+
+Ranks ranks(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys)
+{
+    const QString table = QLatin1String(t.table);
+    const QString key = QLatin1String(t.key);
+    const QString parent = QLatin1String(t.parent);
+    const QString number = QLatin1String(t.number);
+    const QVariantList bound = QVariantList{parentKey} + keyValues(keys);
+    // Counting the rows before each through the owner's index costs less than ranking them
+    // all; where a number is NULL the engines sort it differently, so the list order decides.
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT x.%2, (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 < x.%4) "
+                       "+ (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 = x.%4 AND "
+                       "y.%2 < x.%2), (SELECT count(*) FROM %1 z WHERE z.%3 = x.%3), "
+                       "(SELECT count(*) FROM %1 z WHERE z.%3 = x.%3 AND z.%4 IS NULL) "
+                       "FROM %1 x WHERE x.%3 = ? AND x.%2 IN (%5)")
+            .arg(table, key, parent, number, placeholders(keys.size())),
+        bound);
+    QVector<std::pair<int, int>> found;
+    Ranks r;
+    bool nulls = false;
+    while (q.next()) {
+        found.push_back({q.value(1).toInt(), q.value(0).toInt()});
+        r.count = q.value(2).toInt();
+        nulls = nulls || q.value(3).toInt() > 0;
+    }
+    q.finish();
+    if (nulls) {
+        found.clear();
+        QSqlQuery w = db.exec(QStringLiteral("SELECT k, rn FROM (SELECT %2 AS k, row_number() "
+                                             "OVER (ORDER BY %4) - 1 AS rn FROM %1 WHERE %3 = ?) "
+                                             "ranked WHERE k IN (%5)")
+                                  .arg(table, key, parent, orderBy(t), placeholders(keys.size())),
+                              bound);
+        while (w.next())
+            found.push_back({w.value(1).toInt(), w.value(0).toInt()});
+    }
+    if (found.size() != keys.size())
+        positionGone();
+    std::sort(found.begin(), found.end());
+    for (const auto& [row, k] : found) {
+        r.rows.push_back(row);
+        r.keys.push_back(k);
+    }
+    return r;
+}
+
+bool isBlock(const QVector<int>& rows)
+{
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i] != rows[0] + i)
+            return false;
+    return true;
+}
+
+// One statement: the keyed rows go from `fromRows` to `toRows` (distinct, inside the list), the
+// others keep their order in the rows left. Every row is ranked in list order; the
+// others' rank among themselves is that less the moved rows before them, and each then skips
+// the moved rows placed before it.
+void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys,
+                 const QVector<int>& fromRows, const QVector<int>& toRows)
+{
+    const QString table = QLatin1String(t.table);
+    const QString key = QLatin1String(t.key);
+    const QString number = QLatin1String(t.number);
+    const int m = int(keys.size());
+    // The keys may go to their rows in another order than they stand in: the counts below
+    // need the rows in order.
+    QVector<int> sortedFrom = fromRows, sortedTo = toRows;
+    std::sort(sortedFrom.begin(), sortedFrom.end());
+    std::sort(sortedTo.begin(), sortedTo.end());
+    QString values;
+    QVariantList bound;
+    for (int i = 0; i < m; ++i) {
+        const int othersBefore =
+            toRows[i] -
+            int(std::lower_bound(sortedTo.begin(), sortedTo.end(), toRows[i]) - sortedTo.begin());
+        values += QLatin1String(i == 0 ? "" : ", ") +
+                  QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                 "CAST(? AS INTEGER))");
+        // The new number, the old rank, and how many other rows stand before the new place.
+        bound << keys[i] << toRows[i] + 1 << fromRows[i] << othersBefore;
+    }
+    // Blocks (a single row always) need no count per row.
+    QString skip, before;
+    QVariantList skipValues, beforeValues;
+    if (isBlock(sortedTo)) {
+        skip = QStringLiteral("CASE WHEN s >= ? THEN ? ELSE 0 END");
+        skipValues << sortedTo[0] << m;
+    } else {
+        skip = QStringLiteral("(SELECT count(*) FROM moved WHERE moved.mfree <= rested.s)");
+    }
+    if (isBlock(sortedFrom)) {
+        before = QStringLiteral("CASE WHEN rn > ? THEN ? ELSE 0 END");
+        beforeValues << sortedFrom[0] << m;
+    } else {
+        before = QStringLiteral("(SELECT count(*) FROM moved WHERE moved.mfrom < ranked.rn)");
+    }
+    db.exec(QStringLiteral("WITH moved(mk, mnum, mfrom, mfree) AS (VALUES %5) "
+                           "UPDATE %1 SET %3 = r.num FROM (SELECT k, CASE WHEN mnum IS NOT NULL "
+                           "THEN mnum ELSE s + 1 + %6 END AS num FROM (SELECT k, mnum, rn - %7 "
+                           "AS s FROM (SELECT %1.%2 AS k, moved.mnum AS mnum, row_number() OVER "
+                           "(ORDER BY %1.%3, %1.%2) - 1 AS rn FROM %1 LEFT JOIN moved ON "
+                           "moved.mk = %1.%2 WHERE %1.%4 = ?) ranked) rested) r "
+                           "WHERE %1.%2 = r.k AND (%1.%3 IS NULL OR %1.%3 <> r.num)")
+                .arg(table, key, number, QLatin1String(t.parent), values, skip, before),
+            bound + skipValues + beforeValues + QVariantList{parentKey});
+}
+
+} // namespace
+
+Moved move(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys, Move how)
+{
+    const QVector<int> wanted = distinct(keys);
+    Moved out;
+    if (wanted.isEmpty())
+        return out;
+    const Ranks now = ranks(db, t, parentKey, wanted);
+    out.keys = now.keys;
+    out.fromRows = now.rows;
+    const int n = now.count;
+    const int m = int(out.keys.size());
+    out.toRows.resize(m);
+    switch (how.kind) {
+    case Move::Kind::Up:
+        for (int i = 0, taken = -1; i < m; ++i)
+            taken = out.toRows[i] = qMax(out.fromRows[i] - 1, taken + 1);
+        break;
+    case Move::Kind::Down:
+        for (int i = m - 1, taken = n; i >= 0; --i)
+            taken = out.toRows[i] = qMin(out.fromRows[i] + 1, taken - 1);
+        break;
+    case Move::Kind::ToRow: {
+        const int first = qBound(0, how.row, n - m);
+        for (int i = 0; i < m; ++i)
+            out.toRows[i] = first + i;
+        break;
+    }
+    }
+    if (out.toRows != out.fromRows)
+        placeSorted(db, t, parentKey, out.keys, out.fromRows, out.toRows);
+    return out;
+}
+
+void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVector<int> rows)
+{
+    if (keys.isEmpty())
+        return;
+    if (keys.size() != rows.size() || distinct(keys).size() != keys.size())
+        throw DbError(QStringLiteral("Each position must be placed once."));
+    // The keys in the order of the rows they go to.
+    QVector<int> order(keys.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a] < rows[b]; });
+    QHash<int, int> wantedRow;
+    QVector<int> sortedKeys;
+    for (int i : order)
+        sortedKeys.push_back(keys[i]);
+    const Ranks now = ranks(db, t, parentKey, sortedKeys);
+    // The rows asked for, made distinct, ascending and inside the list, keeping their order.
+    const int n = now.count;
+    const int m = int(sortedKeys.size());
+    QVector<int> toRows(m);
+    for (int i = 0, taken = -1; i < m; ++i)
+        taken = toRows[i] = qMax(qBound(0, rows[order[i]], n - (m - i)), taken + 1);
+    // The statement takes the moved rows in their present order: a row's place follows it.
+    for (int i = 0; i < m; ++i)
+        wantedRow.insert(sortedKeys[i], toRows[i]);
+    QVector<int> to;
+    for (int k : now.keys)
+        to.push_back(wantedRow.value(k));
+    placeSorted(db, t, parentKey, now.keys, now.rows, to);
 }
 
 } // namespace Sequence

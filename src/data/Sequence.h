@@ -41,7 +41,42 @@ bool sameKeys(const QVector<int>& shown, const NamedKeys& stored);
 
 // One statement for the whole sequence: every row gets its rank in list order (1..n), and
 // from `freeNumber` on ranks move up by one to make room for a row about to be inserted.
+// `gap` is how many numbers are left free there (several rows inserted at one place).
 // Rows that already hold their number are not written.
-void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber = kNoFreeNumber);
+void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber = kNoFreeNumber,
+              int gap = 1);
+
+// Where a move takes the given rows. Up and Down move each row past the nearest row not moved
+// (rows already at that end stay); ToRow gathers them as one block starting at `row` of the
+// result (clamped to the list). Either way the moved rows keep their order in the list.
+struct Move {
+    enum class Kind { Up, Down, ToRow };
+    Kind kind = Kind::Up;
+    int row = 0;
+    static Move up() { return {Kind::Up, 0}; }
+    static Move down() { return {Kind::Down, 0}; }
+    static Move toRow(int row) { return {Kind::ToRow, row}; }
+};
+
+// The rows (0-based) a move took the keys from and to, in list order: what undoing it needs,
+// and what a list selects afterwards.
+struct Moved {
+    QVector<int> keys;
+    QVector<int> fromRows;
+    QVector<int> toRows;
+};
+
+// Moves the owner's rows with these keys; every row keeps its key and its other columns, and
+// the whole sequence is renumbered 1..n in one statement. A key not in the owner's sequence
+// (another user removed it) is an error and nothing is changed. Call lockOwner first.
+Moved move(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys, Move how);
+
+// Puts each key at its row (0-based) of the result, the other rows filling the rows left in
+// their order, all numbered 1..n in one statement. Rows past the end are taken as the last
+// ones, keeping their order. Keys not in the sequence are an error. Call lockOwner first.
+void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVector<int> rows);
+
+// "?, ?, ?": placeholders for an IN list of n bound values.
+QString placeholders(qsizetype n);
 
 } // namespace Sequence

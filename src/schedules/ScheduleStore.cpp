@@ -6,6 +6,7 @@
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace Values;
@@ -145,6 +146,152 @@ void removePosition(Db& db, int scheduleKey, int positionKey)
     db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, scheduleKey);
+}
+
+namespace {
+
+// Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
+constexpr int kRowsPerInsert = 250;
+
+QVariantList keyValues(const QVector<int>& keys)
+{
+    QVariantList v;
+    v.reserve(keys.size());
+    for (int k : keys)
+        v.push_back(k);
+    return v;
+}
+
+QVector<int> distinct(const QVector<int>& keys)
+{
+    QVector<int> out;
+    for (int k : keys)
+        if (!out.contains(k))
+            out.push_back(k);
+    return out;
+}
+
+// Inserts positions with the numbers given (distinct); returns their keys in the order given.
+// Only cycles that still exist: a cycle that is gone is an error.
+QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
+                        const QVector<int>& numbers)
+{
+    QVector<int> out(cycles.size());
+    for (qsizetype from = 0; from < cycles.size(); from += kRowsPerInsert) {
+        const qsizetype to = qMin<qsizetype>(from + kRowsPerInsert, cycles.size());
+        QString values;
+        QVariantList bound;
+        QHash<int, qsizetype> indexOfNumber;
+        for (qsizetype i = from; i < to; ++i) {
+            values += QLatin1String(i == from ? "" : ", ") +
+                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
+                                     "CAST(? AS INTEGER))");
+            bound << cycles[i].cycleKey << cycles[i].cycleVersionKey << numbers[i];
+            indexOfNumber.insert(numbers[i], i);
+        }
+        QSqlQuery q = db.exec(
+            QStringLiteral("WITH v(ck, vk, num) AS (VALUES %1) "
+                           "INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
+                           "iCycleSequenceNum) SELECT CAST(? AS INTEGER), c.iCycleKey, v.vk, v.num "
+                           "FROM v, tCycle c WHERE c.iCycleKey = v.ck "
+                           "RETURNING iScheduleCycleKey, iCycleSequenceNum")
+                .arg(values),
+            bound + QVariantList{scheduleKey});
+        qsizetype returned = 0;
+        while (q.next()) {
+            const qsizetype i = indexOfNumber.value(requireInt(q.value(1)), -1);
+            if (i < 0)
+                continue;
+            out[i] = requireInt(q.value(0));
+            ++returned;
+        }
+        q.finish();
+        if (returned != to - from)
+            throw DbError(noCurrentRecordMessage()); // another user deleted a cycle
+    }
+    return out;
+}
+
+} // namespace
+
+QVector<int> insertPositions(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
+                             int listPosition)
+{
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    if (cycles.isEmpty())
+        return {};
+    // Past the end (a list shown before another user's removal) means last, leaving no gap.
+    const int count =
+        db.scalar(QStringLiteral("SELECT count(*) FROM tScheduleCycles WHERE iScheduleKey = ?"),
+                  {scheduleKey})
+            .toInt();
+    const int first = qBound(0, listPosition, count) + 1;
+    const int m = int(cycles.size());
+    Sequence::renumber(db, kPositions, scheduleKey, first, m);
+    QVector<int> numbers(m);
+    for (int i = 0; i < m; ++i)
+        numbers[i] = first + i;
+    return insertRows(db, scheduleKey, cycles, numbers);
+}
+
+QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys)
+{
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    const QVector<int> keys = distinct(positionKeys);
+    if (keys.isEmpty())
+        return {};
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT k, rn, ck, vk FROM (SELECT iScheduleCycleKey AS k, "
+                               "row_number() OVER (ORDER BY %1) - 1 AS rn, "
+                               "iCycleKey AS ck, iCycleVerKey AS vk FROM tScheduleCycles "
+                               "WHERE iScheduleKey = ?) ranked WHERE k IN (%2) "
+                               "ORDER BY rn")
+                    .arg(Sequence::orderBy(kPositions), Sequence::placeholders(keys.size())),
+                QVariantList{scheduleKey} + keyValues(keys));
+    QVector<RemovedPosition> removed;
+    while (q.next())
+        removed.push_back({requireInt(q.value(0)),
+                           requireInt(q.value(1)),
+                           {intOr(q.value(2)), intOr(q.value(3))}});
+    q.finish();
+    db.exec(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleKey = ? AND "
+                           "iScheduleCycleKey IN (%1)")
+                .arg(Sequence::placeholders(keys.size())),
+            QVariantList{scheduleKey} + keyValues(keys));
+    Sequence::renumber(db, kPositions, scheduleKey);
+    return removed;
+}
+
+QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosition>& positions)
+{
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    if (positions.isEmpty())
+        return {};
+    QVector<CycleAt> cycles;
+    QVector<int> numbers, rows;
+    // Numbers only to tell the new rows apart: placing them renumbers the whole sequence.
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        cycles << positions[i].cycle;
+        numbers << int(i) + 1;
+        rows << positions[i].row;
+    }
+    const QVector<int> keys = insertRows(db, scheduleKey, cycles, numbers);
+    Sequence::place(db, kPositions, scheduleKey, keys, rows);
+    return keys;
+}
+
+Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
+                              Sequence::Move move)
+{
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    return Sequence::move(db, kPositions, scheduleKey, positionKeys, move);
+}
+
+void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
+                    const QVector<int>& rows)
+{
+    Sequence::lockOwner(db, kPositions, scheduleKey);
+    Sequence::place(db, kPositions, scheduleKey, positionKeys, rows);
 }
 
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)

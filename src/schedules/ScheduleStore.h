@@ -3,6 +3,7 @@
 #include "common/SaveAs.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
+#include "data/Sequence.h"
 
 #include <QDateTime>
 #include <optional>
@@ -47,6 +48,35 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial = nullptr);
 int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition);
 // Removes a position (one already gone is no error); the later ones close the gap.
 void removePosition(Db& db, int scheduleKey, int positionKey);
+// A cycle to insert: the cycle and the version it is taken from.
+struct CycleAt {
+    int cycleKey = 0;
+    int cycleVersionKey = 0;
+};
+// Several cycles at one list position, in the order given: one renumbering and few statements
+// for them all. Returns the new positions' keys in list order. A cycle that is gone is an error
+// (the caller rolls back).
+QVector<int> insertPositions(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
+                             int listPosition);
+// A removed position, all it held: what putting it back needs.
+struct RemovedPosition {
+    int key = 0;
+    int row = 0; // 0-based, in the list before the removal
+    CycleAt cycle;
+};
+// Removes several positions with one renumbering; returns those removed, in list order. One
+// already gone is no error, as for a single removal.
+QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys);
+// Puts removed positions back at their rows, each with its cycle and version (under a new key,
+// returned in the order given). A cycle that is gone is an error.
+QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosition>& positions);
+// Moves positions up, down or to a row, keeping their keys, versions and order (see
+// Sequence::Move); one renumbering. A position not in the schedule is an error.
+Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
+                              Sequence::Move move);
+// Puts positions back at the rows given (undoing a move): the others keep their order.
+void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
+                    const QVector<int>& rows);
 // The whole stored sequence of one schedule, numbers and versions included, for another.
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
 

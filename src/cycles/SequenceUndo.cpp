@@ -1,0 +1,121 @@
+#include "cycles/SequenceUndo.h"
+
+#include "data/Db.h"
+
+#include <QHash>
+
+void SequenceUndo::open(int ownerKey)
+{
+    if (ownerKey != m_ownerKey)
+        clear();
+    m_ownerKey = ownerKey;
+}
+
+void SequenceUndo::clear()
+{
+    m_edits.clear();
+    m_pending = false;
+    m_pendingFrom.clear();
+    m_pendingTo.clear();
+}
+
+void SequenceUndo::push(Edit edit)
+{
+    // A new edit after an undo that never committed: that undo is void.
+    m_pending = false;
+    if (m_edits.size() >= kMaxEdits)
+        m_edits.removeFirst();
+    m_edits.push_back(std::move(edit));
+}
+
+void SequenceUndo::recordInsert(const QVector<int>& positionKeys)
+{
+    if (!positionKeys.isEmpty())
+        push({Kind::Insert, positionKeys, {}, {}, {}});
+}
+
+void SequenceUndo::recordRemove(const QVector<CycleStore::RemovedPosition>& removed)
+{
+    if (!removed.isEmpty())
+        push({Kind::Remove, {}, {}, removed, {}});
+}
+
+void SequenceUndo::recordRemove(const QVector<ScheduleStore::RemovedPosition>& removed)
+{
+    if (!removed.isEmpty())
+        push({Kind::Remove, {}, {}, {}, removed});
+}
+
+void SequenceUndo::recordMove(const Sequence::Moved& moved)
+{
+    if (moved.keys.isEmpty() || moved.fromRows == moved.toRows)
+        return;
+    push({Kind::Move, moved.keys, moved.fromRows, {}, {}});
+}
+
+QVector<int> SequenceUndo::undoLast(Db& db)
+{
+    m_pending = false;
+    if (m_edits.isEmpty())
+        return {};
+    const Edit& e = m_edits.last();
+    const bool cycle = m_owner == Owner::Cycle;
+    QVector<int> result;
+    QVector<int> oldKeys;
+    switch (e.kind) {
+    case Kind::Insert:
+        if (cycle)
+            CycleStore::removePositions(db, m_ownerKey, e.keys);
+        else
+            ScheduleStore::removePositions(db, m_ownerKey, e.keys);
+        break;
+    case Kind::Remove:
+        if (cycle) {
+            result = CycleStore::restorePositions(db, m_ownerKey, e.cycleRemoved);
+            for (const auto& p : e.cycleRemoved)
+                oldKeys << p.key;
+        } else {
+            result = ScheduleStore::restorePositions(db, m_ownerKey, e.scheduleRemoved);
+            for (const auto& p : e.scheduleRemoved)
+                oldKeys << p.key;
+        }
+        break;
+    case Kind::Move:
+        if (cycle)
+            CycleStore::placePositions(db, m_ownerKey, e.keys, e.rows);
+        else
+            ScheduleStore::placePositions(db, m_ownerKey, e.keys, e.rows);
+        result = e.keys;
+        break;
+    }
+    m_pendingFrom = oldKeys;
+    m_pendingTo = e.kind == Kind::Remove ? result : QVector<int>();
+    m_pending = true;
+    return result;
+}
+
+void SequenceUndo::undoCommitted()
+{
+    if (!m_pending || m_edits.isEmpty())
+        return;
+    m_pending = false;
+    m_edits.removeLast();
+    rekey(m_pendingFrom, m_pendingTo);
+}
+
+void SequenceUndo::rekey(const QVector<int>& from, const QVector<int>& to)
+{
+    if (from.isEmpty())
+        return;
+    QHash<int, int> map;
+    for (qsizetype i = 0; i < from.size() && i < to.size(); ++i)
+        map.insert(from[i], to[i]);
+    for (Edit& e : m_edits) {
+        for (int& k : e.keys)
+            k = map.value(k, k);
+        for (auto& p : e.cycleRemoved)
+            p.key = map.value(p.key, p.key);
+        for (auto& p : e.scheduleRemoved)
+            p.key = map.value(p.key, p.key);
+    }
+}
