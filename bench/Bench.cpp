@@ -312,6 +312,7 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W11:
         seconds = script(c, QStringLiteral("w11.sql"), values);
+        break;
     case Id::W10:
         seconds = Floor::requirementsPdf(repo, c.version, c.scratch + QStringLiteral("/floor.pdf"));
         break;
