@@ -339,23 +339,13 @@ void CycleEditor::SaveCycleHeader()
             }
             return saved;
         };
-        StampedSave saved = write(m_opened);
-        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
-            switch (EditConflict::ask(db, InfoStore::Kind::Cycle, key, m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadCycle();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted cycle lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveCycleAs->setEnabled(true);
-                return;
-            }
-        }
+        const std::optional<EditStamp> written = EditConflict::saveAsking(
+            db, InfoStore::Kind::Cycle, key, m_openedName, m_opened, write,
+            [this] { reloadCycle(); }, ui.cmdSaveCycleAs);
+        if (!written)
+            return;
         // The user's next Save is checked against what was just written, not against Open.
-        m_opened = saved.stamp;
+        m_opened = *written;
         m_openedName = name;
         m_state.iCurrentCycleKey = key;
     } catch (const DbError& e) {

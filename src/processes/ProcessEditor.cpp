@@ -392,22 +392,10 @@ void ProcessEditor::SaveProcessHeader()
                 t.commit();
             return saved;
         };
-        for (StampedSave saved = write(m_opened); saved.outcome != StampedSave::Outcome::Saved;
-             saved = write(saved.stamp)) {
-            switch (EditConflict::ask(db, InfoStore::Kind::Process, m_state.iCurrentProcessKey,
-                                      m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadProcess();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted process lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveProcessAs->setEnabled(true);
-                return;
-            }
-        }
+        if (!EditConflict::saveAsking(
+                db, InfoStore::Kind::Process, m_state.iCurrentProcessKey, m_openedName, m_opened,
+                write, [this] { reloadProcess(); }, ui.cmdSaveProcessAs))
+            return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;

@@ -254,23 +254,13 @@ void ScheduleEditor::SaveSchedule()
             }
             return saved;
         };
-        StampedSave saved = write(m_opened);
-        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
-            switch (EditConflict::ask(repo, InfoStore::Kind::Schedule, key, m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadSchedule();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted schedule lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveScheduleAs->setEnabled(true);
-                return;
-            }
-        }
+        const std::optional<EditStamp> written = EditConflict::saveAsking(
+            repo, InfoStore::Kind::Schedule, key, m_openedName, m_opened, write,
+            [this] { reloadSchedule(); }, ui.cmdSaveScheduleAs);
+        if (!written)
+            return;
         // The user's next Save is checked against what was just written, not against Open.
-        m_opened = saved.stamp;
+        m_opened = *written;
         m_openedName = schedule.name;
         m_state.iCurrentScheduleKey = key;
     } catch (const DbError& e) {
