@@ -238,12 +238,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {
-        const ProcessStore::Stored p =
-            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
-        showProcess(p);
-        m_opened = p.modified;
-        m_openedName = p.name;
-        m_keywords->fill(m_state.iCurrentProcessKey);
+        showStoredProcess();
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -407,18 +402,23 @@ void ProcessEditor::SaveProcessHeader()
     m_state.bSaveSucceeded = true;
 }
 
+void ProcessEditor::showStoredProcess()
+{
+    const ProcessStore::Stored p =
+        ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+    showProcess(p);
+    m_opened = p.modified;
+    m_openedName = p.name;
+    m_keywords->fill(m_state.iCurrentProcessKey);
+}
+
 void ProcessEditor::reloadProcess()
 {
     // Also inside a save question's bRefreshing: the flag is put back as it was.
     const bool refreshing = m_state.bRefreshing;
     m_state.bRefreshing = true;
     try {
-        const ProcessStore::Stored p =
-            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
-        showProcess(p);
-        m_opened = p.modified;
-        m_openedName = p.name;
-        m_keywords->fill(m_state.iCurrentProcessKey);
+        showStoredProcess();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
     }
