@@ -238,7 +238,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {
-        showStoredProcess();
+        loadProcess();
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -402,7 +402,7 @@ void ProcessEditor::SaveProcessHeader()
     m_state.bSaveSucceeded = true;
 }
 
-void ProcessEditor::showStoredProcess()
+void ProcessEditor::loadProcess()
 {
     const ProcessStore::Stored p =
         ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
@@ -418,7 +418,7 @@ void ProcessEditor::reloadProcess()
     const bool refreshing = m_state.bRefreshing;
     m_state.bRefreshing = true;
     try {
-        showStoredProcess();
+        loadProcess();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
     }

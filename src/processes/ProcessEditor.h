@@ -78,7 +78,7 @@ private:
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
     // The current process as stored, and its stamp for the next save; DbError when it fails.
-    void showStoredProcess();
+    void loadProcess();
 
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();
