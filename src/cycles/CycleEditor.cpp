@@ -213,10 +213,7 @@ void CycleEditor::lbCycleList_Click(int row)
             showFields(c);
             throw;
         }
-        showFields(c);
-        showBinding(c.binding);
-        m_keywords->fill(key);
-        m_processes->showSequence(key);
+        showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
         m_state.bCycleChanged = false;
@@ -371,6 +368,14 @@ void CycleEditor::SaveCycleHeader()
     m_state.bSaveSucceeded = true;
 }
 
+void CycleEditor::showCycle(const CycleStore::Cycle& c, int key)
+{
+    showFields(c);
+    showBinding(c.binding);
+    m_keywords->fill(key);
+    m_processes->showSequence(key);
+}
+
 void CycleEditor::reloadCycle()
 {
     // Also inside a save question's bRefreshing: the flag is put back as it was.
@@ -381,10 +386,7 @@ void CycleEditor::reloadCycle()
         m_processes->clear();
         const CycleStore::Cycle c = CycleStore::read(m_globals.repo(), key, nullptr, &m_opened);
         m_openedName = c.name;
-        showFields(c);
-        showBinding(c.binding);
-        m_keywords->fill(key);
-        m_processes->showSequence(key);
+        showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
     }
