@@ -70,6 +70,15 @@ int listKey(const QListWidget* list, int row)
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
+QVector<int> listKeys(const QListWidget* list)
+{
+    QVector<int> keys;
+    keys.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        keys.push_back(listKey(list, i));
+    return keys;
+}
+
 int selectedRow(const QListWidget* list)
 {
     const QListWidgetItem* item = list->currentItem();

@@ -2,6 +2,7 @@
 
 #include "data/NamedKey.h"
 
+#include <QVector>
 #include <functional>
 
 class QComboBox;
@@ -23,6 +24,8 @@ void insertEntry(QListWidget* list, int row, const NamedKey& entry);
 void removeEntry(QListWidget* list, int row);
 // Key of an entry of a list box (0 when it carries none).
 int listKey(const QListWidget* list, int row);
+// The keys of all entries, in the list's order: the sequence the user sees.
+QVector<int> listKeys(const QListWidget* list);
 // The selected entry of a single-selection list, or -1 (a current entry the user deselected
 // does not count).
 int selectedRow(const QListWidget* list);

@@ -213,10 +213,7 @@ void CycleEditor::lbCycleList_Click(int row)
             showFields(c);
             throw;
         }
-        showFields(c);
-        showBinding(c.binding);
-        m_keywords->fill(key);
-        m_processes->showSequence(key);
+        showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
         m_state.bCycleChanged = false;
@@ -339,23 +336,13 @@ void CycleEditor::SaveCycleHeader()
             }
             return saved;
         };
-        StampedSave saved = write(m_opened);
-        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
-            switch (EditConflict::ask(db, InfoStore::Kind::Cycle, key, m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadCycle();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted cycle lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveCycleAs->setEnabled(true);
-                return;
-            }
-        }
+        const std::optional<EditStamp> written = EditConflict::saveAsking(
+            db, InfoStore::Kind::Cycle, key, m_openedName, m_opened, write,
+            [this] { reloadCycle(); }, ui.cmdSaveCycleAs);
+        if (!written)
+            return;
         // The user's next Save is checked against what was just written, not against Open.
-        m_opened = saved.stamp;
+        m_opened = *written;
         m_openedName = name;
         m_state.iCurrentCycleKey = key;
     } catch (const DbError& e) {
@@ -381,6 +368,14 @@ void CycleEditor::SaveCycleHeader()
     m_state.bSaveSucceeded = true;
 }
 
+void CycleEditor::showCycle(const CycleStore::Cycle& c, int key)
+{
+    showFields(c);
+    showBinding(c.binding);
+    m_keywords->fill(key);
+    m_processes->showSequence(key);
+}
+
 void CycleEditor::reloadCycle()
 {
     // Also inside a save question's bRefreshing: the flag is put back as it was.
@@ -391,10 +386,7 @@ void CycleEditor::reloadCycle()
         m_processes->clear();
         const CycleStore::Cycle c = CycleStore::read(m_globals.repo(), key, nullptr, &m_opened);
         m_openedName = c.name;
-        showFields(c);
-        showBinding(c.binding);
-        m_keywords->fill(key);
-        m_processes->showSequence(key);
+        showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
     }

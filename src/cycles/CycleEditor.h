@@ -81,6 +81,8 @@ private:
 
     void showFields(const CycleStore::Cycle& c);
     void showBinding(const CycleStore::Binding& b);
+    // The stored cycle `key` read as `c`: its fields, keywords and process sequence.
+    void showCycle(const CycleStore::Cycle& c, int key);
     // After a save found another user's change: the stored cycle, the user's edits dropped.
     void reloadCycle();
     // The fields as Save stores them; Save As keeps an empty description empty.

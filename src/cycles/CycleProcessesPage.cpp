@@ -16,20 +16,6 @@
 #include <QSignalBlocker>
 #include <optional>
 
-namespace {
-
-// The list's keys, with an edit about to be shown applied: the sequence the user expects.
-QVector<int> shownKeys(const QListWidget* list)
-{
-    QVector<int> keys;
-    keys.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        keys.push_back(ListFill::listKey(list, i));
-    return keys;
-}
-
-} // namespace
-
 CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
                                        std::function<void()> markDevelopment)
     : m_main(main)
@@ -185,7 +171,7 @@ void CycleProcessesPage::insert(bool after)
             CycleStore::insertPosition(repo, m_state.iCurrentCycleKey,
                                        ListFill::listKey(ui.lbAvailableProcesses, available), p);
         m_markDevelopment();
-        QVector<int> expected = shownKeys(list);
+        QVector<int> expected = ListFill::listKeys(list);
         expected.insert(qMin<qsizetype>(p, expected.size()), position.key);
         NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
         if (!Sequence::sameKeys(expected, now))
@@ -237,7 +223,7 @@ void CycleProcessesPage::remove()
         Transaction t(repo);
         CycleStore::removePosition(repo, m_state.iCurrentCycleKey, ListFill::listKey(list, r));
         m_markDevelopment();
-        QVector<int> expected = shownKeys(list);
+        QVector<int> expected = ListFill::listKeys(list);
         expected.remove(r);
         NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
         if (!Sequence::sameKeys(expected, now))

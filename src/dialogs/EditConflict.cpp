@@ -1,7 +1,9 @@
 #include "dialogs/EditConflict.h"
 
-#include "data/DbError.h"
 #include "common/Prompt.h"
+#include "data/DbError.h"
+
+#include <QWidget>
 
 namespace EditConflict {
 
@@ -32,6 +34,29 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
     default:
         return Choice::KeepEditing;
     }
+}
+
+std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,
+                                    const QString& name, const EditStamp& opened,
+                                    const std::function<StampedSave(const EditStamp&)>& write,
+                                    const std::function<void()>& reload, QWidget* saveAs)
+{
+    StampedSave saved = write(opened);
+    for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
+        switch (ask(db, kind, key, name, saved)) {
+        case Choice::Overwrite:
+            continue;
+        case Choice::Reload:
+            reload();
+            return std::nullopt;
+        case Choice::KeepEditing:
+            // A deleted record lives on only through Save As.
+            if (saved.outcome == StampedSave::Outcome::Deleted)
+                saveAs->setEnabled(true);
+            return std::nullopt;
+        }
+    }
+    return saved.stamp;
 }
 
 } // namespace EditConflict

@@ -4,8 +4,11 @@
 #include "dialogs/InfoStore.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class Db;
+class QWidget;
 
 // What the user wants done with a save that found the record changed or deleted by another
 // user since it was opened.
@@ -20,5 +23,15 @@ enum class Choice {
 // A change asks who made it and when; a deletion is told, and the edits stay for Save As.
 // `name` is the record's name as the user opened it.
 Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save);
+
+// Saves through `write`, which is given the stamp the row must still carry and commits only a
+// save that went through, asking at each conflict until the save goes through or the user
+// stops. Reload runs `reload`; keeping the edits of a deleted record enables `saveAs`. `key`
+// is read only when asking, so an insert inside `write` may still set it. Gives the stamp
+// written, or nothing when the user stopped.
+std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,
+                                    const QString& name, const EditStamp& opened,
+                                    const std::function<StampedSave(const EditStamp&)>& write,
+                                    const std::function<void()>& reload, QWidget* saveAs);
 
 } // namespace EditConflict

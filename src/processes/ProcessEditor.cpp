@@ -238,12 +238,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {
-        const ProcessStore::Stored p =
-            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
-        showProcess(p);
-        m_opened = p.modified;
-        m_openedName = p.name;
-        m_keywords->fill(m_state.iCurrentProcessKey);
+        loadProcess();
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -392,22 +387,10 @@ void ProcessEditor::SaveProcessHeader()
                 t.commit();
             return saved;
         };
-        for (StampedSave saved = write(m_opened); saved.outcome != StampedSave::Outcome::Saved;
-             saved = write(saved.stamp)) {
-            switch (EditConflict::ask(db, InfoStore::Kind::Process, m_state.iCurrentProcessKey,
-                                      m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadProcess();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted process lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveProcessAs->setEnabled(true);
-                return;
-            }
-        }
+        if (!EditConflict::saveAsking(
+                db, InfoStore::Kind::Process, m_state.iCurrentProcessKey, m_openedName, m_opened,
+                write, [this] { reloadProcess(); }, ui.cmdSaveProcessAs))
+            return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
@@ -419,18 +402,23 @@ void ProcessEditor::SaveProcessHeader()
     m_state.bSaveSucceeded = true;
 }
 
+void ProcessEditor::loadProcess()
+{
+    const ProcessStore::Stored p =
+        ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+    showProcess(p);
+    m_opened = p.modified;
+    m_openedName = p.name;
+    m_keywords->fill(m_state.iCurrentProcessKey);
+}
+
 void ProcessEditor::reloadProcess()
 {
     // Also inside a save question's bRefreshing: the flag is put back as it was.
     const bool refreshing = m_state.bRefreshing;
     m_state.bRefreshing = true;
     try {
-        const ProcessStore::Stored p =
-            ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
-        showProcess(p);
-        m_opened = p.modified;
-        m_openedName = p.name;
-        m_keywords->fill(m_state.iCurrentProcessKey);
+        loadProcess();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
     }

@@ -77,6 +77,8 @@ private:
     void cmdSaveProcessAs_Click();
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
+    // The current process as stored, and its stamp for the next save; DbError when it fails.
+    void loadProcess();
 
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr qsizetype BufferSize = 1 << 20;
-
 bool equalsAsciiNoCase(const char* bytes, int length, const char* word)
 {
     const int n = int(std::strlen(word));
@@ -56,8 +54,7 @@ void appendField(QByteArray& out, QByteArrayView utf8)
 // ---- reader ----
 
 RequirementsCsvReader::RequirementsCsvReader(QIODevice& device)
-    : m_device(device)
-    , m_buffer(BufferSize, Qt::Uninitialized)
+    : RequirementsSource(device)
 {
 }
 
@@ -65,40 +62,7 @@ RequirementsCsvReader::~RequirementsCsvReader() = default;
 
 std::unique_ptr<RequirementsCsvReader> RequirementsCsvReader::open(const QString& path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw FileError(file->errorString());
-    std::unique_ptr<RequirementsCsvReader> reader(new RequirementsCsvReader(*file));
-    reader->m_file = std::move(file);
-    return reader;
-}
-
-qint64 RequirementsCsvReader::size() const
-{
-    return m_device.size();
-}
-
-bool RequirementsCsvReader::fill()
-{
-    if (m_atEnd)
-        return false;
-    m_base += m_end;
-    m_pos = m_end = 0;
-    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
-    if (n < 0)
-        throw FileError(m_device.errorString());
-    if (n == 0) {
-        m_atEnd = true;
-        return false;
-    }
-    m_end = n;
-    if (!m_started) {
-        m_started = true;
-        // The byte-order mark spreadsheet programs write before UTF-8 text.
-        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
-    }
-    return true;
+    return openPath<RequirementsCsvReader>(path);
 }
 
 void RequirementsCsvReader::add(char c)

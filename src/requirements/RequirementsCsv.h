@@ -32,26 +32,15 @@ public:
     static std::unique_ptr<RequirementsCsvReader> open(const QString& path);
 
     bool next(Record& out) override;
-    qint64 bytesRead() const override { return m_base + m_pos; }
-    qint64 size() const override;
 
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
-    bool fill();
     void add(char c);
     // A record ended; true when it gave `out`.
     bool endRecord(Record& out);
     bool isHeader() const;
 
-    std::unique_ptr<QFile> m_file; // when opened by path
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qint64 m_base = 0;
-    qint64 m_pos = 0;
-    qint64 m_end = 0;
-    bool m_atEnd = false;
-    bool m_started = false;
     bool m_afterCr = false;  // the last byte was a CR that ended a line: an LF next belongs to it
     bool m_quotedCr = false; // the last byte was a CR inside quotes
     bool m_headerChecked = false;

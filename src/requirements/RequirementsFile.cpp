@@ -67,8 +67,7 @@ bool decodeUtf8(const char* bytes, int length, QString& out)
 // ---- reader ----
 
 RequirementsFileReader::RequirementsFileReader(QIODevice& device)
-    : m_device(device)
-    , m_buffer(BufferSize, Qt::Uninitialized)
+    : RequirementsSource(device)
 {
 }
 
@@ -76,40 +75,7 @@ RequirementsFileReader::~RequirementsFileReader() = default;
 
 std::unique_ptr<RequirementsFileReader> RequirementsFileReader::open(const QString& path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw FileError(file->errorString());
-    std::unique_ptr<RequirementsFileReader> reader(new RequirementsFileReader(*file));
-    reader->m_file = std::move(file);
-    return reader;
-}
-
-qint64 RequirementsFileReader::size() const
-{
-    return m_device.size();
-}
-
-bool RequirementsFileReader::fill()
-{
-    if (m_atEnd)
-        return false;
-    m_base += m_end;
-    m_pos = m_end = 0;
-    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
-    if (n < 0)
-        throw FileError(m_device.errorString());
-    if (n == 0) {
-        m_atEnd = true;
-        return false;
-    }
-    m_end = n;
-    if (!m_started) {
-        m_started = true;
-        // A byte-order mark some editors write before UTF-8 text is not part of the first name.
-        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
-    }
-    return true;
+    return openPath<RequirementsFileReader>(path);
 }
 
 void RequirementsFileReader::resetLine()
@@ -131,6 +97,51 @@ bool RequirementsFileReader::finishLine(Record& out)
 }
 
 // ---- shared by the readers ----
+
+RequirementsSource::RequirementsSource(QIODevice& device)
+    : m_buffer(BufferSize, Qt::Uninitialized)
+    , m_device(device)
+{
+}
+
+RequirementsSource::~RequirementsSource() = default;
+
+std::unique_ptr<QFile> RequirementsSource::openForReading(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw FileError(file->errorString());
+    return file;
+}
+
+qint64 RequirementsSource::size() const
+{
+    return m_device.size();
+}
+
+bool RequirementsSource::fill()
+{
+    if (m_atEnd)
+        return false;
+    m_base += m_end;
+    m_pos = m_end = 0;
+    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
+    if (n < 0)
+        throw FileError(m_device.errorString());
+    if (n == 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end = n;
+    if (!m_started) {
+        m_started = true;
+        // The byte-order mark some editors and spreadsheet programs write before UTF-8 text
+        // is not part of the first name.
+        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
+            m_pos = 3;
+    }
+    return true;
+}
 
 void RequirementsSource::clearFields()
 {

@@ -52,14 +52,26 @@ public:
         qint64 firstShortened = 0;
     };
 
-    virtual ~RequirementsSource() = default;
+    virtual ~RequirementsSource();
     // The next requirement; false at the end of the file. FileError when reading fails.
     virtual bool next(Record& out) = 0;
-    virtual qint64 bytesRead() const = 0;
-    virtual qint64 size() const = 0;
+    qint64 bytesRead() const { return m_base + m_pos; }
+    qint64 size() const;
     const Summary& summary() const { return m_summary; }
 
 protected:
+    explicit RequirementsSource(QIODevice& device);
+    // Opens an existing file for reading (never creates one); FileError when it cannot.
+    template <class Reader> static std::unique_ptr<Reader> openPath(const QString& path)
+    {
+        auto file = openForReading(path);
+        auto reader = std::make_unique<Reader>(*file);
+        reader->m_file = std::move(file);
+        return reader;
+    }
+    // Reads the next block into m_buffer, past a leading byte-order mark; false at the end.
+    bool fill();
+
     // Bytes kept of a field: enough for one character more than its column holds in any
     // UTF-8 spelling, so a very long line costs no memory.
     static constexpr int FieldCap = (RequirementsFile::DescLength + 1) * 4;
@@ -88,6 +100,19 @@ protected:
 
     Field m_fields[2];
     Summary m_summary;
+
+    QByteArray m_buffer;
+    qint64 m_base = 0; // file offset of m_buffer's first byte
+    qint64 m_pos = 0;  // next byte in m_buffer
+    qint64 m_end = 0;  // bytes held in m_buffer
+
+private:
+    static std::unique_ptr<QFile> openForReading(const QString& path);
+
+    std::unique_ptr<QFile> m_file; // when opened by path
+    QIODevice& m_device;
+    bool m_atEnd = false;
+    bool m_started = false;
 };
 
 // Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
@@ -103,22 +128,11 @@ public:
     static std::unique_ptr<RequirementsFileReader> open(const QString& path);
 
     bool next(Record& out) override;
-    qint64 bytesRead() const override { return m_base + m_pos; }
-    qint64 size() const override;
 
 private:
-    bool fill();
     bool finishLine(Record& out);
     void resetLine();
 
-    std::unique_ptr<QFile> m_file; // when opened by path
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qint64 m_base = 0; // file offset of m_buffer's first byte
-    qint64 m_pos = 0;  // next byte in m_buffer
-    qint64 m_end = 0;  // bytes held in m_buffer
-    bool m_atEnd = false;
-    bool m_started = false;
     qint64 m_lineNumber = 0;
     // The line being read.
     int m_fieldIndex = 0;

@@ -17,19 +17,6 @@
 
 using ListFill::selectedRow;
 
-namespace {
-
-QVector<int> shownKeys(const QListWidget* list)
-{
-    QVector<int> keys;
-    keys.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        keys.push_back(ListFill::listKey(list, i));
-    return keys;
-}
-
-} // namespace
-
 ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)
     : m_globals(main.globals())
@@ -121,7 +108,7 @@ void ScheduleCyclesPage::insert(bool after)
                                                       cycle->data(Qt::UserRole).toInt(),
                                                       m_state.iScheduleSourceVerKey, position);
         m_updateStatus();
-        QVector<int> expected = shownKeys(ui.lbSelectedCycles);
+        QVector<int> expected = ListFill::listKeys(ui.lbSelectedCycles);
         expected.insert(qMin<qsizetype>(position, expected.size()), key);
         NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
         if (!Sequence::sameKeys(expected, now))
@@ -161,7 +148,7 @@ void ScheduleCyclesPage::remove()
         ScheduleStore::removePosition(repo, m_state.iCurrentScheduleKey,
                                       ListFill::listKey(ui.lbSelectedCycles, row));
         m_updateStatus();
-        QVector<int> expected = shownKeys(ui.lbSelectedCycles);
+        QVector<int> expected = ListFill::listKeys(ui.lbSelectedCycles);
         expected.remove(row);
         NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
         if (!Sequence::sameKeys(expected, now))

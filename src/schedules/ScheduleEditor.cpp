@@ -137,13 +137,7 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     m_state.iScheduleListIndex = selected;
     m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
     try {
-        Db& repo = m_globals.repo();
-        const ScheduleStore::Schedule s =
-            ScheduleStore::read(repo, m_state.iCurrentScheduleKey, &m_opened);
-        m_openedName = s.name;
-        showStored(s);
-        m_keywords->fill(m_state.iCurrentScheduleKey);
-        m_cycles->showSequence(m_state.iCurrentScheduleKey);
+        loadSchedule();
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
@@ -161,18 +155,23 @@ void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)
     ListFill::select(ui.cbScheduleStatus, ComboIndexByItemData(ui.cbScheduleStatus, s.statusKey));
 }
 
+void ScheduleEditor::loadSchedule()
+{
+    const int key = m_state.iCurrentScheduleKey;
+    const ScheduleStore::Schedule s = ScheduleStore::read(m_globals.repo(), key, &m_opened);
+    m_openedName = s.name;
+    showStored(s);
+    m_keywords->fill(key);
+    m_cycles->showSequence(key);
+}
+
 void ScheduleEditor::reloadSchedule()
 {
     // Also inside a save question's bRefreshing: the flag is put back as it was.
     const bool refreshing = m_state.bRefreshing;
     m_state.bRefreshing = true;
-    const int key = m_state.iCurrentScheduleKey;
     try {
-        const ScheduleStore::Schedule s = ScheduleStore::read(m_globals.repo(), key, &m_opened);
-        m_openedName = s.name;
-        showStored(s);
-        m_keywords->fill(key);
-        m_cycles->showSequence(key);
+        loadSchedule();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
     }
@@ -254,23 +253,13 @@ void ScheduleEditor::SaveSchedule()
             }
             return saved;
         };
-        StampedSave saved = write(m_opened);
-        for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
-            switch (EditConflict::ask(repo, InfoStore::Kind::Schedule, key, m_openedName, saved)) {
-            case EditConflict::Choice::Overwrite:
-                continue;
-            case EditConflict::Choice::Reload:
-                reloadSchedule();
-                return;
-            case EditConflict::Choice::KeepEditing:
-                // A deleted schedule lives on only through Save As.
-                if (saved.outcome == StampedSave::Outcome::Deleted)
-                    ui.cmdSaveScheduleAs->setEnabled(true);
-                return;
-            }
-        }
+        const std::optional<EditStamp> written = EditConflict::saveAsking(
+            repo, InfoStore::Kind::Schedule, key, m_openedName, m_opened, write,
+            [this] { reloadSchedule(); }, ui.cmdSaveScheduleAs);
+        if (!written)
+            return;
         // The user's next Save is checked against what was just written, not against Open.
-        m_opened = saved.stamp;
+        m_opened = *written;
         m_openedName = schedule.name;
         m_state.iCurrentScheduleKey = key;
     } catch (const DbError& e) {

@@ -80,6 +80,8 @@ private:
     void setStoredRecordButtons(bool stored);
     // After a save found another user's change: the stored schedule, the user's edits dropped.
     void reloadSchedule();
+    // The current schedule as stored, with its stamp for the next save; DbError when it fails.
+    void loadSchedule();
     void showStored(const ScheduleStore::Schedule& s);
 
     EditorHost& m_main;

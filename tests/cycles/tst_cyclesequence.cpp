@@ -1,4 +1,5 @@
 #include "CyclePageFixture.h"
+#include "SequenceCases.h"
 #include "processes/ProcessEditor.h"
 
 #include "data/Sequence.h"
@@ -562,12 +563,7 @@ void tst_cyclesequence::failedStatusUpdateKeepsTheEdit()
 
 void tst_cyclesequence::anotherUsersEditIsShownAsStored_data()
 {
-    QTest::addColumn<bool>("remove");
-    QTest::addColumn<bool>("otherRemoves");
-    QTest::newRow("insert after another user's insert") << false << false;
-    QTest::newRow("insert after another user's removal") << false << true;
-    QTest::newRow("remove after another user's insert") << true << false;
-    QTest::newRow("remove after another user's removal") << true << true;
+    SequenceCases::anotherUsersEdit();
 }
 
 void tst_cyclesequence::anotherUsersEditIsShownAsStored()

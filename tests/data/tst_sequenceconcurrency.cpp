@@ -39,21 +39,13 @@ struct Owner {
         else
             ScheduleStore::removePosition(db, ownerKey, positionKey);
     }
-    // The stored numbers in list order.
-    QVector<int> numbers(Db& db) const
+    // The stored numbers, and the position keys, in list order.
+    QVector<int> numbers(Db& db) const { return inListOrder(db, number); }
+    QVector<int> keys(Db& db) const { return inListOrder(db, key); }
+    QVector<int> inListOrder(Db& db, const QString& column) const
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1, %4")
-                                  .arg(number, table, parent, key),
-                              {ownerKey});
-        QVector<int> out;
-        while (q.next())
-            out << q.value(0).toInt();
-        return out;
-    }
-    QVector<int> keys(Db& db) const
-    {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %4 FROM %2 WHERE %3 = ? ORDER BY %1, %4")
-                                  .arg(number, table, parent, key),
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %4, %5")
+                                  .arg(column, table, parent, number, key),
                               {ownerKey});
         QVector<int> out;
         while (q.next())

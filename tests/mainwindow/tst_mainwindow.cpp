@@ -21,35 +21,22 @@ void appendSettings(const QString& path, const QByteArray& text)
     QVERIFY(f.open(QIODevice::Append));
     f.write(text);
 }
-// A process every editor field can show: no NULL in its key columns.
-void insertOpenableProcess(TestRepo& repo, const TestRepo::Basics& b, const QString& name)
-{
-    repo.insert("tProcess", {{"sProcessName", name},
-                             {"iProcessVerKey", b.version},
-                             {"iProcessType", 0},
-                             {"iProcessStatusKey", b.planning},
-                             {"mProcessDesc", "d"},
-                             {"iProcessRoleKey", 0},
-                             {"iProcessDependencyKey", 0},
-                             {"iProcessStartStateKey", 0},
-                             {"iProcessOwnerKey", 0},
-                             {"iProcessRequirementKey", 0}});
-}
+// A process every editor field can show: no NULL in its key columns; `creator` 0 leaves its
+// creator NULL.
 int insertProcessBy(TestRepo& repo, const TestRepo::Basics& b, const QString& name, int creator)
 {
-    return repo.insert("tProcess",
-                       {{"sProcessName", name},
-                        {"iProcessVerKey", b.version},
-                        {"iProcessType", 0},
-                        {"iProcessStatusKey", b.planning},
-                        {"mProcessDesc", "d"},
-                        {"iProcessRoleKey", 0},
-                        {"iProcessDependencyKey", 0},
-                        {"iProcessStartStateKey", 0},
-                        {"iProcessOwnerKey", 0},
-                        {"iProcessRequirementKey", 0},
-                        {"iProcessCreatorKey", creator}},
-                       "iProcessKey");
+    Columns columns{{"sProcessName", name},       {"iProcessVerKey", b.version},
+                    {"iProcessType", 0},          {"iProcessStatusKey", b.planning},
+                    {"mProcessDesc", "d"},        {"iProcessRoleKey", 0},
+                    {"iProcessDependencyKey", 0}, {"iProcessStartStateKey", 0},
+                    {"iProcessOwnerKey", 0},      {"iProcessRequirementKey", 0}};
+    if (creator)
+        columns.append({"iProcessCreatorKey", creator});
+    return repo.insert("tProcess", columns, "iProcessKey");
+}
+void insertOpenableProcess(TestRepo& repo, const TestRepo::Basics& b, const QString& name)
+{
+    insertProcessBy(repo, b, name, 0);
 }
 
 // The first widget before (or after) `w` that Tab stops at.

@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "RequirementsFixture.h"
+#include "RequirementsGrid.h"
 #include "WindowFixture.h"
 #include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
@@ -27,26 +28,8 @@ private slots:
 
 namespace {
 
-QTableView* grid(frmMainForm* w)
-{
-    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
-}
-
 // Each row as "name|description|count"; the new-row line as "*".
-QStringList shown(QTableView* g)
-{
-    QStringList out;
-    const QAbstractItemModel* m = g->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->headerData(r, Qt::Vertical).toString() == "*") {
-            out << "*";
-            continue;
-        }
-        out << m->index(r, 0).data().toString() + '|' + m->index(r, 1).data().toString() + '|' +
-                   m->index(r, 2).data().toString();
-    }
-    return out;
-}
+constexpr int WithCounts = 3;
 
 void addNaming(TestRepo& repo, const TestRepo::Basics& b, const QString& name, int requirement)
 {
@@ -65,18 +48,6 @@ void clickHeader(QTableView* g, int section)
     QTest::mouseClick(
         h->viewport(), Qt::LeftButton, {},
         QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
-}
-
-void editCell(QTableView* g, int row, int column, const QString& text)
-{
-    const QModelIndex index = g->model()->index(row, column);
-    g->setCurrentIndex(index);
-    g->edit(index);
-    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(index));
-    QVERIFY2(editor, "no editor opened");
-    editor->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
 }
 
 struct Seeded {
@@ -104,7 +75,8 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
     frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), QString("Processes"));
-    QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
 
     const QModelIndex count = g->model()->index(0, 2);
     QVERIFY(!(count.flags() & Qt::ItemIsEditable));
@@ -116,11 +88,11 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
 
     // A row typed on the new line is not stored yet: no count until it is saved.
     editCell(g, 3, 0, "Delta");
-    QCOMPARE(shown(g),
+    QCOMPARE(shown(g, WithCounts),
              QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "Delta| |", "*"}));
     QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
                       Qt::LeftButton);
-    QCOMPARE(shown(g),
+    QCOMPARE(shown(g, WithCounts),
              QStringList({"Alpha|first|2", "Beta|second|0", "Delta| |0", "Gamma|third|1", "*"}));
 }
 
@@ -132,13 +104,17 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     QTableView* g = grid(w);
 
     clickHeader(g, 2);
-    QCOMPARE(shown(g), QStringList({"Beta|second|0", "Gamma|third|1", "Alpha|first|2", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Beta|second|0", "Gamma|third|1", "Alpha|first|2", "*"}));
     clickHeader(g, 2);
-    QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Gamma|third|1", "Beta|second|0", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Alpha|first|2", "Gamma|third|1", "Beta|second|0", "*"}));
     clickHeader(g, 1);
-    QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Alpha|first|2", "Beta|second|0", "Gamma|third|1", "*"}));
     clickHeader(g, 1);
-    QCOMPARE(shown(g), QStringList({"Gamma|third|1", "Beta|second|0", "Alpha|first|2", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Gamma|third|1", "Beta|second|0", "Alpha|first|2", "*"}));
     QVERIFY(!w->state().bRequirementsChanged);
 
     // Edits and Delete reach the row the user sees.
@@ -148,14 +124,14 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     const int y = rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2;
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(rows->width() / 2, y));
     QTest::keyClick(g, Qt::Key_Delete);
-    QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
+    QCOMPARE(shown(g, WithCounts), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
     QCOMPARE(f.repo.count("tRequirement", "iRequirementKey = ?", {s.beta}), 0);
     QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements,
                       Qt::LeftButton);
     QVERIFY(Prompt::asked().isEmpty());
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"Alpha|first", "Gamma|third, edited"}));
     // The reload after Save keeps the order the user chose.
-    QCOMPARE(shown(g), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
+    QCOMPARE(shown(g, WithCounts), QStringList({"Gamma|third, edited|1", "Alpha|first|2", "*"}));
 }
 
 void tst_requirementscoverage::countsFollowWhenThePageIsShownAgain()
@@ -167,7 +143,8 @@ void tst_requirementscoverage::countsFollowWhenThePageIsShownAgain()
     MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     addNaming(f.repo, f.b, "P4", s.beta);
     MainWindowForm(w).SSMainTab->setCurrentIndex(0);
-    QCOMPARE(shown(g), QStringList({"Alpha|first|2", "Beta|second|1", "Gamma|third|1", "*"}));
+    QCOMPARE(shown(g, WithCounts),
+             QStringList({"Alpha|first|2", "Beta|second|1", "Gamma|third|1", "*"}));
 }
 
 TARSEL_TEST_MAIN(tst_requirementscoverage)

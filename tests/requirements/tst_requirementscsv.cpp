@@ -1,3 +1,4 @@
+#include "ReaderTesting.h"
 #include "requirements/RequirementsCsv.h"
 
 #include <QBuffer>
@@ -8,26 +9,12 @@ namespace {
 
 using Summary = RequirementsSource::Summary;
 
-// Every record as "name|description|line".
-QStringList readBytes(QByteArray bytes, Summary* summary = nullptr)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    RequirementsCsvReader reader(buffer);
-    QStringList out;
-    RequirementsSource::Record r;
-    while (reader.next(r))
-        out << QString::fromUtf8(r.name) + '|' + QString::fromUtf8(r.description) + '|' +
-                   QString::number(r.line);
-    if (summary)
-        *summary = reader.summary();
-    return out;
-}
+using ReaderTesting::fileBytes;
+using ReaderTesting::writeBytes;
 
-QByteArray fileBytes(const QString& path)
+QStringList readBytes(const QByteArray& bytes, Summary* summary = nullptr)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    return ReaderTesting::readBytes<RequirementsCsvReader>(bytes, summary);
 }
 
 } // namespace
@@ -184,11 +171,7 @@ void tst_requirementscsv::failedWriteKeepsOldFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.csv");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
+    writeBytes(path, "old");
     {
         RequirementsCsvWriter w(path);
         w.writeRecord("A", "x");

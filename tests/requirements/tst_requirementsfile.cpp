@@ -1,3 +1,4 @@
+#include "ReaderTesting.h"
 #include "requirements/RequirementsFile.h"
 
 #include <QBuffer>
@@ -9,39 +10,12 @@ namespace {
 
 using Summary = RequirementsFileReader::Summary;
 
-// Every record as "name|description|line".
-QStringList readAll(QIODevice& device, Summary* summary = nullptr)
-{
-    RequirementsFileReader reader(device);
-    QStringList out;
-    RequirementsFileReader::Record r;
-    while (reader.next(r))
-        out << QString::fromUtf8(r.name) + '|' + QString::fromUtf8(r.description) + '|' +
-                   QString::number(r.line);
-    if (summary)
-        *summary = reader.summary();
-    return out;
-}
+using ReaderTesting::fileBytes;
+using ReaderTesting::writeBytes;
 
 QStringList readBytes(const QByteArray& bytes, Summary* summary = nullptr)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return readAll(buffer, summary);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    return ReaderTesting::readBytes<RequirementsFileReader>(bytes, summary);
 }
 
 // Reads that fail after the first `good` bytes, as a disk or network share might.

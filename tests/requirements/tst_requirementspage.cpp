@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "RequirementsFixture.h"
+#include "RequirementsGrid.h"
 #include "WindowFixture.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -24,27 +25,9 @@ const QString ExportCaption = QStringLiteral("Export Requirements to Tab-Delimit
 const QString Exported = QStringLiteral(
     "The Requirements have been exported to tab delimited text format in the file you selected");
 
-QTableView* grid(frmMainForm* w)
-{
-    return RequirementsPageForm(&w->requirementsPage()).TDBGridRequirements;
-}
 QComboBox* requirementCombo(frmMainForm* w)
 {
     return ProcessEditorForm(&w->processEditor()).cbProcessRequirement;
-}
-
-// What the grid shows, one "name|description" a row; the new-row line last, marked "*".
-QStringList shown(QTableView* g)
-{
-    QStringList out;
-    const QAbstractItemModel* m = g->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
-        const bool addLine = m->headerData(r, Qt::Vertical).toString() == "*";
-        out << (addLine
-                    ? QString("*")
-                    : m->index(r, 0).data().toString() + '|' + m->index(r, 1).data().toString());
-    }
-    return out;
 }
 
 QStringList comboEntries(const QComboBox* c)
@@ -61,20 +44,6 @@ int rowWith(QTableView* g, const QString& description)
         if (g->model()->index(r, 1).data().toString() == description)
             return r;
     return -1;
-}
-
-// Types into a cell through the grid's own editor and presses Enter.
-void editCell(QTableView* g, int row, int column, const QString& text)
-{
-    const QModelIndex index = g->model()->index(row, column);
-    g->setCurrentIndex(index);
-    g->edit(index);
-    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(index));
-    QVERIFY2(editor, "no editor opened");
-    editor->setText(text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the delegate commits through a queued call
-    QVERIFY(!g->indexWidget(index));
 }
 
 // A click on the row's header selects the row; Delete deletes the rows selected so.
@@ -284,13 +253,11 @@ void tst_requirementspage::refusedEdits()
     QFETCH(int, column);
     QFETCH(QString, text);
     QFETCH(QString, message);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version, "R2", "two");
-    addRequirement(repo, b.version, "", "nameless");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    addRequirement(f.repo, f.b.version, "", "nameless");
+    frmMainForm* w = f.open(f.b.version);
     const QStringList before = shown(grid(w));
     QCOMPARE(before, QStringList({"|nameless", "R1|one", "R2|two", "*"}));
     editCell(grid(w), row, column, text);
@@ -367,12 +334,10 @@ void tst_requirementspage::deleteNeedsRowsSelectedAsRows_data()
 void tst_requirementspage::deleteNeedsRowsSelectedAsRows()
 {
     QFETCH(QString, how);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version, "R2", "two");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    frmMainForm* w = f.open(f.b.version);
     QTableView* g = grid(w);
     QApplication::processEvents();
     g->setFocus();
@@ -387,12 +352,12 @@ void tst_requirementspage::deleteNeedsRowsSelectedAsRows()
     }
     QVERIFY(g->currentIndex().isValid());
     QTest::keyClick(g, Qt::Key_Delete);
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|one", "R2|two"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one", "R2|two"}));
     QCOMPARE(shown(g), QStringList({"R1|one", "R2|two", "*"}));
 
     // The row selected by its header goes.
     pressDelete(g, 0);
-    QCOMPARE(stored(repo, b.version), QStringList({"R2|two"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R2|two"}));
     QCOMPARE(shown(g), QStringList({"R2|two", "*"}));
     QVERIFY(Prompt::asked().isEmpty());
 }
@@ -430,12 +395,10 @@ void tst_requirementspage::tabLeavesTheGrid()
     QFETCH(int, column);
     QFETCH(int, modifiers);
     QFETCH(bool, leaves);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    addRequirement(repo, b.version, "R2", "two");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    frmMainForm* w = f.open(f.b.version);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTableView* g = grid(w);
@@ -476,11 +439,9 @@ void tst_requirementspage::cellsTakeCharacters()
     QFETCH(QString, typed);
     QFETCH(QString, pasted);
     QFETCH(QString, expected);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTableView* g = grid(w);
@@ -488,7 +449,7 @@ void tst_requirementspage::cellsTakeCharacters()
     QCOMPARE(g->model()->index(0, column).data().toString(), expected);
     click(w, "cmdSaveRequirements");
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-    QCOMPARE(stored(repo, b.version),
+    QCOMPARE(stored(f.repo, f.b.version),
              QStringList{column == 0 ? expected + "|one" : "R1|" + expected});
 }
 
@@ -618,12 +579,10 @@ void tst_requirementspage::formatByFilterAndExtension()
     QFETCH(QString, file);
     QFETCH(QString, filter);
     QFETCH(bool, csv);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "a, \"b\"");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + '/' + file;
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "a, \"b\"");
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + '/' + file;
 
     Prompt::setNextFileName(path, filter);
     click(w, "cmdExportRequirements");
@@ -640,7 +599,7 @@ void tst_requirementspage::formatByFilterAndExtension()
     Prompt::setNextFileName(path, filter);
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked(), QStringList({ImportCaption}));
-    QCOMPARE(stored(repo, b.version), QStringList({"R1|a, \"b\"", "R1|a, \"b\""}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|a, \"b\"", "R1|a, \"b\""}));
 }
 
 void tst_requirementspage::importAsksFirstWhenEdited_data()
@@ -668,12 +627,10 @@ void tst_requirementspage::importAsksFirstWhenEdited()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, grid);
     QFETCH(bool, changed);
-    TestRepo repo;
-    const auto b = repo.seedBasics();
-    addRequirement(repo, b.version, "R1", "one");
-    MainWindowHarness h(repo);
-    frmMainForm* w = h.open(b.version);
-    const QString path = repo.folder() + "/in.txt";
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/in.txt";
     writeFile(path, "N1\tD1\r\n");
     editCell(::grid(w), 0, 1, "edited");
     Prompt::setNextAnswer(Prompt::Answer(answer));
@@ -681,7 +638,7 @@ void tst_requirementspage::importAsksFirstWhenEdited()
         Prompt::setNextFileName(path);
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked(), asked);
-    QCOMPARE(stored(repo, b.version), rows);
+    QCOMPARE(stored(f.repo, f.b.version), rows);
     QCOMPARE(shown(::grid(w)), grid);
     QCOMPARE(w->state().bRequirementsChanged, changed);
 }

@@ -1,4 +1,5 @@
 #include "ScheduleFixture.h"
+#include "SequenceCases.h"
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -429,12 +430,7 @@ void tst_schedulecycles::firstPositionWithCycleZeroShowsNoSequence()
 
 void tst_schedulecycles::anotherUsersEditIsShownAsStored_data()
 {
-    QTest::addColumn<bool>("remove");
-    QTest::addColumn<bool>("otherRemoves");
-    QTest::newRow("insert after another user's insert") << false << false;
-    QTest::newRow("insert after another user's removal") << false << true;
-    QTest::newRow("remove after another user's insert") << true << false;
-    QTest::newRow("remove after another user's removal") << true << true;
+    SequenceCases::anotherUsersEdit();
 }
 
 void tst_schedulecycles::anotherUsersEditIsShownAsStored()

@@ -1,47 +1,12 @@
 // Feeds arbitrary bytes to the requirements file reader and checks what it promises about
 // every record it returns.
-#include "requirements/RequirementsFile.h"
-
-#include <QBuffer>
-#include <QStringDecoder>
-#include <cstdint>
-#include <cstdlib>
-
-namespace {
-// Characters of valid UTF-8 text; -1 for anything else.
-int characters(QByteArrayView utf8)
-{
-    // A leading U+FEFF is a character of the text here, not a byte-order mark to drop.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    const QString s = decoder.decode(utf8);
-    return decoder.hasError() ? -1 : int(s.toUcs4().size());
-}
-} // namespace
+#include "ReaderPromises.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    RequirementsFileReader reader(buffer);
-    RequirementsFileReader::Record r;
-    qint64 lastLine = 0;
-    qint64 records = 0;
-    while (reader.next(r)) {
-        ++records;
-        const int nameChars = characters(r.name);
-        const int descChars = characters(r.description);
-        if (nameChars < 1 || nameChars > RequirementsFile::NameLength || descChars < 0 ||
-            descChars > RequirementsFile::DescLength || r.line <= lastLine ||
-            r.name.contains('\0') || r.description.contains('\0') || r.name.contains('\t') ||
-            r.description.contains('\n'))
-            abort();
-        lastLine = r.line;
-    }
-    const auto& s = reader.summary();
-    if (reader.bytesRead() != qint64(size) || records > lastLine || s.shortened > records)
-        abort();
-    return 0;
+    // One line a record: a field never holds the TAB or the line break that ends it.
+    return ReaderPromises::check<RequirementsFileReader>(
+        data, size, [](const RequirementsSource::Record& r) {
+            return !r.name.contains('\t') && !r.description.contains('\n');
+        });
 }
