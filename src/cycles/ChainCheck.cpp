@@ -70,6 +70,7 @@ public:
         p.name = row.string(first + 2);
         p.type = keyOr(row, first + 3);
         p.start = keyOr(row, first + 4);
+        m_named.push_back({p.dependency, p.start});
         m_processes.insert(row.requireInt(first), p);
     }
     // The dependencies and starting states named but not read yet. Positions read their own
@@ -77,13 +78,15 @@ public:
     // Each key is asked for once: one that is gone stays unread.
     QVector<int> unread()
     {
+        // Only what was read since the last call can name a key not yet read or asked for.
         QSet<int> keys;
-        for (const Process& p : std::as_const(m_processes)) {
-            for (int k : {p.dependency, p.start}) {
+        for (const auto& [dependency, start] : std::as_const(m_named)) {
+            for (int k : {dependency, start}) {
                 if (k != 0 && !m_processes.contains(k) && !m_asked.contains(k))
                     keys.insert(k);
             }
         }
+        m_named.clear();
         m_asked.unite(keys);
         return QVector<int>(keys.cbegin(), keys.cend());
     }
@@ -95,13 +98,14 @@ public:
     void findLoops()
     {
         QHash<int, int> state; // 1: on the walk under way, 2: done
+        state.reserve(m_processes.size());
         for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
             QVector<int> path;
             int k = it.key();
-            while (m_processes.contains(k) && state.value(k) == 0) {
+            for (const Process* p = find(k); p && state.value(k) == 0; p = find(k)) {
                 state.insert(k, 1);
                 path.push_back(k);
-                k = m_processes.value(k).dependency;
+                k = p->dependency;
             }
             if (state.value(k) == 1) {
                 const QVector<int> loop = path.mid(path.indexOf(k));
@@ -123,6 +127,7 @@ private:
     QHash<int, Process> m_processes;
     QHash<int, QStringList> m_loops;
     QSet<int> m_asked;
+    QVector<std::pair<int, int>> m_named; // dependency and starting state of each row read
 };
 
 struct Scope {
