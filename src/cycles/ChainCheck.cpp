@@ -1,6 +1,7 @@
 #include "cycles/ChainCheck.h"
 
 #include "data/Db.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 
 #include <QSet>
@@ -35,6 +36,12 @@ QString processesStatement(qsizetype keys)
 const char* const kProcessColumns = "p.iProcessKey, p.iProcessDependencyKey, p.sProcessName, "
                                     "p.iProcessType, p.iProcessStartStateKey";
 
+// A column's integer, 0 for NULL: an unset key.
+int keyOr(const TextRow& row, int column)
+{
+    return row.isNull(column) ? 0 : row.requireInt(column);
+}
+
 QString keyName(int key)
 {
     return QStringLiteral("key %1").arg(key);
@@ -54,29 +61,32 @@ struct Process {
 class Chains {
 public:
     // The process columns from `first` on; none when the row found no process.
-    void read(const QSqlQuery& q, int first)
+    void read(const TextRow& row, int first)
     {
-        if (isNull(q.value(first)))
+        if (row.isNull(first))
             return;
         Process p;
-        p.dependency = intOr(q.value(first + 1));
-        p.name = textOr(q.value(first + 2));
-        p.type = intOr(q.value(first + 3));
-        p.start = intOr(q.value(first + 4));
-        m_processes.insert(requireInt(q.value(first)), p);
+        p.dependency = keyOr(row, first + 1);
+        p.name = row.string(first + 2);
+        p.type = keyOr(row, first + 3);
+        p.start = keyOr(row, first + 4);
+        m_named.push_back({p.dependency, p.start});
+        m_processes.insert(row.requireInt(first), p);
     }
     // The dependencies and starting states named but not read yet. Positions read their own
     // processes, so this is usually a handful: what lies outside the sequence.
     // Each key is asked for once: one that is gone stays unread.
     QVector<int> unread()
     {
+        // Only what was read since the last call can name a key not yet read or asked for.
         QSet<int> keys;
-        for (const Process& p : std::as_const(m_processes)) {
-            for (int k : {p.dependency, p.start}) {
+        for (const auto& [dependency, start] : std::as_const(m_named)) {
+            for (int k : {dependency, start}) {
                 if (k != 0 && !m_processes.contains(k) && !m_asked.contains(k))
                     keys.insert(k);
             }
         }
+        m_named.clear();
         m_asked.unite(keys);
         return QVector<int>(keys.cbegin(), keys.cend());
     }
@@ -88,13 +98,14 @@ public:
     void findLoops()
     {
         QHash<int, int> state; // 1: on the walk under way, 2: done
+        state.reserve(m_processes.size());
         for (auto it = m_processes.cbegin(); it != m_processes.cend(); ++it) {
             QVector<int> path;
             int k = it.key();
-            while (m_processes.contains(k) && state.value(k) == 0) {
+            for (const Process* p = find(k); p && state.value(k) == 0; p = find(k)) {
                 state.insert(k, 1);
                 path.push_back(k);
-                k = m_processes.value(k).dependency;
+                k = p->dependency;
             }
             if (state.value(k) == 1) {
                 const QVector<int> loop = path.mid(path.indexOf(k));
@@ -116,6 +127,7 @@ private:
     QHash<int, Process> m_processes;
     QHash<int, QStringList> m_loops;
     QSet<int> m_asked;
+    QVector<std::pair<int, int>> m_named; // dependency and starting state of each row read
 };
 
 struct Scope {
@@ -162,21 +174,18 @@ QString processText(Kind kind, const QStringList& names, const Scope& scope)
     return {};
 }
 
-// Runs one statement for a chunk of owners and hands each row to `row`.
-void run(Db& db, const QString& sql, const QVariantList& owners,
-         const std::function<void(const QSqlQuery&)>& row)
+// Runs one statement for a chunk of owners and hands each row to `row`. The rows come as 8-bit
+// text where the engine allows: over ODBC, Qt's driver would fetch every value as UTF-16
+// through the driver manager's conversion, which costs more than the server's work here.
+void run(Db& db, const QString& sql, const QVariantList& values,
+         const TextStatement::RowHandler& row)
 {
-    // One owner is the editors' case, after every edit: prepared once and reused.
-    if (owners.size() == 1) {
-        QSqlQuery& q = db.execCached(sql, owners);
-        while (q.next())
-            row(q);
-        q.finish();
-        return;
-    }
-    QSqlQuery q = db.exec(sql, owners);
-    while (q.next())
-        row(q);
+    // One owner is the editors' case, after every edit: kept prepared where Qt runs it.
+    TextStatement statement(
+        db, sql, values.size() == 1 ? TextStatement::Runs::Many : TextStatement::Runs::Once);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i, values.at(i));
+    statement.run(row);
 }
 
 void forEachChunk(const QVector<int>& owners,
@@ -199,9 +208,8 @@ void complete(Db& db, Chains& chains)
 {
     for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread()) {
         forEachChunk(keys, [&](const QString&, const QVariantList& values) {
-            QSqlQuery q = db.exec(processesStatement(values.size()), values);
-            while (q.next())
-                chains.read(q, 0);
+            run(db, processesStatement(values.size()), values,
+                [&](const TextRow& row) { chains.read(row, 0); });
         });
     }
     chains.findLoops();
@@ -303,15 +311,15 @@ QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys)
                            "WHERE cp.iCycleKey IN (%2) "
                            "ORDER BY cp.iCycleKey, cp.iProcessSequenceNum, cp.iCycleProcessKey")
                 .arg(QLatin1String(kProcessColumns), in),
-            owners, [&](const QSqlQuery& q) {
+            owners, [&](const TextRow& q) {
                 Position p;
-                p.owner = requireInt(q.value(0));
-                p.base.positionKey = requireInt(q.value(1));
+                p.owner = q.requireInt(0);
+                p.base.positionKey = q.requireInt(1);
                 p.base.row = positions.isEmpty() || positions.constLast().owner != p.owner
                                  ? 0
                                  : positions.constLast().base.row + 1;
-                p.base.sequence = intOr(q.value(2));
-                p.process = intOr(q.value(3));
+                p.base.sequence = keyOr(q, 2);
+                p.process = keyOr(q, 3);
                 positions.push_back(p);
                 chains.read(q, 4);
             });
@@ -353,20 +361,20 @@ QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys)
                            "WHERE sc.iScheduleKey IN (%1) "
                            "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey")
                 .arg(in),
-            owners, [&](const QSqlQuery& q) {
+            owners, [&](const TextRow& q) {
                 CyclePosition c;
-                c.owner = requireInt(q.value(0));
-                c.base.positionKey = requireInt(q.value(1));
+                c.owner = q.requireInt(0);
+                c.base.positionKey = q.requireInt(1);
                 c.base.row = cycles.isEmpty() || cycles.constLast().owner != c.owner
                                  ? 0
                                  : cycles.constLast().base.row + 1;
-                c.base.sequence = intOr(q.value(2));
-                c.cycle = intOr(q.value(3));
-                c.found = !isNull(q.value(4));
-                c.name = textOr(q.value(5));
-                c.dependency = intOr(q.value(6));
-                c.dependencyFound = !isNull(q.value(7));
-                c.dependencyName = textOr(q.value(8));
+                c.base.sequence = keyOr(q, 2);
+                c.cycle = keyOr(q, 3);
+                c.found = !q.isNull(4);
+                c.name = q.string(5);
+                c.dependency = keyOr(q, 6);
+                c.dependencyFound = !q.isNull(7);
+                c.dependencyName = q.string(8);
                 rowOf.insert(c.base.positionKey, c.base.row);
                 cycles.push_back(c);
             });
@@ -421,16 +429,16 @@ QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys)
                            "ORDER BY sc.iScheduleKey, sc.iCycleSequenceNum, sc.iScheduleCycleKey, "
                            "cp.iProcessSequenceNum, cp.iCycleProcessKey")
                 .arg(QLatin1String(kProcessColumns), in),
-            owners, [&](const QSqlQuery& q) {
+            owners, [&](const TextRow& q) {
                 Position p;
-                p.owner = requireInt(q.value(0));
-                p.base.positionKey = requireInt(q.value(1));
+                p.owner = q.requireInt(0);
+                p.base.positionKey = q.requireInt(1);
                 p.base.row = rowOf.value(p.base.positionKey);
-                p.base.sequence = intOr(q.value(2));
-                p.base.cyclePositionKey = requireInt(q.value(3));
-                p.base.cycleSequence = intOr(q.value(4));
-                p.cycleName = textOr(q.value(5));
-                p.process = intOr(q.value(6));
+                p.base.sequence = keyOr(q, 2);
+                p.base.cyclePositionKey = q.requireInt(3);
+                p.base.cycleSequence = keyOr(q, 4);
+                p.cycleName = q.string(5);
+                p.process = keyOr(q, 6);
                 positions.push_back(p);
                 chains.read(q, 7);
             });

@@ -382,6 +382,7 @@ void TextStatement::runOdbc(const RowHandler& row)
         ~Close()
         {
             SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeStmt(stmt, SQL_UNBIND);
             SQLFreeStmt(stmt, SQL_RESET_PARAMS);
         }
     } close{stmt};
@@ -436,8 +437,19 @@ void TextStatement::runOdbc(const RowHandler& row)
     r.m_texts.resize(columns);
     r.m_lengths.resize(columns);
     r.m_nulls.resize(columns);
-    for (int c = 0; c < columns; ++c)
+    // Each column bound to its own buffer: one SQLFetch fills a whole row, where a call per
+    // value through the driver manager cost more than the values themselves.
+    QVarLengthArray<SQLLEN, 8> indicators(columns);
+    const auto bindColumn = [&](int c) {
+        QByteArray& buffer = r.m_texts[c];
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, buffer.data(),
+                                      SQLLEN(buffer.size()), &indicators[c])))
+            failOdbc();
+    };
+    for (int c = 0; c < columns; ++c) {
         r.m_texts[c].resize(256);
+        bindColumn(c);
+    }
     for (;;) {
         const SQLRETURN fetched = SQLFetch(stmt);
         if (fetched == SQL_NO_DATA)
@@ -445,24 +457,30 @@ void TextStatement::runOdbc(const RowHandler& row)
         if (!SQL_SUCCEEDED(fetched))
             failOdbc();
         for (int c = 0; c < columns; ++c) {
-            // One buffer per column for the whole run, grown to the longest value; a value
-            // longer than the buffer comes in pieces, each ending in a terminator.
-            QByteArray& buffer = r.m_texts[c];
+            const SQLLEN bound = indicators[c];
+            r.m_nulls[c] = bound == SQL_NULL_DATA;
+            r.m_lengths[c] = 0;
+            if (r.m_nulls[c])
+                continue;
+            const qsizetype size = r.m_texts[c].size();
+            if (bound != SQL_NO_TOTAL && bound < size) {
+                r.m_lengths[c] = bound;
+                continue;
+            }
+            // Longer than the buffer, which holds size - 1 bytes of it: SQLGetData reads the
+            // value in pieces, each ending in a terminator. The buffer grows to the value for
+            // the rows after.
+            QByteArray whole(bound == SQL_NO_TOTAL ? 2 * size : bound + 1, Qt::Uninitialized);
             qsizetype length = 0;
-            r.m_nulls[c] = false;
             for (;;) {
                 SQLLEN indicator = 0;
-                const qsizetype room = buffer.size() - length;
+                const qsizetype room = whole.size() - length;
                 const SQLRETURN got = SQLGetData(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR,
-                                                 buffer.data() + length, SQLLEN(room), &indicator);
+                                                 whole.data() + length, SQLLEN(room), &indicator);
                 if (got == SQL_NO_DATA)
                     break;
                 if (!SQL_SUCCEEDED(got))
                     failOdbc();
-                if (indicator == SQL_NULL_DATA) {
-                    r.m_nulls[c] = true;
-                    break;
-                }
                 if (indicator != SQL_NO_TOTAL && indicator < room) {
                     length += indicator;
                     break;
@@ -470,10 +488,19 @@ void TextStatement::runOdbc(const RowHandler& row)
                 // Cut short: room - 1 bytes came, and the terminator.
                 length += room - 1;
                 const qsizetype rest =
-                    indicator == SQL_NO_TOTAL ? buffer.size() : indicator - (room - 1);
-                buffer.resize(length + rest + 1);
+                    indicator == SQL_NO_TOTAL ? whole.size() : indicator - (room - 1);
+                whole.resize(length + rest + 1);
             }
+            // psqlODBC reads a bound column again from its start; a driver that goes on where
+            // the binding stopped hands over only the rest.
+            if (bound != SQL_NO_TOTAL && length != bound && length == bound - (size - 1)) {
+                whole.prepend(r.m_texts[c].constData(), size - 1);
+                length = bound;
+            }
+            whole.resize(qMax(length + 1, size));
+            r.m_texts[c] = whole;
             r.m_lengths[c] = length;
+            bindColumn(c);
         }
         if (row)
             row(r);
