@@ -59,9 +59,10 @@ CycleEditor::~CycleEditor()
 
 // ---- reference lists ----
 
-void CycleEditor::showStates(const NamedKeys& rows)
+void CycleEditor::showProcessRows(QAbstractItemModel* processes, QAbstractItemModel* states)
 {
-    ListFill::combo(ui.cbCycleState, rows, QStringLiteral("None"));
+    m_processes->showVersionProcesses(processes);
+    ListFill::comboOn(ui.cbCycleState, states);
 }
 
 void CycleEditor::holdState()
@@ -82,9 +83,9 @@ void CycleEditor::showStatuses(const NamedKeys& rows)
     ListFill::statuses(ui.cbCycleStatus, rows);
 }
 
-void CycleEditor::showProcesses(const NamedKeys& rows)
+void CycleEditor::showVersionProcesses()
 {
-    ListFill::list(ui.lbAvailableProcesses, rows);
+    m_processes->showVersionProcesses();
 }
 
 void CycleEditor::showCycles(const NamedKeys& rows)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class EditorHost;
+class QAbstractItemModel;
 class CycleProcessesPage;
 class KeywordLists;
 struct Globals;
@@ -39,16 +40,19 @@ public:
     // shows that version again.
     void availableProcessesRefilled();
 
+    // The current version's processes and its state processes, as the Process tab keeps them:
+    // the available processes and the starting state show them.
+    void showProcessRows(QAbstractItemModel* processes, QAbstractItemModel* states);
+
     // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
-    void showStates(const NamedKeys& rows);
     // Around a refill of the states: the starting state shown stays selected, by its key (the
     // next Save would otherwise store none).
     void holdState();
     void restoreState();
     // Statuses preselect "Planning".
     void showStatuses(const NamedKeys& rows);
-    // The processes a position may hold.
-    void showProcesses(const NamedKeys& rows);
+    // The processes a position may hold: the current version's again.
+    void showVersionProcesses();
     // The cycle list, and the dependencies a cycle may name.
     void showCycles(const NamedKeys& rows);
     // The layouts of the cycle and of a position; their record sets are emptied.

@@ -385,7 +385,7 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(entries(ScheduleEditorForm(&w1->scheduleEditor()).lbAvailableCycles),
              QStringList({"Nightly", "Smoke"}));
     QCOMPARE(p1.cbProcessDependency->currentIndex(), -1);
-    QCOMPARE(p1.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(p1.lbProcessList), -1);
 }
 
 void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
@@ -626,7 +626,7 @@ void tst_mainwindow::mouseClickOpensRecords()
     w->resize(1000, 700);
     struct Case {
         int tab;
-        QListWidget* list;
+        QAbstractItemView* list;
         QLineEdit* name;
         QString expected;
     } cases[] = {
@@ -640,7 +640,7 @@ void tst_mainwindow::mouseClickOpensRecords()
     for (const Case& c : cases) {
         MainWindowForm(w).SSMainTab->setCurrentIndex(c.tab);
         QApplication::processEvents();
-        const QRect r = c.list->visualItemRect(c.list->item(0));
+        const QRect r = c.list->visualRect(c.list->model()->index(0, 0));
         QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(c.name->text(), c.expected);
     }
@@ -733,9 +733,11 @@ void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
     MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QListWidget* list = tab == 1   ? ProcessEditorForm(&w->processEditor()).lbProcessList
-                        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
-                                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
+    QAbstractItemView* list =
+        tab == 1
+            ? static_cast<QAbstractItemView*>(ProcessEditorForm(&w->processEditor()).lbProcessList)
+        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
     QLineEdit* name = tab == 1   ? ProcessEditorForm(&w->processEditor()).txtProcessName
                       : tab == 2 ? CycleEditorForm(&w->cycleEditor()).txtCycleName
                                  : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
@@ -789,7 +791,7 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
         insertOpenableProcess(f.repo, f.b, name);
     frmMainForm* w = f.open(f.b.version);
     const ProcessEditorForm p(&w->processEditor());
-    p.lbProcessList->setCurrentRow(1); // Beta
+    setCurrentRow(p.lbProcessList, 1); // Beta
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();
     QTest::keyClicks(p.txtProcessName, "Aardvark"); // now sorts first
@@ -802,8 +804,8 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     QCOMPARE(Prompt::asked(),
              QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Aardvark", "Alpha"}));
-    QVERIFY(p.lbProcessList->currentItem());
-    QCOMPARE(p.lbProcessList->currentItem()->text(), QString("Aardvark"));
+    QVERIFY(p.lbProcessList->currentIndex().isValid());
+    QCOMPARE(currentText(p.lbProcessList), QString("Aardvark"));
     f.h.discard();
 }
 

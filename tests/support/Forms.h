@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -70,7 +71,7 @@ struct ProcessEditorForm {
     FORM_WIDGET(QListWidget, lbProcessAvailableKeywords);
     FORM_WIDGET(QListWidget, lbProcessDependents);
     FORM_WIDGET(QListWidget, lbProcessKeywords);
-    FORM_WIDGET(QListWidget, lbProcessList);
+    FORM_WIDGET(QListView, lbProcessList);
     FORM_WIDGET(QListWidget, lbProcessUsedInCycles);
     FORM_WIDGET(QRadioButton, optCreatorFilter);
     FORM_WIDGET(QRadioButton, optOwnerFilter);
@@ -111,7 +112,7 @@ struct CycleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveCycleProcess);
     FORM_WIDGET(QGroupBox, grpCycleProcessData);
     FORM_WIDGET(QGroupBox, grpCycles);
-    FORM_WIDGET(QListWidget, lbAvailableProcesses);
+    FORM_WIDGET(QListView, lbAvailableProcesses);
     FORM_WIDGET(QListWidget, lbCycleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbCycleFindings);
     FORM_WIDGET(QListWidget, lbCycleKeywords);
