@@ -85,7 +85,11 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     connectHandlers();
 }
 
-ProcessEditor::~ProcessEditor() = default;
+ProcessEditor::~ProcessEditor()
+{
+    // The rows go before the widgets: the list's handler has nothing to open then.
+    ui.lbProcessList->selectionModel()->disconnect(this);
+}
 
 // ---- reference lists ----
 

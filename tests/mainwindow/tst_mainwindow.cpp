@@ -10,6 +10,7 @@
 #include "schedules/ScheduleEditor.h"
 #include "settings/ModRegistry.h"
 
+#include <QAbstractProxyModel>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,6 +111,7 @@ private slots:
     void yesRestoresTheSavedRecordSelected();
     void mouseClickOpensRecords();
     void cancelAfterAFilterKeepsTheShownProcess();
+    void processListsShowOneSetOfRows();
     void cancelledOpenOfANewRecordStaysCancelled_data();
     void cancelledOpenOfANewRecordStaysCancelled();
     void yesSavesOrStops_data();
@@ -645,6 +647,52 @@ void tst_mainwindow::mouseClickOpensRecords()
         QCOMPARE(c.name->text(), c.expected);
     }
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+}
+
+// The process lists of both tabs show one set of rows: a save refills them all, the state lists
+// and the dependency list keep their subsets and no selection, and the process list shows every
+// process again after a filter had narrowed it.
+void tst_mainwindow::processListsShowOneSetOfRows()
+{
+    WindowFixture f;
+    insertProcessBy(f.repo, f.b, "Accept", f.b.user2);
+    insertProcessBy(f.repo, f.b, "Bill", f.b.user);
+    frmMainForm* w = f.open(f.b.version);
+    const ProcessEditorForm p(&w->processEditor());
+    const CycleEditorForm c(&w->cycleEditor());
+    const auto rowsOf = [](const QAbstractItemModel* m) {
+        const auto* filter = qobject_cast<const QAbstractProxyModel*>(m);
+        return filter ? filter->sourceModel() : m;
+    };
+    QCOMPARE(rowsOf(p.lbProcessList->model()), rowsOf(c.lbAvailableProcesses->model()));
+    QCOMPARE(rowsOf(p.cbProcessDependency->model()), rowsOf(p.lbProcessList->model()));
+    QCOMPARE(p.cbProcessState->model(), c.cbCycleState->model());
+
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
+    QTest::mouseClick(p.optCreatorFilter, Qt::LeftButton, {},
+                      QPoint(6, p.optCreatorFilter->height() / 2));
+    const int user2 = p.cbUserFilter->findData(f.b.user2);
+    QVERIFY(user2 >= 0);
+    p.cbUserFilter->setCurrentIndex(user2);
+    emit p.cbUserFilter->activated(user2);
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Accept"}));
+    QCOMPARE(entries(c.lbAvailableProcesses), QStringList({"Accept", "Bill"}));
+
+    pickEntry(p.lbProcessList, 0, Pick::Mouse);
+    QCOMPARE(p.txtProcessName->text(), QString("Accept"));
+    QTest::mouseClick(p.ckProcessState, Qt::LeftButton, {},
+                      QPoint(6, p.ckProcessState->height() / 2));
+    QTest::mouseClick(p.cmdSaveProcessHeader, Qt::LeftButton);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Accept", "Bill"}));
+    QCOMPARE(entries(c.lbAvailableProcesses), QStringList({"Accept", "Bill"}));
+    QCOMPARE(entries(p.cbProcessDependency), QStringList({"None", "Bill"}));
+    QCOMPARE(entries(p.cbProcessState), QStringList({"None", "Accept"}));
+    QCOMPARE(entries(c.cbCycleState), QStringList({"None", "Accept"}));
+    QCOMPARE(c.cbCycleState->currentIndex(), -1);
+    QCOMPARE(ListFill::listKey(c.lbAvailableProcesses, 0), ListFill::listKey(p.lbProcessList, 0));
+    QCOMPARE(p.cbProcessState->itemData(1).toInt(), ListFill::listKey(p.lbProcessList, 0));
 }
 
 // A filter refills the list under the process shown: a cancelled open puts back that process,
