@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
 
 #include <QWidget>
@@ -53,8 +54,10 @@ public:
     void showStatuses(const NamedKeys& rows);
     // The processes a position may hold: the current version's again.
     void showVersionProcesses();
-    // The cycle list, and the dependencies a cycle may name.
+    // The cycle list and the dependencies a cycle may name: one model, which the Schedule tab's
+    // available cycles show as well.
     void showCycles(const NamedKeys& rows);
+    QAbstractItemModel* cycleRows();
     // The layouts of the cycle and of a position; their record sets are emptied.
     void showLayouts(const NamedKeys& rows);
     // The versions the available processes come from, `versionKey` selected when given.
@@ -93,6 +96,7 @@ private:
     EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
+    KeyedRowsModel m_cycleRows;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<CycleProcessesPage> m_processes;
     // The cycle as opened or last saved here: Save writes only over this version of it.

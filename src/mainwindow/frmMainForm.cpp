@@ -48,6 +48,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     // The process editor offers the requirements the Requirements tab keeps.
     m_process->showRequirementChoices(m_requirements->requirementChoices());
     m_cycle->showProcessRows(m_process->processRows(), m_process->stateRows());
+    m_schedule->showCycleRows(m_cycle->cycleRows());
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesAboutToChange,
             m_process.get(), &ProcessEditor::holdRequirement);
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesChanged, m_process.get(),
@@ -244,13 +245,12 @@ void frmMainForm::RefreshProcesses()
 
 void frmMainForm::RefreshCycles()
 {
+    // One model shows the cycles on both tabs; the Schedule tab's available cycles are the
+    // current version's again.
     m_cycle->showCycles({});
-    m_schedule->showCycles({});
+    m_schedule->showVersionCycles();
     try {
-        const NamedKeys cycles =
-            ReferenceStore::cycles(m_globals.repo(), m_globals.CurrentVersionKey);
-        m_cycle->showCycles(cycles);
-        m_schedule->showCycles(cycles);
+        m_cycle->showCycles(ReferenceStore::cycles(m_globals.repo(), m_globals.CurrentVersionKey));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Cycles: "), e);
         return;

@@ -111,7 +111,7 @@ private slots:
     void yesRestoresTheSavedRecordSelected();
     void mouseClickOpensRecords();
     void cancelAfterAFilterKeepsTheShownProcess();
-    void processListsShowOneSetOfRows();
+    void listsOfOneKindShowOneSetOfRows();
     void cancelledOpenOfANewRecordStaysCancelled_data();
     void cancelledOpenOfANewRecordStaysCancelled();
     void yesSavesOrStops_data();
@@ -649,10 +649,10 @@ void tst_mainwindow::mouseClickOpensRecords()
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
 }
 
-// The process lists of both tabs show one set of rows: a save refills them all, the state lists
-// and the dependency list keep their subsets and no selection, and the process list shows every
-// process again after a filter had narrowed it.
-void tst_mainwindow::processListsShowOneSetOfRows()
+// The process lists of both tabs show one set of rows (and the cycle lists another): a save
+// refills them all, the state lists and the dependency list keep their subsets and no
+// selection, and the process list shows every process again after a filter had narrowed it.
+void tst_mainwindow::listsOfOneKindShowOneSetOfRows()
 {
     WindowFixture f;
     insertProcessBy(f.repo, f.b, "Accept", f.b.user2);
@@ -667,6 +667,13 @@ void tst_mainwindow::processListsShowOneSetOfRows()
     QCOMPARE(rowsOf(p.lbProcessList->model()), rowsOf(c.lbAvailableProcesses->model()));
     QCOMPARE(rowsOf(p.cbProcessDependency->model()), rowsOf(p.lbProcessList->model()));
     QCOMPARE(p.cbProcessState->model(), c.cbCycleState->model());
+    // The cycles likewise: the cycle list, the dependencies a cycle may name, the available
+    // cycles of the Schedule tab.
+    const ScheduleEditorForm s(&w->scheduleEditor());
+    QCOMPARE(rowsOf(c.lbCycleList->model()), rowsOf(s.lbAvailableCycles->model()));
+    QCOMPARE(rowsOf(c.cbCycleDependency->model()), rowsOf(c.lbCycleList->model()));
+    QCOMPARE(entries(c.cbCycleDependency), QStringList({"None"}) + entries(c.lbCycleList));
+    QCOMPARE(c.cbCycleDependency->currentIndex(), -1);
 
     MainWindowForm(w).SSMainTab->setCurrentIndex(1);
     QTest::mouseClick(p.optCreatorFilter, Qt::LeftButton, {},

@@ -116,7 +116,7 @@ struct CycleEditorForm {
     FORM_WIDGET(QListWidget, lbCycleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbCycleFindings);
     FORM_WIDGET(QListWidget, lbCycleKeywords);
-    FORM_WIDGET(QListWidget, lbCycleList);
+    FORM_WIDGET(QListView, lbCycleList);
     FORM_WIDGET(QListWidget, lbSelectedProcesses);
     FORM_WIDGET(QPlainTextEdit, txtCycleDesc);
     FORM_WIDGET(QLineEdit, txtCycleName);
@@ -144,11 +144,11 @@ struct ScheduleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveSchedule);
     FORM_WIDGET(QPushButton, cmdSaveScheduleAs);
     FORM_WIDGET(QPushButton, cmdScheduleInfo);
-    FORM_WIDGET(QListWidget, lbAvailableCycles);
+    FORM_WIDGET(QListView, lbAvailableCycles);
     FORM_WIDGET(QListWidget, lbScheduleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbScheduleFindings);
     FORM_WIDGET(QListWidget, lbScheduleKeywords);
-    FORM_WIDGET(QListWidget, lbScheduleList);
+    FORM_WIDGET(QListView, lbScheduleList);
     FORM_WIDGET(QListWidget, lbSelectedCycles);
     FORM_WIDGET(QWidget, tabScheduleCycles);
     FORM_WIDGET(QLineEdit, txtScheduleDesc);
