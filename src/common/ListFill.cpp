@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <memory>
 
 namespace ListFill {
 
@@ -46,6 +48,26 @@ void combo(QComboBox* combo, const NamedKeys& entries, const QString& fixedFirst
     combo->setCurrentIndex(-1);
 }
 
+void comboOn(QComboBox* combo, QAbstractItemModel* model)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    {
+        const QSignalBlocker block(combo);
+        combo->setModel(model);
+        combo->setCurrentIndex(-1);
+    }
+    // The combo box selects its first row after a reset by itself, in its own handler, which
+    // was connected first and so runs before this one.
+    auto wasBlocked = std::make_shared<bool>(false);
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, combo,
+                     [combo, wasBlocked] { *wasBlocked = combo->blockSignals(true); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, combo, [combo, wasBlocked] {
+        combo->setCurrentIndex(-1);
+        combo->blockSignals(*wasBlocked);
+    });
+}
+
 void list(QListWidget* list, const NamedKeys& entries)
 {
     const QSignalBlocker block(list);
@@ -64,34 +86,66 @@ void list(QListWidget* list, const NamedKeys& entries)
     list->setUpdatesEnabled(true);
 }
 
-int listKey(const QListWidget* list, int row)
+int listKey(const QAbstractItemView* list, int row)
 {
-    const QListWidgetItem* item = list->item(row);
-    return item ? item->data(Qt::UserRole).toInt() : 0;
+    const QAbstractItemModel* m = list->model();
+    return m && row >= 0 && row < m->rowCount() ? m->index(row, 0).data(Qt::UserRole).toInt() : 0;
 }
 
-QVector<int> listKeys(const QListWidget* list)
+QVector<int> listKeys(const QAbstractItemView* list)
 {
+    const int n = count(list);
     QVector<int> keys;
-    keys.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
+    keys.reserve(n);
+    for (int i = 0; i < n; ++i)
         keys.push_back(listKey(list, i));
     return keys;
 }
 
-int selectedRow(const QListWidget* list)
+QString listText(const QAbstractItemView* list, int row)
 {
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? list->currentRow() : -1;
+    const QAbstractItemModel* m = list->model();
+    return m && row >= 0 && row < m->rowCount() ? m->index(row, 0).data().toString() : QString();
 }
 
-int rowOfKey(const QListWidget* list, int key)
+int count(const QAbstractItemView* list)
 {
-    for (int i = 0; i < list->count(); ++i) {
-        if (listKey(list, i) == key)
+    return list->model() ? list->model()->rowCount() : 0;
+}
+
+int currentRow(const QAbstractItemView* list)
+{
+    const QModelIndex i = list->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int selectedRow(const QAbstractItemView* list)
+{
+    const QModelIndex i = list->currentIndex();
+    return i.isValid() && list->selectionModel()->isSelected(i) ? i.row() : -1;
+}
+
+int rowOfKey(const QAbstractItemView* list, int key)
+{
+    const QAbstractItemModel* m = list->model();
+    if (!m)
+        return -1;
+    const int n = m->rowCount();
+    for (int i = 0; i < n; ++i) {
+        if (m->index(i, 0).data(Qt::UserRole).toInt() == key)
             return i;
     }
     return -1;
+}
+
+void onCurrentRowChanged(QAbstractItemView* list, QObject* context,
+                         const std::function<void(int)>& handler)
+{
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
+                     [list, handler](const QModelIndex& current, const QModelIndex&) {
+                         if (!list->signalsBlocked())
+                             handler(current.isValid() ? current.row() : -1);
+                     });
 }
 
 void statuses(QComboBox* combo, const NamedKeys& entries)
@@ -115,19 +169,22 @@ void removeEntry(QListWidget* list, int row)
     delete list->takeItem(row);
 }
 
-void keepSelection(QListWidget* list, const std::function<void()>& work)
+void keepSelection(QAbstractItemView* list, const std::function<void()>& work)
 {
-    const int index = list->currentRow();
+    const int index = currentRow(list);
     const int key = index >= 0 ? listKey(list, index) : 0;
     work();
     select(list, index >= 0 ? rowOfKey(list, key) : -1);
 }
 
-void select(QListWidget* list, int row)
+void select(QAbstractItemView* list, int row)
 {
     const QSignalBlocker block(list);
-    list->setCurrentRow(row);
-    if (row < 0)
+    QItemSelectionModel* s = list->selectionModel();
+    const QModelIndex at = row >= 0 && list->model() ? list->model()->index(row, 0) : QModelIndex();
+    s->setCurrentIndex(at, at.isValid() ? QItemSelectionModel::ClearAndSelect
+                                        : QItemSelectionModel::Clear);
+    if (!at.isValid())
         list->clearSelection();
 }
 
@@ -142,7 +199,7 @@ constexpr const char* kToolkitMove = "toolkitMovesCurrent";
 
 class UserChoiceWatch : public QObject {
 public:
-    UserChoiceWatch(QListWidget* list)
+    UserChoiceWatch(QAbstractItemView* list)
         : QObject(list)
         , m_list(list)
     {
@@ -165,27 +222,27 @@ protected:
     }
 
 private:
-    QListWidget* m_list;
+    QAbstractItemView* m_list;
 };
 } // namespace
 
-void watchUserChoice(QListWidget* list)
+void watchUserChoice(QAbstractItemView* list)
 {
     new UserChoiceWatch(list);
 }
 
-bool isUserChoice(const QListWidget* list)
+bool isUserChoice(const QAbstractItemView* list)
 {
     return !list->property(kToolkitMove).toBool();
 }
 
-void selectAfterUserInput(QListWidget* list, int row)
+void selectAfterUserInput(QAbstractItemView* list, int row)
 {
     select(list, row);
     QMetaObject::invokeMethod(
         list,
         [list, row] {
-            if (list->currentRow() == row)
+            if (currentRow(list) == row)
                 select(list, row);
         },
         Qt::QueuedConnection);

@@ -5,8 +5,11 @@
 #include <QVector>
 #include <functional>
 
+class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
 class QListWidget;
+class QObject;
 
 // Filling lists and combo boxes in one go: no per-entry repaint or signal, each entry keyed
 // by its record's key, fixed entries first with key 0. A filled combo box keeps no selection
@@ -18,36 +21,50 @@ void statuses(QComboBox* combo, const NamedKeys& entries);
 // Entries appended at the end, keeping what the combo box holds.
 void appendToCombo(QComboBox* combo, const NamedKeys& entries);
 void list(QListWidget* list, const NamedKeys& entries);
+// A combo box showing `model`'s rows (shared with other views): after each refill of the model it
+// keeps no selection, and the refill raises none of its signals.
+void comboOn(QComboBox* combo, QAbstractItemModel* model);
 // One entry added at `row` (the end: the list's count) or removed, by the program: no handler
 // runs and the selection is left to the caller.
 void insertEntry(QListWidget* list, int row, const NamedKey& entry);
 void removeEntry(QListWidget* list, int row);
+// The rest holds for item lists and for views on a model alike.
 // Key of an entry of a list box (0 when it carries none).
-int listKey(const QListWidget* list, int row);
+int listKey(const QAbstractItemView* list, int row);
+// Text of an entry (empty when there is none).
+QString listText(const QAbstractItemView* list, int row);
+int count(const QAbstractItemView* list);
+// The current entry, or -1.
+int currentRow(const QAbstractItemView* list);
 // The keys of all entries, in the list's order: the sequence the user sees.
-QVector<int> listKeys(const QListWidget* list);
+QVector<int> listKeys(const QAbstractItemView* list);
 // The selected entry of a single-selection list, or -1 (a current entry the user deselected
 // does not count).
-int selectedRow(const QListWidget* list);
+int selectedRow(const QAbstractItemView* list);
 // The entry carrying `key`, or -1.
-int rowOfKey(const QListWidget* list, int key);
+int rowOfKey(const QAbstractItemView* list, int key);
+// Runs `handler` with the new current row whenever the current entry of a view changes, unless
+// the view's signals are blocked: a view on a model announces it through its selection model,
+// so blocking the view blocks the handler as an item list's own signal is blocked.
+void onCurrentRowChanged(QAbstractItemView* list, QObject* context,
+                         const std::function<void(int)>& handler);
 
 // Runs `work` (which may refill `list`) and selects again the entry that was selected, found by
 // its key: a refill re-sorts the list, and the same position may hold another record then.
-void keepSelection(QListWidget* list, const std::function<void()>& work);
+void keepSelection(QAbstractItemView* list, const std::function<void()>& work);
 
 // Selections made by the program itself: no handler runs (handlers hang on user signals).
-void select(QListWidget* list, int row);
+void select(QAbstractItemView* list, int row);
 void select(QComboBox* combo, int index);
 // The same from a handler of the user's own click or key press on `list`: the toolkit makes the
 // entry current, runs the handlers, and only then selects the entry under the mouse or the one
 // the key moved to, which would undo a selection the handler put back (a cancelled open). So
 // the entry is selected again once that input is done, unless another entry became current.
-void selectAfterUserInput(QListWidget* list, int row);
+void selectAfterUserInput(QAbstractItemView* list, int row);
 // A list whose current entry opens a record: the toolkit also makes an entry current by itself
 // (the first, when the list gets the focus from the keyboard or from a closing window such as
 // a cancelled question). Only a user's click or key press on the list chooses an entry; the
 // handler asks `isUserChoice` and puts the selection back otherwise.
-void watchUserChoice(QListWidget* list);
-bool isUserChoice(const QListWidget* list);
+void watchUserChoice(QAbstractItemView* list);
+bool isUserChoice(const QAbstractItemView* list);
 } // namespace ListFill

@@ -1,7 +1,7 @@
 #include "common/ListLookup.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QListWidget>
 
 int ComboIndexByItemData(const QComboBox* combo, int key)
 {
@@ -25,13 +25,14 @@ int ComboIndexByText(const QComboBox* combo, const QString& text)
     return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-int ListIndexByText(const QListWidget* list, const QString& text)
+int ListIndexByText(const QAbstractItemView* list, const QString& text)
 {
-    if (!list)
+    const QAbstractItemModel* m = list ? list->model() : nullptr;
+    if (!m)
         return -1;
-    const int n = list->count();
+    const int n = m->rowCount();
     for (int i = 0; i < n; ++i) {
-        if (list->item(i)->text() == text)
+        if (m->index(i, 0).data().toString() == text)
             return i;
     }
     return -1;

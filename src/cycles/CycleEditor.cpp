@@ -32,6 +32,15 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     , m_state(main.state())
 {
     ui.setupUi(this);
+    auto* list = new KeyedRowsFilter(KeyedRow::Plain, this);
+    list->setSourceModel(&m_cycleRows);
+    ui.lbCycleList->setModel(list);
+    // One line of text each: lets the view lay out many thousands without measuring each.
+    ui.lbCycleList->setUniformItemSizes(true);
+    auto* dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
+    dependencies->setSourceModel(&m_cycleRows);
+    ListFill::comboOn(ui.cbCycleDependency, dependencies);
+    showCycles({});
     m_keywords =
         std::make_unique<KeywordLists>(m_globals, m_state, ui.lbCycleAvailableKeywords,
                                        ui.lbCycleKeywords, KeywordStore::Owner::Cycle, [this] {
@@ -45,23 +54,29 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected
     // (after a Save the refilled list has none; a click with Ctrl removes it). The selection
-    // model reports every change, the program's own and a refill's included.
-    connect(ui.lbCycleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    // model reports every change, the program's own included.
+    const auto updateDelete = [this] {
         ui.cmdDeleteCycleHeader->setEnabled(ListFill::selectedRow(ui.lbCycleList) >= 0);
-    });
+    };
+    connect(ui.lbCycleList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            updateDelete);
+    // A refill resets the selection without a word.
+    connect(ui.lbCycleList->model(), &QAbstractItemModel::modelReset, this, updateDelete);
 }
 
 CycleEditor::~CycleEditor()
 {
     // The list empties its model while the widgets are torn down: nothing left to update.
     ui.lbCycleList->selectionModel()->disconnect(this);
+    ui.lbCycleList->model()->disconnect(this);
 }
 
 // ---- reference lists ----
 
-void CycleEditor::showStates(const NamedKeys& rows)
+void CycleEditor::showProcessRows(QAbstractItemModel* processes, QAbstractItemModel* states)
 {
-    ListFill::combo(ui.cbCycleState, rows, QStringLiteral("None"));
+    m_processes->showVersionProcesses(processes);
+    ListFill::comboOn(ui.cbCycleState, states);
 }
 
 void CycleEditor::holdState()
@@ -82,15 +97,24 @@ void CycleEditor::showStatuses(const NamedKeys& rows)
     ListFill::statuses(ui.cbCycleStatus, rows);
 }
 
-void CycleEditor::showProcesses(const NamedKeys& rows)
+void CycleEditor::showVersionProcesses()
 {
-    ListFill::list(ui.lbAvailableProcesses, rows);
+    m_processes->showVersionProcesses();
 }
 
 void CycleEditor::showCycles(const NamedKeys& rows)
 {
-    ListFill::list(ui.lbCycleList, rows);
-    ListFill::combo(ui.cbCycleDependency, rows, QStringLiteral("None"));
+    KeyedRowList all;
+    all.reserve(rows.size() + 1);
+    all.push_back({QStringLiteral("None"), 0, KeyedRow::Fixed});
+    for (const NamedKey& r : rows)
+        all.push_back({r.name, r.key, KeyedRow::Plain});
+    m_cycleRows.setRows(std::move(all));
+}
+
+QAbstractItemModel* CycleEditor::cycleRows()
+{
+    return &m_cycleRows;
 }
 
 void CycleEditor::showLayouts(const NamedKeys& rows)
@@ -150,7 +174,8 @@ void CycleEditor::connectHandlers()
             &CycleEditor::cbCycleFileLayout_Click);
 
     ListFill::watchUserChoice(ui.lbCycleList);
-    connect(ui.lbCycleList, &QListWidget::currentRowChanged, this, &CycleEditor::lbCycleList_Click);
+    ListFill::onCurrentRowChanged(ui.lbCycleList, this,
+                                  [this](int row) { lbCycleList_Click(row); });
     connect(ui.cmdNewCycleHeader, &QPushButton::clicked, this,
             &CycleEditor::cmdNewCycleHeader_Click);
     connect(ui.cmdSaveCycleHeader, &QPushButton::clicked, this, &CycleEditor::SaveCycleHeader);
@@ -177,7 +202,7 @@ void CycleEditor::markChanged(bool nameEdited)
 
 void CycleEditor::lbCycleList_Click(int row)
 {
-    QListWidget* list = ui.lbCycleList;
+    QAbstractItemView* list = ui.lbCycleList;
     if (m_state.bRefreshing || row < 0)
         return;
     const int key = ListFill::listKey(list, row);
@@ -405,12 +430,13 @@ void CycleEditor::SaveCycleProcess()
 
 void CycleEditor::cmdDeleteCycleHeader_Click()
 {
-    QListWidget* list = ui.lbCycleList;
+    QAbstractItemView* list = ui.lbCycleList;
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
     if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") +
-                              list->item(row)->text() + QStringLiteral("?")) != Prompt::Answer::Yes)
+                              ListFill::listText(list, row) + QStringLiteral("?")) !=
+        Prompt::Answer::Yes)
         return;
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
 
 #include <QWidget>
@@ -7,6 +8,7 @@
 #include <optional>
 
 class EditorHost;
+class QAbstractItemModel;
 class CycleProcessesPage;
 class KeywordLists;
 struct Globals;
@@ -39,18 +41,23 @@ public:
     // shows that version again.
     void availableProcessesRefilled();
 
+    // The current version's processes and its state processes, as the Process tab keeps them:
+    // the available processes and the starting state show them.
+    void showProcessRows(QAbstractItemModel* processes, QAbstractItemModel* states);
+
     // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
-    void showStates(const NamedKeys& rows);
     // Around a refill of the states: the starting state shown stays selected, by its key (the
     // next Save would otherwise store none).
     void holdState();
     void restoreState();
     // Statuses preselect "Planning".
     void showStatuses(const NamedKeys& rows);
-    // The processes a position may hold.
-    void showProcesses(const NamedKeys& rows);
-    // The cycle list, and the dependencies a cycle may name.
+    // The processes a position may hold: the current version's again.
+    void showVersionProcesses();
+    // The cycle list and the dependencies a cycle may name: one model, which the Schedule tab's
+    // available cycles show as well.
     void showCycles(const NamedKeys& rows);
+    QAbstractItemModel* cycleRows();
     // The layouts of the cycle and of a position; their record sets are emptied.
     void showLayouts(const NamedKeys& rows);
     // The versions the available processes come from, `versionKey` selected when given.
@@ -91,6 +98,7 @@ private:
     EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
+    KeyedRowsModel m_cycleRows;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<CycleProcessesPage> m_processes;
     // The cycle as opened or last saved here: Save writes only over this version of it.

@@ -24,9 +24,13 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
     , ui(ui)
     , m_markDevelopment(std::move(markDevelopment))
 {
+    m_available = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
+    m_available->setSourceModel(&m_otherVersion);
+    ui.lbAvailableProcesses->setModel(m_available);
+    ui.lbAvailableProcesses->setUniformItemSizes(true);
     connect(ui.cbCycleApp, &QComboBox::activated, this, &CycleProcessesPage::chooseSourceVersion);
-    connect(ui.lbAvailableProcesses, &QListWidget::currentRowChanged, this,
-            &CycleProcessesPage::pickAvailableProcess);
+    ListFill::onCurrentRowChanged(ui.lbAvailableProcesses, this,
+                                  [this](int) { pickAvailableProcess(); });
     connect(ui.cmdInsertCycleProcessBefore, &QPushButton::clicked, this, [this] { insert(false); });
     connect(ui.cmdInsertCycleProcessAfter, &QPushButton::clicked, this, [this] { insert(true); });
     connect(ui.cmdRemoveCycleProcess, &QPushButton::clicked, this, &CycleProcessesPage::remove);
@@ -112,6 +116,19 @@ void CycleProcessesPage::markPositionChanged()
         m_state.bCycleProcessChanged = true;
 }
 
+void CycleProcessesPage::showVersionProcesses(QAbstractItemModel* rows)
+{
+    m_versionProcesses = rows;
+    showVersionProcesses();
+}
+
+void CycleProcessesPage::showVersionProcesses()
+{
+    if (m_versionProcesses && m_available->sourceModel() != m_versionProcesses)
+        m_available->setSourceModel(m_versionProcesses);
+    m_otherVersion.setRows(KeyedRowList());
+}
+
 void CycleProcessesPage::showCurrentVersionAsSource()
 {
     m_state.iCycleSourceVerKey = m_globals.CurrentVersionKey;
@@ -126,11 +143,12 @@ void CycleProcessesPage::chooseSourceVersion(int index)
     m_state.iCycleSourceVerKey = ui.cbCycleApp->itemData(index).toInt();
     try {
         const auto rows = ReferenceStore::processes(m_globals.repo(), m_state.iCycleSourceVerKey);
-        NamedKeys entries;
+        KeyedRowList entries;
         entries.reserve(rows.size());
         for (const auto& r : rows)
-            entries.push_back({r.key, r.name});
-        ListFill::list(ui.lbAvailableProcesses, entries);
+            entries.push_back({r.name, r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
+        m_otherVersion.setRows(std::move(entries));
+        m_available->setSourceModel(&m_otherVersion);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing applications for Cycle Processes: ") +
                       e.message());
@@ -187,8 +205,8 @@ void CycleProcessesPage::insert(bool after)
         ListFill::list(list, *stored);
         row = ListFill::rowOfKey(list, position.key);
     } else {
-        ListFill::insertEntry(list, p,
-                              {position.key, ui.lbAvailableProcesses->item(available)->text()});
+        ListFill::insertEntry(
+            list, p, {position.key, ListFill::listText(ui.lbAvailableProcesses, available)});
     }
     ListFill::select(list, row);
     referTo(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
 
 #include <QObject>
@@ -35,6 +36,10 @@ public:
     // The available processes are the current version's (RefreshProcesses filled them): the
     // source version says so, as when the window opened.
     void showCurrentVersionAsSource();
+    // The current version's processes, as the process list shows them (kept up to date by the
+    // Process tab); the available processes show them until another version is chosen.
+    void showVersionProcesses(QAbstractItemModel* rows);
+    void showVersionProcesses();
 
     // Save of the Data frame (also run by the host's save question).
     void SaveCycleProcess();
@@ -61,5 +66,9 @@ private:
     Ui::CycleEditor& ui;
     std::function<void()> m_markDevelopment;
     FindingsPanel* m_findings; // owned by lbCycleFindings
+    QAbstractItemModel* m_versionProcesses = nullptr;
+    // Another version's processes, while the source version is another.
+    KeyedRowsModel m_otherVersion;
+    KeyedRowsFilter* m_available;
     int m_shownCycle = 0;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/frmMainForm.h"
 
+#include "common/KeyedRows.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
@@ -46,6 +47,8 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     m_schedule = std::make_unique<ScheduleEditor>(*this);
     // The process editor offers the requirements the Requirements tab keeps.
     m_process->showRequirementChoices(m_requirements->requirementChoices());
+    m_cycle->showProcessRows(m_process->processRows(), m_process->stateRows());
+    m_schedule->showCycleRows(m_cycle->cycleRows());
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesAboutToChange,
             m_process.get(), &ProcessEditor::holdRequirement);
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesChanged, m_process.get(),
@@ -187,13 +190,11 @@ void frmMainForm::RefreshRequirements()
 
 void frmMainForm::RefreshStates()
 {
+    // One model shows the states on both tabs.
     m_process->showStates({});
-    m_cycle->showStates({});
     try {
-        const NamedKeys states =
-            ReferenceStore::stateProcesses(m_globals.repo(), m_globals.CurrentVersionKey);
-        m_process->showStates(states);
-        m_cycle->showStates(states);
+        m_process->showStates(
+            ReferenceStore::stateProcesses(m_globals.repo(), m_globals.CurrentVersionKey));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error refreshing States: "), e);
     }
@@ -226,20 +227,17 @@ void frmMainForm::RefreshUsers()
 
 void frmMainForm::RefreshProcesses()
 {
-    m_process->showProcesses({}, {});
-    m_cycle->showProcesses({});
+    // One model shows the processes on both tabs; the Cycle tab's available processes are the
+    // current version's again.
+    m_process->showProcesses({});
+    m_cycle->showVersionProcesses();
     try {
         const auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
-        NamedKeys all, dependencies;
+        KeyedRowList all;
         all.reserve(rows.size());
-        dependencies.reserve(rows.size());
-        for (const auto& r : rows) {
-            all.push_back({r.key, r.name});
-            if (!r.isState)
-                dependencies.push_back({r.key, r.name});
-        }
-        m_process->showProcesses(all, dependencies);
-        m_cycle->showProcesses(all);
+        for (const auto& r : rows)
+            all.push_back({r.name, r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
+        m_process->showProcesses(all);
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }
@@ -247,13 +245,12 @@ void frmMainForm::RefreshProcesses()
 
 void frmMainForm::RefreshCycles()
 {
+    // One model shows the cycles on both tabs; the Schedule tab's available cycles are the
+    // current version's again.
     m_cycle->showCycles({});
-    m_schedule->showCycles({});
+    m_schedule->showVersionCycles();
     try {
-        const NamedKeys cycles =
-            ReferenceStore::cycles(m_globals.repo(), m_globals.CurrentVersionKey);
-        m_cycle->showCycles(cycles);
-        m_schedule->showCycles(cycles);
+        m_cycle->showCycles(ReferenceStore::cycles(m_globals.repo(), m_globals.CurrentVersionKey));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Cycles: "), e);
         return;

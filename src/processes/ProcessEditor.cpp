@@ -61,7 +61,23 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_keywords =
         std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
-    m_filter = std::make_unique<ProcessFilter>(main.globals(), m_state, ui);
+    m_processList = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
+    m_processList->setSourceModel(&m_processRows);
+    ui.lbProcessList->setModel(m_processList);
+    // One line of text each: lets the view lay out many thousands without measuring each.
+    ui.lbProcessList->setUniformItemSizes(true);
+    ListFill::comboOn(ui.cbProcessDependency,
+                      new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this));
+    qobject_cast<QSortFilterProxyModel*>(ui.cbProcessDependency->model())
+        ->setSourceModel(&m_processRows);
+    ListFill::comboOn(ui.cbProcessState, &m_stateRows);
+    showProcesses({});
+    showStates({});
+    m_filter =
+        std::make_unique<ProcessFilter>(main.globals(), m_state, ui, [this](const NamedKeys& rows) {
+            m_filteredRows.setRows(rows);
+            m_processList->setSourceModel(&m_filteredRows);
+        });
     TextLimit::attach(ui.txtProcessName);
     TextLimit::attach(ui.txtProcessDesc, kDescriptionLimit);
     m_whereUsed = std::make_unique<WhereUsed>(ui.lbProcessUsedInCycles, ui.lbProcessDependents);
@@ -69,7 +85,11 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     connectHandlers();
 }
 
-ProcessEditor::~ProcessEditor() = default;
+ProcessEditor::~ProcessEditor()
+{
+    // The rows go before the widgets: the list's handler has nothing to open then.
+    ui.lbProcessList->selectionModel()->disconnect(this);
+}
 
 // ---- reference lists ----
 
@@ -80,7 +100,12 @@ void ProcessEditor::showRoles(const NamedKeys& rows)
 
 void ProcessEditor::showStates(const NamedKeys& rows)
 {
-    ListFill::combo(ui.cbProcessState, rows, QStringLiteral("None"));
+    KeyedRowList all;
+    all.reserve(rows.size() + 1);
+    all.push_back({QStringLiteral("None"), 0, KeyedRow::Fixed});
+    for (const NamedKey& r : rows)
+        all.push_back({r.name, r.key, KeyedRow::State});
+    m_stateRows.setRows(std::move(all));
 }
 
 void ProcessEditor::showStatuses(const NamedKeys& rows)
@@ -95,10 +120,27 @@ void ProcessEditor::showUsers(const NamedKeys& rows)
     ListFill::select(ui.cbUserFilter, 0);
 }
 
-void ProcessEditor::showProcesses(const NamedKeys& all, const NamedKeys& dependencies)
+void ProcessEditor::showProcesses(const KeyedRowList& rows)
 {
-    ListFill::list(ui.lbProcessList, all);
-    ListFill::combo(ui.cbProcessDependency, dependencies, QStringLiteral("None"));
+    KeyedRowList all;
+    all.reserve(rows.size() + 1);
+    all.push_back({QStringLiteral("None"), 0, KeyedRow::Fixed});
+    all += rows;
+    // The list shows every process again, whatever the user filter chose before.
+    if (m_processList->sourceModel() != &m_processRows)
+        m_processList->setSourceModel(&m_processRows);
+    m_filteredRows.setRows(KeyedRowList());
+    m_processRows.setRows(std::move(all));
+}
+
+QAbstractItemModel* ProcessEditor::processRows()
+{
+    return &m_processRows;
+}
+
+QAbstractItemModel* ProcessEditor::stateRows()
+{
+    return &m_stateRows;
 }
 
 void ProcessEditor::showLayouts(const NamedKeys& rows)
@@ -174,8 +216,8 @@ void ProcessEditor::connectHandlers()
         connect(c, &QCheckBox::clicked, this, [this] { markChanged(false); });
 
     ListFill::watchUserChoice(ui.lbProcessList);
-    connect(ui.lbProcessList, &QListWidget::currentRowChanged, this,
-            &ProcessEditor::lbProcessList_Click);
+    ListFill::onCurrentRowChanged(ui.lbProcessList, this,
+                                  [this](int row) { lbProcessList_Click(row); });
     connect(ui.cmdNewProcessHeader, &QPushButton::clicked, this,
             &ProcessEditor::cmdNewProcessHeader_Click);
     connect(ui.cmdSaveProcessHeader, &QPushButton::clicked, this,
@@ -472,7 +514,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     const int row = ListFill::selectedRow(ui.lbProcessList);
     if (row < 0)
         return;
-    const QString name = ui.lbProcessList->item(row)->text();
+    const QString name = ListFill::listText(ui.lbProcessList, row);
     if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                               QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
@@ -36,13 +37,19 @@ public:
 
     // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
     void showRoles(const NamedKeys& rows);
+    // The state processes: one model, which the Cycle tab's starting state shows as well.
     void showStates(const NamedKeys& rows);
     // Statuses preselect "Planning".
     void showStatuses(const NamedKeys& rows);
     // Owners, and the user filter (which shows "All").
     void showUsers(const NamedKeys& rows);
-    // The process list, and the dependencies a process may name (no state processes).
-    void showProcesses(const NamedKeys& all, const NamedKeys& dependencies);
+    // The version's processes (state processes of kind State): one model shown by the process
+    // list, the dependencies a process may name (no state processes) and the Cycle tab's
+    // available processes.
+    void showProcesses(const KeyedRowList& rows);
+    // The models those lists are on, for the other tabs' views.
+    QAbstractItemModel* processRows();
+    QAbstractItemModel* stateRows();
     // The layouts; the record sets are emptied until a layout is chosen.
     void showLayouts(const NamedKeys& rows);
     void showKeywords(const NamedKeys& rows);
@@ -86,6 +93,12 @@ private:
 
     EditorHost& m_main;
     MainState& m_state;
+    // Rows first: the views and filters below hang on them.
+    KeyedRowsModel m_processRows;
+    KeyedRowsModel m_stateRows;
+    // What the user filter chose to show in the process list instead of every process.
+    KeyedRowsModel m_filteredRows;
+    KeyedRowsFilter* m_processList = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
     std::unique_ptr<WhereUsed> m_whereUsed;

@@ -1,6 +1,5 @@
 #include "processes/ProcessFilter.h"
 
-#include "common/ListFill.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
 #include "data/Globals.h"
@@ -9,10 +8,12 @@
 
 using ProcessStore::ListOrder;
 
-ProcessFilter::ProcessFilter(Globals& globals, MainState& state, Ui::ProcessEditor& ui)
+ProcessFilter::ProcessFilter(Globals& globals, MainState& state, Ui::ProcessEditor& ui,
+                             std::function<void(const NamedKeys&)> show)
     : m_globals(globals)
     , m_state(state)
     , ui(ui)
+    , m_show(std::move(show))
 {
     connect(ui.optCreatorFilter, &QRadioButton::clicked, this,
             &ProcessFilter::optCreatorFilter_Click);
@@ -74,7 +75,7 @@ void ProcessFilter::cbUserFilter_Click()
 void ProcessFilter::showProcesses(const std::function<NamedKeys()>& query)
 {
     try {
-        ListFill::list(ui.lbProcessList, query());
+        m_show(query());
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while setting user filter : ") + e.message());
     }

@@ -16,7 +16,9 @@ class ProcessEditor;
 class ProcessFilter : public QObject {
     Q_OBJECT
 public:
-    ProcessFilter(Globals& globals, MainState& state, Ui::ProcessEditor& ui);
+    // `show` puts the chosen processes into lbProcessList.
+    ProcessFilter(Globals& globals, MainState& state, Ui::ProcessEditor& ui,
+                  std::function<void(const NamedKeys&)> show);
 
 private:
     void optCreatorFilter_Click();
@@ -29,4 +31,5 @@ private:
     Globals& m_globals;
     MainState& m_state;
     Ui::ProcessEditor& ui;
+    std::function<void(const NamedKeys&)> m_show;
 };

@@ -24,6 +24,10 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
     , ui(ui)
     , m_updateStatus(std::move(updateStatus))
 {
+    m_available = new KeyedRowsFilter(KeyedRow::Plain, this);
+    m_available->setSourceModel(&m_otherVersion);
+    ui.lbAvailableCycles->setModel(m_available);
+    ui.lbAvailableCycles->setUniformItemSizes(true);
     connect(ui.cbScheduleApp, &QComboBox::activated, this,
             &ScheduleCyclesPage::chooseSourceVersion);
     connect(ui.cmdInsertCycleBefore, &QPushButton::clicked, this, [this] { insert(false); });
@@ -66,6 +70,19 @@ void ScheduleCyclesPage::clear()
     ListFill::list(ui.lbSelectedCycles, {});
 }
 
+void ScheduleCyclesPage::showVersionCycles(QAbstractItemModel* rows)
+{
+    m_versionCycles = rows;
+    showVersionCycles();
+}
+
+void ScheduleCyclesPage::showVersionCycles()
+{
+    if (m_versionCycles && m_available->sourceModel() != m_versionCycles)
+        m_available->setSourceModel(m_versionCycles);
+    m_otherVersion.setRows(KeyedRowList());
+}
+
 void ScheduleCyclesPage::showCurrentVersionAsSource()
 {
     m_state.iScheduleSourceVerKey = m_globals.CurrentVersionKey;
@@ -78,10 +95,11 @@ void ScheduleCyclesPage::chooseSourceVersion(int index)
     if (m_state.bRefreshing)
         return;
     m_state.iScheduleSourceVerKey = ui.cbScheduleApp->itemData(index).toInt();
-    ListFill::list(ui.lbAvailableCycles, {});
+    m_otherVersion.setRows(KeyedRowList());
+    m_available->setSourceModel(&m_otherVersion);
     try {
-        ListFill::list(ui.lbAvailableCycles,
-                       ReferenceStore::cycles(m_globals.repo(), m_state.iScheduleSourceVerKey));
+        m_otherVersion.setRows(
+            ReferenceStore::cycles(m_globals.repo(), m_state.iScheduleSourceVerKey));
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing applications for schedule ") +
                       e.message());
@@ -94,7 +112,8 @@ void ScheduleCyclesPage::insert(bool after)
     if (available < 0)
         return;
     RefreshingGuard guard(m_state);
-    const QListWidgetItem* cycle = ui.lbAvailableCycles->item(available);
+    const int cycleKey = ListFill::listKey(ui.lbAvailableCycles, available);
+    const QString cycleName = ListFill::listText(ui.lbAvailableCycles, available);
     const int selected = selectedRow(ui.lbSelectedCycles);
     const int position = selected < 0 ? 0 : selected + (after ? 1 : 0);
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
@@ -104,8 +123,7 @@ void ScheduleCyclesPage::insert(bool after)
         // stored, read in the same transaction.
         std::optional<NamedKeys> stored;
         Transaction t(repo);
-        const int key = ScheduleStore::insertPosition(repo, m_state.iCurrentScheduleKey,
-                                                      cycle->data(Qt::UserRole).toInt(),
+        const int key = ScheduleStore::insertPosition(repo, m_state.iCurrentScheduleKey, cycleKey,
                                                       m_state.iScheduleSourceVerKey, position);
         m_updateStatus();
         QVector<int> expected = ListFill::listKeys(ui.lbSelectedCycles);
@@ -122,7 +140,7 @@ void ScheduleCyclesPage::insert(bool after)
             Prompt::message(Sequence::changedByAnotherUserMessage());
             return;
         }
-        ListFill::insertEntry(ui.lbSelectedCycles, position, {key, cycle->text()});
+        ListFill::insertEntry(ui.lbSelectedCycles, position, {key, cycleName});
         ListFill::select(ui.lbSelectedCycles, position);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/KeyedRows.h"
+
 #include <QObject>
 #include <functional>
 
@@ -32,6 +34,10 @@ public:
     // The available cycles are the current version's (RefreshCycles filled them): the source
     // version says so, as when the window opened.
     void showCurrentVersionAsSource();
+    // The current version's cycles, as the cycle list shows them (kept up to date by the Cycle
+    // tab); the available cycles show them until another version is chosen.
+    void showVersionCycles(QAbstractItemModel* rows);
+    void showVersionCycles();
 
 private:
     void chooseSourceVersion(int index);
@@ -44,4 +50,8 @@ private:
     std::function<void()> m_updateStatus;
     FindingsPanel* m_findings; // owned by lbScheduleFindings
     int m_shownSchedule = 0;
+    QAbstractItemModel* m_versionCycles = nullptr;
+    // Another version's cycles, while the source version is another.
+    KeyedRowsModel m_otherVersion;
+    KeyedRowsFilter* m_available;
 };

@@ -28,6 +28,9 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     , m_state(main.state())
 {
     ui.setupUi(this);
+    ui.lbScheduleList->setModel(&m_scheduleRows);
+    // One line of text each: lets the view lay out many thousands without measuring each.
+    ui.lbScheduleList->setUniformItemSizes(true);
     m_keywords = std::make_unique<KeywordLists>(
         m_globals, m_state, ui.lbScheduleAvailableKeywords, ui.lbScheduleKeywords,
         KeywordStore::Owner::Schedule, [this] { keywordsChanged(); });
@@ -35,8 +38,8 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);
-    connect(ui.lbScheduleList, &QListWidget::currentRowChanged, this,
-            &ScheduleEditor::lbScheduleList_Click);
+    ListFill::onCurrentRowChanged(ui.lbScheduleList, this,
+                                  [this](int row) { lbScheduleList_Click(row); });
     connect(ui.cmdNewSchedule, &QPushButton::clicked, this, &ScheduleEditor::cmdNewSchedule_Click);
     connect(ui.cmdSaveSchedule, &QPushButton::clicked, this, &ScheduleEditor::SaveSchedule);
     connect(ui.cmdDeleteSchedule, &QPushButton::clicked, this,
@@ -50,8 +53,11 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
 
     // Delete acts on the selected schedule, so it is available exactly while one is selected.
     // The selection model reports every change, the program's own (signals of the list
-    // blocked) and a refill's included.
+    // blocked) included.
     connect(ui.lbScheduleList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ScheduleEditor::updateDeleteEnabled);
+    // A refill resets the selection without a word.
+    connect(&m_scheduleRows, &QAbstractItemModel::modelReset, this,
             &ScheduleEditor::updateDeleteEnabled);
     updateDeleteEnabled();
 }
@@ -119,7 +125,7 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     // The schedule shown stays selected, found by its key; a new one has none.
     const auto keepShown = [this] {
         RefreshingGuard guard(m_state);
-        QListWidget* list = ui.lbScheduleList;
+        QAbstractItemView* list = ui.lbScheduleList;
         const int shown = m_state.bNewSchedule ? 0 : m_state.iCurrentScheduleKey;
         ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
     };
@@ -286,7 +292,7 @@ void ScheduleEditor::cmdDeleteSchedule_Click()
     const int row = selectedRow(ui.lbScheduleList);
     if (row < 0)
         return;
-    const QString name = ui.lbScheduleList->item(row)->text();
+    const QString name = ListFill::listText(ui.lbScheduleList, row);
     const int key = ListFill::listKey(ui.lbScheduleList, row);
     if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                               QStringLiteral("?")) != Prompt::Answer::Yes)
@@ -346,14 +352,19 @@ void ScheduleEditor::showStatuses(const NamedKeys& rows)
     ListFill::statuses(ui.cbScheduleStatus, rows);
 }
 
-void ScheduleEditor::showCycles(const NamedKeys& rows)
+void ScheduleEditor::showCycleRows(QAbstractItemModel* rows)
 {
-    ListFill::list(ui.lbAvailableCycles, rows);
+    m_cycles->showVersionCycles(rows);
+}
+
+void ScheduleEditor::showVersionCycles()
+{
+    m_cycles->showVersionCycles();
 }
 
 void ScheduleEditor::showSchedules(const NamedKeys& rows)
 {
-    ListFill::list(ui.lbScheduleList, rows);
+    m_scheduleRows.setRows(rows);
 }
 
 void ScheduleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
@@ -9,6 +10,7 @@
 
 class EditorHost;
 class KeywordLists;
+class QAbstractItemModel;
 class ScheduleCyclesPage;
 struct Globals;
 struct MainState;
@@ -52,8 +54,10 @@ public:
     // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
     // Statuses preselect "Planning".
     void showStatuses(const NamedKeys& rows);
-    // The cycles a position may hold.
-    void showCycles(const NamedKeys& rows);
+    // The cycles a position may hold: the current version's, as the Cycle tab keeps them, or
+    // (showVersionCycles) those again after another version's were shown.
+    void showCycleRows(QAbstractItemModel* rows);
+    void showVersionCycles();
     void showSchedules(const NamedKeys& rows);
     // The versions the available cycles come from, `versionKey` selected when given.
     void showApplications(const NamedKeys& rows, std::optional<int> versionKey);
@@ -87,6 +91,7 @@ private:
     EditorHost& m_main;
     Globals& m_globals;
     MainState& m_state;
+    KeyedRowsModel m_scheduleRows;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ScheduleCyclesPage> m_cycles;
     // The schedule as opened or last saved here: Save writes only over this version of it.

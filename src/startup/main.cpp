@@ -5,9 +5,9 @@
 #include "startup/CommandLine.h"
 #include "startup/Initialize.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -61,9 +61,9 @@ void showPage(frmMainForm& w, const QString& request)
     w.findChild<QTabWidget*>(QLatin1String("SSMainTab"))->setCurrentIndex(page);
     if (page == 0)
         return;
-    auto* list = w.findChild<QListWidget*>(QLatin1String(pages[page].list));
-    if (list && parts.size() > 1)
-        list->setCurrentRow(parts[1].toInt());
+    auto* list = w.findChild<QAbstractItemView*>(QLatin1String(pages[page].list));
+    if (list && list->model() && parts.size() > 1)
+        list->setCurrentIndex(list->model()->index(parts[1].toInt(), 0));
     auto* tabs = w.findChild<QTabWidget*>(QLatin1String(pages[page].tabs));
     if (tabs && parts.size() > 2)
         tabs->setCurrentIndex(parts[2].toInt());

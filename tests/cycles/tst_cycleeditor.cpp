@@ -187,7 +187,7 @@ void tst_cycleeditor::openErrors()
         p.repo.db().exec(QString("UPDATE tCycle SET %1 = NULL WHERE iCycleKey = ?").arg(column),
                          {bad});
     p.open("Good");
-    p.ui().lbCycleList->setCurrentRow(0); // "Bad" sorts first; its name may be NULL now
+    setCurrentRow(p.ui().lbCycleList, 0); // "Bad" sorts first; its name may be NULL now
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.state().iCurrentCycleKey, bad);
     QVERIFY(!p.state().bRefreshing && !p.state().bCycleChanged);
@@ -432,8 +432,8 @@ void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle()
     QCOMPARE(p.state().iCurrentCycleKey, b);
     QCOMPARE(ui.txtCycleName->text(), QString("B"));
     // The list marks the cycle shown, and only that one.
-    QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
-    QCOMPARE(entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
+    QCOMPARE(currentText(ui.lbCycleList), QString("B"));
+    QCOMPARE(selectedTexts(ui.lbCycleList), QStringList{"B"});
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
 
     // Cancel keeps the cycle shown and its list entry.
@@ -441,8 +441,8 @@ void tst_cycleeditor::saveFromThePromptOpensTheClickedCycle()
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     p.open("C", Pick(how));
     QCOMPARE(p.state().iCurrentCycleKey, b);
-    QCOMPARE(ui.lbCycleList->currentItem()->text(), QString("B"));
-    QCOMPARE(entries(ui.lbCycleList->selectedItems()), QStringList{"B"});
+    QCOMPARE(currentText(ui.lbCycleList), QString("B"));
+    QCOMPARE(selectedTexts(ui.lbCycleList), QStringList{"B"});
     QCOMPARE(ui.txtCycleName->text(), QString("B2"));
 }
 
@@ -867,9 +867,9 @@ void tst_cycleeditor::deleteFollowsTheSelection()
     p.open("Main", Pick::Mouse);
     QVERIFY(ui.cmdDeleteCycleHeader->isEnabled());
     // A click with Ctrl takes the selection away; the cycle stays shown.
-    QListWidget* list = ui.lbCycleList;
+    QAbstractItemView* list = ui.lbCycleList;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      list->visualItemRect(list->item(0)).center());
+                      list->visualRect(list->model()->index(0, 0)).center());
     QCOMPARE(ListFill::selectedRow(list), -1);
     QCOMPARE(ui.txtCycleName->text(), QString("Main"));
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());

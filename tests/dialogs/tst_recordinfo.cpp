@@ -148,9 +148,10 @@ const char* nameColumn(Kind kind)
                                  : "sScheduleName";
 }
 
-QListWidget* recordList(frmMainForm* w, Kind kind)
+QAbstractItemView* recordList(frmMainForm* w, Kind kind)
 {
-    return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).lbProcessList
+    return kind == Kind::Process ? static_cast<QAbstractItemView*>(
+                                       ProcessEditorForm(&w->processEditor()).lbProcessList)
            : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).lbCycleList
                                  : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
 }
@@ -168,11 +169,11 @@ QPushButton* open(frmMainForm* w, Kind kind, const QString& name)
 {
     static const int tabs[] = {1, 2, 3};
     MainWindowForm(w).SSMainTab->setCurrentIndex(tabs[int(kind)]);
-    QListWidget* list = recordList(w, kind);
-    const auto found = list->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty())
+    QAbstractItemView* list = recordList(w, kind);
+    const int row = ListIndexByText(list, name);
+    if (row < 0)
         return nullptr;
-    list->setCurrentItem(found.constFirst());
+    setCurrentRow(list, row);
     return infoButton(w, kind);
 }
 

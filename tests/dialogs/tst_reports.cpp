@@ -741,11 +741,12 @@ void tst_reports::printRequestFromEachTab()
     frmMainForm* w = h.open(f.b.version);
     QVERIFY(w);
     // Opens the stored record as the user does, from its editor's list, and types after its name.
-    auto openAndType = [&](int page, QListWidget* list, const QString& stored, QLineEdit* box) {
+    auto openAndType = [&](int page, QAbstractItemView* list, const QString& stored,
+                           QLineEdit* box) {
         MainWindowForm(w).SSMainTab->setCurrentIndex(page);
-        const auto found = list->findItems(stored, Qt::MatchExactly);
-        QVERIFY(!found.isEmpty());
-        list->setCurrentItem(found.constFirst());
+        const int row = ListIndexByText(list, stored);
+        QVERIFY(row >= 0);
+        setCurrentRow(list, row);
         QCOMPARE(box->text(), stored);
         QTest::keyClicks(box, typed);
     };

@@ -110,9 +110,10 @@ public:
         harness.discard();
     }
 
-    QListWidget* list()
+    QAbstractItemView* list()
     {
-        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).lbProcessList
+        return kind == Kind::Process ? static_cast<QAbstractItemView*>(
+                                           ProcessEditorForm(&w->processEditor()).lbProcessList)
                : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).lbCycleList
                                      : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
     }
@@ -147,7 +148,7 @@ public:
     {
         const int row = ListIndexByText(list(), name);
         QVERIFY2(row >= 0, qPrintable("not listed: " + name));
-        list()->setCurrentRow(row);
+        setCurrentRow(list(), row);
     }
     // The description as the user types it.
     void typeDescription(const QString& text)

@@ -10,6 +10,7 @@
 #include "schedules/ScheduleEditor.h"
 #include "settings/ModRegistry.h"
 
+#include <QAbstractProxyModel>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +98,7 @@ private slots:
     void yesRestoresTheSavedRecordSelected();
     void mouseClickOpensRecords();
     void cancelAfterAFilterKeepsTheShownProcess();
+    void listsOfOneKindShowOneSetOfRows();
     void cancelledOpenOfANewRecordStaysCancelled_data();
     void cancelledOpenOfANewRecordStaysCancelled();
     void yesSavesOrStops_data();
@@ -372,7 +374,7 @@ void tst_mainwindow::referenceLists()
     QCOMPARE(entries(ScheduleEditorForm(&w1->scheduleEditor()).lbAvailableCycles),
              QStringList({"Nightly", "Smoke"}));
     QCOMPARE(p1.cbProcessDependency->currentIndex(), -1);
-    QCOMPARE(p1.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(p1.lbProcessList), -1);
 }
 
 void tst_mainwindow::statusesWithoutPlanningKeepNoSelection()
@@ -613,7 +615,7 @@ void tst_mainwindow::mouseClickOpensRecords()
     w->resize(1000, 700);
     struct Case {
         int tab;
-        QListWidget* list;
+        QAbstractItemView* list;
         QLineEdit* name;
         QString expected;
     } cases[] = {
@@ -627,11 +629,64 @@ void tst_mainwindow::mouseClickOpensRecords()
     for (const Case& c : cases) {
         MainWindowForm(w).SSMainTab->setCurrentIndex(c.tab);
         QApplication::processEvents();
-        const QRect r = c.list->visualItemRect(c.list->item(0));
+        const QRect r = c.list->visualRect(c.list->model()->index(0, 0));
         QTest::mouseClick(c.list->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(c.name->text(), c.expected);
     }
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+}
+
+// The process lists of both tabs show one set of rows (and the cycle lists another): a save
+// refills them all, the state lists and the dependency list keep their subsets and no
+// selection, and the process list shows every process again after a filter had narrowed it.
+void tst_mainwindow::listsOfOneKindShowOneSetOfRows()
+{
+    WindowFixture f;
+    insertProcessBy(f.repo, f.b, "Accept", f.b.user2);
+    insertProcessBy(f.repo, f.b, "Bill", f.b.user);
+    frmMainForm* w = f.open(f.b.version);
+    const ProcessEditorForm p(&w->processEditor());
+    const CycleEditorForm c(&w->cycleEditor());
+    const auto rowsOf = [](const QAbstractItemModel* m) {
+        const auto* filter = qobject_cast<const QAbstractProxyModel*>(m);
+        return filter ? filter->sourceModel() : m;
+    };
+    QCOMPARE(rowsOf(p.lbProcessList->model()), rowsOf(c.lbAvailableProcesses->model()));
+    QCOMPARE(rowsOf(p.cbProcessDependency->model()), rowsOf(p.lbProcessList->model()));
+    QCOMPARE(p.cbProcessState->model(), c.cbCycleState->model());
+    // The cycles likewise: the cycle list, the dependencies a cycle may name, the available
+    // cycles of the Schedule tab.
+    const ScheduleEditorForm s(&w->scheduleEditor());
+    QCOMPARE(rowsOf(c.lbCycleList->model()), rowsOf(s.lbAvailableCycles->model()));
+    QCOMPARE(rowsOf(c.cbCycleDependency->model()), rowsOf(c.lbCycleList->model()));
+    QCOMPARE(entries(c.cbCycleDependency), QStringList({"None"}) + entries(c.lbCycleList));
+    QCOMPARE(c.cbCycleDependency->currentIndex(), -1);
+
+    MainWindowForm(w).SSMainTab->setCurrentIndex(1);
+    QTest::mouseClick(p.optCreatorFilter, Qt::LeftButton, {},
+                      QPoint(6, p.optCreatorFilter->height() / 2));
+    const int user2 = p.cbUserFilter->findData(f.b.user2);
+    QVERIFY(user2 >= 0);
+    p.cbUserFilter->setCurrentIndex(user2);
+    emit p.cbUserFilter->activated(user2);
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Accept"}));
+    QCOMPARE(entries(c.lbAvailableProcesses), QStringList({"Accept", "Bill"}));
+
+    pickEntry(p.lbProcessList, 0, Pick::Mouse);
+    QCOMPARE(p.txtProcessName->text(), QString("Accept"));
+    QTest::mouseClick(p.ckProcessState, Qt::LeftButton, {},
+                      QPoint(6, p.ckProcessState->height() / 2));
+    QTest::mouseClick(p.cmdSaveProcessHeader, Qt::LeftButton);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+
+    QCOMPARE(entries(p.lbProcessList), QStringList({"Accept", "Bill"}));
+    QCOMPARE(entries(c.lbAvailableProcesses), QStringList({"Accept", "Bill"}));
+    QCOMPARE(entries(p.cbProcessDependency), QStringList({"None", "Bill"}));
+    QCOMPARE(entries(p.cbProcessState), QStringList({"None", "Accept"}));
+    QCOMPARE(entries(c.cbCycleState), QStringList({"None", "Accept"}));
+    QCOMPARE(c.cbCycleState->currentIndex(), -1);
+    QCOMPARE(ListFill::listKey(c.lbAvailableProcesses, 0), ListFill::listKey(p.lbProcessList, 0));
+    QCOMPARE(p.cbProcessState->itemData(1).toInt(), ListFill::listKey(p.lbProcessList, 0));
 }
 
 // A filter refills the list under the process shown: a cancelled open puts back that process,
@@ -720,9 +775,11 @@ void tst_mainwindow::cancelledOpenOfANewRecordStaysCancelled()
     MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QListWidget* list = tab == 1   ? ProcessEditorForm(&w->processEditor()).lbProcessList
-                        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
-                                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
+    QAbstractItemView* list =
+        tab == 1
+            ? static_cast<QAbstractItemView*>(ProcessEditorForm(&w->processEditor()).lbProcessList)
+        : tab == 2 ? CycleEditorForm(&w->cycleEditor()).lbCycleList
+                   : ScheduleEditorForm(&w->scheduleEditor()).lbScheduleList;
     QLineEdit* name = tab == 1   ? ProcessEditorForm(&w->processEditor()).txtProcessName
                       : tab == 2 ? CycleEditorForm(&w->cycleEditor()).txtCycleName
                                  : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
@@ -776,7 +833,7 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
         insertOpenableProcess(f.repo, f.b, name);
     frmMainForm* w = f.open(f.b.version);
     const ProcessEditorForm p(&w->processEditor());
-    p.lbProcessList->setCurrentRow(1); // Beta
+    setCurrentRow(p.lbProcessList, 1); // Beta
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();
     QTest::keyClicks(p.txtProcessName, "Aardvark"); // now sorts first
@@ -789,8 +846,8 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     QCOMPARE(Prompt::asked(),
              QStringList({"Save changes to this Process?", "Save changes to this Cycle?"}));
     QCOMPARE(entries(p.lbProcessList), QStringList({"Aardvark", "Alpha"}));
-    QVERIFY(p.lbProcessList->currentItem());
-    QCOMPARE(p.lbProcessList->currentItem()->text(), QString("Aardvark"));
+    QVERIFY(p.lbProcessList->currentIndex().isValid());
+    QCOMPARE(currentText(p.lbProcessList), QString("Aardvark"));
     f.h.discard();
 }
 

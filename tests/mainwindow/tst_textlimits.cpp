@@ -95,7 +95,7 @@ public:
     void save() { QTest::mouseClick(widget(m_box.save), Qt::LeftButton); }
     void open(int key)
     {
-        auto* list = w->findChild<QListWidget*>(QLatin1String(m_box.list));
+        auto* list = w->findChild<QAbstractItemView*>(QLatin1String(m_box.list));
         pickEntry(list, ListFill::rowOfKey(list, key), Pick::Mouse);
     }
 

@@ -35,7 +35,7 @@ public:
     {
         const int row = ListIndexByText(ui().lbProcessList, name);
         QVERIFY2(row >= 0, qPrintable("not listed: " + name));
-        ui().lbProcessList->setCurrentRow(row);
+        setCurrentRow(ui().lbProcessList, row);
     }
     // A click on the box or circle of a check box or option button.
     void tick(QAbstractButton* b)

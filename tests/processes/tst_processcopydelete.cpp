@@ -358,7 +358,7 @@ void tst_processcopydelete::saveAsCopiesStepsInOrder()
     QCOMPARE(ui.txtProcessName->text(), QString());
     QCOMPARE(page.state().iCurrentProcessKey, 0);
     QCOMPARE(entries(ui.lbProcessList), QStringList({"Login", "Login copy", "Other"}));
-    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(ui.lbProcessList), -1);
     QCOMPARE(entries(ui.cbProcessState), QStringList({"None"}));
     QVERIFY(!ui.cmdSaveProcessAs->isEnabled());
 

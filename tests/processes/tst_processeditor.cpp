@@ -108,7 +108,7 @@ void tst_processeditor::saveNewStoresTheControls()
     // is offered as a starting state at once.
     QCOMPARE(ui.txtProcessName->text(), QString());
     QCOMPARE(entries(ui.lbProcessList), QStringList({"Order entry"}));
-    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(ui.lbProcessList), -1);
     QCOMPARE(entries(ui.cbProcessState), QStringList({"None", "Order entry"}));
     QCOMPARE(recordButtons(ui), QString("New,Save")); // Save keeps its state after New
     QVERIFY(page.state().bNewProcess);
@@ -355,7 +355,7 @@ void tst_processeditor::failedSaveLeavesEverythingAsBefore()
     QVERIFY(Prompt::asked()[1].contains("Injected failure"));
     QCOMPARE(snapshot(repo), before);
     QCOMPARE(ui.txtProcessName->text(), QString("Checkout"));
-    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(ui.lbProcessList), -1);
     QVERIFY(page.state().bNewProcess);
     QVERIFY(page.state().bProcessChanged);
 }
@@ -523,9 +523,9 @@ void tst_processeditor::unsavedChangesOnOpen()
     QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?"}));
     QCOMPARE(ui.txtProcessName->text(), shown);
     // The list marks the process shown, and only that one.
-    QCOMPARE(ui.lbProcessList->currentItem()->text(), shown);
-    QCOMPARE(ui.lbProcessList->selectedItems().size(), 1);
-    QCOMPARE(ui.lbProcessList->selectedItems().first()->text(), shown);
+    QCOMPARE(currentText(ui.lbProcessList), shown);
+    QCOMPARE(selectedTexts(ui.lbProcessList).size(), 1);
+    QCOMPARE(selectedTexts(ui.lbProcessList).first(), shown);
     const bool saved = answer == int(Prompt::Answer::Yes);
     QCOMPARE(repo.count("tProcess", "mProcessDesc = 'recorded'"), saved ? 2 : 3);
     if (saved)
@@ -669,7 +669,7 @@ void tst_processeditor::filter()
     if (anyOrder)
         shown.sort();
     QCOMPARE(shown, expected);
-    QCOMPARE(ui.lbProcessList->currentRow(), -1);
+    QCOMPARE(currentRow(ui.lbProcessList), -1);
     QVERIFY(Prompt::asked().isEmpty());
     // The editor still shows the process opened before; Delete does nothing without a selection.
     QCOMPARE(ui.txtProcessName->text(), QString("Bravo"));

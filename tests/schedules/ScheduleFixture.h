@@ -89,9 +89,9 @@ public:
     // own way there).
     void open(const QString& name, Pick how = Pick::Program)
     {
-        QListWidget* list = ui().lbScheduleList;
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->text() == name) {
+        QAbstractItemView* list = ui().lbScheduleList;
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            if (list->model()->index(i, 0).data().toString() == name) {
                 pickEntry(list, i, how);
                 return;
             }
@@ -99,13 +99,13 @@ public:
         QFAIL(qPrintable(QStringLiteral("No schedule named ") + name));
     }
     // A click on an entry of a list (-1: the selection removed).
-    static void pick(QListWidget* list, int row)
+    static void pick(QAbstractItemView* list, int row)
     {
         if (row < 0) {
-            list->setCurrentRow(-1);
+            setCurrentRow(list, -1);
             list->clearSelection();
         } else {
-            list->setCurrentRow(row);
+            setCurrentRow(list, row);
         }
     }
     // Shows the button's page and clicks it as the user does.

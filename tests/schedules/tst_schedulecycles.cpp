@@ -41,7 +41,7 @@ private slots:
 };
 
 namespace {
-int row(const QListWidget* list, const QString& text)
+int row(const QAbstractItemView* list, const QString& text)
 {
     return ListIndexByText(list, text);
 }

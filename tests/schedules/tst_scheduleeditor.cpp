@@ -118,7 +118,7 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
     QVERIFY(ui.SSScheduleTab->isTabEnabled(1));
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
-    QCOMPARE(f.state().iScheduleListIndex, ui.lbScheduleList->currentRow());
+    QCOMPARE(f.state().iScheduleListIndex, currentRow(ui.lbScheduleList));
     QVERIFY(!f.state().bNewSchedule);
     QVERIFY(!f.state().bScheduleChanged);
     // Schedules of another environment are not listed.
@@ -148,18 +148,13 @@ void tst_scheduleeditor::openAnotherWithChangesAsks()
     auto& ui = f.ui();
     f.w->resize(1000, 700);
     // The list marks the schedule shown, and only that one.
-    auto marked = [&] {
-        QStringList out;
-        for (const QListWidgetItem* i : ui.lbScheduleList->selectedItems())
-            out << i->text();
-        return out;
-    };
+    auto marked = [&] { return selectedTexts(ui.lbScheduleList); };
     f.open("Nightly");
     f.type(ui.txtScheduleDesc, "edited");
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     f.open("Weekly", Pick(how));
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Schedule?"});
-    QCOMPARE(ui.lbScheduleList->currentItem()->text(), QStringLiteral("Nightly"));
+    QCOMPARE(currentText(ui.lbScheduleList), QStringLiteral("Nightly"));
     QCOMPARE(marked(), QStringList{"Nightly"});
     QCOMPARE(ui.txtScheduleDesc->text(), QStringLiteral("edited"));
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);

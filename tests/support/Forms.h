@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -70,7 +71,7 @@ struct ProcessEditorForm {
     FORM_WIDGET(QListWidget, lbProcessAvailableKeywords);
     FORM_WIDGET(QListWidget, lbProcessDependents);
     FORM_WIDGET(QListWidget, lbProcessKeywords);
-    FORM_WIDGET(QListWidget, lbProcessList);
+    FORM_WIDGET(QListView, lbProcessList);
     FORM_WIDGET(QListWidget, lbProcessUsedInCycles);
     FORM_WIDGET(QRadioButton, optCreatorFilter);
     FORM_WIDGET(QRadioButton, optOwnerFilter);
@@ -111,11 +112,11 @@ struct CycleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveCycleProcess);
     FORM_WIDGET(QGroupBox, grpCycleProcessData);
     FORM_WIDGET(QGroupBox, grpCycles);
-    FORM_WIDGET(QListWidget, lbAvailableProcesses);
+    FORM_WIDGET(QListView, lbAvailableProcesses);
     FORM_WIDGET(QListWidget, lbCycleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbCycleFindings);
     FORM_WIDGET(QListWidget, lbCycleKeywords);
-    FORM_WIDGET(QListWidget, lbCycleList);
+    FORM_WIDGET(QListView, lbCycleList);
     FORM_WIDGET(QListWidget, lbSelectedProcesses);
     FORM_WIDGET(QPlainTextEdit, txtCycleDesc);
     FORM_WIDGET(QLineEdit, txtCycleName);
@@ -143,11 +144,11 @@ struct ScheduleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveSchedule);
     FORM_WIDGET(QPushButton, cmdSaveScheduleAs);
     FORM_WIDGET(QPushButton, cmdScheduleInfo);
-    FORM_WIDGET(QListWidget, lbAvailableCycles);
+    FORM_WIDGET(QListView, lbAvailableCycles);
     FORM_WIDGET(QListWidget, lbScheduleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbScheduleFindings);
     FORM_WIDGET(QListWidget, lbScheduleKeywords);
-    FORM_WIDGET(QListWidget, lbScheduleList);
+    FORM_WIDGET(QListView, lbScheduleList);
     FORM_WIDGET(QListWidget, lbSelectedCycles);
     FORM_WIDGET(QWidget, tabScheduleCycles);
     FORM_WIDGET(QLineEdit, txtScheduleDesc);

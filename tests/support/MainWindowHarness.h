@@ -63,24 +63,25 @@ inline void showPagesOf(QWidget* w)
 
 // Moves to entry `row` of `list` the way given (Key: the entry next to the current one), and
 // lets the work the input left queued run.
-inline void pickEntry(QListWidget* list, int row, Pick how)
+inline void pickEntry(QAbstractItemView* list, int row, Pick how)
 {
-    QVERIFY2(row >= 0 && row < list->count(), qPrintable(list->objectName()));
+    QVERIFY2(row >= 0 && row < list->model()->rowCount(), qPrintable(list->objectName()));
+    const QModelIndex entry = list->model()->index(row, 0);
     switch (how) {
     case Pick::Program:
-        list->setCurrentRow(row);
+        list->setCurrentIndex(entry);
         break;
     case Pick::Mouse: {
         showPagesOf(list);
         QApplication::processEvents();
-        list->scrollToItem(list->item(row));
-        const QPoint at = list->visualItemRect(list->item(row)).center();
+        list->scrollTo(entry);
+        const QPoint at = list->visualRect(entry).center();
         QVERIFY2(list->viewport()->rect().contains(at), qPrintable(list->objectName()));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         break;
     }
     case Pick::Key: {
-        const int from = list->currentRow();
+        const int from = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
         QVERIFY2(from >= 0 && qAbs(row - from) == 1, qPrintable(list->objectName()));
         showPagesOf(list);
         list->setFocus();

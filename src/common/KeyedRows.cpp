@@ -1,0 +1,54 @@
+#include "common/KeyedRows.h"
+
+void KeyedRowsModel::setRows(KeyedRowList rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void KeyedRowsModel::setRows(const NamedKeys& rows)
+{
+    KeyedRowList out;
+    out.reserve(rows.size());
+    for (const NamedKey& r : rows)
+        out.push_back({r.name, r.key, KeyedRow::Plain});
+    setRows(std::move(out));
+}
+
+int KeyedRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const KeyedRow& r = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return r.name;
+    case Qt::UserRole:
+        return r.key;
+    case KindRole:
+        return int(r.kind);
+    default:
+        return {};
+    }
+}
+
+KeyedRowsFilter::KeyedRowsFilter(unsigned kinds, QObject* parent)
+    : QSortFilterProxyModel(parent)
+    , m_kinds(kinds)
+{
+}
+
+bool KeyedRowsFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    const auto* rows = qobject_cast<const KeyedRowsModel*>(sourceModel());
+    if (!rows)
+        return true;
+    return (rows->rows()[sourceRow].kind & m_kinds) != 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/NamedKey.h"
+
+#include <QAbstractListModel>
+#include <QSortFilterProxyModel>
+
+// Rows of a list shown by several views at once: one model, refilled by one reset, the views on
+// it (or on a filter of it) repaint what they show and copy nothing. Each row carries its
+// record's key in Qt::UserRole, as an item list's entries do, and a kind the filters choose by.
+struct KeyedRow {
+    enum Kind : unsigned char {
+        Fixed = 1, // an entry of the list itself ("None"), key 0
+        Plain = 2,
+        State = 4, // a process that sets a starting state
+    };
+    QString name;
+    int key = 0;
+    Kind kind = Plain;
+};
+using KeyedRowList = QVector<KeyedRow>;
+
+class KeyedRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int KindRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+    void setRows(KeyedRowList rows);
+    void setRows(const NamedKeys& rows);
+    const KeyedRowList& rows() const { return m_rows; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    KeyedRowList m_rows;
+};
+
+// The rows of some kinds only: the dependency list leaves the state processes out, the lists of
+// processes their fixed entry.
+class KeyedRowsFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    KeyedRowsFilter(unsigned kinds, QObject* parent);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    unsigned m_kinds;
+};
