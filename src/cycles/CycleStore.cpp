@@ -187,24 +187,6 @@ namespace {
 // Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
 constexpr int kRowsPerInsert = 250;
 
-QVariantList keyValues(const QVector<int>& keys)
-{
-    QVariantList v;
-    v.reserve(keys.size());
-    for (int k : keys)
-        v.push_back(k);
-    return v;
-}
-
-QVector<int> distinct(const QVector<int>& keys)
-{
-    QVector<int> out;
-    for (int k : keys)
-        if (!out.contains(k))
-            out.push_back(k);
-    return out;
-}
-
 // Inserts positions from (process, number, binding) rows, the binding taken from the row or,
 // when `ownBinding` is false, from the process. Returns (key, number, binding) per row in the
 // order given: the numbers given must be distinct. A process that is gone is an error.
@@ -279,7 +261,7 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
 QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
-    const QVector<int> keys = distinct(positionKeys);
+    const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
     QSqlQuery q = db.exec(
@@ -289,7 +271,7 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
                        "sCycleProcessData AS rs FROM tCycleProcess WHERE iCycleKey = ?) ranked "
                        "WHERE k IN (%1) ORDER BY rn")
             .arg(Sequence::placeholders(keys.size())),
-        QVariantList{cycleKey} + keyValues(keys));
+        QVariantList{cycleKey} + Sequence::keyValues(keys));
     QVector<RemovedPosition> removed;
     while (q.next())
         removed.push_back({requireInt(q.value(0)), requireInt(q.value(1)), intOr(q.value(2)),
@@ -298,7 +280,7 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     const int deleted = db.execAffected(
         QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iCycleProcessKey IN (%1)")
             .arg(Sequence::placeholders(keys.size())),
-        QVariantList{cycleKey} + keyValues(keys));
+        QVariantList{cycleKey} + Sequence::keyValues(keys));
     if (removed.size() != keys.size() || deleted != keys.size())
         throw DbError(
             QStringLiteral("The record no longer exists: another user may have deleted it."));

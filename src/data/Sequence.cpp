@@ -62,8 +62,6 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-namespace {
-
 QVariantList keyValues(const QVector<int>& keys)
 {
     QVariantList v;
@@ -82,6 +80,8 @@ QVector<int> distinct(const QVector<int>& keys)
             out.push_back(k);
     return out;
 }
+
+namespace {
 
 [[noreturn]] void positionGone()
 {

@@ -3,6 +3,8 @@
 #include "data/NamedKey.h"
 
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class Db;
 
@@ -78,5 +80,9 @@ void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVe
 
 // "?, ?, ?": placeholders for an IN list of n bound values.
 QString placeholders(qsizetype n);
+// The keys as values to bind, in their order.
+QVariantList keyValues(const QVector<int>& keys);
+// The keys without repeats, each where it first stands.
+QVector<int> distinct(const QVector<int>& keys);
 
 } // namespace Sequence

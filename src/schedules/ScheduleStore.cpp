@@ -153,24 +153,6 @@ namespace {
 // Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
 constexpr int kRowsPerInsert = 250;
 
-QVariantList keyValues(const QVector<int>& keys)
-{
-    QVariantList v;
-    v.reserve(keys.size());
-    for (int k : keys)
-        v.push_back(k);
-    return v;
-}
-
-QVector<int> distinct(const QVector<int>& keys)
-{
-    QVector<int> out;
-    for (int k : keys)
-        if (!out.contains(k))
-            out.push_back(k);
-    return out;
-}
-
 // Inserts positions with the numbers given (distinct); returns their keys in the order given.
 // Only cycles that still exist: a cycle that is gone is an error.
 QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
@@ -237,7 +219,7 @@ QVector<int> insertPositions(Db& db, int scheduleKey, const QVector<CycleAt>& cy
 QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys)
 {
     Sequence::lockOwner(db, kPositions, scheduleKey);
-    const QVector<int> keys = distinct(positionKeys);
+    const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
     QSqlQuery q =
@@ -247,7 +229,7 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
                                "WHERE iScheduleKey = ?) ranked WHERE k IN (%2) "
                                "ORDER BY rn")
                     .arg(Sequence::orderBy(kPositions), Sequence::placeholders(keys.size())),
-                QVariantList{scheduleKey} + keyValues(keys));
+                QVariantList{scheduleKey} + Sequence::keyValues(keys));
     QVector<RemovedPosition> removed;
     while (q.next())
         removed.push_back({requireInt(q.value(0)),
@@ -257,7 +239,7 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
     db.exec(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleKey = ? AND "
                            "iScheduleCycleKey IN (%1)")
                 .arg(Sequence::placeholders(keys.size())),
-            QVariantList{scheduleKey} + keyValues(keys));
+            QVariantList{scheduleKey} + Sequence::keyValues(keys));
     Sequence::renumber(db, kPositions, scheduleKey);
     return removed;
 }
