@@ -49,24 +49,24 @@ public:
     {
     }
 
-    void processes(const QStringList& specs)
+    void processes(const QStringList& entries)
     {
         QVector<std::pair<QString, QString>> deps, starts;
-        for (QString spec : specs) {
-            const bool state = spec.startsWith('*');
+        for (QString entry : entries) {
+            const bool state = entry.startsWith('*');
             if (state)
-                spec.remove(0, 1);
+                entry.remove(0, 1);
             QString start, dep;
-            if (const int at = spec.indexOf('@'); at >= 0) {
-                start = spec.mid(at + 1);
-                spec.truncate(at);
+            if (const int at = entry.indexOf('@'); at >= 0) {
+                start = entry.mid(at + 1);
+                entry.truncate(at);
             }
-            if (const int gt = spec.indexOf('>'); gt >= 0) {
-                dep = spec.mid(gt + 1);
-                spec.truncate(gt);
+            if (const int gt = entry.indexOf('>'); gt >= 0) {
+                dep = entry.mid(gt + 1);
+                entry.truncate(gt);
             }
-            process[spec] = repo.insert("tProcess",
-                                        {{"sProcessName", spec},
+            process[entry] = repo.insert("tProcess",
+                                        {{"sProcessName", entry},
                                          {"iProcessVerKey", b.version},
                                          {"iProcessType", state ? 1 : 0},
                                          {"iProcessStatusKey", b.planning},
@@ -74,9 +74,9 @@ public:
                                          {"iProcessStartStateKey", 0}},
                                         "iProcessKey");
             if (!dep.isEmpty())
-                deps.push_back({spec, dep});
+                deps.push_back({entry, dep});
             if (!start.isEmpty())
-                starts.push_back({spec, start});
+                starts.push_back({entry, start});
         }
         auto link = [&](const char* column, const auto& refs) {
             for (const auto& [name, target] : refs)
@@ -89,17 +89,17 @@ public:
         link("iProcessStartStateKey", starts);
     }
 
-    void cycles(const QStringList& specs)
+    void cycles(const QStringList& entries)
     {
         QVector<std::pair<QString, QString>> deps;
-        for (QString spec : specs) {
+        for (QString entry : entries) {
             QString dep;
-            if (const int gt = spec.indexOf('>'); gt >= 0) {
-                dep = spec.mid(gt + 1);
-                spec.truncate(gt);
+            if (const int gt = entry.indexOf('>'); gt >= 0) {
+                dep = entry.mid(gt + 1);
+                entry.truncate(gt);
             }
-            const QString name = spec.section('=', 0, 0);
-            const QStringList members = spec.section('=', 1).split(',', Qt::SkipEmptyParts);
+            const QString name = entry.section('=', 0, 0);
+            const QStringList members = entry.section('=', 1).split(',', Qt::SkipEmptyParts);
             const int c = repo.insert("tCycle",
                                       {{"sCycleName", name},
                                        {"iCycleVerKey", b.version},
