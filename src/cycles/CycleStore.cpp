@@ -244,17 +244,8 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
     Sequence::lockOwner(db, kPositions, cycleKey);
     if (processKeys.isEmpty())
         return {};
-    // Past the end (a list shown before another user's removal) means last, leaving no gap.
-    const int count =
-        db.scalar(QStringLiteral("SELECT count(*) FROM tCycleProcess WHERE iCycleKey = ?"),
-                  {cycleKey})
-            .toInt();
-    const int first = qBound(0, listPosition, count) + 1;
-    const int m = int(processKeys.size());
-    Sequence::renumber(db, kPositions, cycleKey, first, m);
-    QVector<int> numbers(m);
-    for (int i = 0; i < m; ++i)
-        numbers[i] = first + i;
+    const QVector<int> numbers =
+        Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()));
     return insertRows(db, cycleKey, processKeys, numbers, nullptr);
 }
 

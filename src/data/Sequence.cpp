@@ -53,6 +53,20 @@ void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber, int
                   {freeNumber, gap, parentKey});
 }
 
+QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count)
+{
+    const int rows = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
+                                   .arg(QLatin1String(t.table), QLatin1String(t.parent)),
+                               {parentKey})
+                         .toInt();
+    const int first = qBound(0, listPosition, rows) + 1;
+    renumber(db, t, parentKey, first, count);
+    QVector<int> numbers(count);
+    for (int i = 0; i < count; ++i)
+        numbers[i] = first + i;
+    return numbers;
+}
+
 QString placeholders(qsizetype n)
 {
     QString s;

@@ -48,6 +48,11 @@ bool sameKeys(const QVector<int>& shown, const NamedKeys& stored);
 void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber = kNoFreeNumber,
               int gap = 1);
 
+// Makes room for `count` rows inserted together at row `listPosition` (0-based; past the end
+// means last, as a list shown before another user's removal may ask) and returns the numbers
+// they take, in order. Call lockOwner first.
+QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count);
+
 // Where a move takes the given rows. Up and Down move each row past the nearest row not moved
 // (rows already at that end stay); ToRow gathers them as one block starting at `row` of the
 // result (clamped to the list). Either way the moved rows keep their order in the list.

@@ -202,17 +202,8 @@ QVector<int> insertPositions(Db& db, int scheduleKey, const QVector<CycleAt>& cy
     Sequence::lockOwner(db, kPositions, scheduleKey);
     if (cycles.isEmpty())
         return {};
-    // Past the end (a list shown before another user's removal) means last, leaving no gap.
-    const int count =
-        db.scalar(QStringLiteral("SELECT count(*) FROM tScheduleCycles WHERE iScheduleKey = ?"),
-                  {scheduleKey})
-            .toInt();
-    const int first = qBound(0, listPosition, count) + 1;
-    const int m = int(cycles.size());
-    Sequence::renumber(db, kPositions, scheduleKey, first, m);
-    QVector<int> numbers(m);
-    for (int i = 0; i < m; ++i)
-        numbers[i] = first + i;
+    const QVector<int> numbers =
+        Sequence::makeRoom(db, kPositions, scheduleKey, listPosition, int(cycles.size()));
     return insertRows(db, scheduleKey, cycles, numbers);
 }
 
