@@ -255,14 +255,17 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
+    // Both statements take the owner's key, then the same list.
+    QVariantList bound{cycleKey};
+    const QString keyList = Sequence::IntArgs(bound, keys.size()).list(keys);
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT k, rn, pk, rk, rs FROM (SELECT iCycleProcessKey AS k, "
                        "row_number() OVER (ORDER BY iProcessSequenceNum, iCycleProcessKey) - 1 "
                        "AS rn, iProcessKey AS pk, iCycleProcessRecordKey AS rk, "
                        "sCycleProcessData AS rs FROM tCycleProcess WHERE iCycleKey = ?) ranked "
                        "WHERE k IN (%1) ORDER BY rn")
-            .arg(Sequence::placeholders(keys.size())),
-        QVariantList{cycleKey} + Sequence::keyValues(keys));
+            .arg(keyList),
+        bound);
     QVector<RemovedPosition> removed;
     while (q.next())
         removed.push_back({requireInt(q.value(0)), requireInt(q.value(1)), intOr(q.value(2)),
@@ -270,8 +273,8 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     q.finish();
     const int deleted = db.execAffected(
         QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iCycleProcessKey IN (%1)")
-            .arg(Sequence::placeholders(keys.size())),
-        QVariantList{cycleKey} + Sequence::keyValues(keys));
+            .arg(keyList),
+        bound);
     if (removed.size() != keys.size() || deleted != keys.size())
         throw DbError(
             QStringLiteral("The record no longer exists: another user may have deleted it."));

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <algorithm>
@@ -67,31 +68,43 @@ QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPos
     return numbers;
 }
 
-QString placeholders(qsizetype n)
+IntArgs::IntArgs(QVariantList& bound, qsizetype count)
+    : m_bound(bound)
+    , m_bind(count <= kMaxBound)
 {
-    QString s;
-    s.reserve(n * 3);
-    for (qsizetype i = 0; i < n; ++i)
-        s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return s;
 }
 
-QVariantList keyValues(const QVector<int>& keys)
+QString IntArgs::operator()(int value)
 {
-    QVariantList v;
-    v.reserve(keys.size());
-    for (int k : keys)
-        v.push_back(k);
-    return v;
+    if (!m_bind)
+        return QString::number(value);
+    m_bound.push_back(value);
+    return QStringLiteral("?");
+}
+
+QString IntArgs::list(const QVector<int>& values)
+{
+    QString s;
+    s.reserve(values.size() * (m_bind ? 3 : 8));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            s += QLatin1String(", ");
+        s += (*this)(values[i]);
+    }
+    return s;
 }
 
 QVector<int> distinct(const QVector<int>& keys)
 {
     QVector<int> out;
     out.reserve(keys.size());
+    QSet<int> seen;
+    seen.reserve(keys.size());
     for (int k : keys)
-        if (!out.contains(k))
+        if (!seen.contains(k)) {
+            seen.insert(k);
             out.push_back(k);
+        }
     return out;
 }
 
@@ -101,6 +114,10 @@ namespace {
 {
     throw DbError(QStringLiteral("The record no longer exists: another user may have deleted it."));
 }
+
+// Rows moved at once that statements joining every row to each of them still serve faster than
+// ranking or reading the whole sequence.
+constexpr int kFewMoved = 32;
 
 // Where the keyed rows stand now (0-based, in list order) and how many rows the sequence has.
 struct Ranks {
@@ -114,35 +131,42 @@ Ranks ranks(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& k
     const QString key = QLatin1String(t.key);
     const QString parent = QLatin1String(t.parent);
     const QString number = QLatin1String(t.number);
-    const QVariantList bound = QVariantList{parentKey} + keyValues(keys);
-    // Counting the rows before each through the owner's index costs less than ranking them
-    // all; where a number is NULL the engines sort it differently, so the list order decides.
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT x.%2, (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 < x.%4) "
-                       "+ (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 = x.%4 AND "
-                       "y.%2 < x.%2), (SELECT count(*) FROM %1 z WHERE z.%3 = x.%3), "
-                       "(SELECT count(*) FROM %1 z WHERE z.%3 = x.%3 AND z.%4 IS NULL) "
-                       "FROM %1 x WHERE x.%3 = ? AND x.%2 IN (%5)")
-            .arg(table, key, parent, number, placeholders(keys.size())),
-        bound);
+    QVariantList bound{parentKey};
+    const QString keyList = IntArgs(bound, keys.size()).list(keys);
     QVector<std::pair<int, int>> found;
     Ranks r;
-    bool nulls = false;
-    while (q.next()) {
-        found.push_back({q.value(1).toInt(), q.value(0).toInt()});
-        r.count = q.value(2).toInt();
-        nulls = nulls || q.value(3).toInt() > 0;
+    // For a few rows, counting the rows before each through the owner's index costs less than
+    // ranking them all; where a number is NULL the engines sort it differently, so the list
+    // order decides.
+    bool rankAll = keys.size() > kFewMoved;
+    if (!rankAll) {
+        QSqlQuery q = db.exec(
+            QStringLiteral(
+                "SELECT x.%2, (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 < x.%4) "
+                "+ (SELECT count(*) FROM %1 y WHERE y.%3 = x.%3 AND y.%4 = x.%4 AND "
+                "y.%2 < x.%2), (SELECT count(*) FROM %1 z WHERE z.%3 = x.%3), "
+                "(SELECT count(*) FROM %1 z WHERE z.%3 = x.%3 AND z.%4 IS NULL) "
+                "FROM %1 x WHERE x.%3 = ? AND x.%2 IN (%5)")
+                .arg(table, key, parent, number, keyList),
+            bound);
+        while (q.next()) {
+            found.push_back({q.value(1).toInt(), q.value(0).toInt()});
+            r.count = q.value(2).toInt();
+            rankAll = rankAll || q.value(3).toInt() > 0;
+        }
+        q.finish();
     }
-    q.finish();
-    if (nulls) {
+    if (rankAll) {
         found.clear();
-        QSqlQuery w = db.exec(QStringLiteral("SELECT k, rn FROM (SELECT %2 AS k, row_number() "
-                                             "OVER (ORDER BY %4) - 1 AS rn FROM %1 WHERE %3 = ?) "
-                                             "ranked WHERE k IN (%5)")
-                                  .arg(table, key, parent, orderBy(t), placeholders(keys.size())),
+        QSqlQuery w = db.exec(QStringLiteral("SELECT k, rn, n FROM (SELECT %2 AS k, row_number() "
+                                             "OVER (ORDER BY %4) - 1 AS rn, count(*) OVER () AS n "
+                                             "FROM %1 WHERE %3 = ?) ranked WHERE k IN (%5)")
+                                  .arg(table, key, parent, orderBy(t), keyList),
                               bound);
-        while (w.next())
+        while (w.next()) {
             found.push_back({w.value(1).toInt(), w.value(0).toInt()});
+            r.count = w.value(2).toInt();
+        }
     }
     if (found.size() != keys.size())
         positionGone();
@@ -162,6 +186,59 @@ bool isBlock(const QVector<int>& rows)
     return true;
 }
 
+// Each key to its row (distinct, inside the list), the other rows filling the rows left in their
+// order: the new order worked out here from the sequence read once, and only the numbers that
+// change written, in one statement.
+void placeInOrder(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& keys,
+                  const QVector<int>& toRows)
+{
+    const QString table = QLatin1String(t.table);
+    const QString key = QLatin1String(t.key);
+    const QString number = QLatin1String(t.number);
+    QVector<int> stored, storedNumbers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 = ? ORDER BY %5")
+                              .arg(table, key, number, QLatin1String(t.parent), orderBy(t)),
+                          {parentKey});
+    while (q.next()) {
+        stored.push_back(q.value(0).toInt());
+        storedNumbers.push_back(q.value(1).isNull() ? 0 : q.value(1).toInt());
+    }
+    q.finish();
+    QVector<int> placed(stored.size(), 0); // keys are never 0
+    QSet<int> moved;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        placed[toRows[i]] = keys[i];
+        moved.insert(keys[i]);
+    }
+    for (qsizetype row = 0, next = 0; row < stored.size(); ++row) {
+        if (moved.contains(stored[row]))
+            continue;
+        while (placed[next] != 0)
+            ++next;
+        placed[next] = stored[row];
+    }
+    QHash<int, int> oldNumber;
+    for (qsizetype row = 0; row < stored.size(); ++row)
+        oldNumber.insert(stored[row], storedNumbers[row]);
+    QVector<int> changed;
+    for (qsizetype row = 0; row < placed.size(); ++row)
+        if (oldNumber.value(placed[row]) != row + 1)
+            changed << placed[row] << int(row) + 1;
+    if (changed.isEmpty())
+        return;
+    QVariantList bound;
+    IntArgs arg(bound, changed.size());
+    QString values;
+    for (qsizetype i = 0; i < changed.size(); i += 2)
+        values += QLatin1String(i == 0 ? "" : ", ") +
+                  QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i])) +
+                  QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
+    db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
+                           "WHERE %1.%2 = v.k")
+                .arg(table, key, number, values),
+            bound);
+}
+
 // One statement: the keyed rows go from `fromRows` to `toRows` (distinct, inside the list), the
 // others keep their order in the rows left. Every row is ranked in list order; the
 // others' rank among themselves is that less the moved rows before them, and each then skips
@@ -173,6 +250,12 @@ void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<in
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
     const int m = int(keys.size());
+    // The statement below joins every row to the moved ones: beyond a few, that costs more
+    // than reading the sequence once.
+    if (m > kFewMoved) {
+        placeInOrder(db, t, parentKey, keys, toRows);
+        return;
+    }
     // The keys may go to their rows in another order than they stand in: the counts below
     // need the rows in order.
     QVector<int> sortedFrom = fromRows, sortedTo = toRows;
@@ -180,15 +263,20 @@ void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<in
     std::sort(sortedTo.begin(), sortedTo.end());
     QString values;
     QVariantList bound;
+    IntArgs arg(bound, 4 * qsizetype(m));
     for (int i = 0; i < m; ++i) {
         const int othersBefore =
             toRows[i] -
             int(std::lower_bound(sortedTo.begin(), sortedTo.end(), toRows[i]) - sortedTo.begin());
-        values += QLatin1String(i == 0 ? "" : ", ") +
-                  QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), CAST(? AS INTEGER), "
-                                 "CAST(? AS INTEGER))");
-        // The new number, the old rank, and how many other rows stand before the new place.
-        bound << keys[i] << toRows[i] + 1 << fromRows[i] << othersBefore;
+        // The key, the new number, the old rank, and how many other rows stand before the new
+        // place.
+        const int row[] = {keys[i], toRows[i] + 1, fromRows[i], othersBefore};
+        // One at a time: the values are bound in the order they are written.
+        values += QLatin1String(i == 0 ? "(" : ", (");
+        for (int c = 0; c < 4; ++c)
+            values += QLatin1String(c == 0 ? "" : ", ") +
+                      QStringLiteral("CAST(%1 AS INTEGER)").arg(arg(row[c]));
+        values += QLatin1Char(')');
     }
     // Blocks (a single row always) need no count per row.
     QString skip, before;

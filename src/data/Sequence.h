@@ -83,10 +83,25 @@ Moved move(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& ke
 // ones, keeping their order. Keys not in the sequence are an error. Call lockOwner first.
 void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVector<int> rows);
 
-// "?, ?, ?": placeholders for an IN list of n bound values.
-QString placeholders(qsizetype n);
-// The keys as values to bind, in their order.
-QVariantList keyValues(const QVector<int>& keys);
+// The program's own integers (keys, rows, numbers) in one statement: bound while few, written out
+// as numbers beyond that, because the engines bind only so many values in a statement (SQLite
+// 32,766, PostgreSQL 65,535) and an edit of tens of thousands of positions is still one
+// statement. Only integers go this way: no text ever reaches a statement unbound.
+class IntArgs {
+public:
+    // `count`: how many values the statement will take through this object.
+    IntArgs(QVariantList& bound, qsizetype count);
+    // "?" with the value bound, or the number itself.
+    QString operator()(int value);
+    // "a, b, c" for an IN list.
+    QString list(const QVector<int>& values);
+
+    static constexpr qsizetype kMaxBound = 2000;
+
+private:
+    QVariantList& m_bound;
+    bool m_bind;
+};
 // The keys without repeats, each where it first stands.
 QVector<int> distinct(const QVector<int>& keys);
 

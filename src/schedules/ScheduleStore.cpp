@@ -213,14 +213,17 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
     const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
+    // Both statements take the owner's key, then the same list.
+    QVariantList bound{scheduleKey};
+    const QString keyList = Sequence::IntArgs(bound, keys.size()).list(keys);
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT k, rn, ck, vk FROM (SELECT iScheduleCycleKey AS k, "
                                "row_number() OVER (ORDER BY %1) - 1 AS rn, "
                                "iCycleKey AS ck, iCycleVerKey AS vk FROM tScheduleCycles "
                                "WHERE iScheduleKey = ?) ranked WHERE k IN (%2) "
                                "ORDER BY rn")
-                    .arg(Sequence::orderBy(kPositions), Sequence::placeholders(keys.size())),
-                QVariantList{scheduleKey} + Sequence::keyValues(keys));
+                    .arg(Sequence::orderBy(kPositions), keyList),
+                bound);
     QVector<RemovedPosition> removed;
     while (q.next())
         removed.push_back({requireInt(q.value(0)),
@@ -229,8 +232,8 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
     q.finish();
     db.exec(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleKey = ? AND "
                            "iScheduleCycleKey IN (%1)")
-                .arg(Sequence::placeholders(keys.size())),
-            QVariantList{scheduleKey} + Sequence::keyValues(keys));
+                .arg(keyList),
+            bound);
     Sequence::renumber(db, kPositions, scheduleKey);
     return removed;
 }

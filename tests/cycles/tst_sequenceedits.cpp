@@ -24,6 +24,8 @@ private slots:
     void undoWalksBackThroughMixedEdits();
     void failedEditChangesNothing_data();
     void failedEditChangesNothing();
+    void editsOfThousandsAtOnce_data();
+    void editsOfThousandsAtOnce();
 };
 
 namespace {
@@ -552,6 +554,61 @@ void tst_sequenceedits::failedEditChangesNothing()
     // A failed undo keeps the edit, to be tried again.
     if (edit.startsWith("undo"))
         QVERIFY(undo.canUndo());
+}
+
+void tst_sequenceedits::editsOfThousandsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    addKinds([](const QString& kind) { QTest::newRow(qPrintable(kind)) << kind; });
+}
+
+// A user may select every position of a long sequence: more keys than an engine binds in one
+// statement still make one edit, and undo.
+void tst_sequenceedits::editsOfThousandsAtOnce()
+{
+    QFETCH(QString, kind);
+    Fixture f(kind, QString());
+    const QString names = QStringLiteral("ABCDE").repeated(1000);
+    // New positions take their process's binding: each process gets its own.
+    for (const QChar c : QStringLiteral("ABCDE"))
+        f.repo.db().exec("UPDATE tProcess SET iProcessRecordKey = ?, sProcessData = ? "
+                         "WHERE iProcessKey = ?",
+                         {Fixture::dataOf(QString(c)), "Set " + QString(c), f.items[QString(c)]});
+    {
+        Transaction t(f.repo.db());
+        f.insert(names, 0);
+        t.commit();
+    }
+    SequenceUndo undo = f.undo();
+    auto inTransaction = [&](const std::function<void()>& edit) {
+        Transaction t(f.repo.db());
+        edit();
+        t.commit();
+    };
+
+    // Every other position to the end: 2,500 keys, four values each.
+    QVector<int> everyOther;
+    QString odd, even;
+    for (int r = 0; r < names.size(); ++r) {
+        if (r % 2 == 0)
+            everyOther << r;
+        (r % 2 == 0 ? even : odd) += names[r];
+    }
+    inTransaction(
+        [&] { undo.recordMove(f.move(f.keysAt(everyOther), Sequence::Move::toRow(999999))); });
+    f.checkRows(odd + even);
+
+    // 3,000 keys: more than one statement binds, so the numbers are written out.
+    QVector<int> first;
+    for (int r = 0; r < 3000; ++r)
+        first << r;
+    inTransaction([&] { f.remove(f.keysAt(first), undo); });
+    f.checkRows((odd + even).mid(3000));
+
+    f.undoLast(undo);
+    f.checkRows(odd + even);
+    f.undoLast(undo);
+    f.checkRows(names);
 }
 
 TARSEL_TEST_MAIN(tst_sequenceedits)
