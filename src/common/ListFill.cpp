@@ -229,14 +229,17 @@ void select(QAbstractItemView* list, int row)
     const QSignalBlocker block(list);
     QItemSelectionModel* s = list->selectionModel();
     QModelIndex at;
+    bool hiddenChanged = false;
     if (auto* f = qobject_cast<FindFilter*>(list->model())) {
         // An entry the typed text hides is selected all the same: it is the one the handlers
         // read as selected, and it shows selected once the text lets it through. It is set
         // first, so that whoever hears of the cleared view already finds it.
+        const QModelIndex before = f->hidden();
         f->setHidden({});
         at = f->proxyIndexOfBase(row);
         if (!at.isValid() && f->isFinding())
             f->setHidden(f->baseSourceIndex(row));
+        hiddenChanged = f->hidden() != before;
     } else if (row >= 0 && list->model()) {
         at = list->model()->index(row, 0);
     }
@@ -244,6 +247,9 @@ void select(QAbstractItemView* list, int row)
                                         : QItemSelectionModel::Clear);
     if (!at.isValid())
         list->clearSelection();
+    // The selected entry changed out of sight: whoever follows the selection hears of it too.
+    if (hiddenChanged)
+        emit s->selectionChanged(QItemSelection(), QItemSelection());
 }
 
 void select(QComboBox* combo, int index)
