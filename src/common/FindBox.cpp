@@ -56,6 +56,10 @@ void placeAbove(QWidget* target, QWidget* box)
         return;
     }
     column->insertWidget(at, box);
+    // Tab reaches the box just before its list.
+    if (QWidget* before = target->previousInFocusChain(); before && before != box)
+        QWidget::setTabOrder(before, box);
+    QWidget::setTabOrder(box, target);
 }
 
 void placeBeside(QWidget* target, QWidget* box)
@@ -81,6 +85,8 @@ void placeBeside(QWidget* target, QWidget* box)
         delete pair;
         qWarning("FindBox: %s stands in no form or row", qPrintable(target->objectName()));
     }
+    // Tab reaches the box just after its choice box.
+    QWidget::setTabOrder(target, box);
 }
 
 // The box follows its list's availability.

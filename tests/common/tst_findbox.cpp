@@ -106,6 +106,7 @@ private slots:
     void typingNarrows();
     void clearingKeepsTheRecordAndItsSelection_data();
     void clearingKeepsTheRecordAndItsSelection();
+    void clearingScrollsToTheSelectedEntry();
     void clickOnANarrowedEntryOpensItsRecord_data();
     void clickOnANarrowedEntryOpensItsRecord();
     void programSelectsAHiddenEntry();
@@ -236,6 +237,27 @@ void tst_findbox::clearingKeepsTheRecordAndItsSelection()
     QVERIFY(!f.w->state().bProcessChanged && !f.w->state().bCycleChanged &&
             !f.w->state().bScheduleChanged);
     QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_findbox::clearingScrollsToTheSelectedEntry()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.globals().CurrentUserKey = b.user;
+    for (int i = 0; i < 300; ++i)
+        addProcess(repo, b.version, b.planning, QString("Step %1").arg(i, 3, 10, QChar('0')));
+    ProcessPage page(repo, b);
+    QVERIFY(page.w);
+    QListView* list = page.ui().lbProcessList;
+    pickEntry(list, 250, Pick::Mouse);
+    QCOMPARE(page.ui().txtProcessName->text(), QString("Step 250"));
+    auto* find = child<QLineEdit>(page.w, "txtFindProcessList");
+    QTest::keyClicks(find, "step 00");
+    QCOMPARE(entries(list).size(), 10);
+    find->clear();
+    QCOMPARE(currentText(list), QString("Step 250"));
+    QApplication::processEvents();
+    QVERIFY(isInSight(list, list->currentIndex()));
 }
 
 void tst_findbox::clickOnANarrowedEntryOpensItsRecord_data()
@@ -488,12 +510,16 @@ void tst_findbox::ctrlFFocusesTheTabsList_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("subTabs");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
     QTest::newRow("processes") << 1 << "SSProcessTab"
-                               << "txtFindProcessList";
+                               << "txtFindProcessList"
+                               << "lbProcessList";
     QTest::newRow("cycles") << 2 << "SSCycleTab"
-                            << "txtFindCycleList";
+                            << "txtFindCycleList"
+                            << "lbCycleList";
     QTest::newRow("schedules") << 3 << "SSScheduleTab"
-                               << "txtFindScheduleList";
+                               << "txtFindScheduleList"
+                               << "lbScheduleList";
 }
 
 void tst_findbox::ctrlFFocusesTheTabsList()
@@ -501,6 +527,7 @@ void tst_findbox::ctrlFFocusesTheTabsList()
     QFETCH(int, tab);
     QFETCH(QString, subTabs);
     QFETCH(QString, box);
+    QFETCH(QString, list);
     FindFixture f;
     QVERIFY(f.w);
     f.w->activateWindow();
@@ -516,6 +543,9 @@ void tst_findbox::ctrlFFocusesTheTabsList()
     QCOMPARE(f.w->focusWidget(), find);
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(find->selectedText(), QString("bill"));
+    // Tab goes on to the list it narrows.
+    QTest::keyClick(find, Qt::Key_Tab);
+    QCOMPARE(f.w->focusWidget(), f.widget<QWidget>(qPrintable(list)));
 }
 
 TARSEL_TEST_MAIN(tst_findbox)
