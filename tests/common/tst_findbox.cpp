@@ -45,6 +45,12 @@ struct FindFixture {
                                       {"iScheduleLastModifierKey", b.user}},
                                      "iScheduleKey");
         }
+        for (const char* requirement : {"R-100 Login", "R-200 Print layout"})
+            repo.insert("tRequirement",
+                        {{"iRequirementAppVerKey", b.version},
+                         {"sRequirementName", requirement},
+                         {"sRequirementDesc", "about it"}},
+                        "iRequirementKey");
         w = h.open(b.version);
     }
 
@@ -432,46 +438,77 @@ void tst_findbox::cancelledOpenKeepsTheHiddenRecordSelected()
 
 void tst_findbox::comboSearchChoosesAsTheUserDoes_data()
 {
-    QTest::addColumn<QString>("pick");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("combo");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("save");
     QTest::addColumn<QStringList>("asked");
-    QTest::newRow("another process") << "Invoice print"
-                                     << "VOICE"
-                                     << "Invoice print" << QStringList();
-    // The handler runs: a process cannot depend on itself.
-    QTest::newRow("itself") << "Order entry"
-                            << "entry"
-                            << "" << QStringList{"A process cannot be dependent on itself"};
+    QTest::newRow("process dependency") << 1 << "lbProcessList"
+                                        << "cbProcessDependency"
+                                        << "VOICE"
+                                        << "Invoice print"
+                                        << "cmdSaveProcessHeader" << QStringList();
+    // The combo's own handler runs: a process cannot depend on itself.
+    QTest::newRow("process dependency on itself")
+        << 1 << "lbProcessList"
+        << "cbProcessDependency"
+        << "entry"
+        << ""
+        << "cmdSaveProcessHeader" << QStringList{"A process cannot be dependent on itself"};
+    QTest::newRow("process owner") << 1 << "lbProcessList"
+                                   << "cbProcessOwner"
+                                   << "rick"
+                                   << "Roe, Rick"
+                                   << "cmdSaveProcessHeader" << QStringList();
+    QTest::newRow("process requirement") << 1 << "lbProcessList"
+                                         << "cbProcessRequirement"
+                                         << "PRINT l"
+                                         << "R-200 Print layout"
+                                         << "cmdSaveProcessHeader" << QStringList();
+    QTest::newRow("cycle dependency") << 2 << "lbCycleList"
+                                      << "cbCycleDependency"
+                                      << "billing"
+                                      << "Billing"
+                                      << "cmdSaveCycleHeader" << QStringList();
 }
 
 void tst_findbox::comboSearchChoosesAsTheUserDoes()
 {
+    QFETCH(int, tab);
+    QFETCH(QString, list);
+    QFETCH(QString, combo);
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
+    QFETCH(QString, save);
     QFETCH(QStringList, asked);
     FindFixture f;
     QVERIFY(f.w);
-    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
-    auto* list = f.widget<QAbstractItemView>("lbProcessList");
-    auto* combo = f.widget<QComboBox>("cbProcessDependency");
-    f.click(list, "Order entry");
-    QCOMPARE(combo->currentText(), QString("None"));
-    QLineEdit* find = f.box("txtFindProcessDependency");
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* c = f.widget<QComboBox>(qPrintable(combo));
+    const QStringList all = entries(c);
+    f.click(f.widget<QAbstractItemView>(qPrintable(list)), "Order entry");
+    QVERIFY(!f.widget<QPushButton>(qPrintable(save))->isEnabled());
+    QLineEdit* find = f.box(qPrintable("txtFind" + combo.mid(2)));
     f.type(find, typed);
     QAbstractItemView* popup = find->completer()->popup();
     QTRY_VERIFY(popup->isVisible());
-    QCOMPARE(entries(popup), QStringList{typed == "entry" ? "Order entry" : "Invoice print"});
+    QStringList offered;
+    for (const QString& e : all) {
+        if (e.contains(typed, Qt::CaseInsensitive))
+            offered << e;
+    }
+    QCOMPARE(entries(popup), offered);
+    QCOMPARE(offered.size(), 1);
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
-    QCOMPARE(combo->currentText(), chosen);
+    QCOMPARE(c->currentText(), chosen);
     QCOMPARE(Prompt::asked(), asked);
-    QVERIFY(f.w->state().bProcessChanged);
-    QVERIFY(f.widget<QPushButton>("cmdSaveProcessHeader")->isEnabled());
+    QVERIFY(f.widget<QPushButton>(qPrintable(save))->isEnabled());
     QTRY_COMPARE(find->text(), QString());
-    // Every entry is offered again by the combo itself.
-    QCOMPARE(entries(combo),
-             QStringList({"None", "Billing", "Customer ORDERS", "Invoice print", "Order entry"}));
+    // The combo itself offers every entry again.
+    QCOMPARE(entries(c), all);
 }
 
 void tst_findbox::escapeClears_data()
