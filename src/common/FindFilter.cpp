@@ -11,8 +11,22 @@ void FindFilter::setFindText(const QString& text)
 {
     if (text == m_find)
         return;
+    // Typing on only narrows: a row without the shorter text cannot hold the longer one.
+    const bool narrower =
+        m_matchKnown && !m_find.isEmpty() && text.contains(m_find, Qt::CaseInsensitive);
     m_find = text;
     m_baseKnown = false;
+    m_matchKnown = false;
+    if (!text.isEmpty() && sourceModel()) {
+        const int n = sourceModel()->rowCount();
+        if (!narrower || int(m_match.size()) != n)
+            m_match.assign(n, 1);
+        for (int r = 0; r < n; ++r) {
+            if (m_match[r])
+                m_match[r] = acceptsBaseRow(r) && rowText(r).contains(text, Qt::CaseInsensitive);
+        }
+        m_matchKnown = true;
+    }
     // One layout change for the whole list: the views keep their selection and current entry
     // where these stay visible, and no handler sees the current entry move on to a neighbour,
     // as it would row by row.
@@ -25,19 +39,26 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
         disconnect(c);
     m_sourceWatch.clear();
     m_baseKnown = false;
+    m_matchKnown = false;
     m_hidden = QPersistentModelIndex(); // an entry of the other rows
+    // Connected before the proxy's own handlers, which filter the changed rows: the rows known
+    // from before are forgotten first.
+    if (model) {
+        const auto forget = [this] {
+            m_baseKnown = false;
+            m_matchKnown = false;
+        };
+        m_sourceWatch = {
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget),
+            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::rowsInserted, this, forget),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
+            connect(model, &QAbstractItemModel::rowsMoved, this, forget),
+            connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+            connect(model, &QAbstractItemModel::dataChanged, this, forget),
+        };
+    }
     QSortFilterProxyModel::setSourceModel(model);
-    if (!model)
-        return;
-    const auto forget = [this] { m_baseKnown = false; };
-    m_sourceWatch = {
-        connect(model, &QAbstractItemModel::modelReset, this, forget),
-        connect(model, &QAbstractItemModel::rowsInserted, this, forget),
-        connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
-        connect(model, &QAbstractItemModel::rowsMoved, this, forget),
-        connect(model, &QAbstractItemModel::layoutChanged, this, forget),
-        connect(model, &QAbstractItemModel::dataChanged, this, forget),
-    };
 }
 
 bool FindFilter::acceptsBaseRow(int) const
@@ -52,9 +73,11 @@ QString FindFilter::rowText(int sourceRow) const
 
 bool FindFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
-    if (!acceptsBaseRow(sourceRow))
-        return false;
-    return m_find.isEmpty() || rowText(sourceRow).contains(m_find, Qt::CaseInsensitive);
+    if (m_find.isEmpty())
+        return acceptsBaseRow(sourceRow);
+    if (m_matchKnown)
+        return sourceRow < int(m_match.size()) && m_match[sourceRow];
+    return acceptsBaseRow(sourceRow) && rowText(sourceRow).contains(m_find, Qt::CaseInsensitive);
 }
 
 const std::vector<int>& FindFilter::base() const

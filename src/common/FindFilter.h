@@ -49,5 +49,8 @@ private:
     QPersistentModelIndex m_hidden;
     mutable std::vector<int> m_base; // source row of each base row
     mutable bool m_baseKnown = false;
+    // Whether each source row holds the text, while the source stays as it was then.
+    std::vector<char> m_match;
+    bool m_matchKnown = false;
     QList<QMetaObject::Connection> m_sourceWatch;
 };

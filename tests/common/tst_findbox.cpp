@@ -110,6 +110,7 @@ private slots:
 
     void typingNarrows_data();
     void typingNarrows();
+    void editingTheTextFindsAgain();
     void clearingKeepsTheRecordAndItsSelection_data();
     void clearingKeepsTheRecordAndItsSelection();
     void clearingScrollsToTheSelectedEntry();
@@ -176,6 +177,37 @@ void tst_findbox::typingNarrows()
     QCOMPARE(allEntries(view), kNames);
     QCOMPARE(ListFill::count(view), kNames.size());
     QVERIFY(Prompt::asked().isEmpty());
+}
+
+// Typing on narrows what was shown; any other edit looks at every entry again, and so does a
+// refill of the list.
+void tst_findbox::editingTheTextFindsAgain()
+{
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    auto* view = f.widget<QAbstractItemView>("lbProcessList");
+    QLineEdit* find = f.box("txtFindProcessList");
+    f.type(find, "ordx");
+    QCOMPARE(entries(view), QStringList());
+    QTest::keyClick(find, Qt::Key_Backspace);
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    QTest::keyClick(find, Qt::Key_Home);
+    QTest::keyClick(find, Qt::Key_Delete);
+    QCOMPARE(find->text(), QString("rd"));
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    find->selectAll();
+    QTest::keyClicks(find, "in");
+    QCOMPARE(entries(view), QStringList({"Billing", "Invoice print"}));
+    // A process stored meanwhile by another user shows with the next refill, if it matches.
+    addProcess(f.repo, f.b.version, f.b.planning, "Binding");
+    addProcess(f.repo, f.b.version, f.b.planning, "Zeta");
+    f.w->refresh(ReferenceList::Processes);
+    QCOMPARE(entries(view), QStringList({"Billing", "Binding", "Invoice print"}));
+    QTest::keyClicks(find, "d");
+    QCOMPARE(entries(view), QStringList({"Binding"}));
+    find->clear();
+    QCOMPARE(entries(view).size(), 6);
 }
 
 void tst_findbox::clearingKeepsTheRecordAndItsSelection_data()
