@@ -133,8 +133,10 @@ void narrowList(QAbstractItemView* list, FindFilter* filter, const QString& text
     const QModelIndex shown = chosen.isValid() ? filter->mapFromSource(chosen) : QModelIndex();
     if (!shown.isValid())
         return;
+    filter->setHidden({});
+    // Added to what stayed selected: a list of several selected entries keeps the shown ones.
     if (list->currentIndex() != shown)
-        list->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect);
+        list->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::Select);
     list->scrollTo(shown);
 }
 
