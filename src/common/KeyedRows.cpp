@@ -40,15 +40,21 @@ QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const
 }
 
 KeyedRowsFilter::KeyedRowsFilter(unsigned kinds, QObject* parent)
-    : QSortFilterProxyModel(parent)
+    : FindFilter(parent)
     , m_kinds(kinds)
 {
 }
 
-bool KeyedRowsFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+bool KeyedRowsFilter::acceptsBaseRow(int sourceRow) const
 {
     const auto* rows = qobject_cast<const KeyedRowsModel*>(sourceModel());
     if (!rows)
         return true;
     return (rows->rows()[sourceRow].kind & m_kinds) != 0;
+}
+
+QString KeyedRowsFilter::rowText(int sourceRow) const
+{
+    const auto* rows = qobject_cast<const KeyedRowsModel*>(sourceModel());
+    return rows ? rows->rows()[sourceRow].name : FindFilter::rowText(sourceRow);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/FindFilter.h"
 #include "data/NamedKey.h"
 
 #include <QAbstractListModel>
-#include <QSortFilterProxyModel>
 
 // Rows of a list shown by several views at once: one model, refilled by one reset, the views on
 // it (or on a filter of it) repaint what they show and copy nothing. Each row carries its
@@ -38,14 +38,15 @@ private:
 };
 
 // The rows of some kinds only: the dependency list leaves the state processes out, the lists of
-// processes their fixed entry.
-class KeyedRowsFilter : public QSortFilterProxyModel {
+// processes their fixed entry. A find box narrows them further.
+class KeyedRowsFilter : public FindFilter {
     Q_OBJECT
 public:
     KeyedRowsFilter(unsigned kinds, QObject* parent);
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool acceptsBaseRow(int sourceRow) const override;
+    QString rowText(int sourceRow) const override;
 
 private:
     unsigned m_kinds;

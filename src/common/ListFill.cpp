@@ -1,5 +1,7 @@
 #include "common/ListFill.h"
 
+#include "common/FindFilter.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -10,6 +12,32 @@
 #include <memory>
 
 namespace ListFill {
+
+namespace {
+// The find filter of a view while a typed text narrows it: its rows are then counted without
+// that text (mapped back to the base rows). Without one, the rows are the view's own.
+FindFilter* finding(const QAbstractItemView* list)
+{
+    auto* f = qobject_cast<FindFilter*>(list->model());
+    return f && f->isFinding() ? f : nullptr;
+}
+
+// The index holding entry `row` (of the view's model, or of the source while finding).
+QModelIndex entryAt(const QAbstractItemView* list, int row)
+{
+    if (const FindFilter* f = finding(list))
+        return f->baseSourceIndex(row);
+    const QAbstractItemModel* m = list->model();
+    return m && row >= 0 && row < m->rowCount() ? m->index(row, 0) : QModelIndex();
+}
+
+// The selected entry the typed text hides, or -1.
+int hiddenRow(const QAbstractItemView* list)
+{
+    const FindFilter* f = finding(list);
+    return f && f->hidden().isValid() ? f->baseRowOfSource(f->hidden().row()) : -1;
+}
+} // namespace
 
 void appendToCombo(QComboBox* combo, const NamedKeys& entries)
 {
@@ -88,8 +116,7 @@ void list(QListWidget* list, const NamedKeys& entries)
 
 int listKey(const QAbstractItemView* list, int row)
 {
-    const QAbstractItemModel* m = list->model();
-    return m && row >= 0 && row < m->rowCount() ? m->index(row, 0).data(Qt::UserRole).toInt() : 0;
+    return entryAt(list, row).data(Qt::UserRole).toInt();
 }
 
 QVector<int> listKeys(const QAbstractItemView* list)
@@ -104,29 +131,49 @@ QVector<int> listKeys(const QAbstractItemView* list)
 
 QString listText(const QAbstractItemView* list, int row)
 {
-    const QAbstractItemModel* m = list->model();
-    return m && row >= 0 && row < m->rowCount() ? m->index(row, 0).data().toString() : QString();
+    return entryAt(list, row).data().toString();
 }
 
 int count(const QAbstractItemView* list)
 {
+    if (const FindFilter* f = finding(list))
+        return f->baseCount();
     return list->model() ? list->model()->rowCount() : 0;
+}
+
+int rowOfIndex(const QAbstractItemView* list, const QModelIndex& index)
+{
+    if (!index.isValid())
+        return -1;
+    if (const FindFilter* f = finding(list))
+        return f->baseRow(index);
+    return index.row();
 }
 
 int currentRow(const QAbstractItemView* list)
 {
     const QModelIndex i = list->currentIndex();
-    return i.isValid() ? i.row() : -1;
+    return i.isValid() ? rowOfIndex(list, i) : hiddenRow(list);
 }
 
 int selectedRow(const QAbstractItemView* list)
 {
     const QModelIndex i = list->currentIndex();
-    return i.isValid() && list->selectionModel()->isSelected(i) ? i.row() : -1;
+    if (!i.isValid())
+        return hiddenRow(list);
+    return list->selectionModel()->isSelected(i) ? rowOfIndex(list, i) : -1;
 }
 
 int rowOfKey(const QAbstractItemView* list, int key)
 {
+    if (finding(list)) {
+        const int n = count(list);
+        for (int i = 0; i < n; ++i) {
+            if (listKey(list, i) == key)
+                return i;
+        }
+        return -1;
+    }
     const QAbstractItemModel* m = list->model();
     if (!m)
         return -1;
@@ -144,7 +191,7 @@ void onCurrentRowChanged(QAbstractItemView* list, QObject* context,
     QObject::connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, context,
                      [list, handler](const QModelIndex& current, const QModelIndex&) {
                          if (!list->signalsBlocked())
-                             handler(current.isValid() ? current.row() : -1);
+                             handler(rowOfIndex(list, current));
                      });
 }
 
@@ -181,11 +228,28 @@ void select(QAbstractItemView* list, int row)
 {
     const QSignalBlocker block(list);
     QItemSelectionModel* s = list->selectionModel();
-    const QModelIndex at = row >= 0 && list->model() ? list->model()->index(row, 0) : QModelIndex();
+    QModelIndex at;
+    bool hiddenChanged = false;
+    if (auto* f = qobject_cast<FindFilter*>(list->model())) {
+        // An entry the typed text hides is selected all the same: it is the one the handlers
+        // read as selected, and it shows selected once the text lets it through. It is set
+        // first, so that whoever hears of the cleared view already finds it.
+        const QModelIndex before = f->hidden();
+        f->setHidden({});
+        at = f->proxyIndexOfBase(row);
+        if (!at.isValid() && f->isFinding())
+            f->setHidden(f->baseSourceIndex(row));
+        hiddenChanged = f->hidden() != before;
+    } else if (row >= 0 && list->model()) {
+        at = list->model()->index(row, 0);
+    }
     s->setCurrentIndex(at, at.isValid() ? QItemSelectionModel::ClearAndSelect
                                         : QItemSelectionModel::Clear);
     if (!at.isValid())
         list->clearSelection();
+    // The selected entry changed out of sight: whoever follows the selection hears of it too.
+    if (hiddenChanged)
+        emit s->selectionChanged(QItemSelection(), QItemSelection());
 }
 
 void select(QComboBox* combo, int index)

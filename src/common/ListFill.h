@@ -7,6 +7,7 @@
 
 class QAbstractItemModel;
 class QAbstractItemView;
+class QModelIndex;
 class QComboBox;
 class QListWidget;
 class QObject;
@@ -28,12 +29,17 @@ void comboOn(QComboBox* combo, QAbstractItemModel* model);
 // runs and the selection is left to the caller.
 void insertEntry(QListWidget* list, int row, const NamedKey& entry);
 void removeEntry(QListWidget* list, int row);
-// The rest holds for item lists and for views on a model alike.
+// The rest holds for item lists and for views on a model alike. Rows are those of the whole list:
+// a find box narrowing a view changes what it shows, never the row of an entry, its count or
+// which entry is selected.
 // Key of an entry of a list box (0 when it carries none).
 int listKey(const QAbstractItemView* list, int row);
 // Text of an entry (empty when there is none).
 QString listText(const QAbstractItemView* list, int row);
 int count(const QAbstractItemView* list);
+// The row of an index of the view's own model (an entry under the mouse, a drop position), or
+// -1 for an invalid one.
+int rowOfIndex(const QAbstractItemView* list, const QModelIndex& index);
 // The current entry, or -1.
 int currentRow(const QAbstractItemView* list);
 // The keys of all entries, in the list's order: the sequence the user sees.
@@ -53,7 +59,9 @@ void onCurrentRowChanged(QAbstractItemView* list, QObject* context,
 // its key: a refill re-sorts the list, and the same position may hold another record then.
 void keepSelection(QAbstractItemView* list, const std::function<void()>& work);
 
-// Selections made by the program itself: no handler runs (handlers hang on user signals).
+// Selections made by the program itself: no handler runs (handlers hang on user signals). An
+// entry a find box hides is selected all the same (selectedRow gives it) and shows selected
+// when the box lets it through.
 void select(QAbstractItemView* list, int row);
 void select(QComboBox* combo, int index);
 // The same from a handler of the user's own click or key press on `list`: the toolkit makes the

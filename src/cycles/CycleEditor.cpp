@@ -1,5 +1,6 @@
 #include "cycles/CycleEditor.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -48,6 +49,10 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
+    m_findCycle = FindBox::attach(ui.lbCycleList);
+    FindBox::attach(ui.lbAvailableProcesses);
+    FindBox::attach(ui.cbCycleDependency);
+    FindBox::attach(ui.cbCycleState);
     TextLimit::attach(ui.txtCycleName);
     TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
     connectHandlers();
@@ -147,6 +152,12 @@ void CycleEditor::showFirstPage(bool focusName)
     ui.SSCycleTab->setCurrentIndex(0);
     if (focusName)
         ui.txtCycleName->setFocus();
+}
+
+void CycleEditor::focusFind()
+{
+    showFirstPage(false);
+    m_findCycle->focusBox();
 }
 
 void CycleEditor::setSecondPageAvailable(bool available)

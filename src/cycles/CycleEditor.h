@@ -8,6 +8,7 @@
 #include <optional>
 
 class EditorHost;
+class FindBox;
 class QAbstractItemModel;
 class CycleProcessesPage;
 class KeywordLists;
@@ -67,6 +68,8 @@ public:
     void showVersion(const QString& versionText);
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
+    // Ctrl+F: the focus into the cycle list's find box, on the first page.
+    void focusFind();
     // The page that needs a stored cycle.
     void setSecondPageAvailable(bool available);
     // The name as its box shows it, saved or not.
@@ -101,6 +104,7 @@ private:
     KeyedRowsModel m_cycleRows;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<CycleProcessesPage> m_processes;
+    FindBox* m_findCycle = nullptr;
     // The cycle as opened or last saved here: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;

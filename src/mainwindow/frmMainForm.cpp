@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 std::function<void(frmAppVer&)>& versionDriver()
@@ -67,6 +68,22 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
     }
     connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
+    // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        switch (ui.SSMainTab->currentIndex()) {
+        case 1:
+            m_process->focusFind();
+            break;
+        case 2:
+            m_cycle->focusFind();
+            break;
+        case 3:
+            m_schedule->focusFind();
+            break;
+        default:
+            break;
+        }
+    });
     connectRecordCommands(*this);
 }
 

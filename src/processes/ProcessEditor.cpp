@@ -1,5 +1,6 @@
 #include "processes/ProcessEditor.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -71,6 +72,10 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     qobject_cast<QSortFilterProxyModel*>(ui.cbProcessDependency->model())
         ->setSourceModel(&m_processRows);
     ListFill::comboOn(ui.cbProcessState, &m_stateRows);
+    m_findProcess = FindBox::attach(ui.lbProcessList);
+    for (QComboBox* c : {ui.cbProcessDependency, ui.cbProcessState, ui.cbProcessRequirement,
+                         ui.cbProcessOwner})
+        FindBox::attach(c);
     showProcesses({});
     showStates({});
     m_filter =
@@ -193,6 +198,12 @@ void ProcessEditor::showFirstPage(bool focusName)
     ui.SSProcessTab->setCurrentIndex(0);
     if (focusName)
         ui.txtProcessName->setFocus();
+}
+
+void ProcessEditor::focusFind()
+{
+    showFirstPage(false);
+    m_findProcess->focusBox();
 }
 
 void ProcessEditor::setSecondPageAvailable(bool available)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class EditorHost;
+class FindBox;
 class QAbstractItemModel;
 class KeywordLists;
 class ProcessFilter;
@@ -63,6 +64,8 @@ public:
     void showVersion(const QString& versionText);
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
+    // Ctrl+F: the focus into the process list's find box, on the first page.
+    void focusFind();
     // The page that needs a stored process.
     void setSecondPageAvailable(bool available);
     // The name as its box shows it, saved or not.
@@ -99,6 +102,7 @@ private:
     // What the user filter chose to show in the process list instead of every process.
     KeyedRowsModel m_filteredRows;
     KeyedRowsFilter* m_processList = nullptr;
+    FindBox* m_findProcess = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
     std::unique_ptr<WhereUsed> m_whereUsed;

@@ -1,5 +1,6 @@
 #include "schedules/ScheduleEditor.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -31,10 +32,13 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     ui.lbScheduleList->setModel(&m_scheduleRows);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbScheduleList->setUniformItemSizes(true);
+    // Puts a find filter in front of the rows: before anything hangs on the list's selection.
+    m_findSchedule = FindBox::attach(ui.lbScheduleList);
     m_keywords = std::make_unique<KeywordLists>(
         m_globals, m_state, ui.lbScheduleAvailableKeywords, ui.lbScheduleKeywords,
         KeywordStore::Owner::Schedule, [this] { keywordsChanged(); });
     m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
+    FindBox::attach(ui.lbAvailableCycles);
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);
@@ -384,6 +388,12 @@ void ScheduleEditor::showFirstPage(bool focusName)
     ui.SSScheduleTab->setCurrentIndex(0);
     if (focusName)
         ui.txtScheduleName->setFocus();
+}
+
+void ScheduleEditor::focusFind()
+{
+    showFirstPage(false);
+    m_findSchedule->focusBox();
 }
 
 void ScheduleEditor::setSecondPageAvailable(bool available)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class EditorHost;
+class FindBox;
 class KeywordLists;
 class QAbstractItemModel;
 class ScheduleCyclesPage;
@@ -65,6 +66,8 @@ public:
 
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
+    // Ctrl+F: the focus into the schedule list's find box, on the first page.
+    void focusFind();
     // The page that needs a stored schedule.
     void setSecondPageAvailable(bool available);
     // The name as its box shows it, saved or not.
@@ -94,6 +97,7 @@ private:
     KeyedRowsModel m_scheduleRows;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ScheduleCyclesPage> m_cycles;
+    FindBox* m_findSchedule = nullptr;
     // The schedule as opened or last saved here: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;

@@ -1,0 +1,140 @@
+#include "common/FindFilter.h"
+
+#include <algorithm>
+
+FindFilter::FindFilter(QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+}
+
+void FindFilter::setFindText(const QString& text)
+{
+    if (text == m_find)
+        return;
+    // Typing on only narrows: a row without the shorter text cannot hold the longer one.
+    const bool narrower =
+        m_matchKnown && !m_find.isEmpty() && text.contains(m_find, Qt::CaseInsensitive);
+    m_find = text;
+    m_baseKnown = false;
+    m_matchKnown = false;
+    if (!text.isEmpty() && sourceModel()) {
+        const int n = sourceModel()->rowCount();
+        if (!narrower || int(m_match.size()) != n)
+            m_match.assign(n, 1);
+        for (int r = 0; r < n; ++r) {
+            if (m_match[r])
+                m_match[r] = acceptsBaseRow(r) && rowText(r).contains(text, Qt::CaseInsensitive);
+        }
+        m_matchKnown = true;
+    }
+    // One layout change for the whole list: the views keep their selection and current entry
+    // where these stay visible, and no handler sees the current entry move on to a neighbour,
+    // as it would row by row.
+    invalidate();
+}
+
+void FindFilter::setSourceModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& c : m_sourceWatch)
+        disconnect(c);
+    m_sourceWatch.clear();
+    m_baseKnown = false;
+    m_matchKnown = false;
+    m_hidden = QPersistentModelIndex(); // an entry of the other rows
+    // Connected before the proxy's own handlers, which filter the changed rows: the rows known
+    // from before are forgotten first.
+    if (model) {
+        const auto forget = [this] {
+            m_baseKnown = false;
+            m_matchKnown = false;
+        };
+        m_sourceWatch = {
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget),
+            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::rowsInserted, this, forget),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
+            connect(model, &QAbstractItemModel::rowsMoved, this, forget),
+            connect(model, &QAbstractItemModel::layoutChanged, this, forget),
+            connect(model, &QAbstractItemModel::dataChanged, this, forget),
+        };
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+bool FindFilter::acceptsBaseRow(int) const
+{
+    return true;
+}
+
+QString FindFilter::rowText(int sourceRow) const
+{
+    return sourceModel()->index(sourceRow, 0).data().toString();
+}
+
+bool FindFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    if (m_find.isEmpty())
+        return acceptsBaseRow(sourceRow);
+    if (m_matchKnown)
+        return sourceRow < int(m_match.size()) && m_match[sourceRow];
+    return acceptsBaseRow(sourceRow) && rowText(sourceRow).contains(m_find, Qt::CaseInsensitive);
+}
+
+const std::vector<int>& FindFilter::base() const
+{
+    if (!m_baseKnown) {
+        m_base.clear();
+        const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+        m_base.reserve(n);
+        for (int r = 0; r < n; ++r) {
+            if (acceptsBaseRow(r))
+                m_base.push_back(r);
+        }
+        m_baseKnown = true;
+    }
+    return m_base;
+}
+
+int FindFilter::baseCount() const
+{
+    return isFinding() ? int(base().size()) : rowCount();
+}
+
+QModelIndex FindFilter::baseSourceIndex(int baseRow) const
+{
+    if (!isFinding())
+        return mapToSource(index(baseRow, 0));
+    const std::vector<int>& b = base();
+    return baseRow >= 0 && baseRow < int(b.size()) ? sourceModel()->index(b[baseRow], 0)
+                                                   : QModelIndex();
+}
+
+int FindFilter::baseRowOfSource(int sourceRow) const
+{
+    if (!sourceModel())
+        return -1;
+    if (!isFinding()) {
+        const QModelIndex i = mapFromSource(sourceModel()->index(sourceRow, 0));
+        return i.isValid() ? i.row() : -1;
+    }
+    // The source order is kept: the base rows are ascending source rows.
+    const std::vector<int>& b = base();
+    const auto at = std::lower_bound(b.begin(), b.end(), sourceRow);
+    return at != b.end() && *at == sourceRow ? int(at - b.begin()) : -1;
+}
+
+int FindFilter::baseRow(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid())
+        return -1;
+    if (!isFinding())
+        return proxyIndex.row();
+    return baseRowOfSource(mapToSource(proxyIndex).row());
+}
+
+QModelIndex FindFilter::proxyIndexOfBase(int baseRow) const
+{
+    if (!isFinding())
+        return baseRow >= 0 && baseRow < rowCount() ? index(baseRow, 0) : QModelIndex();
+    return mapFromSource(baseSourceIndex(baseRow));
+}

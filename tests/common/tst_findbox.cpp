@@ -1,0 +1,621 @@
+#include "common/ListFill.h"
+#include "common/Prompt.h"
+#include "cycles/CycleEditor.h"
+#include "mainwindow/frmMainForm.h"
+#include "processes/ProcessEditor.h"
+#include "processes/ProcessPageFixture.h"
+#include "schedules/ScheduleEditor.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QListView>
+
+namespace {
+
+const QStringList kNames{"Billing", "Customer ORDERS", "Invoice print", "Order entry"};
+
+// Processes, cycles and schedules of the same four names, and the window on the version.
+struct FindFixture {
+    FindFixture()
+        : b(repo.seedBasics())
+        , h(repo)
+    {
+        repo.globals().CurrentUserKey = b.user;
+        for (const QString& name : kNames) {
+            processes << addProcess(repo, b.version, b.planning, name);
+            cycles << repo.insert("tCycle",
+                                  {{"sCycleName", name},
+                                   {"mCycleDesc", "about " + name},
+                                   {"iCycleVerKey", b.version},
+                                   {"iCycleStatusKey", b.planning},
+                                   {"iCycleDependencyKey", 0},
+                                   {"iCycleStartStateKey", 0},
+                                   {"bCycleIsAutomated", true},
+                                   {"iCycleRecordKey", 0},
+                                   {"sCycleData", ""},
+                                   {"iCycleCreatorKey", b.user}},
+                                  "iCycleKey");
+            schedules << repo.insert("tSchedule",
+                                     {{"sScheduleName", name},
+                                      {"sScheduleDesc", "about " + name},
+                                      {"iScheduleStatus", b.planning},
+                                      {"iScheduleEnvironKey", b.environment},
+                                      {"iScheduleCreatorKey", b.user},
+                                      {"iScheduleLastModifierKey", b.user}},
+                                     "iScheduleKey");
+        }
+        for (const char* requirement : {"R-100 Login", "R-200 Print layout"})
+            repo.insert("tRequirement",
+                        {{"iRequirementAppVerKey", b.version},
+                         {"sRequirementName", requirement},
+                         {"sRequirementDesc", "about it"}},
+                        "iRequirementKey");
+        w = h.open(b.version);
+    }
+
+    template <typename T> T* widget(const char* name) { return child<T>(w, name); }
+    QLineEdit* box(const char* name) { return widget<QLineEdit>(name); }
+    // The tab showing `w`, as a user who goes there first.
+    void show(QWidget* widget)
+    {
+        showPagesOf(widget);
+        QApplication::processEvents();
+    }
+    void type(QLineEdit* box, const QString& text)
+    {
+        show(box);
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+    // A mouse click on the entry the list shows with that text.
+    void click(QAbstractItemView* list, const QString& text)
+    {
+        const int row = ListIndexByText(list, text);
+        QVERIFY2(row >= 0, qPrintable(list->objectName() + " shows no " + text));
+        pickEntry(list, row, Pick::Mouse);
+    }
+
+    TestRepo repo;
+    TestRepo::Basics b;
+    MainWindowHarness h;
+    frmMainForm* w = nullptr;
+    QVector<int> processes, cycles, schedules;
+};
+
+// Every entry of a list as the handlers read it, whatever is shown.
+QStringList allEntries(const QAbstractItemView* list)
+{
+    QStringList out;
+    for (int i = 0; i < ListFill::count(list); ++i)
+        out << ListFill::listText(list, i);
+    return out;
+}
+
+bool isInSight(const QAbstractItemView* list, const QModelIndex& index)
+{
+    return list->viewport()->rect().intersects(list->visualRect(index));
+}
+
+} // namespace
+
+class tst_findbox : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Prompt::reset(); }
+    void cleanup()
+    {
+        QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    }
+
+    void typingNarrows_data();
+    void typingNarrows();
+    void editingTheTextFindsAgain();
+    void clearingKeepsTheRecordAndItsSelection_data();
+    void clearingKeepsTheRecordAndItsSelection();
+    void clearingScrollsToTheSelectedEntry();
+    void clickOnANarrowedEntryOpensItsRecord_data();
+    void clickOnANarrowedEntryOpensItsRecord();
+    void programSelectsAHiddenEntry();
+    void saveWhileNarrowedLeavesNoStaleSelection_data();
+    void saveWhileNarrowedLeavesNoStaleSelection();
+    void cancelledOpenKeepsTheHiddenRecordSelected_data();
+    void cancelledOpenKeepsTheHiddenRecordSelected();
+    void comboSearchChoosesAsTheUserDoes_data();
+    void comboSearchChoosesAsTheUserDoes();
+    void escapeClears_data();
+    void escapeClears();
+    void ctrlFFocusesTheTabsList_data();
+    void ctrlFFocusesTheTabsList();
+};
+
+void tst_findbox::typingNarrows_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("opened"); // the list a record is opened from first, if any
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QVector<std::tuple<const char*, const char*, const char*>> lists{
+        {"txtFindProcessList", "lbProcessList", ""},
+        {"txtFindCycleList", "lbCycleList", ""},
+        {"txtFindScheduleList", "lbScheduleList", ""},
+        {"txtFindAvailableProcesses", "lbAvailableProcesses", "lbCycleList"},
+        {"txtFindAvailableCycles", "lbAvailableCycles", "lbScheduleList"}};
+    for (const auto& [box, list, opened] : lists) {
+        QTest::addRow("%s, any case", list)
+            << box << list << opened << "oRdEr" << QStringList{"Customer ORDERS", "Order entry"};
+        QTest::addRow("%s, inside a name", list)
+            << box << list << opened << "voice" << QStringList{"Invoice print"};
+        QTest::addRow("%s, no match", list) << box << list << opened << "zz" << QStringList{};
+        QTest::addRow("%s, a space", list)
+            << box << list << opened << "r e" << QStringList{"Order entry"};
+    }
+    // Its fixed entry "None" is not one of the list's entries.
+    QTest::addRow("lbProcessList, not None") << "txtFindProcessList"
+                                             << "lbProcessList"
+                                             << ""
+                                             << "no" << QStringList{};
+}
+
+void tst_findbox::typingNarrows()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, opened);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    FindFixture f;
+    QVERIFY(f.w);
+    if (!opened.isEmpty())
+        f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    QCOMPARE(entries(view), kNames);
+    f.type(f.box(qPrintable(box)), text);
+    QCOMPARE(entries(view), shown);
+    // What the handlers read is the whole list still.
+    QCOMPARE(allEntries(view), kNames);
+    QCOMPARE(ListFill::count(view), kNames.size());
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+// Typing on narrows what was shown; any other edit looks at every entry again, and so does a
+// refill of the list.
+void tst_findbox::editingTheTextFindsAgain()
+{
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    auto* view = f.widget<QAbstractItemView>("lbProcessList");
+    QLineEdit* find = f.box("txtFindProcessList");
+    f.type(find, "ordx");
+    QCOMPARE(entries(view), QStringList());
+    QTest::keyClick(find, Qt::Key_Backspace);
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    QTest::keyClick(find, Qt::Key_Home);
+    QTest::keyClick(find, Qt::Key_Delete);
+    QCOMPARE(find->text(), QString("rd"));
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    find->selectAll();
+    QTest::keyClicks(find, "in");
+    QCOMPARE(entries(view), QStringList({"Billing", "Invoice print"}));
+    // A process stored meanwhile by another user shows with the next refill, if it matches.
+    addProcess(f.repo, f.b.version, f.b.planning, "Binding");
+    addProcess(f.repo, f.b.version, f.b.planning, "Zeta");
+    f.w->refresh(ReferenceList::Processes);
+    QCOMPARE(entries(view), QStringList({"Billing", "Binding", "Invoice print"}));
+    QTest::keyClicks(find, "d");
+    QCOMPARE(entries(view), QStringList({"Binding"}));
+    find->clear();
+    QCOMPARE(entries(view).size(), 6);
+}
+
+void tst_findbox::clearingKeepsTheRecordAndItsSelection_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("deleteButton");
+    QTest::newRow("processes") << 1 << "txtFindProcessList"
+                               << "lbProcessList"
+                               << "txtProcessName"
+                               << "cmdDeleteProcessHeader";
+    QTest::newRow("cycles") << 2 << "txtFindCycleList"
+                            << "lbCycleList"
+                            << "txtCycleName"
+                            << "cmdDeleteCycleHeader";
+    QTest::newRow("schedules") << 3 << "txtFindScheduleList"
+                               << "lbScheduleList"
+                               << "txtScheduleName"
+                               << "cmdDeleteSchedule";
+}
+
+void tst_findbox::clearingKeepsTheRecordAndItsSelection()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    QFETCH(QString, deleteButton);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    auto* shownName = f.widget<QLineEdit>(qPrintable(name));
+    auto* del = f.widget<QPushButton>(qPrintable(deleteButton));
+    QLineEdit* find = f.box(qPrintable(box));
+    f.click(view, "Invoice print");
+    QCOMPARE(shownName->text(), QString("Invoice print"));
+    QVERIFY(del->isEnabled());
+
+    // Still shown: still selected.
+    f.type(find, "INV");
+    QCOMPARE(selectedTexts(view), QStringList{"Invoice print"});
+    QCOMPARE(ListFill::selectedRow(view), 2);
+
+    // Hidden: what the handlers read as selected stays, and nothing else is opened.
+    f.type(find, "order");
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    QCOMPARE(selectedTexts(view), QStringList());
+    QCOMPARE(ListFill::selectedRow(view), 2);
+    QCOMPARE(ListFill::currentRow(view), 2);
+    QCOMPARE(ListFill::listText(view, ListFill::selectedRow(view)), QString("Invoice print"));
+    QCOMPARE(shownName->text(), QString("Invoice print"));
+    QVERIFY(del->isEnabled());
+
+    // Cleared: everything again, the record's entry selected and in sight.
+    find->clear();
+    QCOMPARE(entries(view), kNames);
+    QCOMPARE(selectedTexts(view), QStringList{"Invoice print"});
+    QCOMPARE(currentText(view), QString("Invoice print"));
+    QVERIFY(isInSight(view, view->currentIndex()));
+    QCOMPARE(shownName->text(), QString("Invoice print"));
+    QVERIFY(del->isEnabled());
+    QVERIFY(!f.w->state().bProcessChanged && !f.w->state().bCycleChanged &&
+            !f.w->state().bScheduleChanged);
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_findbox::clearingScrollsToTheSelectedEntry()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.globals().CurrentUserKey = b.user;
+    for (int i = 0; i < 300; ++i)
+        addProcess(repo, b.version, b.planning, QString("Step %1").arg(i, 3, 10, QChar('0')));
+    ProcessPage page(repo, b);
+    QVERIFY(page.w);
+    QListView* list = page.ui().lbProcessList;
+    pickEntry(list, 250, Pick::Mouse);
+    QCOMPARE(page.ui().txtProcessName->text(), QString("Step 250"));
+    auto* find = child<QLineEdit>(page.w, "txtFindProcessList");
+    QTest::keyClicks(find, "step 00");
+    QCOMPARE(entries(list).size(), 10);
+    find->clear();
+    QCOMPARE(currentText(list), QString("Step 250"));
+    QApplication::processEvents();
+    QVERIFY(isInSight(list, list->currentIndex()));
+}
+
+void tst_findbox::clickOnANarrowedEntryOpensItsRecord_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("processes") << 1 << "txtFindProcessList"
+                               << "lbProcessList"
+                               << "txtProcessName";
+    QTest::newRow("cycles") << 2 << "txtFindCycleList"
+                            << "lbCycleList"
+                            << "txtCycleName";
+    QTest::newRow("schedules") << 3 << "txtFindScheduleList"
+                               << "lbScheduleList"
+                               << "txtScheduleName";
+}
+
+void tst_findbox::clickOnANarrowedEntryOpensItsRecord()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    // The last entry of the list stands first when narrowed.
+    f.type(f.box(qPrintable(box)), "entry");
+    QCOMPARE(entries(view), QStringList{"Order entry"});
+    f.click(view, "Order entry");
+    const MainState& s = f.w->state();
+    const int opened = tab == 1   ? s.iCurrentProcessKey
+                       : tab == 2 ? s.iCurrentCycleKey
+                                  : s.iCurrentScheduleKey;
+    const QVector<int>& keys = tab == 1 ? f.processes : tab == 2 ? f.cycles : f.schedules;
+    QCOMPARE(opened, keys[3]);
+    QCOMPARE(f.widget<QLineEdit>(qPrintable(name))->text(), QString("Order entry"));
+    QCOMPARE(ListFill::selectedRow(view), 3);
+    QCOMPARE(ListFill::rowOfIndex(view, view->currentIndex()), 3);
+    QCOMPARE(ListFill::listKey(view, ListFill::selectedRow(view)), keys[3]);
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_findbox::programSelectsAHiddenEntry()
+{
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    auto* view = f.widget<QAbstractItemView>("lbProcessList");
+    f.type(f.box("txtFindProcessList"), "order");
+    // Selected by the program while hidden: it counts as selected, and shows so once cleared.
+    ListFill::select(view, ListFill::rowOfKey(view, f.processes[0]));
+    QCOMPARE(ListFill::selectedRow(view), 0);
+    QCOMPARE(selectedTexts(view), QStringList());
+    f.box("txtFindProcessList")->clear();
+    QCOMPARE(selectedTexts(view), QStringList{"Billing"});
+    // A shown one is selected where it is shown.
+    f.type(f.box("txtFindProcessList"), "order");
+    ListFill::select(view, 3);
+    QCOMPARE(selectedTexts(view), QStringList{"Order entry"});
+    QCOMPARE(ListFill::selectedRow(view), 3);
+    ListFill::select(view, -1);
+    QCOMPARE(ListFill::selectedRow(view), -1);
+    f.box("txtFindProcessList")->clear();
+    QCOMPARE(selectedTexts(view), QStringList());
+    QCOMPARE(f.w->state().iCurrentProcessKey, 0);
+}
+
+void tst_findbox::saveWhileNarrowedLeavesNoStaleSelection_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("deleteButton");
+    QTest::newRow("processes") << 1 << "txtFindProcessList"
+                               << "lbProcessList"
+                               << "txtProcessDesc"
+                               << "cmdSaveProcessHeader"
+                               << "cmdDeleteProcessHeader";
+    QTest::newRow("cycles") << 2 << "txtFindCycleList"
+                            << "lbCycleList"
+                            << "txtCycleDesc"
+                            << "cmdSaveCycleHeader"
+                            << "cmdDeleteCycleHeader";
+    QTest::newRow("schedules") << 3 << "txtFindScheduleList"
+                               << "lbScheduleList"
+                               << "txtScheduleDesc"
+                               << "cmdSaveSchedule"
+                               << "cmdDeleteSchedule";
+}
+
+// A save refills the list, which stays narrowed, and starts a new record: nothing is selected
+// then, narrowed or not, not even the hidden entry the saved record had.
+void tst_findbox::saveWhileNarrowedLeavesNoStaleSelection()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, description);
+    QFETCH(QString, save);
+    QFETCH(QString, deleteButton);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    auto* del = f.widget<QPushButton>(qPrintable(deleteButton));
+    QLineEdit* find = f.box(qPrintable(box));
+    f.click(view, "Invoice print");
+    f.type(find, "order");
+    QTest::keyClicks(f.widget<QWidget>(qPrintable(description)), " more");
+    click(f.widget<QPushButton>(qPrintable(save)));
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(entries(view), QStringList({"Customer ORDERS", "Order entry"}));
+    QCOMPARE(ListFill::selectedRow(view), -1);
+    QVERIFY(!del->isEnabled());
+    find->clear();
+    QCOMPARE(entries(view), kNames);
+    QCOMPARE(selectedTexts(view), QStringList());
+    QCOMPARE(ListFill::selectedRow(view), -1);
+}
+
+void tst_findbox::cancelledOpenKeepsTheHiddenRecordSelected_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("processes") << 1 << "txtFindProcessList"
+                               << "lbProcessList"
+                               << "txtProcessName"
+                               << "Save changes to this Process?";
+    QTest::newRow("cycles") << 2 << "txtFindCycleList"
+                            << "lbCycleList"
+                            << "txtCycleName"
+                            << "Save changes to this Cycle?";
+}
+
+// Another entry clicked while the record shown is hidden and holds edits; the question is
+// cancelled: the record shown stays the selected entry, out of sight, and nothing else is.
+void tst_findbox::cancelledOpenKeepsTheHiddenRecordSelected()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    QFETCH(QString, question);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    auto* shownName = f.widget<QLineEdit>(qPrintable(name));
+    QLineEdit* find = f.box(qPrintable(box));
+    f.click(view, "Invoice print");
+    QTest::keyClicks(shownName, " 2");
+    f.type(find, "order");
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    f.click(view, "Order entry");
+    QCOMPARE(Prompt::asked(), QStringList{question});
+    QCOMPARE(shownName->text(), QString("Invoice print 2"));
+    QCOMPARE(ListFill::listText(view, ListFill::selectedRow(view)), QString("Invoice print"));
+    QCOMPARE(selectedTexts(view), QStringList());
+    find->clear();
+    QCOMPARE(selectedTexts(view), QStringList{"Invoice print"});
+    QCOMPARE(shownName->text(), QString("Invoice print 2"));
+}
+
+void tst_findbox::comboSearchChoosesAsTheUserDoes_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("process dependency") << 1 << "lbProcessList"
+                                        << "cbProcessDependency"
+                                        << "VOICE"
+                                        << "Invoice print"
+                                        << "cmdSaveProcessHeader" << QStringList();
+    // The combo's own handler runs: a process cannot depend on itself.
+    QTest::newRow("process dependency on itself")
+        << 1 << "lbProcessList"
+        << "cbProcessDependency"
+        << "entry"
+        << ""
+        << "cmdSaveProcessHeader" << QStringList{"A process cannot be dependent on itself"};
+    QTest::newRow("process owner") << 1 << "lbProcessList"
+                                   << "cbProcessOwner"
+                                   << "rick"
+                                   << "Roe, Rick"
+                                   << "cmdSaveProcessHeader" << QStringList();
+    QTest::newRow("process requirement") << 1 << "lbProcessList"
+                                         << "cbProcessRequirement"
+                                         << "PRINT l"
+                                         << "R-200 Print layout"
+                                         << "cmdSaveProcessHeader" << QStringList();
+    QTest::newRow("cycle dependency") << 2 << "lbCycleList"
+                                      << "cbCycleDependency"
+                                      << "billing"
+                                      << "Billing"
+                                      << "cmdSaveCycleHeader" << QStringList();
+}
+
+void tst_findbox::comboSearchChoosesAsTheUserDoes()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, list);
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QString, save);
+    QFETCH(QStringList, asked);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    auto* c = f.widget<QComboBox>(qPrintable(combo));
+    const QStringList all = entries(c);
+    f.click(f.widget<QAbstractItemView>(qPrintable(list)), "Order entry");
+    QVERIFY(!f.widget<QPushButton>(qPrintable(save))->isEnabled());
+    QLineEdit* find = f.box(qPrintable("txtFind" + combo.mid(2)));
+    f.type(find, typed);
+    QAbstractItemView* popup = find->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QStringList offered;
+    for (const QString& e : all) {
+        if (e.contains(typed, Qt::CaseInsensitive))
+            offered << e;
+    }
+    QCOMPARE(entries(popup), offered);
+    QCOMPARE(offered.size(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(c->currentText(), chosen);
+    QCOMPARE(Prompt::asked(), asked);
+    QVERIFY(f.widget<QPushButton>(qPrintable(save))->isEnabled());
+    QTRY_COMPARE(find->text(), QString());
+    // The combo itself offers every entry again.
+    QCOMPARE(entries(c), all);
+}
+
+void tst_findbox::escapeClears_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("process list") << "txtFindProcessList"
+                                  << "lbProcessList"
+                                  << "";
+    QTest::newRow("available cycles") << "txtFindAvailableCycles"
+                                      << "lbAvailableCycles"
+                                      << "lbScheduleList";
+}
+
+void tst_findbox::escapeClears()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, opened);
+    FindFixture f;
+    QVERIFY(f.w);
+    if (!opened.isEmpty())
+        f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    QLineEdit* find = f.box(qPrintable(box));
+    f.type(find, "print");
+    QCOMPARE(entries(view).size(), 1);
+    QTest::keyClick(find, Qt::Key_Escape);
+    QCOMPARE(find->text(), QString());
+    QCOMPARE(entries(view), kNames);
+}
+
+void tst_findbox::ctrlFFocusesTheTabsList_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("subTabs");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("processes") << 1 << "SSProcessTab"
+                               << "txtFindProcessList"
+                               << "lbProcessList";
+    QTest::newRow("cycles") << 2 << "SSCycleTab"
+                            << "txtFindCycleList"
+                            << "lbCycleList";
+    QTest::newRow("schedules") << 3 << "SSScheduleTab"
+                               << "txtFindScheduleList"
+                               << "lbScheduleList";
+}
+
+void tst_findbox::ctrlFFocusesTheTabsList()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, subTabs);
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    FindFixture f;
+    QVERIFY(f.w);
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    // From another page of the tab, with a text typed before.
+    auto* pages = f.widget<QTabWidget>(qPrintable(subTabs));
+    pages->setTabEnabled(1, true);
+    pages->setCurrentIndex(1);
+    QLineEdit* find = f.box(qPrintable(box));
+    find->setText("bill");
+    QTest::keyClick(f.w->focusWidget() ? f.w->focusWidget() : f.w, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(f.w->focusWidget(), find);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(find->selectedText(), QString("bill"));
+    // Tab goes on to the list it narrows.
+    QTest::keyClick(find, Qt::Key_Tab);
+    QCOMPARE(f.w->focusWidget(), f.widget<QWidget>(qPrintable(list)));
+}
+
+TARSEL_TEST_MAIN(tst_findbox)
+#include "tst_findbox.moc"
