@@ -494,8 +494,8 @@ void CycleProcessesPage::openPosition(int row)
     QAbstractItemView* list = ui.lbSelectedProcesses;
     if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return keepOpenedSelected();
+    // The user's selection opened it: the toolkit has selected it already.
     RefreshingGuard guard(m_state);
-    ListFill::selectAfterUserInput(list, row);
     referTo(row);
     try {
         const auto binding =

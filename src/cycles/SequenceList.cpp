@@ -2,6 +2,7 @@
 
 #include "common/ListFill.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDropEvent>
 #include <QListView>
@@ -211,7 +212,9 @@ QMimeData* SequenceModel::mimeData(const QModelIndexList& indexes) const
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QByteArray encoded;
     QDataStream out(&encoded, QIODevice::WriteOnly);
-    out << qint32(rows.size());
+    // Whose rows they are: a drag of the same format from another list or program moves none.
+    out << qint64(QCoreApplication::applicationPid()) << quint64(quintptr(this))
+        << qint32(rows.size());
     for (const int r : std::as_const(rows))
         out << qint32(m_entries[r].position.key);
     auto* data = new QMimeData;
@@ -224,8 +227,13 @@ QVector<int> SequenceModel::draggedKeys(const QMimeData* data) const
     if (!data || !data->hasFormat(m_dragFormat))
         return {};
     QDataStream in(data->data(m_dragFormat));
+    qint64 pid = 0;
+    quint64 owner = 0;
     qint32 n = 0;
-    in >> n;
+    in >> pid >> owner >> n;
+    if (in.status() != QDataStream::Ok || pid != QCoreApplication::applicationPid() ||
+        owner != quint64(quintptr(this)))
+        return {};
     QVector<int> keys;
     for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
         qint32 key = 0;
@@ -361,7 +369,20 @@ int SequenceList::insertionRow(const QPoint& pos) const
 
 bool SequenceList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_view->viewport() || event->type() != QEvent::Drop)
+    if (watched != m_view->viewport())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        // The view takes a drag it started itself; one the toolkit does not know as its own
+        // (delivered by the window system alone) is taken when it carries this list's positions.
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->source() == m_view || m_model->draggedKeys(drag->mimeData()).isEmpty())
+            return false;
+        drag->setDropAction(Qt::MoveAction);
+        drag->accept();
+        return true;
+    }
+    if (type != QEvent::Drop)
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
     const QVector<int> keys = m_model->draggedKeys(drop->mimeData());
