@@ -67,23 +67,23 @@ inline void movesThatChangeNothing()
     QTest::newRow("all") << QList<int>{0, 1, 2} << 0 << false << false;
 }
 
-// Several available entries inserted at once (X and Y, in list order) into A, B, C.
-inline void multiInserts()
+// Several available entries inserted at once (x and y, in list order) into A, B, C.
+inline void multiInserts(const QString& x = "X", const QString& y = "Y")
 {
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<bool>("after");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QList<int>>("newRows");
-    QTest::newRow("before B") << QList<int>{1} << false << QStringList{"A", "X", "Y", "B", "C"}
+    QTest::newRow("before B") << QList<int>{1} << false << QStringList{"A", x, y, "B", "C"}
                               << QList<int>{1, 2};
     QTest::newRow("after the last")
-        << QList<int>{2} << true << QStringList{"A", "B", "C", "X", "Y"} << QList<int>{3, 4};
+        << QList<int>{2} << true << QStringList{"A", "B", "C", x, y} << QList<int>{3, 4};
     QTest::newRow("nothing selected")
-        << QList<int>{} << true << QStringList{"X", "Y", "A", "B", "C"} << QList<int>{0, 1};
+        << QList<int>{} << true << QStringList{x, y, "A", "B", "C"} << QList<int>{0, 1};
     QTest::newRow("before several: before the first")
-        << QList<int>{1, 2} << false << QStringList{"A", "X", "Y", "B", "C"} << QList<int>{1, 2};
+        << QList<int>{1, 2} << false << QStringList{"A", x, y, "B", "C"} << QList<int>{1, 2};
     QTest::newRow("after several: after the last")
-        << QList<int>{0, 1} << true << QStringList{"A", "B", "X", "Y", "C"} << QList<int>{2, 3};
+        << QList<int>{0, 1} << true << QStringList{"A", "B", x, y, "C"} << QList<int>{2, 3};
 }
 
 // Several positions of A, B, C removed at once; the one before the first removed is selected.
@@ -97,19 +97,20 @@ inline void multiRemoves()
     QTest::newRow("all") << QList<int>{0, 1, 2} << QStringList{} << -1;
 }
 
-// The sequence edits that can be undone, made on A, B, C with X (and Y) available.
+// The sequence edits that can be undone, made on A, B, C with x (and y) available: x inserted
+// before B, x and y before B, B removed, A and C removed, C moved up, A dragged to the end.
 enum class Edit { Insert, InsertSeveral, Remove, RemoveSeveral, MoveUp, Drop };
 
-inline void undoableEdits()
+inline void undoableEdits(const QString& x = "X", const QString& y = "Y")
 {
     QTest::addColumn<int>("edit");
     QTest::addColumn<bool>("byKey"); // Ctrl+Z rather than the Undo button
     QTest::addColumn<QStringList>("edited");
     QTest::addColumn<QList<int>>("selectedAfterUndo");
-    QTest::newRow("insert") << int(Edit::Insert) << false << QStringList{"A", "X", "B", "C"}
+    QTest::newRow("insert") << int(Edit::Insert) << false << QStringList{"A", x, "B", "C"}
                             << QList<int>{};
     QTest::newRow("insert of several, by Ctrl+Z")
-        << int(Edit::InsertSeveral) << true << QStringList{"A", "X", "Y", "B", "C"} << QList<int>{};
+        << int(Edit::InsertSeveral) << true << QStringList{"A", x, y, "B", "C"} << QList<int>{};
     QTest::newRow("remove") << int(Edit::Remove) << false << QStringList{"A", "C"} << QList<int>{1};
     QTest::newRow("remove of several, by Ctrl+Z")
         << int(Edit::RemoveSeveral) << true << QStringList{"B"} << QList<int>{0, 2};
