@@ -120,16 +120,16 @@ void CycleProcessesPage::clear(History history)
 void CycleProcessesPage::selectFinding(int row)
 {
     QAbstractItemView* list = ui.lbSelectedProcesses;
-    list->scrollTo(list->model()->index(row, 0));
-    if (ListFill::selectedRows(list) == QVector<int>{row}) {
-        // Selected but not opened (after a removal): opened as a click on it would.
-        if (m_state.iCycleProcessListIndex < 0)
-            openPosition(row);
-        return;
+    if (ListFill::selectedRows(list) != QVector<int>{row}) {
+        // As a click on it: a pending binding is offered first, and Cancel stays where it is.
+        if (m_main.saveOrCancel(PendingEdit::CyclePosition))
+            return;
+        ListFill::select(list, row);
+        forgetPosition();
     }
-    // As a click on it: the selection handler opens it.
-    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
-                                            QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(list->currentIndex());
+    if (m_state.iCycleProcessListIndex < 0)
+        openPosition(row);
 }
 
 void CycleProcessesPage::forgetPosition()
@@ -377,7 +377,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
     ListFill::selectRows(list, rows, rows.value(0, -1));
     if (!rows.isEmpty())
-        list->scrollTo(list->model()->index(rows.first(), 0));
+        list->scrollTo(list->currentIndex());
     const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
         referTo(openedRow);
@@ -420,7 +420,7 @@ void CycleProcessesPage::undo()
         rows = m_sequence->rowsOfKeys(keys);
         ListFill::selectRows(list, rows, rows.value(0, -1));
         if (!rows.isEmpty())
-            list->scrollTo(list->model()->index(rows.first(), 0));
+            list->scrollTo(list->currentIndex());
     }
     // One position back or moved back: the frame shows its own binding.
     if (rows.size() == 1)

@@ -67,9 +67,8 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
         },
         [this](int row) {
             QAbstractItemView* list = this->ui.lbSelectedCycles;
-            list->scrollTo(list->model()->index(row, 0));
-            list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
-                                                    QItemSelectionModel::ClearAndSelect);
+            ListFill::select(list, row);
+            list->scrollTo(list->currentIndex());
         },
         QStringLiteral("Error while checking schedule: "));
     updateSequenceButtons();
@@ -289,7 +288,7 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
     const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
     ListFill::selectRows(list, rows, rows.value(0, -1));
     if (!rows.isEmpty())
-        list->scrollTo(list->model()->index(rows.first(), 0));
+        list->scrollTo(list->currentIndex());
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
@@ -323,7 +322,7 @@ void ScheduleCyclesPage::undo()
     const QVector<int> rows = m_sequence->rowsOfKeys(keys);
     ListFill::selectRows(list, rows, rows.value(0, -1));
     if (!rows.isEmpty())
-        list->scrollTo(list->model()->index(rows.first(), 0));
+        list->scrollTo(list->currentIndex());
     m_findings->refresh();
     updateSequenceButtons();
 }
