@@ -53,17 +53,7 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
     ListFill::onSelectionChanged(ui.lbSelectedProcesses, this,
                                  [this] { sequenceSelectionChanged(); });
     // The buttons follow every change, the program's own selections included.
-    QAbstractItemModel* positions = m_sequence->model();
-    connect(ui.lbSelectedProcesses->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CycleProcessesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::modelReset, this,
-            &CycleProcessesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::rowsInserted, this,
-            &CycleProcessesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::rowsRemoved, this,
-            &CycleProcessesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::layoutChanged, this,
-            &CycleProcessesPage::updateSequenceButtons);
+    m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     // After a removal the entry before it is selected but not opened: a click on it, which
     // changes no selection, opens it.
     connect(ui.lbSelectedProcesses, &QAbstractItemView::clicked, this,

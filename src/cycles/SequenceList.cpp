@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMetaObject>
 #include <QMimeData>
@@ -306,6 +307,15 @@ SequenceList::SequenceList(QListView* view, const QString& dragFormat, MoveReque
     view->setDefaultDropAction(Qt::MoveAction);
     view->setDropIndicatorShown(true);
     view->viewport()->installEventFilter(this);
+}
+
+void SequenceList::onChange(QObject* context, const std::function<void()>& changed)
+{
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, context, changed);
+    connect(m_model, &QAbstractItemModel::modelReset, context, changed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, context, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, context, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, context, changed);
 }
 
 bool SequenceList::moves(const QVector<int>& rows, Sequence::Move how) const

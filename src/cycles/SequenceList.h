@@ -113,6 +113,9 @@ public:
     SequenceModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
 
+    // Runs `changed` after every change of the entries or of their selection, the program's
+    // own included (signals blocked or not): what keeps buttons that depend on them right.
+    void onChange(QObject* context, const std::function<void()>& changed);
     // Whether moving the entries at `rows` changes the list (nothing moves past an end).
     bool moves(const QVector<int>& rows, Sequence::Move how) const;
     // The rows of these keys, in list order (keys not listed left out).

@@ -47,17 +47,7 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undoKey, &QShortcut::activated, this, &ScheduleCyclesPage::undo);
     // The buttons follow every change, the program's own selections included.
-    QAbstractItemModel* positions = m_sequence->model();
-    connect(ui.lbSelectedCycles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ScheduleCyclesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::modelReset, this,
-            &ScheduleCyclesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::rowsInserted, this,
-            &ScheduleCyclesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::rowsRemoved, this,
-            &ScheduleCyclesPage::updateSequenceButtons);
-    connect(positions, &QAbstractItemModel::layoutChanged, this,
-            &ScheduleCyclesPage::updateSequenceButtons);
+    m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     m_findings = new FindingsPanel(
         ui.lbSelectedCycles, m_sequence->model(), ui.lbScheduleFindings, ui.cmdCheckSchedule,
         [this] {
