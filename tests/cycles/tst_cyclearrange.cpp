@@ -5,6 +5,7 @@
 #include "cycles/SequenceList.h"
 #include "data/Sequence.h"
 
+#include <QDataStream>
 #include <QPushButton>
 
 using SequenceCases::Edit;
@@ -27,6 +28,7 @@ private slots:
     void moveKeepsKeysAndBindings();
     void moveThatChangesNothingStoresNothing_data();
     void moveThatChangesNothingStoresNothing();
+    void dropOfOtherDataMovesNothing();
     void insertOfSeveralAvailable_data();
     void insertOfSeveralAvailable();
     void removeOfSeveralPositions_data();
@@ -263,6 +265,34 @@ void tst_cyclearrange::moveThatChangesNothingStoresNothing()
     QCOMPARE(statusOf(p, s.cycle), p.b.planning);
 }
 
+void tst_cyclearrange::dropOfOtherDataMovesNothing()
+{
+    CyclePage p;
+    const Seeded s = seed(p);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    openMain(p);
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    const QStringList before = p.snapshot();
+    const qint64 statements = p.repo.db().statementCount();
+    // Available processes dragged over: only the list's own positions move.
+    QAbstractItemModel* available = ui.lbAvailableProcesses->model();
+    const std::unique_ptr<QMimeData> processes(available->mimeData({available->index(0, 0)}));
+    dropData(list, processes.get(), 0);
+    // The positions' own kind of data, naming keys of this list, but not dragged from it.
+    QMimeData forged;
+    QByteArray keys;
+    QDataStream out(&keys, QIODevice::WriteOnly);
+    out << qint64(QCoreApplication::applicationPid()) << quint64(0) << qint32(1)
+        << qint32(ListFill::listKey(list, 2));
+    forged.setData(list->model()->mimeTypes().value(0), keys);
+    dropData(list, &forged, 0);
+    QCOMPARE(p.repo.db().statementCount(), statements);
+    QCOMPARE(p.snapshot(), before);
+    QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "C(3)"}));
+}
+
 void tst_cyclearrange::insertOfSeveralAvailable_data()
 {
     SequenceCases::multiInserts();
@@ -418,10 +448,12 @@ void tst_cyclearrange::undoGoesBackEditByEdit()
     auto& ui = p.ui();
     openMain(p);
     QAbstractItemView* list = ui.lbSelectedProcesses;
-    QStringList shown{entries(list)};
     QList<QStringList> states{bindings(p, s.cycle)};
-    // Remove B, insert X at the front, move it down, drag C first.
-    selectRows(list, {1});
+    // C up, then C removed (its undo brings it back under a new key, which the undo of the
+    // move must then find), X inserted first and moved down, B dragged to the front.
+    selectRows(list, {2});
+    click(ui.cmdMoveCycleProcessUp);
+    states << bindings(p, s.cycle);
     click(ui.cmdRemoveCycleProcess);
     states << bindings(p, s.cycle);
     selectRows(list, {0});
@@ -432,10 +464,11 @@ void tst_cyclearrange::undoGoesBackEditByEdit()
     states << bindings(p, s.cycle);
     selectRows(list, {2});
     dropRows(list, {2}, 0);
-    QCOMPARE(entries(list), (QStringList{"C", "A", "X"}));
-    while (states.size() > 0) {
+    QCOMPARE(entries(list), (QStringList{"B", "A", "X"}));
+    while (!states.isEmpty()) {
         QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
         click(ui.cmdUndoCycleProcess);
+        QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
         QCOMPARE(bindings(p, s.cycle), states.takeLast());
         p.checkInStep(s.cycle);
     }

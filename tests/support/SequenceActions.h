@@ -40,18 +40,14 @@ inline void ctrlClick(QAbstractItemView* list, int row)
     QApplication::processEvents();
 }
 
-// Drops the entries at `rows`, dragged from `list` itself, where the drop indicator shows the
-// place before entry `insertAt` (the entry count: after the last), as the view receives the
-// drop at the end of a drag; then lets the move the drop asked for run.
-inline void dropRows(QAbstractItemView* list, const QVector<int>& rows, int insertAt)
+// Drops `data` on `list` where the drop indicator shows the place before entry `insertAt` (the
+// entry count: after the last), as the window system delivers a drag: entering the window over
+// the list, then the drop; then lets the move the drop asked for run.
+inline void dropData(QAbstractItemView* list, const QMimeData* data, int insertAt)
 {
     showPagesOf(list);
     QApplication::processEvents();
     QAbstractItemModel* m = list->model();
-    QModelIndexList dragged;
-    for (const int r : rows)
-        dragged << m->index(r, 0);
-    const std::unique_ptr<QMimeData> data(m->mimeData(dragged));
     const int n = m->rowCount();
     const QModelIndex target = m->index(qMin(insertAt, n - 1), 0);
     list->scrollTo(target);
@@ -59,15 +55,23 @@ inline void dropRows(QAbstractItemView* list, const QVector<int>& rows, int inse
     // The upper half of an entry drops before it, the lower half of the last after it.
     const QPoint at(rect.center().x(), insertAt < n ? rect.top() + 1 : rect.bottom() - 1);
     QVERIFY2(list->viewport()->rect().contains(at), qPrintable(list->objectName()));
-    // As the window system delivers a drag: entering the window over the list, then the drop.
     QWindow* window = list->window()->windowHandle();
     const QPointF inWindow = list->viewport()->mapTo(list->window(), at);
-    QDragEnterEvent enter(inWindow.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(inWindow.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
-    QDropEvent drop(inWindow, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(inWindow, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     QApplication::processEvents();
+}
+
+// Drags the entries at `rows` of `list` and drops them on the list itself (see dropData).
+inline void dropRows(QAbstractItemView* list, const QVector<int>& rows, int insertAt)
+{
+    QModelIndexList dragged;
+    for (const int r : rows)
+        dragged << list->model()->index(r, 0);
+    const std::unique_ptr<QMimeData> data(list->model()->mimeData(dragged));
+    dropData(list, data.get(), insertAt);
 }
 
 // The keys of the entries, in list order.
