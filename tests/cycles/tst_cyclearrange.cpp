@@ -40,6 +40,7 @@ private slots:
     void undoHistoryBelongsToTheOpenCycle();
     void dataFrameOnlyWhileOnePositionIsSelected();
     void pendingBindingFollowsItsMovedPosition();
+    void findingsFollowMovesAndUndo();
     void failedMoveLeavesRepositoryAsBefore();
     void failedUndoCanBeTriedAgain();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
@@ -610,6 +611,39 @@ void tst_cyclearrange::pendingBindingFollowsItsMovedPosition()
     QCOMPARE(bindings(p, s.cycle),
              (QStringList{QString("B(1) %1/Big orders").arg(p.layout2), "C(2) 0/",
                           QString("A(3) %1/Set A").arg(p.layout)}));
+}
+
+void tst_cyclearrange::findingsFollowMovesAndUndo()
+{
+    CyclePage p;
+    const Seeded s = seed(p);
+    p.repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
+                     {s.a, s.b});
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    openMain(p);
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    auto marked = [list] {
+        QList<int> rows;
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            if (!list->model()->index(i, 0).data(Qt::ToolTipRole).toString().isEmpty())
+                rows << i;
+        }
+        return rows;
+    };
+    QCOMPARE(ui.lbCycleFindings->count(), 0);
+    // B before the A it depends on: marked at its new place.
+    selectRows(list, {1});
+    click(ui.cmdMoveCycleProcessUp);
+    QCOMPARE(entries(list), (QStringList{"B", "A", "C"}));
+    QCOMPARE(ui.lbCycleFindings->count(), 1);
+    QCOMPARE(marked(), QList<int>{0});
+    QVERIFY(list->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("comes later"));
+    // Undone: nothing to find.
+    undoByKey(p);
+    QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
+    QCOMPARE(ui.lbCycleFindings->count(), 0);
+    QCOMPARE(marked(), QList<int>{});
 }
 
 void tst_cyclearrange::failedMoveLeavesRepositoryAsBefore()
