@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <memory>
 
 namespace ListFill {
@@ -185,6 +186,35 @@ int rowOfKey(const QAbstractItemView* list, int key)
     return -1;
 }
 
+int rowAt(const QAbstractItemView*, const QModelIndex& index)
+{
+    return index.isValid() ? index.row() : -1;
+}
+
+QVector<int> selectedRows(const QAbstractItemView* list)
+{
+    QVector<int> rows;
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    rows.reserve(selected.size());
+    for (const QModelIndex& i : selected) {
+        const int row = rowAt(list, i);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void onSelectionChanged(QAbstractItemView* list, QObject* context,
+                        const std::function<void()>& handler)
+{
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+                     [list, handler] {
+                         if (!list->signalsBlocked())
+                             handler();
+                     });
+}
+
 void onCurrentRowChanged(QAbstractItemView* list, QObject* context,
                          const std::function<void(int)>& handler)
 {
@@ -250,6 +280,22 @@ void select(QAbstractItemView* list, int row)
     // The selected entry changed out of sight: whoever follows the selection hears of it too.
     if (hiddenChanged)
         emit s->selectionChanged(QItemSelection(), QItemSelection());
+}
+
+void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current)
+{
+    const QSignalBlocker block(list);
+    QAbstractItemModel* m = list->model();
+    QItemSelection selection;
+    for (const int row : rows) {
+        if (m && row >= 0 && row < m->rowCount())
+            selection.select(m->index(row, 0), m->index(row, 0));
+    }
+    QItemSelectionModel* s = list->selectionModel();
+    const QModelIndex at =
+        m && current >= 0 && current < m->rowCount() ? m->index(current, 0) : QModelIndex();
+    s->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    s->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void select(QComboBox* combo, int index)

@@ -9,6 +9,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QModelIndex;
 class QComboBox;
+class QModelIndex;
 class QListWidget;
 class QObject;
 
@@ -49,6 +50,15 @@ QVector<int> listKeys(const QAbstractItemView* list);
 int selectedRow(const QAbstractItemView* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QAbstractItemView* list, int key);
+// The row of a view's index, counted as the functions here count rows (-1 for none): what a
+// drop or a click on the view names.
+int rowAt(const QAbstractItemView* list, const QModelIndex& index);
+// The selected entries of a list of several choices, in list order.
+QVector<int> selectedRows(const QAbstractItemView* list);
+// Runs `handler` whenever the selection of a view changes, unless the view's signals are
+// blocked (as they are while the program selects).
+void onSelectionChanged(QAbstractItemView* list, QObject* context,
+                        const std::function<void()>& handler);
 // Runs `handler` with the new current row whenever the current entry of a view changes, unless
 // the view's signals are blocked: a view on a model announces it through its selection model,
 // so blocking the view blocks the handler as an item list's own signal is blocked.
@@ -64,6 +74,8 @@ void keepSelection(QAbstractItemView* list, const std::function<void()>& work);
 // when the box lets it through.
 void select(QAbstractItemView* list, int row);
 void select(QComboBox* combo, int index);
+// Several entries selected by the program, `current` (one of them, or -1) the current entry.
+void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current);
 // The same from a handler of the user's own click or key press on `list`: the toolkit makes the
 // entry current, runs the handlers, and only then selects the entry under the mouse or the one
 // the key moved to, which would undo a selection the handler put back (a cancelled open). So

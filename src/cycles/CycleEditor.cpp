@@ -240,7 +240,7 @@ void CycleEditor::lbCycleList_Click(int row)
     m_state.iCurrentCycleKey = key;
     try {
         // Sequence edits are stored at once: never leave another cycle's sequence on show.
-        m_processes->clear();
+        m_processes->clear(CycleProcessesPage::History::Keep);
         CycleStore::Cycle c;
         try {
             CycleStore::read(m_globals.repo(), key, &c, &m_opened);
@@ -419,7 +419,7 @@ void CycleEditor::reloadCycle()
     m_state.bRefreshing = true;
     const int key = m_state.iCurrentCycleKey;
     try {
-        m_processes->clear();
+        m_processes->clear(CycleProcessesPage::History::Keep);
         const CycleStore::Cycle c = CycleStore::read(m_globals.repo(), key, nullptr, &m_opened);
         m_openedName = c.name;
         showCycle(c, key);
@@ -576,5 +576,7 @@ void CycleEditor::saveAnsweringYes()
 
 void CycleEditor::savePositionAnsweringYes()
 {
-    ListFill::keepSelection(ui.lbSelectedProcesses, [this] { SaveCycleProcess(); });
+    // Saving a binding leaves the sequence and its selection (one position or several) as
+    // they are.
+    SaveCycleProcess();
 }

@@ -8,11 +8,15 @@
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
+#include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
 #include "mainwindow/EditorHost.h"
 #include "ui_CycleEditor.h"
 
+#include <QListView>
+#include <QMetaObject>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <optional>
 
@@ -28,20 +32,37 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
     m_available->setSourceModel(&m_otherVersion);
     ui.lbAvailableProcesses->setModel(m_available);
     ui.lbAvailableProcesses->setUniformItemSizes(true);
+    ui.lbAvailableProcesses->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_sequence = new SequenceList(
+        ui.lbSelectedProcesses, QStringLiteral("application/x-tarsel-cycle-positions"),
+        [this](const QVector<int>& keys, Sequence::Move how) { move(keys, how); });
     connect(ui.cbCycleApp, &QComboBox::activated, this, &CycleProcessesPage::chooseSourceVersion);
     ListFill::onCurrentRowChanged(ui.lbAvailableProcesses, this,
                                   [this](int) { pickAvailableProcess(); });
     connect(ui.cmdInsertCycleProcessBefore, &QPushButton::clicked, this, [this] { insert(false); });
     connect(ui.cmdInsertCycleProcessAfter, &QPushButton::clicked, this, [this] { insert(true); });
     connect(ui.cmdRemoveCycleProcess, &QPushButton::clicked, this, &CycleProcessesPage::remove);
-    connect(ui.lbSelectedProcesses, &QListWidget::currentRowChanged, this,
-            &CycleProcessesPage::openPosition);
+    connect(ui.cmdMoveCycleProcessUp, &QPushButton::clicked, this,
+            [this] { moveSelected(Sequence::Move::up()); });
+    connect(ui.cmdMoveCycleProcessDown, &QPushButton::clicked, this,
+            [this] { moveSelected(Sequence::Move::down()); });
+    connect(ui.cmdUndoCycleProcess, &QPushButton::clicked, this, &CycleProcessesPage::undo);
+    auto* undoKey = new QShortcut(QKeySequence::Undo, ui.tabCycleProcesses);
+    undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undoKey, &QShortcut::activated, this, &CycleProcessesPage::undo);
+    ListFill::onSelectionChanged(ui.lbSelectedProcesses, this,
+                                 [this] { sequenceSelectionChanged(); });
+    // The buttons follow every change, the program's own selections included.
+    m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     // After a removal the entry before it is selected but not opened: a click on it, which
-    // changes no current row, opens it.
-    connect(ui.lbSelectedProcesses, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (m_state.iCycleProcessListIndex < 0)
-            openPosition(this->ui.lbSelectedProcesses->row(item));
-    });
+    // changes no selection, opens it.
+    connect(ui.lbSelectedProcesses, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) {
+                const int row = ListFill::rowAt(this->ui.lbSelectedProcesses, index);
+                if (m_state.iCycleProcessListIndex < 0 && !m_state.bRefreshing &&
+                    ListFill::selectedRows(this->ui.lbSelectedProcesses) == QVector<int>{row})
+                    openPosition(row);
+            });
     // A real change only: choosing the layout shown again must not rebuild its recordsets and
     // lose the one chosen (the program's own selections are made with signals blocked).
     connect(ui.cbCycleProcessFileLayout, &QComboBox::currentIndexChanged, this,
@@ -53,12 +74,13 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
     connect(ui.cmdSaveCycleProcess, &QPushButton::clicked, this,
             &CycleProcessesPage::SaveCycleProcess);
     m_findings = new FindingsPanel(
-        ui.lbSelectedProcesses, ui.lbCycleFindings, ui.cmdCheckCycle,
+        ui.lbSelectedProcesses, m_sequence->model(), ui.lbCycleFindings, ui.cmdCheckCycle,
         [this] {
             return m_shownCycle == 0 ? ChainCheck::Findings()
                                      : ChainCheck::checkCycle(m_globals.repo(), m_shownCycle);
         },
         [this](int row) { selectFinding(row); }, QStringLiteral("Error while checking cycle: "));
+    updateSequenceButtons();
     referTo(-1);
 }
 
@@ -67,30 +89,37 @@ void CycleProcessesPage::showSequence(int cycleKey)
     forgetPosition();
     m_shownCycle = 0;
     m_findings->clear();
-    ListFill::list(ui.lbSelectedProcesses, CycleStore::sequence(m_globals.repo(), cycleKey));
+    m_undo.open(cycleKey);
+    m_sequence->model()->setEntries(CycleStore::sequence(m_globals.repo(), cycleKey));
     m_shownCycle = cycleKey;
+    updateSequenceButtons();
     m_findings->refresh();
 }
 
-void CycleProcessesPage::clear()
+void CycleProcessesPage::clear(History history)
 {
     forgetPosition();
     m_shownCycle = 0;
     m_findings->clear();
-    ListFill::list(ui.lbSelectedProcesses, {});
+    if (history == History::Drop)
+        m_undo.open(0);
+    m_sequence->model()->setEntries({});
+    updateSequenceButtons();
 }
 
 void CycleProcessesPage::selectFinding(int row)
 {
-    QListWidget* list = ui.lbSelectedProcesses;
-    list->scrollToItem(list->item(row));
-    if (ListFill::selectedRow(list) == row) {
-        // Selected but not opened (after a removal): opened as a click on it would.
-        if (m_state.iCycleProcessListIndex < 0)
-            openPosition(row);
-        return;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    if (ListFill::selectedRows(list) != QVector<int>{row}) {
+        // As a click on it: a pending binding is offered first, and Cancel stays where it is.
+        if (m_main.saveOrCancel(PendingEdit::CyclePosition))
+            return;
+        ListFill::select(list, row);
+        forgetPosition();
     }
-    list->setCurrentRow(row); // opens it through currentRowChanged
+    list->scrollTo(list->currentIndex());
+    if (m_state.iCycleProcessListIndex < 0)
+        openPosition(row);
 }
 
 void CycleProcessesPage::forgetPosition()
@@ -169,28 +198,39 @@ void CycleProcessesPage::pickAvailableProcess()
 
 void CycleProcessesPage::insert(bool after)
 {
-    const int available = ListFill::selectedRow(ui.lbAvailableProcesses);
-    if (available < 0)
+    const QVector<int> available = ListFill::selectedRows(ui.lbAvailableProcesses);
+    if (available.isEmpty())
         return;
     RefreshingGuard guard(m_state);
-    QListWidget* list = ui.lbSelectedProcesses;
-    const int selected = ListFill::selectedRow(list);
-    const int p = selected < 0 ? 0 : (after ? selected + 1 : selected);
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    SequenceModel* positions = m_sequence->model();
+    const QVector<int> selected = ListFill::selectedRows(list);
+    const int p = selected.isEmpty() ? 0 : (after ? selected.last() + 1 : selected.first());
     const QString prefix = after ? QStringLiteral("Error while appending Cycle Process: ")
                                  : QStringLiteral("Error while inserting Cycle Process: ");
-    CycleStore::Position position;
+    // Every selected process, in the order the list shows them.
+    QVector<int> processKeys;
+    NamedKeys entries;
+    for (const int row : available) {
+        processKeys << ListFill::listKey(ui.lbAvailableProcesses, row);
+        entries.push_back({0, ListFill::listText(ui.lbAvailableProcesses, row)});
+    }
+    QVector<CycleStore::Position> inserted;
+    QVector<int> newKeys;
     // Another user may have edited the sequence since it was shown: then it is shown as
     // stored, read in the same transaction.
     std::optional<NamedKeys> stored;
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        position =
-            CycleStore::insertPosition(repo, m_state.iCurrentCycleKey,
-                                       ListFill::listKey(ui.lbAvailableProcesses, available), p);
+        inserted = CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p);
         m_markDevelopment();
-        QVector<int> expected = ListFill::listKeys(list);
-        expected.insert(qMin<qsizetype>(p, expected.size()), position.key);
+        for (const CycleStore::Position& position : std::as_const(inserted))
+            newKeys << position.key;
+        QVector<int> expected = positions->keys();
+        const qsizetype at = qMin<qsizetype>(p, expected.size());
+        for (qsizetype i = 0; i < newKeys.size(); ++i)
+            expected.insert(at + i, newKeys[i]);
         NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
         if (!Sequence::sameKeys(expected, now))
             stored = std::move(now);
@@ -199,23 +239,33 @@ void CycleProcessesPage::insert(bool after)
         Prompt::error(prefix + e.message());
         return;
     }
+    m_undo.recordInsert(newKeys);
     // The list follows the table only once the table holds the change.
-    int row = p;
+    QVector<int> rows;
     if (stored) {
-        ListFill::list(list, *stored);
-        row = ListFill::rowOfKey(list, position.key);
+        positions->setEntries(*stored);
+        rows = m_sequence->rowsOfKeys(newKeys);
     } else {
-        ListFill::insertEntry(
-            list, p, {position.key, ListFill::listText(ui.lbAvailableProcesses, available)});
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            entries[i].key = newKeys[i];
+            rows << p + int(i);
+        }
+        positions->insertEntries(p, entries);
     }
-    ListFill::select(list, row);
-    referTo(row);
-    m_state.bCycleProcessChanged = false;
-    m_findings->refresh();
-    try {
-        showInsertedBinding(position.binding);
-    } catch (const DbError& e) {
-        Prompt::error(prefix + e.message());
+    ListFill::selectRows(list, rows, rows.value(0, -1));
+    if (rows.size() != 1) {
+        // Several new positions: the frame shows none of them.
+        forgetPosition();
+        m_findings->refresh();
+    } else {
+        referTo(rows.first());
+        m_state.bCycleProcessChanged = false;
+        m_findings->refresh();
+        try {
+            showInsertedBinding(inserted.first().binding);
+        } catch (const DbError& e) {
+            Prompt::error(prefix + e.message());
+        }
     }
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
@@ -230,19 +280,25 @@ void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
 
 void CycleProcessesPage::remove()
 {
-    QListWidget* list = ui.lbSelectedProcesses;
-    const int r = ListFill::selectedRow(list);
-    if (m_state.bRefreshing || r < 0)
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    SequenceModel* positions = m_sequence->model();
+    const QVector<int> rows = ListFill::selectedRows(list);
+    if (m_state.bRefreshing || rows.isEmpty())
         return;
     RefreshingGuard guard(m_state);
+    QVector<int> keys;
+    for (const int row : rows)
+        keys << positions->keyAt(row);
+    QVector<CycleStore::RemovedPosition> removed;
     std::optional<NamedKeys> stored;
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        CycleStore::removePosition(repo, m_state.iCurrentCycleKey, ListFill::listKey(list, r));
+        removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys);
         m_markDevelopment();
-        QVector<int> expected = ListFill::listKeys(list);
-        expected.remove(r);
+        QVector<int> expected = positions->keys();
+        for (qsizetype i = rows.size() - 1; i >= 0; --i)
+            expected.remove(rows[i]);
         NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
         if (!Sequence::sameKeys(expected, now))
             stored = std::move(now);
@@ -251,34 +307,185 @@ void CycleProcessesPage::remove()
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
+    m_undo.recordRemove(removed);
+    // The entry that stood before the first one removed is selected, none when the first went.
+    const int r = rows.first();
     if (stored) {
-        // The entry that stood before the removed one, where it stands now.
-        const int before = r > 0 ? ListFill::listKey(list, r - 1) : 0;
-        ListFill::list(list, *stored);
+        const int before = r > 0 ? positions->keyAt(r - 1) : 0;
+        positions->setEntries(*stored);
         ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
     } else {
-        ListFill::removeEntry(list, r);
+        positions->removeEntries(rows);
         ListFill::select(list, r > 0 ? r - 1 : -1);
     }
-    // The removed position took its binding with it; the one now selected is not opened.
+    // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
 }
 
+void CycleProcessesPage::moveSelected(Sequence::Move how)
+{
+    QVector<int> keys;
+    for (const int row : ListFill::selectedRows(ui.lbSelectedProcesses))
+        keys << m_sequence->model()->keyAt(row);
+    move(keys, how);
+}
+
+void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
+{
+    if (m_state.bRefreshing || !m_sequence->moves(m_sequence->rowsOfKeys(keys), how))
+        return;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    SequenceModel* positions = m_sequence->model();
+    // The position the Data frame refers to keeps its binding, pending or not: the frame
+    // follows it to its new row.
+    const int opened = positions->keyAt(m_state.iCycleProcessListIndex);
+    RefreshingGuard guard(m_state);
+    Sequence::Moved moved;
+    std::optional<NamedKeys> stored;
+    try {
+        Db& repo = m_globals.repo();
+        Transaction t(repo);
+        moved = CycleStore::movePositions(repo, m_state.iCurrentCycleKey, keys, how);
+        m_markDevelopment();
+        const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
+        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
+        t.commit();
+    } catch (const DbError& e) {
+        Prompt::error(QStringLiteral("Error while moving Cycle Process: ") + e.message());
+        return;
+    }
+    m_undo.recordMove(moved);
+    if (stored)
+        positions->setEntries(*stored);
+    else
+        positions->placeEntries(moved.fromRows, moved.toRows);
+    const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
+    ListFill::selectRows(list, rows, rows.value(0, -1));
+    if (!rows.isEmpty())
+        list->scrollTo(list->currentIndex());
+    const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
+    if (openedRow >= 0 && rows == QVector<int>{openedRow})
+        referTo(openedRow);
+    else
+        forgetPosition();
+    m_findings->refresh();
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
+}
+
+void CycleProcessesPage::undo()
+{
+    if (m_state.bRefreshing || !m_undo.canUndo() || m_shownCycle == 0 ||
+        m_undo.ownerKey() != m_shownCycle)
+        return;
+    // The undo may take the opened position away: its pending binding is offered first.
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition))
+        return;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QVector<int> rows;
+    {
+        RefreshingGuard guard(m_state);
+        QVector<int> keys;
+        NamedKeys now;
+        try {
+            Db& repo = m_globals.repo();
+            Transaction t(repo);
+            keys = m_undo.undoLast(repo);
+            m_markDevelopment();
+            now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+            t.commit();
+        } catch (const DbError& e) {
+            Prompt::error(QStringLiteral("Error while undoing Cycle Process: ") + e.message());
+            return;
+        }
+        m_undo.undoCommitted();
+        forgetPosition();
+        // Shown as stored: what came back, and where.
+        m_sequence->model()->setEntries(now);
+        rows = m_sequence->rowsOfKeys(keys);
+        ListFill::selectRows(list, rows, rows.value(0, -1));
+        if (!rows.isEmpty())
+            list->scrollTo(list->currentIndex());
+    }
+    // One position back or moved back: the frame shows its own binding.
+    if (rows.size() == 1)
+        openPosition(rows.first());
+    m_findings->refresh();
+    updateSequenceButtons();
+}
+
+void CycleProcessesPage::keepOpenedSelected()
+{
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    {
+        RefreshingGuard guard(m_state);
+        ListFill::select(list, m_state.iCycleProcessListIndex);
+    }
+    // The toolkit may select again what the user's click or key chose once its handlers are
+    // done (a key selects its entry twice): until that input is over, the opened position
+    // stays the one selected, without asking again.
+    m_keepingOpened = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_keepingOpened = false;
+            RefreshingGuard guard(m_state);
+            ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
+        },
+        Qt::QueuedConnection);
+}
+
+void CycleProcessesPage::sequenceSelectionChanged()
+{
+    if (m_state.bRefreshing)
+        return;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    if (m_keepingOpened) {
+        RefreshingGuard guard(m_state);
+        ListFill::select(list, m_state.iCycleProcessListIndex);
+        return;
+    }
+    const QVector<int> rows = ListFill::selectedRows(list);
+    if (rows.size() == 1) {
+        if (rows.first() != m_state.iCycleProcessListIndex)
+            openPosition(rows.first());
+        return;
+    }
+    // None or several: the frame refers to no position, once its pending binding is saved or
+    // dropped.
+    if (m_state.iCycleProcessListIndex < 0)
+        return;
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition))
+        return keepOpenedSelected();
+    RefreshingGuard guard(m_state);
+    forgetPosition();
+}
+
+void CycleProcessesPage::updateSequenceButtons()
+{
+    const QVector<int> rows = ListFill::selectedRows(ui.lbSelectedProcesses);
+    const bool shown = m_shownCycle != 0;
+    ui.cmdMoveCycleProcessUp->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::up()));
+    ui.cmdMoveCycleProcessDown->setEnabled(shown &&
+                                           m_sequence->moves(rows, Sequence::Move::down()));
+    ui.cmdUndoCycleProcess->setEnabled(shown && m_undo.canUndo() &&
+                                       m_undo.ownerKey() == m_shownCycle);
+}
+
 void CycleProcessesPage::openPosition(int row)
 {
     if (m_state.bRefreshing || row < 0)
         return;
-    QListWidget* list = ui.lbSelectedProcesses;
-    if (m_main.saveOrCancel(PendingEdit::CyclePosition)) {
-        RefreshingGuard guard(m_state);
-        ListFill::selectAfterUserInput(list, m_state.iCycleProcessListIndex);
-        return;
-    }
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    if (m_main.saveOrCancel(PendingEdit::CyclePosition))
+        return keepOpenedSelected();
+    // The user's selection opened it: the toolkit has selected it already.
     RefreshingGuard guard(m_state);
-    ListFill::selectAfterUserInput(list, row);
     referTo(row);
     try {
         const auto binding =
@@ -317,13 +524,13 @@ void CycleProcessesPage::layoutChanged(int index)
 
 void CycleProcessesPage::SaveCycleProcess()
 {
-    QListWidget* list = ui.lbSelectedProcesses;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
     m_state.bSaveSucceeded = false;
     // The position the frame refers to, not the list's selection: a mouse press on another
     // position makes it current and asks about this binding before it selects it. After a
     // removal the frame refers to no position and nothing is written anywhere.
     const int row = m_state.iCycleProcessListIndex;
-    if (row >= 0 && row < list->count()) {
+    if (row >= 0 && row < ListFill::count(list)) {
         try {
             CycleStore::setPositionBinding(
                 m_globals.repo(), ListFill::listKey(list, row),

@@ -2,12 +2,14 @@
 
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
+#include "cycles/SequenceUndo.h"
 
 #include <QObject>
 #include <functional>
 
 class FindingsPanel;
 class EditorHost;
+class SequenceList;
 struct Globals;
 struct MainState;
 namespace Ui {
@@ -18,8 +20,11 @@ class CycleEditor;
 // once on every insert and remove, and the Data frame with the binding of one position.
 //
 // The list and the table stay in step: for n positions the stored numbers are 1..n and the
-// entry at list position i is the row numbered i + 1. The Data frame refers to the position
-// last opened or inserted, or to none (after a removal, and when another cycle is shown).
+// entry at list position i is the row numbered i + 1. Several positions may be selected: an
+// insert takes every selected available process, a removal or a move every selected position.
+// The Data frame refers to the position last opened or inserted while it alone is selected, or
+// to none (after a removal, while several or none are selected, when another cycle is shown).
+// The sequence edits of the cycle shown can be undone, the last first.
 class CycleProcessesPage : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +34,12 @@ public:
                        std::function<void()> markDevelopment);
 
     // Opening a cycle: its sequence, the Data frame referring to no position. Throws DbError.
+    // The undo history stays only when the cycle is the one it was kept for.
     void showSequence(int cycleKey);
-    // A cycle not stored yet: an empty sequence.
-    void clear();
+    // Nothing shown: before a cycle is read (Keep: it may be the one shown), and for a cycle
+    // not stored yet (Drop: another record, whose edits are not to be undone here).
+    enum class History { Keep, Drop };
+    void clear(History history = History::Drop);
 
     // The available processes are the current version's (RefreshProcesses filled them): the
     // source version says so, as when the window opened.
@@ -49,6 +57,16 @@ private:
     void pickAvailableProcess();
     void insert(bool after);
     void remove();
+    // Moves positions, keeping their keys and bindings.
+    void move(const QVector<int>& keys, Sequence::Move how);
+    void moveSelected(Sequence::Move how);
+    void undo();
+    // The user's selection in the sequence: one position opens, none or several close the frame.
+    void sequenceSelectionChanged();
+    // A cancelled question: the opened position is selected again, and stays so until the
+    // user's input that asked it is over.
+    void keepOpenedSelected();
+    void updateSequenceButtons();
     void openPosition(int row);
     void layoutChanged(int index);
     void markPositionChanged();
@@ -65,10 +83,13 @@ private:
     MainState& m_state;
     Ui::CycleEditor& ui;
     std::function<void()> m_markDevelopment;
+    SequenceList* m_sequence; // owned by lbSelectedProcesses
+    SequenceUndo m_undo{SequenceUndo::Owner::Cycle};
     FindingsPanel* m_findings; // owned by lbCycleFindings
     QAbstractItemModel* m_versionProcesses = nullptr;
     // Another version's processes, while the source version is another.
     KeyedRowsModel m_otherVersion;
     KeyedRowsFilter* m_available;
     int m_shownCycle = 0;
+    bool m_keepingOpened = false;
 };

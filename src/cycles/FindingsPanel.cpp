@@ -1,6 +1,7 @@
 #include "cycles/FindingsPanel.h"
 
 #include "common/Prompt.h"
+#include "cycles/SequenceList.h"
 #include "data/DbError.h"
 
 #include <QAbstractButton>
@@ -13,11 +14,11 @@ namespace {
 constexpr int RowRole = Qt::UserRole; // the finding's position in the sequence
 }
 
-FindingsPanel::FindingsPanel(QListWidget* sequence, QListWidget* findings,
-                             QAbstractButton* checkButton, Check check, Select select,
-                             QString errorPrefix)
+FindingsPanel::FindingsPanel(QAbstractItemView* sequence, SequenceModel* positions,
+                             QListWidget* findings, QAbstractButton* checkButton, Check check,
+                             Select select, QString errorPrefix)
     : QObject(findings)
-    , m_sequence(sequence)
+    , m_positions(positions)
     , m_findings(findings)
     , m_check(std::move(check))
     , m_select(std::move(select))
@@ -26,7 +27,7 @@ FindingsPanel::FindingsPanel(QListWidget* sequence, QListWidget* findings,
     // A line's height, as the marks in the sequence beside it.
     const int icon = m_findings->style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_findings->setIconSize(QSize(icon, icon));
-    m_sequence->setIconSize(QSize(icon, icon));
+    sequence->setIconSize(QSize(icon, icon));
     connect(checkButton, &QAbstractButton::clicked, this, &FindingsPanel::refresh);
     connect(m_findings, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
@@ -49,19 +50,8 @@ void FindingsPanel::refresh()
 
 void FindingsPanel::clear()
 {
-    clearMarks();
+    m_positions->clearFindings();
     m_findings->clear();
-}
-
-void FindingsPanel::clearMarks()
-{
-    for (const QPersistentModelIndex& index : std::as_const(m_marked)) {
-        if (QListWidgetItem* item = index.isValid() ? m_sequence->item(index.row()) : nullptr) {
-            item->setData(Qt::DecorationRole, QVariant());
-            item->setData(Qt::ToolTipRole, QVariant()); // the list's own tooltip shows again
-        }
-    }
-    m_marked.clear();
 }
 
 void FindingsPanel::show(const ChainCheck::Findings& findings)
@@ -71,7 +61,7 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
     QMap<int, QStringList> byRow;
     m_findings->setUpdatesEnabled(false);
     for (const ChainCheck::Finding& f : findings) {
-        if (f.row < 0 || f.row >= m_sequence->count())
+        if (f.row < 0 || f.row >= m_positions->rowCount())
             continue; // the list no longer shows that position
         byRow[f.row] << f.text;
         auto* entry =
@@ -81,12 +71,10 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
         m_findings->addItem(entry);
     }
     m_findings->setUpdatesEnabled(true);
-    for (auto it = byRow.cbegin(); it != byRow.cend(); ++it) {
-        QListWidgetItem* item = m_sequence->item(it.key());
-        item->setIcon(warning);
-        item->setToolTip(it.value().join(QLatin1Char('\n')));
-        m_marked << QPersistentModelIndex(m_sequence->model()->index(it.key(), 0));
-    }
+    QMap<int, QString> marks;
+    for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)
+        marks.insert(it.key(), it.value().join(QLatin1Char('\n')));
+    m_positions->setFindings(marks, warning);
 }
 
 void FindingsPanel::pick(int findingRow)
@@ -94,6 +82,6 @@ void FindingsPanel::pick(int findingRow)
     if (findingRow < 0)
         return;
     const int row = m_findings->item(findingRow)->data(RowRole).toInt();
-    if (row < m_sequence->count())
+    if (row < m_positions->rowCount())
         m_select(row);
 }

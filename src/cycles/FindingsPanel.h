@@ -2,13 +2,13 @@
 
 #include "cycles/ChainCheck.h"
 
-#include <QList>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <functional>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QListWidget;
+class SequenceModel;
 
 // The check of a sequence as the user sees it: each position with findings carries a warning
 // icon and a tooltip naming them, and the panel lists them in order. A click on a listed
@@ -19,9 +19,10 @@ public:
     using Check = std::function<ChainCheck::Findings()>; // throws DbError
     using Select = std::function<void(int row)>;
 
-    // errorPrefix comes before the database's message when the check fails.
-    FindingsPanel(QListWidget* sequence, QListWidget* findings, QAbstractButton* checkButton,
-                  Check check, Select select, QString errorPrefix);
+    // `positions` is the model `sequence` shows; errorPrefix comes before the database's
+    // message when the check fails.
+    FindingsPanel(QAbstractItemView* sequence, SequenceModel* positions, QListWidget* findings,
+                  QAbstractButton* checkButton, Check check, Select select, QString errorPrefix);
 
     // Runs the check and shows its findings; a failure is reported and leaves no marks.
     void refresh();
@@ -29,14 +30,10 @@ public:
     void show(const ChainCheck::Findings& findings);
 
 private:
-    void clearMarks();
     void pick(int findingRow);
 
-    QListWidget* m_sequence;
+    SequenceModel* m_positions;
     QListWidget* m_findings;
-    // The rows marked last: they follow inserts and removes, and a refill forgets them, so a
-    // long sequence is not walked entry by entry on every check.
-    QList<QPersistentModelIndex> m_marked;
     Check m_check;
     Select m_select;
     QString m_errorPrefix;

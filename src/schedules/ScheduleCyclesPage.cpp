@@ -6,16 +6,17 @@
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "cycles/FindingsPanel.h"
+#include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
 #include "mainwindow/EditorHost.h"
 #include "schedules/ScheduleStore.h"
 #include "ui_ScheduleEditor.h"
 
+#include <QListView>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <optional>
-
-using ListFill::selectedRow;
 
 ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
                                        std::function<void()> updateStatus)
@@ -28,23 +29,39 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
     m_available->setSourceModel(&m_otherVersion);
     ui.lbAvailableCycles->setModel(m_available);
     ui.lbAvailableCycles->setUniformItemSizes(true);
+    ui.lbAvailableCycles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_sequence = new SequenceList(
+        ui.lbSelectedCycles, QStringLiteral("application/x-tarsel-schedule-positions"),
+        [this](const QVector<int>& keys, Sequence::Move how) { move(keys, how); });
     connect(ui.cbScheduleApp, &QComboBox::activated, this,
             &ScheduleCyclesPage::chooseSourceVersion);
     connect(ui.cmdInsertCycleBefore, &QPushButton::clicked, this, [this] { insert(false); });
     connect(ui.cmdInsertCycleAfter, &QPushButton::clicked, this, [this] { insert(true); });
     connect(ui.cmdRemoveCycle, &QPushButton::clicked, this, &ScheduleCyclesPage::remove);
+    connect(ui.cmdMoveScheduleCycleUp, &QPushButton::clicked, this,
+            [this] { moveSelected(Sequence::Move::up()); });
+    connect(ui.cmdMoveScheduleCycleDown, &QPushButton::clicked, this,
+            [this] { moveSelected(Sequence::Move::down()); });
+    connect(ui.cmdUndoScheduleCycle, &QPushButton::clicked, this, &ScheduleCyclesPage::undo);
+    auto* undoKey = new QShortcut(QKeySequence::Undo, ui.tabScheduleCycles);
+    undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undoKey, &QShortcut::activated, this, &ScheduleCyclesPage::undo);
+    // The buttons follow every change, the program's own selections included.
+    m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     m_findings = new FindingsPanel(
-        ui.lbSelectedCycles, ui.lbScheduleFindings, ui.cmdCheckSchedule,
+        ui.lbSelectedCycles, m_sequence->model(), ui.lbScheduleFindings, ui.cmdCheckSchedule,
         [this] {
             return m_shownSchedule == 0
                        ? ChainCheck::Findings()
                        : ChainCheck::checkSchedule(m_globals.repo(), m_shownSchedule);
         },
         [this](int row) {
-            this->ui.lbSelectedCycles->scrollToItem(this->ui.lbSelectedCycles->item(row));
-            this->ui.lbSelectedCycles->setCurrentRow(row);
+            QAbstractItemView* list = this->ui.lbSelectedCycles;
+            ListFill::select(list, row);
+            list->scrollTo(list->currentIndex());
         },
         QStringLiteral("Error while checking schedule: "));
+    updateSequenceButtons();
 }
 
 void ScheduleCyclesPage::showSequence(int scheduleKey)
@@ -52,14 +69,17 @@ void ScheduleCyclesPage::showSequence(int scheduleKey)
     NamedKeys read;
     m_shownSchedule = 0;
     m_findings->clear();
+    m_undo.open(scheduleKey);
     try {
-        ListFill::list(ui.lbSelectedCycles,
-                       ScheduleStore::sequence(m_globals.repo(), scheduleKey, &read));
+        m_sequence->model()->setEntries(
+            ScheduleStore::sequence(m_globals.repo(), scheduleKey, &read));
     } catch (const DbError&) {
-        ListFill::list(ui.lbSelectedCycles, read);
+        m_sequence->model()->setEntries(read);
+        updateSequenceButtons();
         throw;
     }
     m_shownSchedule = scheduleKey;
+    updateSequenceButtons();
     m_findings->refresh();
 }
 
@@ -67,7 +87,9 @@ void ScheduleCyclesPage::clear()
 {
     m_shownSchedule = 0;
     m_findings->clear();
-    ListFill::list(ui.lbSelectedCycles, {});
+    m_undo.open(0);
+    m_sequence->model()->setEntries({});
+    updateSequenceButtons();
 }
 
 void ScheduleCyclesPage::showVersionCycles(QAbstractItemModel* rows)
@@ -108,40 +130,40 @@ void ScheduleCyclesPage::chooseSourceVersion(int index)
 
 void ScheduleCyclesPage::insert(bool after)
 {
-    const int available = selectedRow(ui.lbAvailableCycles);
-    if (available < 0)
+    const QVector<int> available = ListFill::selectedRows(ui.lbAvailableCycles);
+    if (available.isEmpty())
         return;
     RefreshingGuard guard(m_state);
-    const int cycleKey = ListFill::listKey(ui.lbAvailableCycles, available);
-    const QString cycleName = ListFill::listText(ui.lbAvailableCycles, available);
-    const int selected = selectedRow(ui.lbSelectedCycles);
-    const int position = selected < 0 ? 0 : selected + (after ? 1 : 0);
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    SequenceModel* positions = m_sequence->model();
+    // Every selected cycle, in the order the list shows them, from the source version.
+    QVector<ScheduleStore::CycleAt> cycles;
+    NamedKeys entries;
+    for (const int row : available) {
+        cycles.push_back(
+            {ListFill::listKey(ui.lbAvailableCycles, row), m_state.iScheduleSourceVerKey});
+        entries.push_back({0, ListFill::listText(ui.lbAvailableCycles, row)});
+    }
+    const QVector<int> selected = ListFill::selectedRows(list);
+    const int position = selected.isEmpty() ? 0 : (after ? selected.last() + 1 : selected.first());
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
     Db& repo = m_globals.repo();
+    QVector<int> keys;
+    // Another user may have edited the sequence since it was shown: then it is shown as
+    // stored, read in the same transaction.
+    std::optional<NamedKeys> stored;
     try {
-        // Another user may have edited the sequence since it was shown: then it is shown as
-        // stored, read in the same transaction.
-        std::optional<NamedKeys> stored;
         Transaction t(repo);
-        const int key = ScheduleStore::insertPosition(repo, m_state.iCurrentScheduleKey, cycleKey,
-                                                      m_state.iScheduleSourceVerKey, position);
+        keys = ScheduleStore::insertPositions(repo, m_state.iCurrentScheduleKey, cycles, position);
         m_updateStatus();
-        QVector<int> expected = ListFill::listKeys(ui.lbSelectedCycles);
-        expected.insert(qMin<qsizetype>(position, expected.size()), key);
+        QVector<int> expected = positions->keys();
+        const qsizetype at = qMin<qsizetype>(position, expected.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            expected.insert(at + i, keys[i]);
         NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
         if (!Sequence::sameKeys(expected, now))
             stored = std::move(now);
         t.commit();
-        // The list follows only what was stored.
-        if (stored) {
-            ListFill::list(ui.lbSelectedCycles, *stored);
-            ListFill::select(ui.lbSelectedCycles, ListFill::rowOfKey(ui.lbSelectedCycles, key));
-            m_findings->refresh();
-            Prompt::message(Sequence::changedByAnotherUserMessage());
-            return;
-        }
-        ListFill::insertEntry(ui.lbSelectedCycles, position, {key, cycleName});
-        ListFill::select(ui.lbSelectedCycles, position);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
         Prompt::error((after ? QStringLiteral("Error while appending Schedule Cycle: ")
@@ -149,46 +171,159 @@ void ScheduleCyclesPage::insert(bool after)
                       e.message());
         return;
     }
+    m_undo.recordInsert(keys);
+    // The list follows only what was stored.
+    QVector<int> rows;
+    if (stored) {
+        positions->setEntries(*stored);
+        rows = m_sequence->rowsOfKeys(keys);
+    } else {
+        for (qsizetype i = 0; i < entries.size() && i < keys.size(); ++i) {
+            entries[i].key = keys[i];
+            rows << position + int(i);
+        }
+        positions->insertEntries(position, entries);
+    }
+    ListFill::selectRows(list, rows, rows.value(0, -1));
     m_findings->refresh();
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
 }
 
 void ScheduleCyclesPage::remove()
 {
-    const int row = selectedRow(ui.lbSelectedCycles);
-    if (row < 0)
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    SequenceModel* positions = m_sequence->model();
+    const QVector<int> rows = ListFill::selectedRows(list);
+    if (rows.isEmpty())
         return;
     RefreshingGuard guard(m_state);
+    QVector<int> keys;
+    for (const int row : rows)
+        keys << positions->keyAt(row);
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
     Db& repo = m_globals.repo();
+    QVector<ScheduleStore::RemovedPosition> removed;
+    std::optional<NamedKeys> stored;
     try {
-        std::optional<NamedKeys> stored;
         Transaction t(repo);
-        ScheduleStore::removePosition(repo, m_state.iCurrentScheduleKey,
-                                      ListFill::listKey(ui.lbSelectedCycles, row));
+        removed = ScheduleStore::removePositions(repo, m_state.iCurrentScheduleKey, keys);
         m_updateStatus();
-        QVector<int> expected = ListFill::listKeys(ui.lbSelectedCycles);
-        expected.remove(row);
+        QVector<int> expected = positions->keys();
+        for (qsizetype i = rows.size() - 1; i >= 0; --i)
+            expected.remove(rows[i]);
         NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
         if (!Sequence::sameKeys(expected, now))
             stored = std::move(now);
         t.commit();
-        if (stored) {
-            // The entry that stood before the removed one, where it stands now.
-            const int before = row > 0 ? ListFill::listKey(ui.lbSelectedCycles, row - 1) : 0;
-            ListFill::list(ui.lbSelectedCycles, *stored);
-            ListFill::select(ui.lbSelectedCycles,
-                             before ? ListFill::rowOfKey(ui.lbSelectedCycles, before) : -1);
-            m_findings->refresh();
-            Prompt::message(Sequence::changedByAnotherUserMessage());
-            return;
-        }
-        ListFill::removeEntry(ui.lbSelectedCycles, row);
-        // The position before the removed one, or none when the first was removed.
-        ListFill::select(ui.lbSelectedCycles, row - 1);
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
         Prompt::error(QStringLiteral("Error while removing schedule cycle: ") + e.message());
         return;
     }
+    m_undo.recordRemove(removed);
+    // The position before the first one removed, or none when the first was removed.
+    const int r = rows.first();
+    if (stored) {
+        const int before = r > 0 ? positions->keyAt(r - 1) : 0;
+        positions->setEntries(*stored);
+        ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
+    } else {
+        positions->removeEntries(rows);
+        ListFill::select(list, r - 1);
+    }
     m_findings->refresh();
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
+}
+
+void ScheduleCyclesPage::moveSelected(Sequence::Move how)
+{
+    QVector<int> keys;
+    for (const int row : ListFill::selectedRows(ui.lbSelectedCycles))
+        keys << m_sequence->model()->keyAt(row);
+    move(keys, how);
+}
+
+void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
+{
+    if (m_state.bRefreshing || !m_sequence->moves(m_sequence->rowsOfKeys(keys), how))
+        return;
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    SequenceModel* positions = m_sequence->model();
+    RefreshingGuard guard(m_state);
+    const int statusIndex = ui.cbScheduleStatus->currentIndex();
+    Db& repo = m_globals.repo();
+    Sequence::Moved moved;
+    std::optional<NamedKeys> stored;
+    try {
+        Transaction t(repo);
+        moved = ScheduleStore::movePositions(repo, m_state.iCurrentScheduleKey, keys, how);
+        m_updateStatus();
+        const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
+        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
+        if (!Sequence::sameKeys(expected, now))
+            stored = std::move(now);
+        t.commit();
+    } catch (const DbError& e) {
+        ListFill::select(ui.cbScheduleStatus, statusIndex);
+        Prompt::error(QStringLiteral("Error while moving Schedule Cycle: ") + e.message());
+        return;
+    }
+    m_undo.recordMove(moved);
+    if (stored)
+        positions->setEntries(*stored);
+    else
+        positions->placeEntries(moved.fromRows, moved.toRows);
+    const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
+    ListFill::selectRows(list, rows, rows.value(0, -1));
+    if (!rows.isEmpty())
+        list->scrollTo(list->currentIndex());
+    m_findings->refresh();
+    if (stored)
+        Prompt::message(Sequence::changedByAnotherUserMessage());
+}
+
+void ScheduleCyclesPage::undo()
+{
+    if (m_state.bRefreshing || !m_undo.canUndo() || m_shownSchedule == 0 ||
+        m_undo.ownerKey() != m_shownSchedule)
+        return;
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    RefreshingGuard guard(m_state);
+    const int statusIndex = ui.cbScheduleStatus->currentIndex();
+    Db& repo = m_globals.repo();
+    QVector<int> keys;
+    NamedKeys now;
+    try {
+        Transaction t(repo);
+        keys = m_undo.undoLast(repo);
+        m_updateStatus();
+        now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
+        t.commit();
+    } catch (const DbError& e) {
+        ListFill::select(ui.cbScheduleStatus, statusIndex);
+        Prompt::error(QStringLiteral("Error while undoing Schedule Cycle: ") + e.message());
+        return;
+    }
+    m_undo.undoCommitted();
+    // Shown as stored: what came back, and where.
+    m_sequence->model()->setEntries(now);
+    const QVector<int> rows = m_sequence->rowsOfKeys(keys);
+    ListFill::selectRows(list, rows, rows.value(0, -1));
+    if (!rows.isEmpty())
+        list->scrollTo(list->currentIndex());
+    m_findings->refresh();
+    updateSequenceButtons();
+}
+
+void ScheduleCyclesPage::updateSequenceButtons()
+{
+    const QVector<int> rows = ListFill::selectedRows(ui.lbSelectedCycles);
+    const bool shown = m_shownSchedule != 0;
+    ui.cmdMoveScheduleCycleUp->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::up()));
+    ui.cmdMoveScheduleCycleDown->setEnabled(shown &&
+                                            m_sequence->moves(rows, Sequence::Move::down()));
+    ui.cmdUndoScheduleCycle->setEnabled(shown && m_undo.canUndo() &&
+                                        m_undo.ownerKey() == m_shownSchedule);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "common/KeyedRows.h"
+#include "cycles/SequenceUndo.h"
 
 #include <QObject>
 #include <functional>
 
 class FindingsPanel;
 class EditorHost;
-class QListWidget;
+class SequenceList;
 struct Globals;
 struct MainState;
 namespace Ui {
@@ -18,7 +19,10 @@ class ScheduleEditor;
 // any version of the environment and stored at once on every insert and remove.
 //
 // The list and the table stay in step: for n positions the stored numbers are 1..n and the
-// entry at list position i is the row numbered i + 1. A failed edit changes neither.
+// entry at list position i is the row numbered i + 1. A failed edit changes neither. Several
+// positions may be selected: an insert takes every selected available cycle, a removal or a
+// move every selected position. The sequence edits of the schedule shown can be undone, the
+// last first.
 class ScheduleCyclesPage : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +32,9 @@ public:
                        std::function<void()> updateStatus);
 
     // Opening a schedule: its sequence. Throws DbError, the list holding the positions read.
+    // The undo history stays only when the schedule is the one it was kept for.
     void showSequence(int scheduleKey);
-    // A schedule not stored yet: an empty sequence.
+    // A schedule not stored yet: an empty sequence, and no edits to undo.
     void clear();
     // The available cycles are the current version's (RefreshCycles filled them): the source
     // version says so, as when the window opened.
@@ -43,11 +48,18 @@ private:
     void chooseSourceVersion(int index);
     void insert(bool after);
     void remove();
+    // Moves positions, keeping their keys and versions.
+    void move(const QVector<int>& keys, Sequence::Move how);
+    void moveSelected(Sequence::Move how);
+    void undo();
+    void updateSequenceButtons();
 
     Globals& m_globals;
     MainState& m_state;
     Ui::ScheduleEditor& ui;
     std::function<void()> m_updateStatus;
+    SequenceList* m_sequence; // owned by lbSelectedCycles
+    SequenceUndo m_undo{SequenceUndo::Owner::Schedule};
     FindingsPanel* m_findings; // owned by lbScheduleFindings
     int m_shownSchedule = 0;
     QAbstractItemModel* m_versionCycles = nullptr;

@@ -142,8 +142,8 @@ public:
     QVector<int> listKeys()
     {
         QVector<int> out;
-        for (int i = 0; i < ui().lbSelectedProcesses->count(); ++i)
-            out << ui().lbSelectedProcesses->item(i)->data(Qt::UserRole).toInt();
+        for (int i = 0; i < ListFill::count(ui().lbSelectedProcesses); ++i)
+            out << ui().lbSelectedProcesses->model()->index(i, 0).data(Qt::UserRole).toInt();
         return out;
     }
     // Numbers 1..n, and list position i shows the row numbered i + 1.

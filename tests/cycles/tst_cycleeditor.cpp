@@ -129,7 +129,7 @@ void tst_cycleeditor::openShowsTheStoredCycle()
         const QString dir = qEnvironmentVariable("TARSEL_SCREENSHOT");
         p.w->grab().save(dir + "/cycle-definition.png");
         ui.SSCycleTab->setCurrentIndex(1);
-        ui.lbSelectedProcesses->setCurrentRow(1);
+        setCurrentRow(ui.lbSelectedProcesses, 1);
         p.w->grab().save(dir + "/cycle-processes.png");
     }
 }
@@ -192,7 +192,7 @@ void tst_cycleeditor::openErrors()
     QCOMPARE(p.state().iCurrentCycleKey, bad);
     QVERIFY(!p.state().bRefreshing && !p.state().bCycleChanged);
     // Never another cycle's sequence on show for this key.
-    QCOMPARE(p.ui().lbSelectedProcesses->count(), 0);
+    QCOMPARE(ListFill::count(p.ui().lbSelectedProcesses), 0);
 }
 
 void tst_cycleeditor::newClearsTheEditor()
@@ -210,7 +210,7 @@ void tst_cycleeditor::newClearsTheEditor()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Zero");
-    QCOMPARE(ui.lbSelectedProcesses->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedProcesses), 0);
     QVERIFY(Prompt::asked().isEmpty());
     p.open("Main");
     QVERIFY(ui.ckCycleManual->isChecked());
@@ -227,7 +227,7 @@ void tst_cycleeditor::newClearsTheEditor()
     QCOMPARE(ui.cbCycleFileInstance->currentText(), QString("None"));
     QCOMPARE(ui.lbCycleKeywords->count(), 0);
     QCOMPARE(ui.lbCycleAvailableKeywords->count(), 2);
-    QCOMPARE(ui.lbSelectedProcesses->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedProcesses), 0);
     QCOMPARE(ListFill::selectedRow(ui.lbCycleList), -1);
     const MainState& s = p.state();
     QVERIFY(s.bNewCycle && !s.bCycleChanged);

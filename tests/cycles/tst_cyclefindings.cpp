@@ -43,13 +43,14 @@ QStringList panel(const QListWidget* l)
 }
 
 // Per row of the sequence: its tooltip, or "-" for a row without a mark (and then no icon).
-QStringList marks(const QListWidget* l)
+QStringList marks(const QAbstractItemView* l)
 {
     QStringList out;
-    for (int i = 0; i < l->count(); ++i) {
-        const QListWidgetItem* item = l->item(i);
-        const QString tip = item->data(Qt::ToolTipRole).toString();
-        const bool icon = !item->icon().isNull();
+    const QAbstractItemModel* m = l->model();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QModelIndex entry = m->index(i, 0);
+        const QString tip = entry.data(Qt::ToolTipRole).toString();
+        const bool icon = !entry.data(Qt::DecorationRole).value<QIcon>().isNull();
         out << (tip.isEmpty() && !icon ? QString("-") : icon ? tip : "tooltip without icon");
     }
     return out;
@@ -90,12 +91,12 @@ void tst_cyclefindings::findingsFollowInsertAndRemove()
 
     // A inserted after B: B's dependency now stands, but later.
     pick(ui.lbAvailableProcesses, "A");
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
 
     // And another A before B: all in order.
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     pick(ui.lbAvailableProcesses, "A");
     click(ui.cmdInsertCycleProcessBefore);
     QCOMPARE(entries(ui.lbSelectedProcesses), QStringList({"A", "B", "A"}));
@@ -103,7 +104,7 @@ void tst_cyclefindings::findingsFollowInsertAndRemove()
     QVERIFY(panel(ui.lbCycleFindings).isEmpty());
 
     // Removing the first A brings the finding back at B's new row.
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     click(ui.cmdRemoveCycleProcess);
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
     QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
@@ -150,8 +151,8 @@ void tst_cyclefindings::clickOnAFindingOpensItsPosition()
     QListWidget* findings = ui.lbCycleFindings;
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
                       findings->visualItemRect(findings->item(0)).center());
-    QCOMPARE(ui.lbSelectedProcesses->currentRow(), 2);
-    QVERIFY(ui.lbSelectedProcesses->item(2)->isSelected());
+    QCOMPARE(currentRow(ui.lbSelectedProcesses), 2);
+    QVERIFY(ui.lbSelectedProcesses->selectionModel()->isRowSelected(2));
     // Opened as a click on it opens it: the Data frame shows its binding.
     QCOMPARE(p.state().iCycleProcessListIndex, 2);
     QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
@@ -161,7 +162,7 @@ void tst_cyclefindings::clickOnAFindingOpensItsPosition()
 
     // From another position with an unsaved binding, the normal question comes first, and
     // Cancel stays there.
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     choose(ui.cbCycleProcessFileLayout, "Orders");
     QVERIFY(p.state().bCycleProcessChanged);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
@@ -183,7 +184,7 @@ void tst_cyclefindings::newCycleShowsNoFindings()
     QCOMPARE(ui.lbCycleFindings->count(), 1);
     click(ui.cmdNewCycleHeader);
     QCOMPARE(ui.lbCycleFindings->count(), 0);
-    QCOMPARE(ui.lbSelectedProcesses->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedProcesses), 0);
 }
 
 TARSEL_TEST_MAIN(tst_cyclefindings)

@@ -90,13 +90,13 @@ void tst_cyclesequence::insertNumbersAsTheListShows()
     ui.SSCycleTab->setCurrentIndex(1);
     pick(ui.lbAvailableProcesses, "X");
     if (selected >= 0)
-        ui.lbSelectedProcesses->setCurrentRow(selected);
+        setCurrentRow(ui.lbSelectedProcesses, selected);
     click(after ? ui.cmdInsertCycleProcessAfter : ui.cmdInsertCycleProcessBefore);
 
     QCOMPARE(p.stored(cycle), expected);
     p.checkInStep(cycle);
-    QCOMPARE(ui.lbSelectedProcesses->currentRow(), newRow);
-    QVERIFY(ui.lbSelectedProcesses->item(newRow)->isSelected());
+    QCOMPARE(currentRow(ui.lbSelectedProcesses), newRow);
+    QVERIFY(ui.lbSelectedProcesses->selectionModel()->isRowSelected(newRow));
     QCOMPARE(p.state().iCycleProcessListIndex, newRow);
     // The existing positions keep their rows; only their numbers move.
     QVector<int> keys = p.storedKeys(cycle);
@@ -154,7 +154,7 @@ void tst_cyclesequence::removeSelectsThePreviousAndCloses()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    ui.lbSelectedProcesses->setCurrentRow(row);
+    setCurrentRow(ui.lbSelectedProcesses, row);
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
     click(ui.cmdRemoveCycleProcess);
 
@@ -169,8 +169,8 @@ void tst_cyclesequence::removeSelectsThePreviousAndCloses()
     QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
 
     // Down to nothing, the numbers and the list stay in step.
-    while (ui.lbSelectedProcesses->count() > 0) {
-        ui.lbSelectedProcesses->setCurrentRow(ui.lbSelectedProcesses->count() - 1);
+    while (ListFill::count(ui.lbSelectedProcesses) > 0) {
+        setCurrentRow(ui.lbSelectedProcesses, ListFill::count(ui.lbSelectedProcesses) - 1);
         click(ui.cmdRemoveCycleProcess);
         p.checkInStep(cycle);
     }
@@ -211,7 +211,7 @@ void tst_cyclesequence::storedNumbersWithGapsAndRepeatsAreMadeWhole()
     p.open("Main");
     QCOMPARE(entries(ui.lbSelectedProcesses), (QStringList{"A", "B", "X", "C"}));
     pick(ui.lbAvailableProcesses, "C");
-    ui.lbSelectedProcesses->setCurrentRow(1);
+    setCurrentRow(ui.lbSelectedProcesses, 1);
     click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(p.stored(cycle), (QStringList{"A(1)", "B(2)", "C(3)", "X(4)", "C(5)"}));
     p.checkInStep(cycle);
@@ -293,7 +293,7 @@ void tst_cyclesequence::positionHasItsOwnBinding()
                  .toString(),
              QString(""));
     p.open("Main");
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("None"));
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("None"));
 }
@@ -324,7 +324,7 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("First");
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     choose(ui.cbCycleProcessFileInstance, "Set A");
     QVERIFY(p.state().bCycleProcessChanged);
 
@@ -393,9 +393,9 @@ void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding()
     // The Data frame and the list agree on the position shown.
     const int shown = cancelled ? 0 : 1;
     QCOMPARE(p.state().iCycleProcessListIndex, shown);
-    QCOMPARE(ui.lbSelectedProcesses->currentRow(), shown);
+    QCOMPARE(currentRow(ui.lbSelectedProcesses), shown);
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), shown);
-    QCOMPARE(ui.lbSelectedProcesses->selectedItems().size(), 1);
+    QCOMPARE(ui.lbSelectedProcesses->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(ui.cbCycleProcessFileLayout->currentText(),
              cancelled ? QString("Customers") : QString("Orders"));
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(),
@@ -413,7 +413,7 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    ui.lbSelectedProcesses->setCurrentRow(2);
+    setCurrentRow(ui.lbSelectedProcesses, 2);
     click(ui.cmdRemoveCycleProcess);
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedProcesses), 1);
     const QStringList before = p.snapshot();
@@ -433,7 +433,7 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set B"));
 
     // Once a position is opened, Save writes to it.
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     QVERIFY(ui.grpCycleProcessData->isEnabled());
     choose(ui.cbCycleProcessFileInstance, "Set A");
     click(ui.cmdSaveCycleProcess);
@@ -520,7 +520,7 @@ void tst_cyclesequence::failedEditLeavesRepositoryAsBefore()
     auto& ui = p.ui();
     p.open("Main");
     pick(ui.lbAvailableProcesses, "X");
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     const QStringList before = p.snapshot();
     // Half way: the insert fails after the renumbering, the renumbering after the delete.
     if (remove)
@@ -585,7 +585,7 @@ void tst_cyclesequence::anotherUsersEditIsShownAsStored()
             CycleStore::insertPosition(p.repo.db(), cycle, k.x, 0);
         t.commit();
     }
-    ui.lbSelectedProcesses->setCurrentRow(1);
+    setCurrentRow(ui.lbSelectedProcesses, 1);
     if (remove) {
         click(ui.cmdRemoveCycleProcess);
     } else {
@@ -598,7 +598,7 @@ void tst_cyclesequence::anotherUsersEditIsShownAsStored()
              QString("The sequence was changed by another user; it is shown as stored now."));
     // Shown as stored, the next edit says nothing.
     Prompt::reset();
-    ui.lbSelectedProcesses->setCurrentRow(0);
+    setCurrentRow(ui.lbSelectedProcesses, 0);
     click(ui.cmdRemoveCycleProcess);
     p.checkInStep(cycle);
     QVERIFY(Prompt::asked().isEmpty());

@@ -138,19 +138,19 @@ public:
     QString outOfStep()
     {
         const int key = state().iCurrentScheduleKey;
-        QListWidget* list = ui().lbSelectedCycles;
+        const QAbstractItemModel* list = ui().lbSelectedCycles->model();
         const int rows = repo.count("tScheduleCycles", "iScheduleKey = ?", {key});
-        if (rows != list->count())
-            return QStringLiteral("%1 rows, %2 entries").arg(rows).arg(list->count());
-        for (int i = 0; i < list->count(); ++i) {
+        if (rows != list->rowCount())
+            return QStringLiteral("%1 rows, %2 entries").arg(rows).arg(list->rowCount());
+        for (int i = 0; i < list->rowCount(); ++i) {
             const QVariant n = repo.value(
                 "SELECT iCycleSequenceNum FROM tScheduleCycles WHERE iScheduleCycleKey = ? "
                 "AND iScheduleKey = ?",
-                {list->item(i)->data(Qt::UserRole), key});
+                {list->index(i, 0).data(Qt::UserRole), key});
             if (n.toInt() != i + 1)
                 return QStringLiteral("entry %1 (%2) has number %3")
                     .arg(i)
-                    .arg(list->item(i)->text(), n.toString());
+                    .arg(list->index(i, 0).data().toString(), n.toString());
         }
         return {};
     }

@@ -82,7 +82,7 @@ void tst_schedulecycles::insertNumbersPositions()
     QCOMPARE(f.stored(f.nightly), expected);
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), newRow);
-    const QVariant newKey = ui.lbSelectedCycles->item(newRow)->data(Qt::UserRole);
+    const QVariant newKey = ui.lbSelectedCycles->model()->index(newRow, 0).data(Qt::UserRole);
     QCOMPARE(
         f.repo.value("SELECT iCycleKey FROM tScheduleCycles WHERE iScheduleCycleKey = ?", {newKey})
             .toInt(),
@@ -109,7 +109,7 @@ void tst_schedulecycles::insertIntoAnEmptySchedule()
     QVERIFY(f.w);
     auto& ui = f.ui();
     f.open("Weekly");
-    QCOMPARE(ui.lbSelectedCycles->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "B"));
     f.press(ui.cmdInsertCycleAfter);
     QCOMPARE(entries(ui.lbSelectedCycles), QStringList{"B"});
@@ -155,7 +155,7 @@ void tst_schedulecycles::removeSelectsThePositionBefore()
     QVERIFY(f.w);
     auto& ui = f.ui();
     f.open("Nightly");
-    const QVariant gone = ui.lbSelectedCycles->item(removed)->data(Qt::UserRole);
+    const QVariant gone = ui.lbSelectedCycles->model()->index(removed, 0).data(Qt::UserRole);
     f.pick(ui.lbSelectedCycles, removed);
 
     f.press(ui.cmdRemoveCycle);
@@ -195,8 +195,8 @@ void tst_schedulecycles::sameCycleTwice()
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ? AND iCycleKey = ?",
                           {f.nightly, f.cycleA}),
              3);
-    QVERIFY(ui.lbSelectedCycles->item(3)->data(Qt::UserRole) !=
-            ui.lbSelectedCycles->item(4)->data(Qt::UserRole));
+    QVERIFY(ui.lbSelectedCycles->model()->index(3, 0).data(Qt::UserRole) !=
+            ui.lbSelectedCycles->model()->index(4, 0).data(Qt::UserRole));
 }
 
 void tst_schedulecycles::cycleOfAnotherVersionKeepsItsVersion()
@@ -218,7 +218,7 @@ void tst_schedulecycles::cycleOfAnotherVersionKeepsItsVersion()
     f.press(ui.cmdInsertCycleAfter);
 
     QCOMPARE(f.stored(f.nightly), (QStringList{"A", "Y", "B", "C"}));
-    const QVariant key = ui.lbSelectedCycles->item(1)->data(Qt::UserRole);
+    const QVariant key = ui.lbSelectedCycles->model()->index(1, 0).data(Qt::UserRole);
     QCOMPARE(
         f.repo.value("SELECT iCycleVerKey FROM tScheduleCycles WHERE iScheduleCycleKey = ?", {key})
             .toInt(),
@@ -425,7 +425,7 @@ void tst_schedulecycles::firstPositionWithCycleZeroShowsNoSequence()
     f.position(f.weekly, f.cycleA, 2);
     f.open("Weekly");
     QCOMPARE(Prompt::asked(), QStringList());
-    QCOMPARE(f.ui().lbSelectedCycles->count(), 0);
+    QCOMPARE(ListFill::count(f.ui().lbSelectedCycles), 0);
 }
 
 void tst_schedulecycles::anotherUsersEditIsShownAsStored_data()
@@ -447,7 +447,7 @@ void tst_schedulecycles::anotherUsersEditIsShownAsStored()
         Transaction t(db);
         if (otherRemoves)
             ScheduleStore::removePosition(db, f.nightly,
-                                          ui.lbSelectedCycles->item(2)->data(Qt::UserRole).toInt());
+                                          ui.lbSelectedCycles->model()->index(2, 0).data(Qt::UserRole).toInt());
         else
             ScheduleStore::insertPosition(db, f.nightly, f.cycleX, f.b.version, 0);
         t.commit();

@@ -215,7 +215,7 @@ void tst_scheduleeditor::newClearsTheEditor()
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
     QCOMPARE(ui.lbScheduleKeywords->count(), 0);
     QCOMPARE(entries(ui.lbScheduleAvailableKeywords), (QStringList{"Alpha", "Beta", "Gamma"}));
-    QCOMPARE(ui.lbSelectedCycles->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     QCOMPARE(ListFill::selectedRow(ui.lbScheduleList), -1);
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
     QVERIFY(!ui.cmdScheduleInfo->isEnabled());
@@ -448,7 +448,7 @@ void tst_scheduleeditor::deleteRemovesKeywordsAndSequence()
     QCOMPARE(f.repo.count("tSchedule"), 2);
     QCOMPARE(entries(ui.lbScheduleList), QStringList{"Weekly"});
     QCOMPARE(ui.txtScheduleName->text(), QString());
-    QCOMPARE(ui.lbSelectedCycles->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
     QVERIFY(f.state().bNewSchedule);
     QVERIFY(!f.state().bScheduleChanged);
@@ -547,7 +547,7 @@ void tst_scheduleeditor::saveAsCopiesKeywordsAndSequence()
     QCOMPARE(ui.txtScheduleName->text(), QString());
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
     QCOMPARE(ui.lbScheduleKeywords->count(), 0);
-    QCOMPARE(ui.lbSelectedCycles->count(), 0);
+    QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
     QVERIFY(f.state().bNewSchedule);
     QVERIFY(!f.state().bScheduleChanged);

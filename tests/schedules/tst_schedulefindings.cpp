@@ -49,14 +49,16 @@ void cycleDependsOn(ScheduleFixture& f, int cycle, int dependency)
 }
 
 // Per row: its tooltip when it carries the warning icon, "-" when it carries no mark.
-QStringList marks(const QListWidget* l)
+QStringList marks(const QAbstractItemView* l)
 {
     QStringList out;
-    for (int i = 0; i < l->count(); ++i) {
-        const QListWidgetItem* item = l->item(i);
-        const QString tip = item->data(Qt::ToolTipRole).toString();
-        out << (item->icon().isNull() ? (tip.isEmpty() ? QString("-") : "tooltip without icon")
-                                      : tip);
+    const QAbstractItemModel* m = l->model();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QModelIndex entry = m->index(i, 0);
+        const QString tip = entry.data(Qt::ToolTipRole).toString();
+        out << (entry.data(Qt::DecorationRole).value<QIcon>().isNull()
+                    ? (tip.isEmpty() ? QString("-") : "tooltip without icon")
+                    : tip);
     }
     return out;
 }

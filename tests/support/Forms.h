@@ -103,6 +103,8 @@ struct CycleEditorForm {
     FORM_WIDGET(QPushButton, cmdDeleteCycleHeader);
     FORM_WIDGET(QPushButton, cmdInsertCycleProcessAfter);
     FORM_WIDGET(QPushButton, cmdInsertCycleProcessBefore);
+    FORM_WIDGET(QPushButton, cmdMoveCycleProcessDown);
+    FORM_WIDGET(QPushButton, cmdMoveCycleProcessUp);
     FORM_WIDGET(QPushButton, cmdNewCycleHeader);
     FORM_WIDGET(QPushButton, cmdPrintCycle);
     FORM_WIDGET(QPushButton, cmdRemoveCycleKeyword);
@@ -110,6 +112,7 @@ struct CycleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveCycleAs);
     FORM_WIDGET(QPushButton, cmdSaveCycleHeader);
     FORM_WIDGET(QPushButton, cmdSaveCycleProcess);
+    FORM_WIDGET(QPushButton, cmdUndoCycleProcess);
     FORM_WIDGET(QGroupBox, grpCycleProcessData);
     FORM_WIDGET(QGroupBox, grpCycles);
     FORM_WIDGET(QListView, lbAvailableProcesses);
@@ -117,7 +120,7 @@ struct CycleEditorForm {
     FORM_WIDGET(QListWidget, lbCycleFindings);
     FORM_WIDGET(QListWidget, lbCycleKeywords);
     FORM_WIDGET(QListView, lbCycleList);
-    FORM_WIDGET(QListWidget, lbSelectedProcesses);
+    FORM_WIDGET(QListView, lbSelectedProcesses);
     FORM_WIDGET(QPlainTextEdit, txtCycleDesc);
     FORM_WIDGET(QLineEdit, txtCycleName);
 };
@@ -137,6 +140,8 @@ struct ScheduleEditorForm {
     FORM_WIDGET(QPushButton, cmdDeleteSchedule);
     FORM_WIDGET(QPushButton, cmdInsertCycleAfter);
     FORM_WIDGET(QPushButton, cmdInsertCycleBefore);
+    FORM_WIDGET(QPushButton, cmdMoveScheduleCycleDown);
+    FORM_WIDGET(QPushButton, cmdMoveScheduleCycleUp);
     FORM_WIDGET(QPushButton, cmdNewSchedule);
     FORM_WIDGET(QPushButton, cmdPrintSchedule);
     FORM_WIDGET(QPushButton, cmdRemoveCycle);
@@ -144,12 +149,13 @@ struct ScheduleEditorForm {
     FORM_WIDGET(QPushButton, cmdSaveSchedule);
     FORM_WIDGET(QPushButton, cmdSaveScheduleAs);
     FORM_WIDGET(QPushButton, cmdScheduleInfo);
+    FORM_WIDGET(QPushButton, cmdUndoScheduleCycle);
     FORM_WIDGET(QListView, lbAvailableCycles);
     FORM_WIDGET(QListWidget, lbScheduleAvailableKeywords);
     FORM_WIDGET(QListWidget, lbScheduleFindings);
     FORM_WIDGET(QListWidget, lbScheduleKeywords);
     FORM_WIDGET(QListView, lbScheduleList);
-    FORM_WIDGET(QListWidget, lbSelectedCycles);
+    FORM_WIDGET(QListView, lbSelectedCycles);
     FORM_WIDGET(QWidget, tabScheduleCycles);
     FORM_WIDGET(QLineEdit, txtScheduleDesc);
     FORM_WIDGET(QLineEdit, txtScheduleName);

@@ -18,4 +18,106 @@ inline void anotherUsersEdit()
     QTest::newRow("remove after another user's removal") << true << true;
 }
 
+// How a move is asked for.
+enum class MoveBy { Up, Down, Drop };
+
+// Moves of the positions selected in the sequence A, B, C: by the buttons, or dragged and dropped
+// before the entry `dropAt` (3: after the last). The moved positions stay selected.
+inline void moves()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("selectedAfter");
+    const int up = int(MoveBy::Up), down = int(MoveBy::Down), drop = int(MoveBy::Drop);
+    QTest::newRow("last up") << QList<int>{2} << up << 0 << QStringList{"A", "C", "B"}
+                             << QList<int>{1};
+    QTest::newRow("first down") << QList<int>{0} << down << 0 << QStringList{"B", "A", "C"}
+                                << QList<int>{1};
+    QTest::newRow("two together up")
+        << QList<int>{1, 2} << up << 0 << QStringList{"B", "C", "A"} << QList<int>{0, 1};
+    QTest::newRow("two apart down, the last stays")
+        << QList<int>{0, 2} << down << 0 << QStringList{"B", "A", "C"} << QList<int>{1, 2};
+    QTest::newRow("two apart up, the first stays")
+        << QList<int>{0, 2} << up << 0 << QStringList{"A", "C", "B"} << QList<int>{0, 1};
+    QTest::newRow("first dragged to the end")
+        << QList<int>{0} << drop << 3 << QStringList{"B", "C", "A"} << QList<int>{2};
+    QTest::newRow("last dragged to the front")
+        << QList<int>{2} << drop << 0 << QStringList{"C", "A", "B"} << QList<int>{0};
+    QTest::newRow("two apart dragged between")
+        << QList<int>{0, 2} << drop << 2 << QStringList{"B", "A", "C"} << QList<int>{1, 2};
+    QTest::newRow("first dragged below the second")
+        << QList<int>{0} << drop << 2 << QStringList{"B", "A", "C"} << QList<int>{1};
+}
+
+// Moves that change nothing: the buttons are unavailable, a drop stores nothing.
+inline void movesThatChangeNothing()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("dropAt");
+    QTest::addColumn<bool>("upEnabled");
+    QTest::addColumn<bool>("downEnabled");
+    QTest::newRow("nothing selected") << QList<int>{} << -1 << false << false;
+    QTest::newRow("the first") << QList<int>{0} << 0 << false << true;
+    QTest::newRow("the first, dropped below itself") << QList<int>{0} << 1 << false << true;
+    QTest::newRow("the last") << QList<int>{2} << 3 << true << false;
+    QTest::newRow("the first two") << QList<int>{0, 1} << 2 << false << true;
+    QTest::newRow("the last two") << QList<int>{1, 2} << 1 << true << false;
+    QTest::newRow("all") << QList<int>{0, 1, 2} << 0 << false << false;
+}
+
+// Several available entries inserted at once (x and y, in list order) into A, B, C.
+inline void multiInserts(const QString& x = "X", const QString& y = "Y")
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("newRows");
+    QTest::newRow("before B") << QList<int>{1} << false << QStringList{"A", x, y, "B", "C"}
+                              << QList<int>{1, 2};
+    QTest::newRow("after the last")
+        << QList<int>{2} << true << QStringList{"A", "B", "C", x, y} << QList<int>{3, 4};
+    QTest::newRow("nothing selected")
+        << QList<int>{} << true << QStringList{x, y, "A", "B", "C"} << QList<int>{0, 1};
+    QTest::newRow("before several: before the first")
+        << QList<int>{1, 2} << false << QStringList{"A", x, y, "B", "C"} << QList<int>{1, 2};
+    QTest::newRow("after several: after the last")
+        << QList<int>{0, 1} << true << QStringList{"A", "B", x, y, "C"} << QList<int>{2, 3};
+}
+
+// Several positions of A, B, C removed at once; the one before the first removed is selected.
+inline void multiRemoves()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("first and last") << QList<int>{0, 2} << QStringList{"B"} << -1;
+    QTest::newRow("the last two") << QList<int>{1, 2} << QStringList{"A"} << 0;
+    QTest::newRow("all") << QList<int>{0, 1, 2} << QStringList{} << -1;
+}
+
+// The sequence edits that can be undone, made on A, B, C with x (and y) available: x inserted
+// before B, x and y before B, B removed, A and C removed, C moved up, A dragged to the end.
+enum class Edit { Insert, InsertSeveral, Remove, RemoveSeveral, MoveUp, Drop };
+
+inline void undoableEdits(const QString& x = "X", const QString& y = "Y")
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("byKey"); // Ctrl+Z rather than the Undo button
+    QTest::addColumn<QStringList>("edited");
+    QTest::addColumn<QList<int>>("selectedAfterUndo");
+    QTest::newRow("insert") << int(Edit::Insert) << false << QStringList{"A", x, "B", "C"}
+                            << QList<int>{};
+    QTest::newRow("insert of several, by Ctrl+Z")
+        << int(Edit::InsertSeveral) << true << QStringList{"A", x, y, "B", "C"} << QList<int>{};
+    QTest::newRow("remove") << int(Edit::Remove) << false << QStringList{"A", "C"} << QList<int>{1};
+    QTest::newRow("remove of several, by Ctrl+Z")
+        << int(Edit::RemoveSeveral) << true << QStringList{"B"} << QList<int>{0, 2};
+    QTest::newRow("move") << int(Edit::MoveUp) << false << QStringList{"A", "C", "B"}
+                          << QList<int>{2};
+    QTest::newRow("drag, by Ctrl+Z")
+        << int(Edit::Drop) << true << QStringList{"B", "C", "A"} << QList<int>{0};
+}
+
 } // namespace SequenceCases
