@@ -186,20 +186,20 @@ int rowOfKey(const QAbstractItemView* list, int key)
     return -1;
 }
 
-int rowAt(const QAbstractItemView*, const QModelIndex& index)
-{
-    return index.isValid() ? index.row() : -1;
-}
-
 QVector<int> selectedRows(const QAbstractItemView* list)
 {
     QVector<int> rows;
     const QModelIndexList selected = list->selectionModel()->selectedRows();
     rows.reserve(selected.size());
     for (const QModelIndex& i : selected) {
-        const int row = rowAt(list, i);
+        const int row = rowOfIndex(list, i);
         if (row >= 0)
             rows.push_back(row);
+    }
+    // The one selected entry the typed text hides counts, as for selectedRow.
+    if (rows.isEmpty() && !list->currentIndex().isValid()) {
+        if (const int hidden = hiddenRow(list); hidden >= 0)
+            rows.push_back(hidden);
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -284,17 +284,28 @@ void select(QAbstractItemView* list, int row)
 
 void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current)
 {
+    // One entry is selected as select() does it, hidden or not.
+    if (rows.size() == 1 && rows[0] == current) {
+        select(list, current);
+        return;
+    }
     const QSignalBlocker block(list);
-    QAbstractItemModel* m = list->model();
+    // Entries the typed text hides are left out: several selected entries are the shown ones.
+    auto shown = [list](int row) {
+        if (auto* f = qobject_cast<FindFilter*>(list->model()))
+            return f->proxyIndexOfBase(row);
+        const QAbstractItemModel* m = list->model();
+        return m && row >= 0 && row < m->rowCount() ? m->index(row, 0) : QModelIndex();
+    };
+    if (auto* f = qobject_cast<FindFilter*>(list->model()))
+        f->setHidden({});
     QItemSelection selection;
     for (const int row : rows) {
-        if (m && row >= 0 && row < m->rowCount())
-            selection.select(m->index(row, 0), m->index(row, 0));
+        if (const QModelIndex i = shown(row); i.isValid())
+            selection.select(i, i);
     }
     QItemSelectionModel* s = list->selectionModel();
-    const QModelIndex at =
-        m && current >= 0 && current < m->rowCount() ? m->index(current, 0) : QModelIndex();
-    s->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    s->setCurrentIndex(shown(current), QItemSelectionModel::NoUpdate);
     s->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -50,9 +50,6 @@ QVector<int> listKeys(const QAbstractItemView* list);
 int selectedRow(const QAbstractItemView* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QAbstractItemView* list, int key);
-// The row of a view's index, counted as the functions here count rows (-1 for none): what a
-// drop or a click on the view names.
-int rowAt(const QAbstractItemView* list, const QModelIndex& index);
 // The selected entries of a list of several choices, in list order.
 QVector<int> selectedRows(const QAbstractItemView* list);
 // Runs `handler` whenever the selection of a view changes, unless the view's signals are
@@ -74,13 +71,13 @@ void keepSelection(QAbstractItemView* list, const std::function<void()>& work);
 // when the box lets it through.
 void select(QAbstractItemView* list, int row);
 void select(QComboBox* combo, int index);
-// Several entries selected by the program, `current` (one of them, or -1) the current entry.
-void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current);
 // The same from a handler of the user's own click or key press on `list`: the toolkit makes the
 // entry current, runs the handlers, and only then selects the entry under the mouse or the one
 // the key moved to, which would undo a selection the handler put back (a cancelled open). So
 // the entry is selected again once that input is done, unless another entry became current.
 void selectAfterUserInput(QAbstractItemView* list, int row);
+// Several entries selected by the program, `current` (one of them, or -1) the current entry.
+void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current);
 // A list whose current entry opens a record: the toolkit also makes an entry current by itself
 // (the first, when the list gets the focus from the keyboard or from a closing window such as
 // a cancelled question). Only a user's click or key press on the list chooses an entry; the

@@ -156,6 +156,11 @@ void CycleEditor::showFirstPage(bool focusName)
 
 void CycleEditor::focusFind()
 {
+    // The sequence page has a list of its own; the other pages search the cycle list.
+    if (ui.SSCycleTab->currentIndex() == 1) {
+        m_processes->focusFind();
+        return;
+    }
     showFirstPage(false);
     m_findCycle->focusBox();
 }

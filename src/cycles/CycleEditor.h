@@ -68,7 +68,8 @@ public:
     void showVersion(const QString& versionText);
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
-    // Ctrl+F: the focus into the cycle list's find box, on the first page.
+    // Ctrl+F: the focus into the find box of the sequence on its page, of the cycle list
+    // (on the first page) elsewhere.
     void focusFind();
     // The page that needs a stored cycle.
     void setSecondPageAvailable(bool available);

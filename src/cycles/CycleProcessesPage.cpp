@@ -58,7 +58,7 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
     // changes no selection, opens it.
     connect(ui.lbSelectedProcesses, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) {
-                const int row = ListFill::rowAt(this->ui.lbSelectedProcesses, index);
+                const int row = ListFill::rowOfIndex(this->ui.lbSelectedProcesses, index);
                 if (m_state.iCycleProcessListIndex < 0 && !m_state.bRefreshing &&
                     ListFill::selectedRows(this->ui.lbSelectedProcesses) == QVector<int>{row})
                     openPosition(row);
@@ -542,4 +542,9 @@ void CycleProcessesPage::SaveCycleProcess()
     }
     m_state.bCycleProcessChanged = false;
     m_state.bSaveSucceeded = true;
+}
+
+void CycleProcessesPage::focusFind()
+{
+    m_sequence->focusFind();
 }

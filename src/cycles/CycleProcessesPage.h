@@ -40,6 +40,8 @@ public:
     // not stored yet (Drop: another record, whose edits are not to be undone here).
     enum class History { Keep, Drop };
     void clear(History history = History::Drop);
+    // Ctrl+F: into the find box of the sequence.
+    void focusFind();
 
     // The available processes are the current version's (RefreshProcesses filled them): the
     // source version says so, as when the window opened.

@@ -1,5 +1,7 @@
 #include "cycles/SequenceList.h"
 
+#include "common/FindBox.h"
+#include "common/FindFilter.h"
 #include "common/ListFill.h"
 
 #include <QCoreApplication>
@@ -298,7 +300,12 @@ SequenceList::SequenceList(QListView* view, const QString& dragFormat, MoveReque
     , m_model(new SequenceModel(dragFormat, this))
     , m_onMove(std::move(onMove))
 {
-    view->setModel(m_model);
+    // The find filter stands between model and view from the start: the pages' connections to
+    // the view's selection are made afterwards and stay.
+    auto* shown = new FindFilter(this);
+    shown->setSourceModel(m_model);
+    view->setModel(shown);
+    m_find = FindBox::attach(view);
     view->setItemDelegate(new SequenceNumberDelegate(m_model, this));
     // One line of text each: lets the view lay out many thousands without measuring each.
     view->setUniformItemSizes(true);
@@ -307,6 +314,11 @@ SequenceList::SequenceList(QListView* view, const QString& dragFormat, MoveReque
     view->setDefaultDropAction(Qt::MoveAction);
     view->setDropIndicatorShown(true);
     view->viewport()->installEventFilter(this);
+}
+
+void SequenceList::focusFind()
+{
+    m_find->focusBox();
 }
 
 void SequenceList::onChange(QObject* context, const std::function<void()>& changed)
@@ -371,7 +383,7 @@ int SequenceList::insertionRow(const QPoint& pos) const
     // As the drop indicator shows it: above an entry's upper half, below its lower half, after
     // the last entry below them all.
     const QModelIndex at = m_view->indexAt(pos);
-    const int row = ListFill::rowAt(m_view, at);
+    const int row = ListFill::rowOfIndex(m_view, at);
     if (row < 0)
         return m_model->rowCount();
     return pos.y() < m_view->visualRect(at).center().y() ? row : row + 1;

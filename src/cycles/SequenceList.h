@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+class FindBox;
 class QListView;
 
 // The positions of a sequence (a cycle's processes, a schedule's cycles) as a list shows them:
@@ -112,6 +113,8 @@ public:
 
     SequenceModel* model() const { return m_model; }
     QListView* view() const { return m_view; }
+    // Ctrl+F on the list's page.
+    void focusFind();
 
     // Runs `changed` after every change of the entries or of their selection, the program's
     // own included (signals blocked or not): what keeps buttons that depend on them right.
@@ -129,5 +132,6 @@ protected:
 private:
     QListView* m_view;
     SequenceModel* m_model;
+    FindBox* m_find;
     MoveRequest m_onMove;
 };

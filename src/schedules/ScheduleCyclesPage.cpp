@@ -327,3 +327,8 @@ void ScheduleCyclesPage::updateSequenceButtons()
     ui.cmdUndoScheduleCycle->setEnabled(shown && m_undo.canUndo() &&
                                         m_undo.ownerKey() == m_shownSchedule);
 }
+
+void ScheduleCyclesPage::focusFind()
+{
+    m_sequence->focusFind();
+}

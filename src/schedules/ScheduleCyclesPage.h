@@ -36,6 +36,8 @@ public:
     void showSequence(int scheduleKey);
     // A schedule not stored yet: an empty sequence, and no edits to undo.
     void clear();
+    // Ctrl+F: into the find box of the sequence.
+    void focusFind();
     // The available cycles are the current version's (RefreshCycles filled them): the source
     // version says so, as when the window opened.
     void showCurrentVersionAsSource();

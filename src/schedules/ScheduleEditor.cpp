@@ -392,6 +392,11 @@ void ScheduleEditor::showFirstPage(bool focusName)
 
 void ScheduleEditor::focusFind()
 {
+    // The sequence page has a list of its own; the other pages search the schedule list.
+    if (ui.SSScheduleTab->currentIndex() == 1) {
+        m_cycles->focusFind();
+        return;
+    }
     showFirstPage(false);
     m_findSchedule->focusBox();
 }

@@ -66,7 +66,8 @@ public:
 
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
-    // Ctrl+F: the focus into the schedule list's find box, on the first page.
+    // Ctrl+F: the focus into the find box of the sequence on its page, of the schedule list
+    // (on the first page) elsewhere.
     void focusFind();
     // The page that needs a stored schedule.
     void setSecondPageAvailable(bool available);

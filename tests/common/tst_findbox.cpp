@@ -578,39 +578,48 @@ void tst_findbox::ctrlFFocusesTheTabsList_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<QString>("subTabs");
+    QTest::addColumn<int>("fromPage");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("list");
-    QTest::newRow("processes") << 1 << "SSProcessTab"
-                               << "txtFindProcessList"
-                               << "lbProcessList";
-    QTest::newRow("cycles") << 2 << "SSCycleTab"
-                            << "txtFindCycleList"
-                            << "lbCycleList";
-    QTest::newRow("schedules") << 3 << "SSScheduleTab"
-                               << "txtFindScheduleList"
-                               << "lbScheduleList";
+    QTest::addColumn<int>("page");
+    // The page's own list where it has one (a sequence), the tab's record list otherwise.
+    QTest::newRow("processes, from the keywords")
+        << 1 << "SSProcessTab" << 1 << "txtFindProcessList"
+        << "lbProcessList" << 0;
+    QTest::newRow("processes, from where used") << 1 << "SSProcessTab" << 2 << "txtFindProcessList"
+                                                << "lbProcessList" << 0;
+    QTest::newRow("cycles") << 2 << "SSCycleTab" << 0 << "txtFindCycleList"
+                            << "lbCycleList" << 0;
+    QTest::newRow("cycle processes") << 2 << "SSCycleTab" << 1 << "txtFindSelectedProcesses"
+                                     << "lbSelectedProcesses" << 1;
+    QTest::newRow("schedules") << 3 << "SSScheduleTab" << 0 << "txtFindScheduleList"
+                               << "lbScheduleList" << 0;
+    QTest::newRow("schedule cycles") << 3 << "SSScheduleTab" << 1 << "txtFindSelectedCycles"
+                                     << "lbSelectedCycles" << 1;
 }
 
 void tst_findbox::ctrlFFocusesTheTabsList()
 {
     QFETCH(int, tab);
     QFETCH(QString, subTabs);
+    QFETCH(int, fromPage);
     QFETCH(QString, box);
     QFETCH(QString, list);
+    QFETCH(int, page);
     FindFixture f;
     QVERIFY(f.w);
     f.w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.w));
     MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
-    // From another page of the tab, with a text typed before.
+    // With a text typed before.
     auto* pages = f.widget<QTabWidget>(qPrintable(subTabs));
-    pages->setTabEnabled(1, true);
-    pages->setCurrentIndex(1);
+    pages->setTabEnabled(fromPage, true);
+    pages->setCurrentIndex(fromPage);
     QLineEdit* find = f.box(qPrintable(box));
     find->setText("bill");
     QTest::keyClick(f.w->focusWidget() ? f.w->focusWidget() : f.w, Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(f.w->focusWidget(), find);
-    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->currentIndex(), page);
     QCOMPARE(find->selectedText(), QString("bill"));
     // Tab goes on to the list it narrows.
     QTest::keyClick(find, Qt::Key_Tab);

@@ -44,6 +44,7 @@ private slots:
     void failedMoveLeavesRepositoryAsBefore();
     void failedUndoCanBeTriedAgain();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
+    void editsWhileBothListsAreNarrowed();
 };
 
 namespace {
@@ -720,6 +721,54 @@ void tst_cyclearrange::moveAfterAnotherUsersEditShowsTheStoredSequence()
     QCOMPARE(p.stored(s.cycle), (QStringList{"X(1)", "A(2)", "C(3)", "B(4)"}));
     p.checkInStep(s.cycle);
     QCOMPARE(ListFill::selectedRows(list), QVector<int>{ListFill::rowOfKey(list, c)});
+}
+
+// The find boxes of both lists narrow what they show; the entries clicked there are the ones
+// inserted, moved and removed, at their places in the whole sequence.
+void tst_cyclearrange::editsWhileBothListsAreNarrowed()
+{
+    CyclePage p;
+    const Seeded s = seed(p);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    openMain(p);
+    QAbstractItemView* available = ui.lbAvailableProcesses;
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    auto* findAvailable = p.w->findChild<QLineEdit*>("txtFindAvailableProcesses");
+    auto* findSequence = p.w->findChild<QLineEdit*>("txtFindSelectedProcesses");
+    QVERIFY(findAvailable && findSequence);
+    auto clickFirstShown = [](QAbstractItemView* view) {
+        showPagesOf(view);
+        QApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 0)).center());
+        QApplication::processEvents();
+    };
+
+    QTest::keyClicks(findAvailable, "y");
+    QCOMPARE(entries(available), QStringList{"Y"});
+    clickFirstShown(available);
+    QTest::keyClicks(findSequence, "C");
+    QCOMPARE(entries(list), QStringList{"C"});
+    clickFirstShown(list);
+    QCOMPARE(ListFill::selectedRow(list), 2);
+    click(ui.cmdInsertCycleProcessAfter);
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "C(3)", "Y(4)"}));
+
+    clickFirstShown(list);
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{2});
+    click(ui.cmdMoveCycleProcessUp);
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "C(2)", "B(3)", "Y(4)"}));
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{1});
+
+    click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "Y(3)"}));
+
+    // Cleared, the list shows the whole sequence again, numbered as stored.
+    QTest::keyClick(findSequence, Qt::Key_Escape);
+    QCOMPARE(entries(list), (QStringList{"A", "B", "Y"}));
+    p.checkInStep(s.cycle);
+    QVERIFY(Prompt::asked().isEmpty());
 }
 
 TARSEL_TEST_MAIN(tst_cyclearrange)
