@@ -241,18 +241,7 @@ void CycleProcessesPage::insert(bool after)
     }
     m_undo.recordInsert(newKeys);
     // The list follows the table only once the table holds the change.
-    QVector<int> rows;
-    if (stored) {
-        positions->setEntries(*stored);
-        rows = m_sequence->rowsOfKeys(newKeys);
-    } else {
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            entries[i].key = newKeys[i];
-            rows << p + int(i);
-        }
-        positions->insertEntries(p, entries);
-    }
-    ListFill::selectRows(list, rows, rows.value(0, -1));
+    const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
     if (rows.size() != 1) {
         // Several new positions: the frame shows none of them.
         forgetPosition();
@@ -327,10 +316,7 @@ void CycleProcessesPage::remove()
 
 void CycleProcessesPage::moveSelected(Sequence::Move how)
 {
-    QVector<int> keys;
-    for (const int row : ListFill::selectedRows(ui.lbSelectedProcesses))
-        keys << m_sequence->model()->keyAt(row);
-    move(keys, how);
+    move(m_sequence->selectedKeys(), how);
 }
 
 void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
@@ -360,14 +346,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         return;
     }
     m_undo.recordMove(moved);
-    if (stored)
-        positions->setEntries(*stored);
-    else
-        positions->placeEntries(moved.fromRows, moved.toRows);
-    const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
-    ListFill::selectRows(list, rows, rows.value(0, -1));
-    if (!rows.isEmpty())
-        list->scrollTo(list->currentIndex());
+    const QVector<int> rows = m_sequence->showMoved(moved, stored);
     const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
         referTo(openedRow);
@@ -386,7 +365,6 @@ void CycleProcessesPage::undo()
     // The undo may take the opened position away: its pending binding is offered first.
     if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
-    QAbstractItemView* list = ui.lbSelectedProcesses;
     QVector<int> rows;
     {
         RefreshingGuard guard(m_state);
@@ -406,11 +384,7 @@ void CycleProcessesPage::undo()
         m_undo.undoCommitted();
         forgetPosition();
         // Shown as stored: what came back, and where.
-        m_sequence->model()->setEntries(now);
-        rows = m_sequence->rowsOfKeys(keys);
-        ListFill::selectRows(list, rows, rows.value(0, -1));
-        if (!rows.isEmpty())
-            list->scrollTo(list->currentIndex());
+        rows = m_sequence->showStored(now, keys);
     }
     // One position back or moved back: the frame shows its own binding.
     if (rows.size() == 1)

@@ -330,6 +330,52 @@ void SequenceList::onChange(QObject* context, const std::function<void()>& chang
     connect(m_model, &QAbstractItemModel::layoutChanged, context, changed);
 }
 
+QVector<int> SequenceList::selectedKeys() const
+{
+    QVector<int> keys;
+    for (const int row : ListFill::selectedRows(m_view))
+        keys << m_model->keyAt(row);
+    return keys;
+}
+
+QVector<int> SequenceList::selectKeys(const QVector<int>& keys)
+{
+    const QVector<int> rows = rowsOfKeys(keys);
+    ListFill::selectRows(m_view, rows, rows.value(0, -1));
+    if (!rows.isEmpty())
+        m_view->scrollTo(m_view->currentIndex());
+    return rows;
+}
+
+QVector<int> SequenceList::showInserted(int row, NamedKeys entries, const QVector<int>& keys,
+                                        const std::optional<NamedKeys>& stored)
+{
+    if (stored) {
+        m_model->setEntries(*stored);
+    } else {
+        for (qsizetype i = 0; i < entries.size() && i < keys.size(); ++i)
+            entries[i].key = keys[i];
+        m_model->insertEntries(row, entries);
+    }
+    return selectKeys(keys);
+}
+
+QVector<int> SequenceList::showMoved(const Sequence::Moved& moved,
+                                     const std::optional<NamedKeys>& stored)
+{
+    if (stored)
+        m_model->setEntries(*stored);
+    else
+        m_model->placeEntries(moved.fromRows, moved.toRows);
+    return selectKeys(moved.keys);
+}
+
+QVector<int> SequenceList::showStored(const NamedKeys& stored, const QVector<int>& keys)
+{
+    m_model->setEntries(stored);
+    return selectKeys(keys);
+}
+
 bool SequenceList::moves(const QVector<int>& rows, Sequence::Move how) const
 {
     const int n = m_model->rowCount();

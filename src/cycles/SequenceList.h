@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <optional>
 
 class FindBox;
 class QListView;
@@ -119,6 +120,15 @@ public:
     // Runs `changed` after every change of the entries or of their selection, the program's
     // own included (signals blocked or not): what keeps buttons that depend on them right.
     void onChange(QObject* context, const std::function<void()>& changed);
+    // The keys of the selected positions, in list order.
+    QVector<int> selectedKeys() const;
+    // A stored edit shown: the list as stored when another user changed it too (`stored`),
+    // otherwise the edit applied to the entries shown. The positions it inserted, moved or
+    // brought back are selected, the first current and in sight; returns their rows.
+    QVector<int> showInserted(int row, NamedKeys entries, const QVector<int>& keys,
+                              const std::optional<NamedKeys>& stored);
+    QVector<int> showMoved(const Sequence::Moved& moved, const std::optional<NamedKeys>& stored);
+    QVector<int> showStored(const NamedKeys& stored, const QVector<int>& keys);
     // Whether moving the entries at `rows` changes the list (nothing moves past an end).
     bool moves(const QVector<int>& rows, Sequence::Move how) const;
     // The rows of these keys, in list order (keys not listed left out).
@@ -130,6 +140,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QVector<int> selectKeys(const QVector<int>& keys);
+
     QListView* m_view;
     SequenceModel* m_model;
     FindBox* m_find;

@@ -173,18 +173,7 @@ void ScheduleCyclesPage::insert(bool after)
     }
     m_undo.recordInsert(keys);
     // The list follows only what was stored.
-    QVector<int> rows;
-    if (stored) {
-        positions->setEntries(*stored);
-        rows = m_sequence->rowsOfKeys(keys);
-    } else {
-        for (qsizetype i = 0; i < entries.size() && i < keys.size(); ++i) {
-            entries[i].key = keys[i];
-            rows << position + int(i);
-        }
-        positions->insertEntries(position, entries);
-    }
-    ListFill::selectRows(list, rows, rows.value(0, -1));
+    m_sequence->showInserted(position, entries, keys, stored);
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
@@ -239,10 +228,7 @@ void ScheduleCyclesPage::remove()
 
 void ScheduleCyclesPage::moveSelected(Sequence::Move how)
 {
-    QVector<int> keys;
-    for (const int row : ListFill::selectedRows(ui.lbSelectedCycles))
-        keys << m_sequence->model()->keyAt(row);
-    move(keys, how);
+    move(m_sequence->selectedKeys(), how);
 }
 
 void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
@@ -271,14 +257,7 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
         return;
     }
     m_undo.recordMove(moved);
-    if (stored)
-        positions->setEntries(*stored);
-    else
-        positions->placeEntries(moved.fromRows, moved.toRows);
-    const QVector<int> rows = m_sequence->rowsOfKeys(moved.keys);
-    ListFill::selectRows(list, rows, rows.value(0, -1));
-    if (!rows.isEmpty())
-        list->scrollTo(list->currentIndex());
+    m_sequence->showMoved(moved, stored);
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
@@ -289,7 +268,6 @@ void ScheduleCyclesPage::undo()
     if (m_state.bRefreshing || !m_undo.canUndo() || m_shownSchedule == 0 ||
         m_undo.ownerKey() != m_shownSchedule)
         return;
-    QAbstractItemView* list = ui.lbSelectedCycles;
     RefreshingGuard guard(m_state);
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
     Db& repo = m_globals.repo();
@@ -308,11 +286,7 @@ void ScheduleCyclesPage::undo()
     }
     m_undo.undoCommitted();
     // Shown as stored: what came back, and where.
-    m_sequence->model()->setEntries(now);
-    const QVector<int> rows = m_sequence->rowsOfKeys(keys);
-    ListFill::selectRows(list, rows, rows.value(0, -1));
-    if (!rows.isEmpty())
-        list->scrollTo(list->currentIndex());
+    m_sequence->showStored(now, keys);
     m_findings->refresh();
     updateSequenceButtons();
 }
