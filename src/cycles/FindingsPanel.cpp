@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMap>
+#include <QPainter>
 #include <QStyle>
 
 namespace {
@@ -33,6 +34,20 @@ FindingsPanel::FindingsPanel(QAbstractItemView* sequence, SequenceModel* positio
             [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
     connect(m_findings, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { pick(m_findings->row(item)); });
+    m_findings->viewport()->installEventFilter(this);
+}
+
+bool FindingsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_findings->viewport() && m_checked &&
+        m_findings->count() == 0) {
+        QWidget* viewport = m_findings->viewport();
+        QPainter painter(viewport);
+        painter.setPen(viewport->palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport->rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("No findings"));
+    }
+    return false;
 }
 
 void FindingsPanel::refresh()
@@ -52,6 +67,8 @@ void FindingsPanel::clear()
 {
     m_positions->clearFindings();
     m_findings->clear();
+    m_checked = false;
+    m_findings->viewport()->update();
 }
 
 void FindingsPanel::show(const ChainCheck::Findings& findings)
@@ -71,6 +88,8 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
         m_findings->addItem(entry);
     }
     m_findings->setUpdatesEnabled(true);
+    m_checked = true;
+    m_findings->viewport()->update();
     QMap<int, QString> marks;
     for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)
         marks.insert(it.key(), it.value().join(QLatin1Char('\n')));

@@ -29,6 +29,10 @@ public:
     void clear();
     void show(const ChainCheck::Findings& findings);
 
+protected:
+    // An empty panel after a check says so, so the user sees that the check ran.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void pick(int findingRow);
 
@@ -37,4 +41,5 @@ private:
     Check m_check;
     Select m_select;
     QString m_errorPrefix;
+    bool m_checked = false;
 };
