@@ -18,6 +18,15 @@ namespace {
 // Owners per statement: well inside every engine's limit on bound values.
 constexpr int kChunk = 500;
 
+// Processes per statement when the chains are read. Each statement is a round trip over ODBC,
+// and a large cycle's processes name thousands beyond it (their starting states, mostly):
+// SQLite and PostgreSQL take many more bound values than other engines may (SQLite at least
+// 32766, PostgreSQL 65535).
+int chainChunk(const Db& db)
+{
+    return db.engine() == Db::Engine::OtherOdbc ? kChunk : 10000;
+}
+
 QString inList(qsizetype n)
 {
     return QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
@@ -189,28 +198,31 @@ void run(Db& db, const QString& sql, const QVariantList& values,
 }
 
 void forEachChunk(const QVector<int>& owners,
-                  const std::function<void(const QString& in, const QVariantList&)>& body)
+                  const std::function<void(const QString& in, const QVariantList&)>& body,
+                  int chunk = kChunk)
 {
-    for (qsizetype i = 0; i < owners.size(); i += kChunk) {
+    for (qsizetype i = 0; i < owners.size(); i += chunk) {
         QVariantList values;
-        for (int k : owners.mid(i, kChunk))
+        for (int k : owners.mid(i, chunk))
             values << k;
         body(inList(values.size()), values);
     }
 }
 
-// Reads what the positions' processes name beyond them, then finds the loops.
 // Reads what the positions' processes name beyond them, and what those name in turn, a link
-// of the chains at a time: each link is found through the key's index. (A recursive statement
-// did the same in one go, but PostgreSQL joins its every step by scanning the whole table.)
-// Then finds the loops.
+// of the chains at a time: each link is found through the key's index, in one statement for
+// all the keys of that link. (A recursive statement did the same in one go, but PostgreSQL
+// joins its every step by scanning the whole table.) Then finds the loops.
 void complete(Db& db, Chains& chains)
 {
     for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread()) {
-        forEachChunk(keys, [&](const QString&, const QVariantList& values) {
-            run(db, processesStatement(values.size()), values,
-                [&](const TextRow& row) { chains.read(row, 0); });
-        });
+        forEachChunk(
+            keys,
+            [&](const QString&, const QVariantList& values) {
+                run(db, processesStatement(values.size()), values,
+                    [&](const TextRow& row) { chains.read(row, 0); });
+            },
+            chainChunk(db));
     }
     chains.findLoops();
 }
