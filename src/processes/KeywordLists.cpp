@@ -42,8 +42,8 @@ NamedKeys entriesOf(const QListWidget* list, const QVector<int>& rows)
     return entries;
 }
 
-// The entries at `rows` of `from` leave it; `entries` join the end of `to`, in that order.
-// Neither list keeps a selection.
+// The entries at `rows` of `from` leave it, and `from` keeps no selection; `entries` join the
+// end of `to`, in that order.
 void move(QListWidget* from, const QVector<int>& rows, QListWidget* to, const NamedKeys& entries)
 {
     for (const NamedKey& e : entries)
