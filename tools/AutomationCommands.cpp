@@ -5,6 +5,7 @@
 #include "AutomationSession.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
+#include "cycles/ChainCheck.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
 #include "requirements/RequirementsTransfer.h"
@@ -34,8 +35,8 @@ const QString kShowUsage = QStringLiteral(
     "  show cycle|schedule NAME|KEY [--version KEY] [--format table|json|csv]\n"
     "      The positions of a cycle (by its name in --version KEY, or by its key) or of a\n"
     "      schedule of the environment, in order: each position's process with its data\n"
-    "      binding (record layout and record set), or cycle with its processes. The JSON\n"
-    "      document's \"findings\" is null: this build does not check sequences.\n");
+    "      binding (record layout and record set), or cycle with its processes, then the\n"
+    "      findings of the check of what runs before what, as the window shows them.\n");
 const QString kExportUsage = QStringLiteral(
     "  export-requirements --version KEY FILE [--file-format tab|csv]\n"
     "      Writes the version's requirements to FILE as Tarsel's Export does: CSV when FILE\n"
@@ -232,6 +233,82 @@ Rows processRows(const QVector<RunOrderStore::ProcessPosition>& positions)
 
 // A record by its name in the scope, or by its key when the text is a number no record of
 // the scope is named.
+// The check's findings: a stable name for scripts, and the window's text.
+QString kindName(ChainCheck::Kind kind)
+{
+    using ChainCheck::Kind;
+    switch (kind) {
+    case Kind::ProcessGone:
+        return QStringLiteral("processGone");
+    case Kind::DependencyLater:
+        return QStringLiteral("dependencyLater");
+    case Kind::DependencyAbsent:
+        return QStringLiteral("dependencyAbsent");
+    case Kind::DependencyGone:
+        return QStringLiteral("dependencyGone");
+    case Kind::DependencyLoop:
+        return QStringLiteral("dependencyLoop");
+    case Kind::StartStateGone:
+        return QStringLiteral("startStateGone");
+    case Kind::StartStateNotState:
+        return QStringLiteral("startStateNotState");
+    case Kind::CycleGone:
+        return QStringLiteral("cycleGone");
+    case Kind::CycleDependencyLater:
+        return QStringLiteral("cycleDependencyLater");
+    case Kind::CycleDependencyAbsent:
+        return QStringLiteral("cycleDependencyAbsent");
+    case Kind::CycleDependencyGone:
+        return QStringLiteral("cycleDependencyGone");
+    }
+    return {};
+}
+
+// A schedule's process findings also name the position inside the cycle (null for the
+// cycle's own findings).
+QJsonArray findingsJson(const ChainCheck::Findings& findings, bool schedule)
+{
+    QJsonArray out;
+    for (const ChainCheck::Finding& f : findings) {
+        QJsonObject o{{QStringLiteral("position"), f.sequence},
+                      {QStringLiteral("positionKey"), f.positionKey},
+                      {QStringLiteral("kind"), kindName(f.kind)},
+                      {QStringLiteral("names"), QJsonArray::fromStringList(f.names)},
+                      {QStringLiteral("text"), f.text}};
+        if (schedule) {
+            const bool inCycle = f.cyclePositionKey != 0;
+            o.insert(QStringLiteral("cyclePosition"),
+                     inCycle ? QJsonValue(f.cycleSequence) : QJsonValue());
+            o.insert(QStringLiteral("cyclePositionKey"), key(f.cyclePositionKey));
+        }
+        out.append(o);
+    }
+    return out;
+}
+
+// The table's part after the positions.
+void writeFindings(QTextStream& out, const ChainCheck::Findings& findings, bool schedule)
+{
+    if (findings.isEmpty()) {
+        out << "\nNo findings.\n";
+        return;
+    }
+    Rows rows;
+    rows.columns = {{"position", "Position"}};
+    if (schedule)
+        rows.columns.push_back({"cyclePosition", "Cycle position"});
+    rows.columns.push_back({"text", "Finding"});
+    for (const ChainCheck::Finding& f : findings) {
+        QVector<QJsonValue> row{f.sequence};
+        if (schedule)
+            row.push_back(f.cyclePositionKey != 0 ? QJsonValue(f.cycleSequence) : QJsonValue());
+        row.push_back(f.text);
+        rows.rows.push_back(row);
+    }
+    out << "\nFindings\n\n";
+    CommandOutput::writeTable(out, rows);
+}
+
 int findRecord(const QString& text, const std::function<int(const QString&)>& byName, bool hasScope)
 {
     if (hasScope) {
@@ -273,6 +350,7 @@ int show(const QStringList& args, QTextStream& out)
     QJsonObject doc;
     Rows rows;
     QString heading;
+    ChainCheck::Findings findings;
     if (isCycle) {
         const int k = findRecord(
             which,
@@ -296,6 +374,7 @@ int show(const QStringList& args, QTextStream& out)
                                {QStringLiteral("dataBinding"), bindingJson(cycle->binding)}});
         doc.insert(QStringLiteral("positions"), processesJson(positions));
         rows = processRows(positions);
+        findings = ChainCheck::checkCycle(db, cycle->key);
         heading = QStringLiteral("Cycle %1 (key %2, version key %3)")
                       .arg(cycle->name)
                       .arg(cycle->key)
@@ -342,18 +421,19 @@ int show(const QStringList& args, QTextStream& out)
                                {QStringLiteral("environment"), schedule->environmentKey},
                                {QStringLiteral("status"), orNull(schedule->status)}});
         doc.insert(QStringLiteral("positions"), array);
+        findings = ChainCheck::checkSchedule(db, schedule->key);
         heading = QStringLiteral("Schedule %1 (key %2, environment %3)")
                       .arg(schedule->name)
                       .arg(schedule->key)
                       .arg(schedule->environmentKey);
     }
-    // The sequence check's findings belong here; this build does not check, so it claims none.
-    doc.insert(QStringLiteral("findings"), QJsonValue());
+    doc.insert(QStringLiteral("findings"), findingsJson(findings, !isCycle));
 
     switch (format) {
     case Format::Table:
         out << heading << "\n\n";
         CommandOutput::writeTable(out, rows);
+        writeFindings(out, findings, !isCycle);
         break;
     case Format::Csv:
         CommandOutput::writeCsv(out, rows);

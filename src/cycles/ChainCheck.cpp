@@ -18,6 +18,15 @@ namespace {
 // Owners per statement: well inside every engine's limit on bound values.
 constexpr int kChunk = 500;
 
+// Processes per statement when the chains are read. Each statement is a round trip over ODBC,
+// and a large cycle's processes name thousands beyond it (their starting states, mostly):
+// SQLite and PostgreSQL take many more bound values than other engines may (SQLite at least
+// 32766, PostgreSQL 65535).
+int chainChunk(const Db& db)
+{
+    return db.engine() == Db::Engine::OtherOdbc ? kChunk : 10000;
+}
+
 QString inList(qsizetype n)
 {
     return QStringLiteral("?, ").repeated(n - 1) + QStringLiteral("?");
@@ -60,6 +69,12 @@ struct Process {
 // makes quadratic.
 class Chains {
 public:
+    // followStarts: unread() names the starting states too, for a caller that judges them from
+    // here rather than from its positions' rows.
+    explicit Chains(bool followStarts = true)
+        : m_followStarts(followStarts)
+    {
+    }
     // The process columns from `first` on; none when the row found no process.
     void read(const TextRow& row, int first)
     {
@@ -70,7 +85,7 @@ public:
         p.name = row.string(first + 2);
         p.type = keyOr(row, first + 3);
         p.start = keyOr(row, first + 4);
-        m_named.push_back({p.dependency, p.start});
+        m_named.push_back({p.dependency, m_followStarts ? p.start : 0});
         m_processes.insert(row.requireInt(first), p);
     }
     // The dependencies and starting states named but not read yet. Positions read their own
@@ -128,6 +143,7 @@ private:
     QHash<int, QStringList> m_loops;
     QSet<int> m_asked;
     QVector<std::pair<int, int>> m_named; // dependency and starting state of each row read
+    bool m_followStarts;
 };
 
 struct Scope {
@@ -189,28 +205,31 @@ void run(Db& db, const QString& sql, const QVariantList& values,
 }
 
 void forEachChunk(const QVector<int>& owners,
-                  const std::function<void(const QString& in, const QVariantList&)>& body)
+                  const std::function<void(const QString& in, const QVariantList&)>& body,
+                  int chunk = kChunk)
 {
-    for (qsizetype i = 0; i < owners.size(); i += kChunk) {
+    for (qsizetype i = 0; i < owners.size(); i += chunk) {
         QVariantList values;
-        for (int k : owners.mid(i, kChunk))
+        for (int k : owners.mid(i, chunk))
             values << k;
         body(inList(values.size()), values);
     }
 }
 
-// Reads what the positions' processes name beyond them, then finds the loops.
 // Reads what the positions' processes name beyond them, and what those name in turn, a link
-// of the chains at a time: each link is found through the key's index. (A recursive statement
-// did the same in one go, but PostgreSQL joins its every step by scanning the whole table.)
-// Then finds the loops.
+// of the chains at a time: each link is found through the key's index, in one statement for
+// all the keys of that link. (A recursive statement did the same in one go, but PostgreSQL
+// joins its every step by scanning the whole table.) Then finds the loops.
 void complete(Db& db, Chains& chains)
 {
     for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread()) {
-        forEachChunk(keys, [&](const QString&, const QVariantList& values) {
-            run(db, processesStatement(values.size()), values,
-                [&](const TextRow& row) { chains.read(row, 0); });
-        });
+        forEachChunk(
+            keys,
+            [&](const QString&, const QVariantList& values) {
+                run(db, processesStatement(values.size()), values,
+                    [&](const TextRow& row) { chains.read(row, 0); });
+            },
+            chainChunk(db));
     }
     chains.findLoops();
 }
@@ -223,11 +242,22 @@ struct Ordered {
 };
 
 // One position of a sequence end to end, in list order.
+// A rank not read with the position: processFindings finds it among the positions.
+constexpr qsizetype kUnranked = -2;
+
 struct Position {
     int owner = 0;
     Finding base;
     QString cycleName; // schedule only
     int process = 0;
+    // Read with the position (a cycle's check, which reads only the positions that may have
+    // findings): the first rank of its process's dependency in the sequence (-1: none) and
+    // the starting state as found.
+    qsizetype dependencyRank = kUnranked;
+    bool startRead = false;
+    bool startFound = false;
+    int startType = 0;
+    QString startName;
 };
 
 // The process rules over the owners' positions (in owner and list order), and the loops among
@@ -243,6 +273,10 @@ void processFindings(const QVector<Position>& positions, const Chains& chains, c
             first.insert(positions[to].process, first.value(positions[to].process, to));
         for (qsizetype i = from; i < to; ++i) {
             const Position& at = positions[i];
+            // Ranks compare within the owner's sequence: list rows when read with the
+            // positions, indexes of `positions` otherwise.
+            const bool ranked = at.dependencyRank != kUnranked;
+            const qsizetype rank = ranked ? at.base.row : i;
             if (at.process == 0)
                 continue; // a placeholder, not a process
             auto add = [&](Kind kind, const QStringList& names) {
@@ -262,22 +296,25 @@ void processFindings(const QVector<Position>& positions, const Chains& chains, c
             if (p->dependency != 0) {
                 const Process* d = chains.find(p->dependency);
                 // Depending on itself is a loop, and only that.
+                const qsizetype dependencyRank =
+                    ranked ? at.dependencyRank : first.value(p->dependency, -1);
                 if (!d)
                     add(Kind::DependencyGone, {p->name, keyName(p->dependency)});
-                else if (p->dependency != at.process && !first.contains(p->dependency))
+                else if (p->dependency != at.process && dependencyRank < 0)
                     add(Kind::DependencyAbsent, {p->name, d->name});
-                else if (p->dependency != at.process && first.value(p->dependency) > i)
+                else if (p->dependency != at.process && dependencyRank > rank)
                     add(Kind::DependencyLater, {p->name, d->name});
                 const QStringList loop = chains.loopOf(at.process);
                 if (!loop.isEmpty())
                     add(Kind::DependencyLoop, loop);
             }
             if (p->start != 0) {
-                const Process* s = chains.find(p->start);
-                if (!s)
+                const Process* s = at.startRead ? nullptr : chains.find(p->start);
+                const bool found = at.startRead ? at.startFound : s != nullptr;
+                if (!found)
                     add(Kind::StartStateGone, {p->name, keyName(p->start)});
-                else if (s->type != 1)
-                    add(Kind::StartStateNotState, {p->name, s->name});
+                else if ((at.startRead ? at.startType : s->type) != 1)
+                    add(Kind::StartStateNotState, {p->name, at.startRead ? at.startName : s->name});
             }
         }
         from = to;
@@ -297,32 +334,97 @@ QHash<int, Findings> collect(QVector<Ordered>& found)
 
 } // namespace
 
+namespace {
+
+// Every position with its process, in list order. The chains, starting states included, are
+// read afterwards.
+void readAllPositions(Db& db, const QString& in, const QVariantList& owners, Chains& chains,
+                      QVector<Position>& positions)
+{
+    run(db,
+        QStringLiteral("SELECT cp.iCycleKey, cp.iCycleProcessKey, cp.iProcessSequenceNum, "
+                       "cp.iProcessKey, %1 FROM tCycleProcess cp "
+                       "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                       "WHERE cp.iCycleKey IN (%2) "
+                       "ORDER BY cp.iCycleKey, cp.iProcessSequenceNum, cp.iCycleProcessKey")
+            .arg(QLatin1String(kProcessColumns), in),
+        owners, [&](const TextRow& q) {
+            Position p;
+            p.owner = q.requireInt(0);
+            p.base.positionKey = q.requireInt(1);
+            p.base.row = positions.isEmpty() || positions.constLast().owner != p.owner
+                             ? 0
+                             : positions.constLast().base.row + 1;
+            p.base.sequence = keyOr(q, 2);
+            p.process = keyOr(q, 3);
+            positions.push_back(p);
+            chains.read(q, 4);
+        });
+}
+
+// Only the positions that may have a finding, in list order: a process that is gone, or that
+// names a dependency, or whose starting state is gone or no state process. The engine ranks
+// the positions, finds where each dependency first stands and judges the starting states, so a
+// large cycle sends a few hundred rows rather than all of its positions, and its starting
+// states need no lookup of their own. The chains beyond the cycle are read afterwards
+// (`chains` leaves the starting states alone).
+void readPositionsToJudge(Db& db, const QString& in, const QVariantList& owners, Chains& chains,
+                          QVector<Position>& positions)
+{
+    run(db,
+        QStringLiteral(
+            "WITH pos AS (SELECT cp.iCycleKey AS owner, cp.iCycleProcessKey AS position, "
+            "cp.iProcessSequenceNum AS sequence, cp.iProcessKey AS process, "
+            "row_number() OVER (PARTITION BY cp.iCycleKey "
+            "ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey) - 1 AS rn "
+            "FROM tCycleProcess cp WHERE cp.iCycleKey IN (%2)), "
+            "firsts AS (SELECT owner, process, MIN(rn) AS rn FROM pos GROUP BY owner, process) "
+            "SELECT pos.owner, pos.position, pos.sequence, pos.process, pos.rn, f.rn, %1, "
+            "s.iProcessKey, s.iProcessType, s.sProcessName FROM pos "
+            "LEFT JOIN tProcess p ON p.iProcessKey = pos.process "
+            "LEFT JOIN firsts f ON f.owner = pos.owner AND f.process = p.iProcessDependencyKey "
+            "LEFT JOIN tProcess s ON s.iProcessKey = p.iProcessStartStateKey "
+            "WHERE COALESCE(pos.process, 0) <> 0 AND (p.iProcessKey IS NULL "
+            "OR COALESCE(p.iProcessDependencyKey, 0) <> 0 "
+            "OR (COALESCE(p.iProcessStartStateKey, 0) <> 0 AND (s.iProcessKey IS NULL "
+            "OR COALESCE(s.iProcessType, 0) <> 1))) "
+            "ORDER BY pos.owner, pos.rn")
+            .arg(QLatin1String(kProcessColumns), in),
+        owners, [&](const TextRow& q) {
+            Position p;
+            p.owner = q.requireInt(0);
+            p.base.positionKey = q.requireInt(1);
+            p.base.sequence = keyOr(q, 2);
+            p.process = keyOr(q, 3);
+            p.base.row = q.requireInt(4);
+            p.dependencyRank = q.isNull(5) ? -1 : q.requireInt(5);
+            p.startRead = true;
+            p.startFound = !q.isNull(11);
+            p.startType = keyOr(q, 12);
+            p.startName = q.string(13);
+            positions.push_back(p);
+            chains.read(q, 6);
+        });
+}
+
+} // namespace
+
 QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys)
 {
     const Scope scope{QStringLiteral("the cycle"), false};
+    // Over ODBC every row and every statement crosses the network, so PostgreSQL judges what
+    // it can itself. SQLite reads in-process, where the plain join and the lookups by key are
+    // quicker (and it could not index the ranking's join); other engines may lack window
+    // functions.
+    const bool judgedByEngine = db.isPostgres();
     QVector<Ordered> found;
     forEachChunk(cycleKeys, [&](const QString& in, const QVariantList& owners) {
-        Chains chains;
+        Chains chains(!judgedByEngine);
         QVector<Position> positions;
-        run(db,
-            QStringLiteral("SELECT cp.iCycleKey, cp.iCycleProcessKey, cp.iProcessSequenceNum, "
-                           "cp.iProcessKey, %1 FROM tCycleProcess cp "
-                           "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
-                           "WHERE cp.iCycleKey IN (%2) "
-                           "ORDER BY cp.iCycleKey, cp.iProcessSequenceNum, cp.iCycleProcessKey")
-                .arg(QLatin1String(kProcessColumns), in),
-            owners, [&](const TextRow& q) {
-                Position p;
-                p.owner = q.requireInt(0);
-                p.base.positionKey = q.requireInt(1);
-                p.base.row = positions.isEmpty() || positions.constLast().owner != p.owner
-                                 ? 0
-                                 : positions.constLast().base.row + 1;
-                p.base.sequence = keyOr(q, 2);
-                p.process = keyOr(q, 3);
-                positions.push_back(p);
-                chains.read(q, 4);
-            });
+        if (judgedByEngine)
+            readPositionsToJudge(db, in, owners, chains, positions);
+        else
+            readAllPositions(db, in, owners, chains, positions);
         complete(db, chains);
         processFindings(positions, chains, scope, found);
     });

@@ -50,8 +50,10 @@ struct Finding {
 using Findings = QVector<Finding>;
 
 // In list order, several findings of one position together. One statement reads the
-// positions with their processes; one more per 500 processes that those name beyond the cycle
-// reads them with their dependency chains (none when the cycle holds all it names). The
+// positions with their processes (on PostgreSQL only those that may have a finding, ranked and
+// with their starting states judged by the server); then one statement per link of the
+// dependency chains reads the processes those name beyond the cycle (10,000 to a statement on
+// SQLite and PostgreSQL, 500 on other engines; none when the cycle holds all it names). The
 // order and the loops are then judged in one pass in memory.
 Findings checkCycle(Db& db, int cycleKey);
 // The same for many cycles at once (the printed reports), per 500 cycles. Cycles without

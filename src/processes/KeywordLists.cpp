@@ -3,20 +3,54 @@
 #include "common/ListFill.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
+#include "data/DbError.h"
 #include "data/Globals.h"
 
 #include <QListWidget>
-#include <QSignalBlocker>
+#include <algorithm>
 #include <optional>
 
 using KeywordStore::Owner;
 
 namespace {
 
-void removeEntry(QListWidget* list, int row)
+// The selected entries, top to bottom: each move takes all of them, in the order shown.
+QVector<int> selectedRows(const QListWidget* list)
 {
-    ListFill::removeEntry(list, row);
-    ListFill::select(list, -1);
+    QVector<int> rows;
+    for (const QModelIndex& i : list->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QVector<int> keysOf(const QListWidget* list, const QVector<int>& rows)
+{
+    QVector<int> keys;
+    keys.reserve(rows.size());
+    for (int row : rows)
+        keys.push_back(ListFill::listKey(list, row));
+    return keys;
+}
+
+NamedKeys entriesOf(const QListWidget* list, const QVector<int>& rows)
+{
+    NamedKeys entries;
+    entries.reserve(rows.size());
+    for (int row : rows)
+        entries.push_back({ListFill::listKey(list, row), ListFill::listText(list, row)});
+    return entries;
+}
+
+// The entries at `rows` of `from` leave it, and `from` keeps no selection; `entries` join the
+// end of `to`, in that order.
+void move(QListWidget* from, const QVector<int>& rows, QListWidget* to, const NamedKeys& entries)
+{
+    for (const NamedKey& e : entries)
+        ListFill::insertEntry(to, to->count(), e);
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+        ListFill::removeEntry(from, *row);
+    ListFill::select(from, -1);
 }
 
 QString removeErrorPrefix(Owner owner)
@@ -43,6 +77,9 @@ KeywordLists::KeywordLists(Globals& globals, MainState& state, QListWidget* avai
     , m_owner(owner)
     , m_recordChanged(std::move(recordChanged))
 {
+    // Each move takes every selected entry, as the lists' tooltips promise.
+    for (QListWidget* list : {available, selected})
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
 void KeywordLists::fill(int ownerKey)
@@ -91,16 +128,17 @@ void KeywordLists::remove(int ownerKey)
 
 void KeywordLists::addProcess(int processKey)
 {
-    const int row = ListFill::selectedRow(m_available);
-    if (row < 0)
+    const QVector<int> rows = selectedRows(m_available);
+    if (rows.isEmpty())
         return;
-    const QListWidgetItem* entry = m_available->item(row);
     try {
-        // The row first: an entry is never shown as assigned without its row.
-        const int relKey = KeywordStore::addProcessKeyword(
-            m_globals.repo(), entry->data(Qt::UserRole).toInt(), processKey);
-        ListFill::insertEntry(m_selected, m_selected->count(), {relKey, entry->text()});
-        removeEntry(m_available, row);
+        // The rows first: an entry is never shown as assigned without its row.
+        const QVector<int> relKeys = KeywordStore::addProcessKeywords(
+            m_globals.repo(), keysOf(m_available, rows), processKey);
+        NamedKeys moved;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            moved.push_back({relKeys[i], m_available->item(rows[i])->text()});
+        move(m_available, rows, m_selected, moved);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while adding process keyword: ") + e.message());
     }
@@ -108,16 +146,27 @@ void KeywordLists::addProcess(int processKey)
 
 void KeywordLists::removeProcess()
 {
-    const int row = ListFill::selectedRow(m_selected);
-    if (m_state.bRefreshing || row < 0)
+    const QVector<int> rows = selectedRows(m_selected);
+    if (m_state.bRefreshing || rows.isEmpty())
         return;
     RefreshingGuard guard(m_state);
-    const QListWidgetItem* entry = m_selected->item(row);
     try {
-        const int keywordKey =
-            KeywordStore::removeProcessKeyword(m_globals.repo(), entry->data(Qt::UserRole).toInt());
-        ListFill::insertEntry(m_available, m_available->count(), {keywordKey, entry->text()});
-        removeEntry(m_selected, row);
+        const QHash<int, int> removed =
+            KeywordStore::removeProcessKeywords(m_globals.repo(), keysOf(m_selected, rows));
+        // A row another user removed meanwhile keeps its entry, and is reported.
+        QVector<int> gone;
+        NamedKeys moved;
+        for (int row : rows) {
+            const QListWidgetItem* entry = m_selected->item(row);
+            const auto it = removed.constFind(entry->data(Qt::UserRole).toInt());
+            if (it == removed.cend())
+                continue;
+            gone.push_back(row);
+            moved.push_back({*it, entry->text()});
+        }
+        move(m_selected, gone, m_available, moved);
+        if (gone.size() < rows.size())
+            Prompt::error(removeErrorPrefix(m_owner) + noCurrentRecordMessage());
     } catch (const DbError& e) {
         Prompt::error(removeErrorPrefix(m_owner) + e.message());
     }
@@ -125,33 +174,27 @@ void KeywordLists::removeProcess()
 
 void KeywordLists::addToRecord()
 {
-    const int row = ListFill::selectedRow(m_available);
-    if (row < 0)
+    const QVector<int> rows = selectedRows(m_available);
+    if (rows.isEmpty())
         return;
     std::optional<RefreshingGuard> guard;
     if (m_owner == Owner::Schedule)
         guard.emplace(m_state);
-    const QListWidgetItem* entry = m_available->item(row);
-    ListFill::insertEntry(m_selected, m_selected->count(),
-                          {entry->data(Qt::UserRole).toInt(), entry->text()});
-    removeEntry(m_available, row);
+    move(m_available, rows, m_selected, entriesOf(m_available, rows));
     if (m_recordChanged)
         m_recordChanged();
 }
 
 void KeywordLists::removeFromRecord(int ownerKey)
 {
-    const int row = ListFill::selectedRow(m_selected);
-    if (row < 0 || (m_owner == Owner::Cycle && m_state.bRefreshing))
+    const QVector<int> rows = selectedRows(m_selected);
+    if (rows.isEmpty() || (m_owner == Owner::Cycle && m_state.bRefreshing))
         return;
     RefreshingGuard guard(m_state);
-    const QListWidgetItem* entry = m_selected->item(row);
-    const int keywordKey = entry->data(Qt::UserRole).toInt();
     try {
-        // The delete first: a failed one leaves the entry where it was.
-        KeywordStore::removeKeyword(m_globals.repo(), m_owner, keywordKey, ownerKey);
-        ListFill::insertEntry(m_available, m_available->count(), {keywordKey, entry->text()});
-        removeEntry(m_selected, row);
+        // The delete first: a failed one leaves the entries where they were.
+        KeywordStore::removeKeywords(m_globals.repo(), m_owner, keysOf(m_selected, rows), ownerKey);
+        move(m_selected, rows, m_available, entriesOf(m_selected, rows));
         if (m_recordChanged)
             m_recordChanged();
     } catch (const DbError& e) {

@@ -17,6 +17,8 @@ struct MainState;
 //                [this] { m_state.bCycleChanged = true; ui.cmdSaveCycleHeader->setEnabled(true); })
 //
 // and the buttons connected to add() and remove() with the editor's current record key.
+// Both lists take several entries at once; each move takes every selected one, writes them in
+// one statement, and appends them at the end of the other list in the order they stood.
 //
 // Processes write every move at once (the selected entries carry iKeywordRelKey) and never
 // call recordChanged. Cycles and schedules: Add only moves the entry (it carries iKeywordKey)
@@ -39,7 +41,8 @@ public:
     // Refresh...Keywords routine).
     void clearSelected();
 
-    // "Add >>" and "<< Remove" for the record with key ownerKey. Nothing selected: nothing.
+    // "Add >>" and "<< Remove" of the selected entries for the record with key ownerKey.
+    // Nothing selected: nothing.
     void add(int ownerKey);
     void remove(int ownerKey);
 

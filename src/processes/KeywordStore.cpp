@@ -6,6 +6,9 @@
 
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 using namespace Values;
 
@@ -25,6 +28,30 @@ QString ownerColumn(Owner owner)
         return QStringLiteral("iKeywordRelScheduleKey");
     }
     return {};
+}
+
+// Rows per statement: well inside every engine's limit on bound values.
+constexpr qsizetype kChunk = 500;
+
+// A row of two bound integers in a VALUES list (PostgreSQL types them from the cast).
+const QString kTwoIntegers = QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER))");
+
+QString valueRows(qsizetype n, const QString& row)
+{
+    return (row + QStringLiteral(", ")).repeated(n - 1) + row;
+}
+
+// Runs `body` on the set a chunk at a time; several chunks make one transaction, unless the
+// caller's is open, so a failure leaves nothing half done.
+void inChunks(Db& db, qsizetype size, const std::function<void(qsizetype from, qsizetype n)>& body)
+{
+    std::optional<Transaction> transaction;
+    if (size > kChunk && !db.inTransaction())
+        transaction.emplace(db);
+    for (qsizetype from = 0; from < size; from += kChunk)
+        body(from, std::min(kChunk, size - from));
+    if (transaction)
+        transaction->commit();
 }
 
 } // namespace
@@ -71,58 +98,104 @@ Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial)
     return out;
 }
 
-int addProcessKeyword(Db& db, int keywordKey, int processKey)
+QVector<int> addProcessKeywords(Db& db, const QVector<int>& keywordKeys, int processKey)
 {
-    // The key of this very row: another user's row for the same keyword must not be taken.
-    return db.insertReturningKey(
-        QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, iKeywordRelProcessKey) "
-                       "VALUES (?, ?) RETURNING iKeywordRelKey"),
-        {keywordKey, processKey});
+    // Each row's own key, matched by its keyword: another user's row for the same keyword must
+    // not be taken, and the engine does not promise to return the rows in the order given.
+    QHash<int, QVector<int>> added;
+    inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
+        QVariantList values;
+        for (int key : keywordKeys.mid(from, n))
+            values << key << processKey;
+        QSqlQuery q = db.exec(
+            QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, iKeywordRelProcessKey) "
+                           "VALUES %1 RETURNING iKeywordRelKey, iKeywordRelKeywordKey")
+                .arg(valueRows(n, QStringLiteral("(?, ?)"))),
+            values);
+        while (q.next())
+            added[intOr(q.value(1))].push_back(requireInt(q.value(0)));
+    });
+    QVector<int> out;
+    out.reserve(keywordKeys.size());
+    for (auto& keys : added)
+        std::sort(keys.begin(), keys.end());
+    QHash<int, qsizetype> taken;
+    for (int key : keywordKeys) {
+        const QVector<int> keys = added.value(key);
+        const qsizetype i = taken[key]++;
+        if (i >= keys.size())
+            throw DbError(QStringLiteral("The database did not return the key of the new row."));
+        out.push_back(keys[i]);
+    }
+    return out;
 }
 
-int removeProcessKeyword(Db& db, int relKey)
+QHash<int, int> removeProcessKeywords(Db& db, const QVector<int>& relKeys)
 {
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT iKeywordRelKeywordKey FROM tKeywordRel WHERE iKeywordRelKey = ?"),
-        {relKey});
-    if (!q.next())
-        throw DbError(noCurrentRecordMessage());
-    const int keywordKey = requireInt(q.value(0));
-    q.finish();
-    db.execOneRow(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey = ?"), {relKey});
-    return keywordKey;
+    QHash<int, int> removed;
+    inChunks(db, relKeys.size(), [&](qsizetype from, qsizetype n) {
+        QVariantList values;
+        for (int key : relKeys.mid(from, n))
+            values << key;
+        // A row without a keyword is no keyword of the process: left alone and reported.
+        QSqlQuery q = db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey IN (%1) "
+                                             "AND iKeywordRelKeywordKey IS NOT NULL "
+                                             "RETURNING iKeywordRelKey, iKeywordRelKeywordKey")
+                                  .arg(valueRows(n, QStringLiteral("?"))),
+                              values);
+        while (q.next())
+            removed.insert(requireInt(q.value(0)), requireInt(q.value(1)));
+    });
+    return removed;
 }
 
-void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey)
+void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ownerKey)
 {
+    // How many rows of each keyword go: one per entry, as removing the entries one by one would.
+    QVector<int> distinct;
+    QHash<int, int> entries;
+    for (int key : keywordKeys) {
+        if (entries[key]++ == 0)
+            distinct.push_back(key);
+    }
     const QString col = ownerColumn(owner);
-    db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey = "
-                           "(SELECT min(iKeywordRelKey) FROM tKeywordRel "
-                           "WHERE iKeywordRelKeywordKey = ? AND ") +
-                col + QStringLiteral(" = ?)"),
-            {keywordKey, ownerKey});
+    inChunks(db, distinct.size(), [&](qsizetype from, qsizetype n) {
+        QVariantList values;
+        for (int key : distinct.mid(from, n))
+            values << key << entries.value(key);
+        values << ownerKey;
+        db.exec(QStringLiteral(
+                    "WITH listed(k, n) AS (VALUES %1), "
+                    "ranked AS (SELECT r.iKeywordRelKey AS rel, r.iKeywordRelKeywordKey AS k, "
+                    "row_number() OVER (PARTITION BY r.iKeywordRelKeywordKey "
+                    "ORDER BY r.iKeywordRelKey) AS rn FROM tKeywordRel r WHERE r.%2 = ? "
+                    "AND r.iKeywordRelKeywordKey IN (SELECT k FROM listed)) "
+                    "DELETE FROM tKeywordRel WHERE iKeywordRelKey IN "
+                    "(SELECT ranked.rel FROM ranked JOIN listed ON listed.k = ranked.k "
+                    "WHERE ranked.rn <= listed.n)")
+                    .arg(valueRows(n, kTwoIntegers), col),
+                values);
+    });
 }
 
 void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordKeys)
 {
     const QString col = ownerColumn(owner);
-    QSet<int> stored;
-    {
-        QSqlQuery q =
-            db.exec(QStringLiteral("SELECT iKeywordRelKeywordKey FROM tKeywordRel WHERE ") + col +
-                        QStringLiteral(" = ?"),
-                    {ownerKey});
-        while (q.next())
-            stored.insert(intOr(q.value(0)));
-    }
-    const QString insert = QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, ") +
-                           col + QStringLiteral(") VALUES (?, ?)");
-    for (int key : keywordKeys) {
-        if (stored.contains(key))
-            continue;
-        db.execCached(insert, {key, ownerKey});
-        stored.insert(key);
-    }
+    // The rows that are missing, in list order, each keyword once.
+    inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
+        QVariantList values;
+        for (qsizetype i = from; i < from + n; ++i)
+            values << keywordKeys[i] << int(i);
+        values << ownerKey << ownerKey;
+        db.exec(QStringLiteral("WITH listed(k, pos) AS (VALUES %1) "
+                               "INSERT INTO tKeywordRel (iKeywordRelKeywordKey, %2) "
+                               "SELECT l.k, CAST(? AS INTEGER) FROM listed l "
+                               "WHERE NOT EXISTS (SELECT 1 FROM tKeywordRel r WHERE r.%2 = ? "
+                               "AND r.iKeywordRelKeywordKey = l.k) "
+                               "GROUP BY l.k ORDER BY MIN(l.pos)")
+                    .arg(valueRows(n, kTwoIntegers), col),
+                values);
+    });
 }
 
 void deleteAll(Db& db, Owner owner, int ownerKey)

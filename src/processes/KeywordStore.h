@@ -2,6 +2,8 @@
 
 #include "data/NamedKey.h"
 
+#include <QHash>
+
 class Db;
 
 // Keyword assignments (tKeywordRel) of processes, cycles and schedules.
@@ -24,13 +26,19 @@ struct Lists {
 // On an error, `partial` receives the selected rows read before it (the available list empty).
 Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial = nullptr);
 
-// Process moves write at once, one row each, without a transaction.
-int addProcessKeyword(Db& db, int keywordKey, int processKey); // the new iKeywordRelKey
-// Deletes the row and returns its keyword's key; a row another user removed is an error.
-int removeProcessKeyword(Db& db, int relKey);
+// The moves take every selected entry at once: one statement for the set, whatever its size
+// (a statement per 500 entries beyond that, then in one transaction unless one is open).
+//
+// Process moves write at once, without a transaction of their own. Add returns the new rows'
+// iKeywordRelKey in the order of keywordKeys.
+QVector<int> addProcessKeywords(Db& db, const QVector<int>& keywordKeys, int processKey);
+// Deletes the rows and returns the keyword key of each deleted row by its iKeywordRelKey. A row
+// another user removed meanwhile is missing from the result: the caller reports it.
+QHash<int, int> removeProcessKeywords(Db& db, const QVector<int>& relKeys);
 
-// Cycle and schedule Remove: deletes the first row of that keyword for the record, if any.
-void removeKeyword(Db& db, Owner owner, int keywordKey, int ownerKey);
+// Cycle and schedule Remove: for each entry of keywordKeys, the first row of that keyword for
+// the record, if any (a keyword listed twice takes its first two rows).
+void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ownerKey);
 
 // Cycle and schedule Save, inside its transaction: adds a row for each keyword that has none
 // yet; never deletes.

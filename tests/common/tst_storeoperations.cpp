@@ -55,7 +55,7 @@ Sources seed(TestRepo& repo)
                           {"iStepUpdateStatusKey", 8},
                           {"sStepNarrative", "Type the name"},
                           {"sStepArguments", "args"}});
-    KeywordStore::addProcessKeyword(db, s.keyword, s.process);
+    KeywordStore::addProcessKeywords(db, {s.keyword}, s.process);
 
     CycleStore::Cycle c;
     c.name = "Nightly";

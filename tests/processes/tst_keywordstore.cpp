@@ -5,6 +5,8 @@
 #include "processes/KeywordStore.h"
 
 #include <QListWidget>
+#include <QSet>
+#include <QSqlQuery>
 
 using KeywordStore::Owner;
 
@@ -77,8 +79,13 @@ private slots:
     void fillListsRowsAndLeavesOutByName();
     void fillReportsAMissingKeyword();
     void processAddTakesItsOwnRow();
+    void processAddWritesTheSetInOneStatement();
     void processRemoveDeletesTheRow();
+    void processRemoveDeletesTheSetInOneStatement();
     void removeDeletesOneRowOfTheRecord();
+    void removeDeletesTheSetInOneStatement_data();
+    void removeDeletesTheSetInOneStatement();
+    void largeSetsOfEveryMove();
     void synchroniseAddsOnlyMissingRows_data();
     void synchroniseAddsOnlyMissingRows();
     void deleteAndCopyAll();
@@ -147,14 +154,41 @@ void tst_keywordstore::processAddTakesItsOwnRow()
     const Keywords k = seedKeywords(repo, b);
     // Another user assigned the same keyword meanwhile: the new entry must carry its own row.
     const int theirs = rel(repo, Owner::Process, k.alpha, 7);
-    const int mine = KeywordStore::addProcessKeyword(repo.db(), k.alpha, 7);
-    QVERIFY(mine != theirs);
+    const QVector<int> mine = KeywordStore::addProcessKeywords(repo.db(), {k.alpha}, 7);
+    QCOMPARE(mine.size(), 1);
+    QVERIFY(mine[0] != theirs);
     QCOMPARE(repo.count("tKeywordRel",
                         "iKeywordRelKey = ? AND iKeywordRelKeywordKey = ? AND "
                         "iKeywordRelProcessKey = ? AND iKeywordRelCycleKey IS NULL "
                         "AND iKeywordRelScheduleKey IS NULL",
-                        {mine, k.alpha, 7}),
+                        {mine[0], k.alpha, 7}),
              1);
+}
+
+void tst_keywordstore::processAddWritesTheSetInOneStatement()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const Keywords k = seedKeywords(repo, b);
+    const qint64 before = repo.db().statementCount();
+    const QVector<int> keys =
+        KeywordStore::addProcessKeywords(repo.db(), {k.gamma, k.alpha, k.beta2, k.gamma}, 7);
+    QCOMPARE(repo.db().statementCount() - before, 1);
+    // Each key is the row of the keyword at its place in the set.
+    const QVector<int> keywords{k.gamma, k.alpha, k.beta2, k.gamma};
+    QCOMPARE(keys.size(), keywords.size());
+    QCOMPARE(QSet<int>(keys.cbegin(), keys.cend()).size(), 4);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        QCOMPARE(repo.count("tKeywordRel",
+                            "iKeywordRelKey = ? AND iKeywordRelKeywordKey = ? AND "
+                            "iKeywordRelProcessKey = 7",
+                            {keys[i], keywords[i]}),
+                 1);
+    QCOMPARE(repo.count("tKeywordRel"), 4);
+    // Nothing to add: no statement.
+    const qint64 beforeNone = repo.db().statementCount();
+    QVERIFY(KeywordStore::addProcessKeywords(repo.db(), {}, 7).isEmpty());
+    QCOMPARE(repo.db().statementCount(), beforeNone);
 }
 
 void tst_keywordstore::processRemoveDeletesTheRow()
@@ -164,11 +198,32 @@ void tst_keywordstore::processRemoveDeletesTheRow()
     const Keywords k = seedKeywords(repo, b);
     const int r = rel(repo, Owner::Process, k.gamma, 7);
     const int other = rel(repo, Owner::Process, k.gamma, 7);
-    QCOMPARE(KeywordStore::removeProcessKeyword(repo.db(), r), k.gamma);
+    QCOMPARE(KeywordStore::removeProcessKeywords(repo.db(), {r}), (QHash<int, int>{{r, k.gamma}}));
     QCOMPARE(repo.count("tKeywordRel"), 1);
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKey = ?", {other}), 1);
-    // Removed meanwhile by another user: an error, not a silent success.
-    QVERIFY_THROWS_EXCEPTION(DbError, KeywordStore::removeProcessKeyword(repo.db(), r));
+    // Removed meanwhile by another user: missing from the result, for the caller to report.
+    QVERIFY(KeywordStore::removeProcessKeywords(repo.db(), {r}).isEmpty());
+    QCOMPARE(repo.count("tKeywordRel"), 1);
+}
+
+void tst_keywordstore::processRemoveDeletesTheSetInOneStatement()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const Keywords k = seedKeywords(repo, b);
+    const int r1 = rel(repo, Owner::Process, k.alpha, 7);
+    const int r2 = rel(repo, Owner::Process, k.beta, 7);
+    const int r3 = rel(repo, Owner::Process, k.gamma, 7);
+    const int kept = rel(repo, Owner::Process, k.beta2, 7);
+    const int gone = rel(repo, Owner::Process, k.beta2, 7);
+    repo.db().exec("DELETE FROM tKeywordRel WHERE iKeywordRelKey = ?", {gone});
+    const qint64 before = repo.db().statementCount();
+    const QHash<int, int> removed =
+        KeywordStore::removeProcessKeywords(repo.db(), {r3, r1, gone, r2});
+    QCOMPARE(repo.db().statementCount() - before, 1);
+    QCOMPARE(removed, (QHash<int, int>{{r1, k.alpha}, {r2, k.beta}, {r3, k.gamma}}));
+    QCOMPARE(repo.count("tKeywordRel"), 1);
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKey = ?", {kept}), 1);
 }
 
 void tst_keywordstore::removeDeletesOneRowOfTheRecord()
@@ -180,13 +235,85 @@ void tst_keywordstore::removeDeletesOneRowOfTheRecord()
     rel(repo, Owner::Cycle, k.beta, 3);
     rel(repo, Owner::Cycle, k.beta, 4);
     rel(repo, Owner::Schedule, k.beta, 3);
-    KeywordStore::removeKeyword(repo.db(), Owner::Cycle, k.beta, 3);
+    KeywordStore::removeKeywords(repo.db(), Owner::Cycle, {k.beta}, 3);
     QCOMPARE(repo.count("tKeywordRel"), 3);
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKey = ?", {first}), 0);
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRelCycleKey = 3"), 1);
     // No row of that keyword: nothing happens.
-    KeywordStore::removeKeyword(repo.db(), Owner::Cycle, k.gamma, 3);
+    KeywordStore::removeKeywords(repo.db(), Owner::Cycle, {k.gamma}, 3);
     QCOMPARE(repo.count("tKeywordRel"), 3);
+}
+
+void tst_keywordstore::removeDeletesTheSetInOneStatement_data()
+{
+    QTest::addColumn<Owner>("owner");
+    QTest::newRow("cycle") << Owner::Cycle;
+    QTest::newRow("schedule") << Owner::Schedule;
+}
+
+void tst_keywordstore::removeDeletesTheSetInOneStatement()
+{
+    QFETCH(Owner, owner);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    const Keywords k = seedKeywords(repo, b);
+    const QString col = ownerColumn(owner);
+    const int alpha1 = rel(repo, owner, k.alpha, 5);
+    const int alpha2 = rel(repo, owner, k.alpha, 5);
+    const int alpha3 = rel(repo, owner, k.alpha, 5);
+    rel(repo, owner, k.gamma, 5);
+    const int beta = rel(repo, owner, k.beta, 5);
+    const int elsewhere = rel(repo, owner, k.gamma, 6);
+    const int otherKind =
+        rel(repo, owner == Owner::Cycle ? Owner::Schedule : Owner::Cycle, k.gamma, 5);
+    const qint64 before = repo.db().statementCount();
+    // Alpha listed twice takes its first two rows, Gamma its one; Beta2 has none.
+    KeywordStore::removeKeywords(repo.db(), owner, {k.gamma, k.alpha, k.beta2, k.alpha}, 5);
+    QCOMPARE(repo.db().statementCount() - before, 1);
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKey IN (?, ?)", {alpha1, alpha2}), 0);
+    QCOMPARE(repo.count("tKeywordRel", col + " = 5"), 2);
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelKey IN (?, ?, ?, ?)",
+                        {alpha3, beta, elsewhere, otherKind}),
+             4);
+}
+
+void tst_keywordstore::largeSetsOfEveryMove()
+{
+    // More entries than one statement takes: several statements, all or nothing.
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    QVector<int> keywords;
+    {
+        Transaction t(repo.db());
+        for (int i = 0; i < 1100; ++i)
+            keywords << repo.insert(
+                "tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", QString::number(i)}},
+                "iKeywordKey");
+        t.commit();
+    }
+    repo.failInsertsInto("tKeywordRel", "iKeywordRelKeywordKey", keywords.last());
+    QVERIFY_THROWS_EXCEPTION(DbError, KeywordStore::addProcessKeywords(repo.db(), keywords, 7));
+    QCOMPARE(repo.count("tKeywordRel"), 0);
+    repo.clearFailures();
+
+    const QVector<int> rels = KeywordStore::addProcessKeywords(repo.db(), keywords, 7);
+    QCOMPARE(rels.size(), keywords.size());
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelProcessKey = 7"), 1100);
+    QCOMPARE(repo.value("SELECT iKeywordRelKeywordKey FROM tKeywordRel WHERE iKeywordRelKey = ?",
+                        {rels.last()})
+                 .toInt(),
+             keywords.last());
+    QCOMPARE(KeywordStore::removeProcessKeywords(repo.db(), rels).size(), 1100);
+    QCOMPARE(repo.count("tKeywordRel"), 0);
+
+    {
+        Transaction t(repo.db());
+        KeywordStore::synchronise(repo.db(), Owner::Cycle, 3, keywords);
+        t.commit();
+    }
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelCycleKey = 3"), 1100);
+    KeywordStore::removeKeywords(repo.db(), Owner::Cycle, keywords.mid(50), 3);
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRelCycleKey = 3"), 50);
 }
 
 void tst_keywordstore::synchroniseAddsOnlyMissingRows_data()
@@ -208,7 +335,9 @@ void tst_keywordstore::synchroniseAddsOnlyMissingRows()
     rel(repo, owner, k.gamma, 6);
     {
         Transaction t(repo.db());
+        const qint64 before = repo.db().statementCount();
         KeywordStore::synchronise(repo.db(), owner, 5, {k.alpha, k.gamma, k.alpha});
+        QCOMPARE(repo.db().statementCount() - before, 1);
         t.commit();
     }
     QCOMPARE(repo.count("tKeywordRel", col + " = 5"), 3);
@@ -219,6 +348,14 @@ void tst_keywordstore::synchroniseAddsOnlyMissingRows()
     // A second save adds nothing.
     KeywordStore::synchronise(repo.db(), owner, 5, {k.alpha, k.gamma});
     QCOMPARE(repo.count("tKeywordRel", col + " = 5"), 3);
+    // New rows follow the list's order.
+    KeywordStore::synchronise(repo.db(), owner, 7, {k.gamma, k.beta2, k.alpha, k.beta2});
+    QSqlQuery q = repo.db().exec("SELECT iKeywordRelKeywordKey FROM tKeywordRel WHERE " + col +
+                                 " = 7 ORDER BY iKeywordRelKey");
+    QVector<int> order;
+    while (q.next())
+        order << q.value(0).toInt();
+    QCOMPARE(order, (QVector<int>{k.gamma, k.beta2, k.alpha}));
 }
 
 void tst_keywordstore::deleteAndCopyAll()

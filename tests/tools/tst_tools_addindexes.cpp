@@ -88,6 +88,9 @@ void tst_tools_addindexes::addsWhatIsMissing_data()
                        "CREATE INDEX theirs ON tProcess (iProcessVerKey, sProcessName, "
                        "iProcessType, iProcessKey)"}
         << QStringList{};
+    QTest::newRow("the primary key does not cover the check's reads")
+        << QStringList{"DROP INDEX ix_tProcess_iProcessKey_chain"}
+        << QStringList{"ix_tProcess_iProcessKey_chain"};
     QTest::newRow("a partial index serves only some rows")
         << QStringList{"DROP INDEX ix_tRecord_iRecordEnvironmentKey",
                        "CREATE INDEX some_layouts ON tRecord (iRecordEnvironmentKey) "

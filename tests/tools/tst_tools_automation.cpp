@@ -254,11 +254,13 @@ void tst_tools_automation::showCycle()
     Site site;
     const ReportFixture f(site.repo);
     // A position whose process another module deleted: kept, with its key and no name.
-    site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
-                                       {"iProcessKey", 999},
-                                       {"iProcessSequenceNum", 3},
-                                       {"iCycleProcessRecordKey", 77},
-                                       {"sCycleProcessData", "Orphan set"}});
+    const int orphan = site.repo.insert("tCycleProcess",
+                                        {{"iCycleKey", f.nightly},
+                                         {"iProcessKey", 999},
+                                         {"iProcessSequenceNum", 3},
+                                         {"iCycleProcessRecordKey", 77},
+                                         {"sCycleProcessData", "Orphan set"}},
+                                        "iCycleProcessKey");
     for (const QString& which : {QString("Nightly"), QString::number(f.nightly)}) {
         const AdminRun r = site.run({"show", "cycle", which, "--format", "json", "--version",
                                      QString::number(f.b.version)});
@@ -268,7 +270,19 @@ void tst_tools_automation::showCycle()
         QCOMPARE(doc["cycle"]["name"].toString(), QString("Nightly"));
         QCOMPARE(doc["cycle"]["status"].toString(), QString("Development"));
         QCOMPARE(doc["cycle"]["dataBinding"]["recordSet"].toString(), QString("Small customers"));
-        QVERIFY(doc.contains("findings") && doc["findings"].isNull());
+        // The check as the window makes it: Enter Order runs before what it depends on, and
+        // the last position's process is gone.
+        const QJsonArray findings = doc["findings"].toArray();
+        QCOMPARE(findings.size(), 2);
+        QCOMPARE(findings[0]["position"].toInt(), 1);
+        QCOMPARE(findings[0]["kind"].toString(), QString("dependencyLater"));
+        QCOMPARE(findings[0]["names"].toArray(), QJsonArray({"Enter Order", "Check Stock"}));
+        QCOMPARE(findings[0]["text"].toString(),
+                 QString("Enter Order depends on Check Stock, which comes later in the cycle"));
+        QCOMPARE(findings[1]["position"].toInt(), 3);
+        QCOMPARE(findings[1]["positionKey"].toInt(), orphan);
+        QCOMPARE(findings[1]["kind"].toString(), QString("processGone"));
+        QVERIFY(!findings[1].toObject().contains("cyclePosition"));
         const QJsonArray positions = doc["positions"].toArray();
         QCOMPARE(positions.size(), 3);
         // In sequence order, whatever order the rows were stored in.
@@ -294,23 +308,71 @@ void tst_tools_automation::showCycle()
     const auto stored = RunOrderStore::processes(site.repo.db(), f.nightly);
     QCOMPARE(stored.size(), 3);
     const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 9);
     QVERIFY2(lines[2].contains("Enter Order") && lines[2].contains("Big customers"),
              qPrintable(table.out));
     QVERIFY2(lines[4].contains("(not found: key 999)") && lines[4].contains("(not found: key 77)"),
              qPrintable(table.out));
+    // Then the findings, by position.
+    QCOMPARE(lines[5], QString("Findings"));
+    QVERIFY2(lines[7].startsWith("1 ") &&
+                 lines[7].endsWith("Enter Order depends on Check Stock, which comes later in the "
+                                   "cycle"),
+             qPrintable(table.out));
+    QVERIFY2(lines[8].startsWith("3 ") &&
+                 lines[8].endsWith("The process at this position no longer exists (key 999)"),
+             qPrintable(table.out));
+
+    // A cycle without findings says so.
+    site.repo.db().exec("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iProcessKey <> ?",
+                        {f.nightly, f.checkStock});
+    const AdminRun clean = site.run({"show", "cycle", QString::number(f.nightly)});
+    RAN_OK(clean);
+    QVERIFY2(clean.out.endsWith("\nNo findings.\n"), qPrintable(clean.out));
+    const AdminRun cleanJson =
+        site.run({"show", "cycle", QString::number(f.nightly), "--format", "json"});
+    RAN_OK(cleanJson);
+    QVERIFY(parsed(cleanJson)["findings"].isArray());
+    QCOMPARE(parsed(cleanJson)["findings"].toArray().size(), 0);
 }
 
 void tst_tools_automation::showSchedule()
 {
     Site site;
     const ReportFixture f(site.repo);
+    // Nightly, first in the schedule, needs Regression, which runs after it.
+    site.repo.db().exec("UPDATE tCycle SET iCycleDependencyKey = ? WHERE iCycleKey = ?",
+                        {f.regression, f.nightly});
     const AdminRun r = site.run({"show", "schedule", "Weekend", "--format", "json"});
     RAN_OK(r);
     const QJsonObject doc = parsed(r);
     QCOMPARE(doc["schedule"]["key"].toInt(), f.weekend);
     QCOMPARE(doc["schedule"]["status"].toString(), QString("Planning"));
-    QVERIFY(doc["findings"].isNull());
+    // The cycle's own finding first, then those of its processes, at their cycle positions.
+    const QJsonArray findings = doc["findings"].toArray();
+    QCOMPARE(findings.size(), 2);
+    QCOMPARE(findings[0]["position"].toInt(), 1);
+    QCOMPARE(findings[0]["kind"].toString(), QString("cycleDependencyLater"));
+    QCOMPARE(findings[0]["text"].toString(),
+             QString("Nightly depends on the cycle Regression, which comes later in the schedule"));
+    QVERIFY(findings[0]["cyclePosition"].isNull());
+    QVERIFY(findings[0]["cyclePositionKey"].isNull());
+    QCOMPARE(findings[1]["position"].toInt(), 1);
+    QCOMPARE(findings[1]["cyclePosition"].toInt(), 1);
+    QCOMPARE(findings[1]["cyclePositionKey"].toInt(),
+             site.repo
+                 .value("SELECT iCycleProcessKey FROM tCycleProcess WHERE iCycleKey = ? "
+                        "AND iProcessKey = ?",
+                        {f.nightly, f.enterOrder})
+                 .toInt());
+    QCOMPARE(findings[1]["kind"].toString(), QString("dependencyLater"));
+    QCOMPARE(findings[1]["text"].toString(),
+             QString("In Nightly: Enter Order depends on Check Stock, which comes later in the "
+                     "schedule"));
+    const AdminRun table = site.run({"show", "schedule", "Weekend"});
+    RAN_OK(table);
+    QVERIFY2(table.out.contains("\nFindings\n\nPosition  Cycle position  Finding"),
+             qPrintable(table.out));
     const QJsonArray positions = doc["positions"].toArray();
     QCOMPARE(positions.size(), 2);
     QCOMPARE(positions[0]["cycle"]["key"].toInt(), f.nightly);

@@ -154,6 +154,10 @@ CREATE INDEX ix_tRequirement_iRequirementAppVerKey_sRequirementName ON tRequirem
 -- read no table row. The key is in it too: unlike SQLite's, these indexes do not hold it.
 CREATE INDEX ix_tProcess_iProcessVerKey_sProcessName_iProcessType ON tProcess (iProcessVerKey, sProcessName, iProcessType, iProcessKey);
 CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirementKey);
+-- Covers what the check of a sequence reads of each process by its key (dependency,
+-- starting state, type, name), so a large cycle's thousands of processes are found in the
+-- index alone. Named shorter than its columns: PostgreSQL cuts names at 63 characters.
+CREATE INDEX ix_tProcess_iProcessKey_chain ON tProcess (iProcessKey, iProcessDependencyKey, iProcessStartStateKey, iProcessType, sProcessName);
 CREATE INDEX ix_tStepWindow_iStepWindowProcessKey_iStepWindowSequenceNum ON tStepWindow (iStepWindowProcessKey, iStepWindowSequenceNum);
 CREATE INDEX ix_tStep_iStepWindowKey_iStepSequenceNum ON tStep (iStepWindowKey, iStepSequenceNum);
 CREATE INDEX ix_tCycle_iCycleVerKey_sCycleName ON tCycle (iCycleVerKey, sCycleName);
