@@ -154,6 +154,9 @@ CREATE INDEX ix_tRequirement_iRequirementAppVerKey_sRequirementName ON tRequirem
 -- read no table row.
 CREATE INDEX ix_tProcess_iProcessVerKey_sProcessName_iProcessType ON tProcess (iProcessVerKey, sProcessName, iProcessType);
 CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirementKey);
+-- Who depends on a process, or starts from its state: asked before a delete or a rename.
+CREATE INDEX ix_tProcess_iProcessDependencyKey ON tProcess (iProcessDependencyKey);
+CREATE INDEX ix_tProcess_iProcessStartStateKey ON tProcess (iProcessStartStateKey);
 CREATE INDEX ix_tStepWindow_iStepWindowProcessKey_iStepWindowSequenceNum ON tStepWindow (iStepWindowProcessKey, iStepWindowSequenceNum);
 CREATE INDEX ix_tStep_iStepWindowKey_iStepSequenceNum ON tStep (iStepWindowKey, iStepSequenceNum);
 CREATE INDEX ix_tCycle_iCycleVerKey_sCycleName ON tCycle (iCycleVerKey, sCycleName);
