@@ -138,7 +138,7 @@ QByteArrayView TextRow::text(int column) const
 
 QString TextRow::toString(QByteArrayView utf8)
 {
-    if (!utf8.startsWith("\xEF\xBB\xBF"))
+    if (utf8.size() < 3 || utf8[0] != '\xEF' || !utf8.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(utf8); // the quick way, for all other texts
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
@@ -164,6 +164,18 @@ QByteArrayView TextRow::requireText(int column) const
 
 QString TextRow::requireString(int column) const
 {
+    if (m_stmt) {
+        // Every name of the lists comes this way: one read per value, the type only for NULL.
+        checkColumn(column);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        if (!p) {
+            if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+                throw DbError(NullMessage);
+            return QString(QLatin1String("")); // a text SQLite could not give: as before, empty
+        }
+        const QString s = toString(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)));
+        return s.isNull() ? QString(QLatin1String("")) : s;
+    }
     if (isNull(column))
         throw DbError(NullMessage);
     return string(column);

@@ -232,12 +232,13 @@ void frmMainForm::RefreshProcesses()
     m_process->showProcesses({});
     m_cycle->showVersionProcesses();
     try {
-        const auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+        auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
         KeyedRowList all;
         all.reserve(rows.size());
-        for (const auto& r : rows)
-            all.push_back({r.name, r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
-        m_process->showProcesses(all);
+        for (auto& r : rows)
+            all.push_back(
+                {std::move(r.name), r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
+        m_process->showProcesses(std::move(all));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }
