@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
+#include <langinfo.h>
 #include <optional>
 #include <sql.h>
 #include <sqlext.h>
@@ -32,11 +33,13 @@ sqlite3* sqliteHandle(Db& db)
 }
 
 // The ODBC connection under Qt's QODBC driver when its text can be read and bound as 8-bit
-// UTF-8: psqlODBC's Unicode driver talks UTF-8 with the server whatever the locale, and hands
-// 8-bit text over as it came. Null for every other setup, which then goes through Qt.
+// UTF-8: psqlODBC's Unicode driver talks UTF-8 with the server, and hands 8-bit text over as it
+// came while the program's character type is UTF-8. Under any other locale it converts 8-bit
+// text to that locale (and fails on what the locale cannot hold), so its text goes through Qt's
+// wide-character reads then, as on every other setup.
 SQLHDBC utf8OdbcHandle(Db& db)
 {
-    if (db.engine() != Db::Engine::Postgres)
+    if (db.engine() != Db::Engine::Postgres || qstrcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         return nullptr;
     const QVariant v = db.database().driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "void*") != 0)

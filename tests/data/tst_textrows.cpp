@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <clocale>
 #include <optional>
 
 namespace {
@@ -276,11 +277,15 @@ void tst_textrows::statementRunsAgain()
 
 void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
 {
-    QTest::addColumn<QString>("options"); // added to the data source, PostgreSQL only
-    QTest::newRow("as configured") << QString();
+    QTest::addColumn<QString>("options");          // added to the data source, PostgreSQL only
+    QTest::addColumn<QByteArray>("characterType"); // the program's locale for it
+    QTest::newRow("as configured") << QString() << QByteArray("C.UTF-8");
+    // A program started without a UTF-8 locale (LANG unset, say) reads the same text.
+    QTest::newRow("in the C locale") << QString() << QByteArray("C");
     // psqlODBC then reads the rows through a cursor, a few at a time.
     if (TestEngine::current() == QLatin1String("postgres"))
-        QTest::newRow("fetched through a cursor") << "UseDeclareFetch=1;Fetch=3";
+        QTest::newRow("fetched through a cursor")
+            << "UseDeclareFetch=1;Fetch=3" << QByteArray("C.UTF-8");
 }
 
 // What goes straight from the repository to a file or the grid, read on the connection's
@@ -289,6 +294,23 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
 void tst_textrows::exportAndReloadAreQtsTextByteForByte()
 {
     QFETCH(QString, options);
+    QFETCH(QByteArray, characterType);
+    // The environment's too: connecting to the data source sets the locale from it again.
+    struct Locale {
+        QByteArray was = setlocale(LC_CTYPE, nullptr);
+        bool inEnvironment = qEnvironmentVariableIsSet("LC_ALL");
+        QByteArray environment = qgetenv("LC_ALL");
+        ~Locale()
+        {
+            if (inEnvironment)
+                qputenv("LC_ALL", environment);
+            else
+                qunsetenv("LC_ALL");
+            setlocale(LC_CTYPE, was.constData());
+        }
+    } locale;
+    qputenv("LC_ALL", characterType);
+    QVERIFY(setlocale(LC_CTYPE, characterType.constData()));
     TestRepo repo;
     // 252 characters, the most the column takes, in 630 bytes: longer than the row buffer.
     const QString longText = QString::fromUtf8("é😀€x").repeated(63);
@@ -318,7 +340,6 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
         other->exec("SET search_path TO " + repo.value("SELECT current_schema()").toString());
     }
     Db& db = other ? *other : repo.db();
-    QVERIFY(TextStatement(db, "SELECT 1").onConnectionHandle());
 
     // Qt's driver reads the same rows; the file's lines are made from its strings.
     QByteArray expected;
@@ -352,6 +373,9 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
     }
     QCOMPARE(loadedNames, names);
     QVERIFY(loadedDescriptions == descriptions);
+    // Psqlodbc's 8-bit text is the locale's: outside UTF-8 the text goes through Qt's driver.
+    QCOMPARE(TextStatement(db, "SELECT 1").onConnectionHandle(),
+             !db.isPostgres() || characterType == "C.UTF-8");
 }
 
 // A read that gives the page cache back as it goes, inside a transaction that wrote the rows
