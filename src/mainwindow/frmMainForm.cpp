@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 std::function<void(frmAppVer&)>& versionDriver()
@@ -162,10 +163,28 @@ void frmMainForm::InitRecordSets()
     RefreshingGuard guard(m_state);
     RefreshRoles();
     RefreshRequirements();
-    RefreshStates();
+    // The version's processes read once for the starting-state lists (their type-1 rows, in
+    // the same order) and the process lists. Should the read fail, each list reads and reports
+    // on its own, as a refresh does.
+    std::optional<QVector<ReferenceStore::Process>> processes;
+    try {
+        processes = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+    } catch (const DbError&) {
+    }
+    if (processes) {
+        NamedKeys states;
+        for (const ReferenceStore::Process& p : *processes) {
+            if (p.isState)
+                states.push_back({p.key, p.name});
+        }
+        m_process->showStates({});
+        m_process->showStates(states);
+    } else {
+        RefreshStates();
+    }
     RefreshStatuses();
     RefreshUsers();
-    RefreshProcesses();
+    refreshProcesses(std::move(processes));
     RefreshCycles();
     RefreshSchedules();
     RefreshLayouts();
@@ -227,12 +246,19 @@ void frmMainForm::RefreshUsers()
 
 void frmMainForm::RefreshProcesses()
 {
+    refreshProcesses(std::nullopt);
+}
+
+void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read)
+{
     // One model shows the processes on both tabs; the Cycle tab's available processes are the
     // current version's again.
     m_process->showProcesses({});
     m_cycle->showVersionProcesses();
     try {
-        auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+        QVector<ReferenceStore::Process> rows =
+            read ? std::move(*read)
+                 : ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
         KeyedRowList all;
         all.reserve(rows.size());
         for (auto& r : rows)
