@@ -5,6 +5,7 @@
 #include "requirements/clsNameDescPair.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <clocale>
 #include <optional>
@@ -51,6 +52,7 @@ private slots:
     void errorsCarryTheDatabaseMessage();
     void failedRowInATransaction();
     void statementRunsAgain();
+    void longValuesAmongManyRows();
     void longReadGivingBackItsCache();
     void exportAndReloadAreQtsTextByteForByte_data();
     void exportAndReloadAreQtsTextByteForByte();
@@ -273,6 +275,40 @@ void tst_textrows::statementRunsAgain()
     QCOMPARE(seen, 1);
     t.commit();
     QCOMPARE(names(1), QByteArrayList({"A1", "B1", "C1"}));
+}
+
+// Rows come in blocks: values longer than any before them, anywhere in a block or at its ends,
+// and NULLs between them, each read whole and in its row.
+void tst_textrows::longValuesAmongManyRows()
+{
+    TestRepo repo;
+    const QSet<int> longRows{0, 5, 255, 256, 257, 300, 511, 600, 601, 699};
+    QByteArrayList expected;
+    {
+        Transaction t(repo.db());
+        TextStatement insert(repo.db(), Insert, TextStatement::Runs::Many);
+        for (int i = 0; i < 700; ++i) {
+            const QString name = QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0'));
+            const QString desc =
+                i % 97 == 3 ? QString()
+                : longRows.contains(i)
+                    ? QString::fromUtf8("é😀€").repeated(30 + i / 20) + QString::number(i)
+                    : QStringLiteral("short %1").arg(i);
+            insert.bindInt(0, 9);
+            insert.bind(1, name);
+            insert.bind(2, desc.isNull() ? QVariant() : QVariant(desc));
+            insert.run();
+            expected << (desc.isNull() ? QByteArray("(null)") : desc.toUtf8());
+        }
+        t.commit();
+    }
+    QByteArrayList read;
+    TextRows::selectAll(repo.db(), ByVersion, {9}, [&read](const TextRow& r) {
+        read << (r.isNull(1) ? QByteArray("(null)") : r.text(1).toByteArray());
+    });
+    QCOMPARE(read.size(), expected.size());
+    for (int i = 0; i < read.size(); ++i)
+        QVERIFY2(read[i] == expected[i], qPrintable(QStringLiteral("row %1").arg(i)));
 }
 
 void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
