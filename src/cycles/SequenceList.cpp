@@ -437,9 +437,13 @@ int SequenceList::insertionRow(const QPoint& pos) const
 
 bool SequenceList::eventFilter(QObject* watched, QEvent* event)
 {
+    // Drags only: the viewport also reports to its filters while the view is destroyed, when
+    // the view can no longer be asked for anything.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
     if (watched != m_view->viewport())
         return false;
-    const QEvent::Type type = event->type();
     if (type == QEvent::DragEnter || type == QEvent::DragMove) {
         // The view takes a drag it started itself; one the toolkit does not know as its own
         // (delivered by the window system alone) is taken when it carries this list's positions.
@@ -450,8 +454,6 @@ bool SequenceList::eventFilter(QObject* watched, QEvent* event)
         drag->accept();
         return true;
     }
-    if (type != QEvent::Drop)
-        return false;
     auto* drop = static_cast<QDropEvent*>(event);
     const QVector<int> keys = m_model->draggedKeys(drop->mimeData());
     const QVector<int> rows = rowsOfKeys(keys);

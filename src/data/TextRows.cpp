@@ -9,10 +9,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
+#include <langinfo.h>
 #include <optional>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -32,11 +34,13 @@ sqlite3* sqliteHandle(Db& db)
 }
 
 // The ODBC connection under Qt's QODBC driver when its text can be read and bound as 8-bit
-// UTF-8: psqlODBC's Unicode driver talks UTF-8 with the server whatever the locale, and hands
-// 8-bit text over as it came. Null for every other setup, which then goes through Qt.
+// UTF-8: psqlODBC's Unicode driver talks UTF-8 with the server, and hands 8-bit text over as it
+// came while the program's character type is UTF-8. Under any other locale it converts 8-bit
+// text to that locale (and fails on what the locale cannot hold), so its text goes through Qt's
+// wide-character reads then, as on every other setup.
 SQLHDBC utf8OdbcHandle(Db& db)
 {
-    if (db.engine() != Db::Engine::Postgres)
+    if (db.engine() != Db::Engine::Postgres || qstrcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         return nullptr;
     const QVariant v = db.database().driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "void*") != 0)
@@ -118,8 +122,9 @@ QByteArrayView TextRow::text(int column) const
         return p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
     }
     if (m_odbc)
-        return m_nulls[column] ? QByteArrayView()
-                               : QByteArrayView(m_texts[column].constData(), m_lengths[column]);
+        return m_nulls[column] || !m_data[column]
+                   ? QByteArrayView()
+                   : QByteArrayView(m_data[column], m_lengths[column]);
     const QVariant& v = m_values[column];
     if (Values::isNull(v))
         return {};
@@ -138,7 +143,7 @@ QByteArrayView TextRow::text(int column) const
 
 QString TextRow::toString(QByteArrayView utf8)
 {
-    if (!utf8.startsWith("\xEF\xBB\xBF"))
+    if (utf8.size() < 3 || utf8[0] != '\xEF' || !utf8.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(utf8); // the quick way, for all other texts
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
@@ -164,6 +169,18 @@ QByteArrayView TextRow::requireText(int column) const
 
 QString TextRow::requireString(int column) const
 {
+    if (m_stmt) {
+        // Every name of the lists comes this way: one read per value, the type only for NULL.
+        checkColumn(column);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        if (!p) {
+            if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+                throw DbError(NullMessage);
+            return QString(QLatin1String("")); // a text SQLite could not give: as before, empty
+        }
+        const QString s = toString(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)));
+        return s.isNull() ? QString(QLatin1String("")) : s;
+    }
     if (isNull(column))
         throw DbError(NullMessage);
     return string(column);
@@ -437,73 +454,119 @@ void TextStatement::runOdbc(const RowHandler& row)
     r.m_texts.resize(columns);
     r.m_lengths.resize(columns);
     r.m_nulls.resize(columns);
-    // Each column bound to its own buffer: one SQLFetch fills a whole row, where a call per
-    // value through the driver manager cost more than the values themselves.
-    QVarLengthArray<SQLLEN, 8> indicators(columns);
+    r.m_data.resize(columns);
+    // Rows come a block at a time, each column bound to an array of the block's values: one
+    // SQLFetch for many rows, where a call per row (or per value) through the driver manager
+    // cost more than the values themselves.
+    constexpr SQLULEN BlockRows = 256;
+    SQLULEN fetchedRows = 0;
+    SQLUSMALLINT status[BlockRows];
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(BlockRows), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetchedRows, 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0)))
+        failOdbc();
+    // The statement runs again as it was prepared: one row at a time, nothing pointing here.
+    struct SingleRows {
+        SQLHSTMT stmt;
+        ~SingleRows()
+        {
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        }
+    } singleRows{stmt};
+    struct Column {
+        QByteArray values;     // BlockRows values of `width` bytes each, terminators included
+        qsizetype width = 256; // grows after a longer value, for the blocks after
+        qsizetype nextWidth = 256;
+        std::vector<SQLLEN> indicators = std::vector<SQLLEN>(BlockRows);
+    };
+    std::vector<Column> bound(static_cast<size_t>(columns));
     const auto bindColumn = [&](int c) {
-        QByteArray& buffer = r.m_texts[c];
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, buffer.data(),
-                                      SQLLEN(buffer.size()), &indicators[c])))
+        Column& col = bound[size_t(c)];
+        col.width = col.nextWidth;
+        col.values.resize(col.width * qsizetype(BlockRows));
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, col.values.data(),
+                                      SQLLEN(col.width), col.indicators.data())))
             failOdbc();
     };
-    for (int c = 0; c < columns; ++c) {
-        r.m_texts[c].resize(256);
+    for (int c = 0; c < columns; ++c)
         bindColumn(c);
-    }
+    // A value longer than its binding, which holds width - 1 bytes of it: the row is made the
+    // current one and SQLGetData reads the value whole, in pieces, into the row's own buffer.
+    const auto readWhole = [&](SQLULEN rowInBlock, int c, SQLLEN indicator) {
+        Column& col = bound[size_t(c)];
+        if (!SQL_SUCCEEDED(
+                SQLSetPos(stmt, SQLSETPOSIROW(rowInBlock + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+            failOdbc();
+        const qsizetype size = col.width;
+        const char* start = col.values.constData() + qsizetype(rowInBlock) * size;
+        QByteArray whole(indicator == SQL_NO_TOTAL ? 2 * size : indicator + 1, Qt::Uninitialized);
+        qsizetype length = 0;
+        for (;;) {
+            SQLLEN got = 0;
+            const qsizetype room = whole.size() - length;
+            const SQLRETURN rc = SQLGetData(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR,
+                                            whole.data() + length, SQLLEN(room), &got);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                failOdbc();
+            if (got != SQL_NO_TOTAL && got < room) {
+                length += got;
+                break;
+            }
+            // Cut short: room - 1 bytes came, and the terminator.
+            length += room - 1;
+            const qsizetype rest = got == SQL_NO_TOTAL ? whole.size() : got - (room - 1);
+            whole.resize(length + rest + 1);
+        }
+        // psqlODBC reads a bound column again from its start; a driver that goes on where the
+        // binding stopped hands over only the rest.
+        if (indicator != SQL_NO_TOTAL && length != indicator && length == indicator - (size - 1)) {
+            whole.prepend(start, size - 1);
+            length = indicator;
+        }
+        whole.resize(length);
+        r.m_texts[c] = whole;
+        r.m_data[c] = r.m_texts[c].constData();
+        r.m_lengths[c] = length;
+        col.nextWidth = qMax(col.nextWidth, length + 1);
+    };
     for (;;) {
         const SQLRETURN fetched = SQLFetch(stmt);
         if (fetched == SQL_NO_DATA)
             return;
         if (!SQL_SUCCEEDED(fetched))
             failOdbc();
-        for (int c = 0; c < columns; ++c) {
-            const SQLLEN bound = indicators[c];
-            r.m_nulls[c] = bound == SQL_NULL_DATA;
-            r.m_lengths[c] = 0;
-            if (r.m_nulls[c])
-                continue;
-            const qsizetype size = r.m_texts[c].size();
-            if (bound != SQL_NO_TOTAL && bound < size) {
-                r.m_lengths[c] = bound;
-                continue;
-            }
-            // Longer than the buffer, which holds size - 1 bytes of it: SQLGetData reads the
-            // value in pieces, each ending in a terminator. The buffer grows to the value for
-            // the rows after.
-            QByteArray whole(bound == SQL_NO_TOTAL ? 2 * size : bound + 1, Qt::Uninitialized);
-            qsizetype length = 0;
-            for (;;) {
-                SQLLEN indicator = 0;
-                const qsizetype room = whole.size() - length;
-                const SQLRETURN got = SQLGetData(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR,
-                                                 whole.data() + length, SQLLEN(room), &indicator);
-                if (got == SQL_NO_DATA)
-                    break;
-                if (!SQL_SUCCEEDED(got))
-                    failOdbc();
-                if (indicator != SQL_NO_TOTAL && indicator < room) {
-                    length += indicator;
-                    break;
+        for (SQLULEN i = 0; i < fetchedRows; ++i) {
+            if (status[i] == SQL_ROW_ERROR)
+                failOdbc();
+            for (int c = 0; c < columns; ++c) {
+                const Column& col = bound[size_t(c)];
+                const SQLLEN indicator = col.indicators[i];
+                r.m_nulls[c] = indicator == SQL_NULL_DATA;
+                r.m_lengths[c] = 0;
+                r.m_data[c] = nullptr;
+                if (r.m_nulls[c])
+                    continue;
+                if (indicator != SQL_NO_TOTAL && indicator < col.width) {
+                    r.m_data[c] = col.values.constData() + qsizetype(i) * col.width;
+                    r.m_lengths[c] = indicator;
+                    continue;
                 }
-                // Cut short: room - 1 bytes came, and the terminator.
-                length += room - 1;
-                const qsizetype rest =
-                    indicator == SQL_NO_TOTAL ? whole.size() : indicator - (room - 1);
-                whole.resize(length + rest + 1);
+                readWhole(i, c, indicator);
             }
-            // psqlODBC reads a bound column again from its start; a driver that goes on where
-            // the binding stopped hands over only the rest.
-            if (bound != SQL_NO_TOTAL && length != bound && length == bound - (size - 1)) {
-                whole.prepend(r.m_texts[c].constData(), size - 1);
-                length = bound;
-            }
-            whole.resize(qMax(length + 1, size));
-            r.m_texts[c] = whole;
-            r.m_lengths[c] = length;
-            bindColumn(c);
+            if (row)
+                row(r);
         }
-        if (row)
-            row(r);
+        for (int c = 0; c < columns; ++c) {
+            if (bound[size_t(c)].nextWidth != bound[size_t(c)].width)
+                bindColumn(c);
+        }
     }
 }
 

@@ -37,8 +37,10 @@ private:
 
     int m_columns = 0;
     sqlite3_stmt* m_stmt = nullptr; // SQLite
-    // ODBC with UTF-8 text: each column's bytes as fetched into m_texts, m_lengths long.
+    // ODBC with UTF-8 text: each column's bytes where the fetch left them (the block's array,
+    // or m_texts for a value longer than its binding), m_lengths long.
     bool m_odbc = false;
+    QVarLengthArray<const char*, 4> m_data;
     QVarLengthArray<qsizetype, 4> m_lengths;
     QVarLengthArray<bool, 4> m_nulls;
     // Other engines: the row's values, each converted to UTF-8 when first asked for.

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <optional>
 
 namespace {
 std::function<void(frmAppVer&)>& versionDriver()
@@ -179,10 +180,28 @@ void frmMainForm::InitRecordSets()
     RefreshingGuard guard(m_state);
     RefreshRoles();
     RefreshRequirements();
-    RefreshStates();
+    // The version's processes read once for the starting-state lists (their type-1 rows, in
+    // the same order) and the process lists. Should the read fail, each list reads and reports
+    // on its own, as a refresh does.
+    std::optional<QVector<ReferenceStore::Process>> processes;
+    try {
+        processes = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+    } catch (const DbError&) {
+    }
+    if (processes) {
+        NamedKeys states;
+        for (const ReferenceStore::Process& p : *processes) {
+            if (p.isState)
+                states.push_back({p.key, p.name});
+        }
+        m_process->showStates({});
+        m_process->showStates(states);
+    } else {
+        RefreshStates();
+    }
     RefreshStatuses();
     RefreshUsers();
-    RefreshProcesses();
+    refreshProcesses(std::move(processes));
     RefreshCycles();
     RefreshSchedules();
     RefreshLayouts();
@@ -244,17 +263,25 @@ void frmMainForm::RefreshUsers()
 
 void frmMainForm::RefreshProcesses()
 {
+    refreshProcesses(std::nullopt);
+}
+
+void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read)
+{
     // One model shows the processes on both tabs; the Cycle tab's available processes are the
     // current version's again.
     m_process->showProcesses({});
     m_cycle->showVersionProcesses();
     try {
-        const auto rows = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+        QVector<ReferenceStore::Process> rows =
+            read ? std::move(*read)
+                 : ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
         KeyedRowList all;
         all.reserve(rows.size());
-        for (const auto& r : rows)
-            all.push_back({r.name, r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
-        m_process->showProcesses(all);
+        for (auto& r : rows)
+            all.push_back(
+                {std::move(r.name), r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
+        m_process->showProcesses(std::move(all));
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }

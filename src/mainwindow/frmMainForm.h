@@ -1,11 +1,13 @@
 #pragma once
 
 #include "common/MainState.h"
+#include "common/ReferenceStore.h"
 #include "mainwindow/EditorHost.h"
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct Globals;
 class frmAppVer;
@@ -78,6 +80,8 @@ private:
     Ui::frmMainForm& ui; // the form, by the name the handlers use
 
     bool exitPromptsCancel();
+    // The process lists refilled, with the rows given when the caller read them already.
+    void refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read);
     void mainTabChanged(int index);
     // The three editors' second pages: available only while a stored record is shown.
     void setSecondPagesAvailable(bool process, bool cycle, bool schedule);

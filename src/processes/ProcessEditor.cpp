@@ -125,12 +125,10 @@ void ProcessEditor::showUsers(const NamedKeys& rows)
     ListFill::select(ui.cbUserFilter, 0);
 }
 
-void ProcessEditor::showProcesses(const KeyedRowList& rows)
+void ProcessEditor::showProcesses(KeyedRowList all)
 {
-    KeyedRowList all;
-    all.reserve(rows.size() + 1);
-    all.push_back({QStringLiteral("None"), 0, KeyedRow::Fixed});
-    all += rows;
+    // Moved in and taken over: 100,000 names are not copied again.
+    all.prepend({QStringLiteral("None"), 0, KeyedRow::Fixed});
     // The list shows every process again, whatever the user filter chose before.
     if (m_processList->sourceModel() != &m_processRows)
         m_processList->setSourceModel(&m_processRows);

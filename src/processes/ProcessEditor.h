@@ -47,7 +47,7 @@ public:
     // The version's processes (state processes of kind State): one model shown by the process
     // list, the dependencies a process may name (no state processes) and the Cycle tab's
     // available processes.
-    void showProcesses(const KeyedRowList& rows);
+    void showProcesses(KeyedRowList rows);
     // The models those lists are on, for the other tabs' views.
     QAbstractItemModel* processRows();
     QAbstractItemModel* stateRows();

@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QProgressDialog>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <optional>
 
 namespace {
@@ -155,8 +156,12 @@ void RequirementsPage::RefreshRequirements()
         }
     });
     m_coverageShown = true;
-    if (loaded)
+    if (loaded) {
         refreshCoverage();
+        // The window's first show follows its load at once: the counts just read stand.
+        m_coverageFresh = true;
+        QTimer::singleShot(0, this, [this] { m_coverageFresh = false; });
+    }
     // A sorted grid stays sorted the way the user chose.
     const QHeaderView* header = ui.TDBGridRequirements->horizontalHeader();
     m_grid->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -178,8 +183,14 @@ void RequirementsPage::refreshCoverage()
 void RequirementsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_coverageShown)
+    if (m_coverageShown && !m_coverageFresh)
         refreshCoverage();
+}
+
+void RequirementsPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_coverageFresh = false; // whatever happens while another tab is shown
 }
 
 void RequirementsPage::sortGrid(int column, Qt::SortOrder order)

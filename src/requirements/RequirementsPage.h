@@ -43,6 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Processes saved meanwhile may name other requirements now.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::unique_ptr<Ui::RequirementsPage> m_form;
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<RequirementsGridModel> m_grid;
     std::unique_ptr<RequirementComboModel> m_combo;
     bool m_coverageShown = false;
+    // Read just now, before control went back to the event loop: nothing can have changed it.
+    bool m_coverageFresh = false;
     // Each stored row the user edited, as it was loaded: Save writes it only while another
     // user has left it so, or asks.
     RequirementStore::LoadedRows m_loaded;

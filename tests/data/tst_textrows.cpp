@@ -5,7 +5,9 @@
 #include "requirements/clsNameDescPair.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
+#include <clocale>
 #include <optional>
 
 namespace {
@@ -50,6 +52,7 @@ private slots:
     void errorsCarryTheDatabaseMessage();
     void failedRowInATransaction();
     void statementRunsAgain();
+    void longValuesAmongManyRows();
     void longReadGivingBackItsCache();
     void exportAndReloadAreQtsTextByteForByte_data();
     void exportAndReloadAreQtsTextByteForByte();
@@ -274,13 +277,51 @@ void tst_textrows::statementRunsAgain()
     QCOMPARE(names(1), QByteArrayList({"A1", "B1", "C1"}));
 }
 
+// Rows come in blocks: values longer than any before them, anywhere in a block or at its ends,
+// and NULLs between them, each read whole and in its row.
+void tst_textrows::longValuesAmongManyRows()
+{
+    TestRepo repo;
+    const QSet<int> longRows{0, 5, 255, 256, 257, 300, 511, 600, 601, 699};
+    QByteArrayList expected;
+    {
+        Transaction t(repo.db());
+        TextStatement insert(repo.db(), Insert, TextStatement::Runs::Many);
+        for (int i = 0; i < 700; ++i) {
+            const QString name = QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0'));
+            const QString desc =
+                i % 97 == 3 ? QString()
+                : longRows.contains(i)
+                    ? QString::fromUtf8("é😀€").repeated(30 + i / 20) + QString::number(i)
+                    : QStringLiteral("short %1").arg(i);
+            insert.bindInt(0, 9);
+            insert.bind(1, name);
+            insert.bind(2, desc.isNull() ? QVariant() : QVariant(desc));
+            insert.run();
+            expected << (desc.isNull() ? QByteArray("(null)") : desc.toUtf8());
+        }
+        t.commit();
+    }
+    QByteArrayList read;
+    TextRows::selectAll(repo.db(), ByVersion, {9}, [&read](const TextRow& r) {
+        read << (r.isNull(1) ? QByteArray("(null)") : r.text(1).toByteArray());
+    });
+    QCOMPARE(read.size(), expected.size());
+    for (int i = 0; i < read.size(); ++i)
+        QVERIFY2(read[i] == expected[i], qPrintable(QStringLiteral("row %1").arg(i)));
+}
+
 void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
 {
-    QTest::addColumn<QString>("options"); // added to the data source, PostgreSQL only
-    QTest::newRow("as configured") << QString();
+    QTest::addColumn<QString>("options");          // added to the data source, PostgreSQL only
+    QTest::addColumn<QByteArray>("characterType"); // the program's locale for it
+    QTest::newRow("as configured") << QString() << QByteArray("C.UTF-8");
+    // A program started without a UTF-8 locale (LANG unset, say) reads the same text.
+    QTest::newRow("in the C locale") << QString() << QByteArray("C");
     // psqlODBC then reads the rows through a cursor, a few at a time.
     if (TestEngine::current() == QLatin1String("postgres"))
-        QTest::newRow("fetched through a cursor") << "UseDeclareFetch=1;Fetch=3";
+        QTest::newRow("fetched through a cursor")
+            << "UseDeclareFetch=1;Fetch=3" << QByteArray("C.UTF-8");
 }
 
 // What goes straight from the repository to a file or the grid, read on the connection's
@@ -289,6 +330,23 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte_data()
 void tst_textrows::exportAndReloadAreQtsTextByteForByte()
 {
     QFETCH(QString, options);
+    QFETCH(QByteArray, characterType);
+    // The environment's too: connecting to the data source sets the locale from it again.
+    struct Locale {
+        QByteArray was = setlocale(LC_CTYPE, nullptr);
+        bool inEnvironment = qEnvironmentVariableIsSet("LC_ALL");
+        QByteArray environment = qgetenv("LC_ALL");
+        ~Locale()
+        {
+            if (inEnvironment)
+                qputenv("LC_ALL", environment);
+            else
+                qunsetenv("LC_ALL");
+            setlocale(LC_CTYPE, was.constData());
+        }
+    } locale;
+    qputenv("LC_ALL", characterType);
+    QVERIFY(setlocale(LC_CTYPE, characterType.constData()));
     TestRepo repo;
     // 252 characters, the most the column takes, in 630 bytes: longer than the row buffer.
     const QString longText = QString::fromUtf8("é😀€x").repeated(63);
@@ -318,7 +376,6 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
         other->exec("SET search_path TO " + repo.value("SELECT current_schema()").toString());
     }
     Db& db = other ? *other : repo.db();
-    QVERIFY(TextStatement(db, "SELECT 1").onConnectionHandle());
 
     // Qt's driver reads the same rows; the file's lines are made from its strings.
     QByteArray expected;
@@ -352,6 +409,9 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
     }
     QCOMPARE(loadedNames, names);
     QVERIFY(loadedDescriptions == descriptions);
+    // Psqlodbc's 8-bit text is the locale's: outside UTF-8 the text goes through Qt's driver.
+    QCOMPARE(TextStatement(db, "SELECT 1").onConnectionHandle(),
+             !db.isPostgres() || characterType == "C.UTF-8");
 }
 
 // A read that gives the page cache back as it goes, inside a transaction that wrote the rows

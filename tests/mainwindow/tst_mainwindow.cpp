@@ -89,6 +89,7 @@ private slots:
     void statusesWithoutPlanningKeepNoSelection();
     void nullUserNamePartsShowEmpty();
     void errorInOneListDoesNotStopTheNext();
+    void stateListFillsWhenTheProcessListCannot();
     void pageSwitchingAndFocus();
     void prompts_data();
     void prompts();
@@ -409,6 +410,26 @@ void tst_mainwindow::errorInOneListDoesNotStopTheNext()
     QCOMPARE(Prompt::asked()[0], QString("Error refreshing Roles: Invalid use of Null"));
     QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole), QStringList({"None"}));
     QCOMPARE(entries(CycleEditorForm(&w->cycleEditor()).lbCycleList), QStringList({"Nightly"}));
+    QVERIFY(!w->state().bRefreshing);
+}
+
+// The start reads the processes once for both lists; a row only the process list shows (a
+// process without a name) still leaves the starting states shown, and is reported once.
+void tst_mainwindow::stateListFillsWhenTheProcessListCannot()
+{
+    WindowFixture f;
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", "Login"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 1}});
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", QVariant()}, {"iProcessVerKey", f.b.version}, {"iProcessType", 0}});
+    frmMainForm* w = f.open(f.b.version);
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Error while refreshing Processes: Invalid use of Null"}));
+    ProcessEditorForm p(&w->processEditor());
+    QCOMPARE(entries(p.cbProcessState), QStringList({"None", "Login"}));
+    QVERIFY(entries(p.lbProcessList).isEmpty());
     QVERIFY(!w->state().bRefreshing);
 }
 

@@ -158,6 +158,9 @@ CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirement
 -- starting state, type, name), so a large cycle's thousands of processes are found in the
 -- index alone. Named shorter than its columns: PostgreSQL cuts names at 63 characters.
 CREATE INDEX ix_tProcess_iProcessKey_chain ON tProcess (iProcessKey, iProcessDependencyKey, iProcessStartStateKey, iProcessType, sProcessName);
+-- Who depends on a process, or starts from its state: asked before a delete or a rename.
+CREATE INDEX ix_tProcess_iProcessDependencyKey ON tProcess (iProcessDependencyKey);
+CREATE INDEX ix_tProcess_iProcessStartStateKey ON tProcess (iProcessStartStateKey);
 CREATE INDEX ix_tStepWindow_iStepWindowProcessKey_iStepWindowSequenceNum ON tStepWindow (iStepWindowProcessKey, iStepWindowSequenceNum);
 CREATE INDEX ix_tStep_iStepWindowKey_iStepSequenceNum ON tStep (iStepWindowKey, iStepSequenceNum);
 CREATE INDEX ix_tCycle_iCycleVerKey_sCycleName ON tCycle (iCycleVerKey, sCycleName);
