@@ -159,6 +159,8 @@ void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ow
             distinct.push_back(key);
     }
     const QString col = ownerColumn(owner);
+    // "+" keeps the keyword's index out of the plan: a keyword is shared by many records' rows,
+    // the owner's index finds this record's few.
     inChunks(db, distinct.size(), [&](qsizetype from, qsizetype n) {
         QVariantList values;
         for (int key : distinct.mid(from, n))
@@ -169,7 +171,7 @@ void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ow
                     "ranked AS (SELECT r.iKeywordRelKey AS rel, r.iKeywordRelKeywordKey AS k, "
                     "row_number() OVER (PARTITION BY r.iKeywordRelKeywordKey "
                     "ORDER BY r.iKeywordRelKey) AS rn FROM tKeywordRel r WHERE r.%2 = ? "
-                    "AND r.iKeywordRelKeywordKey IN (SELECT k FROM listed)) "
+                    "AND +r.iKeywordRelKeywordKey IN (SELECT k FROM listed)) "
                     "DELETE FROM tKeywordRel WHERE iKeywordRelKey IN "
                     "(SELECT ranked.rel FROM ranked JOIN listed ON listed.k = ranked.k "
                     "WHERE ranked.rn <= listed.n)")
@@ -181,7 +183,8 @@ void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ow
 void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordKeys)
 {
     const QString col = ownerColumn(owner);
-    // The rows that are missing, in list order, each keyword once.
+    // The rows that are missing, in list order, each keyword once. The owner's rows are read
+    // once, through the owner's index: a keyword is shared by many records' rows.
     inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
         QVariantList values;
         for (qsizetype i = from; i < from + n; ++i)
@@ -190,9 +193,9 @@ void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordK
         db.exec(QStringLiteral("WITH listed(k, pos) AS (VALUES %1) "
                                "INSERT INTO tKeywordRel (iKeywordRelKeywordKey, %2) "
                                "SELECT l.k, CAST(? AS INTEGER) FROM listed l "
-                               "WHERE NOT EXISTS (SELECT 1 FROM tKeywordRel r WHERE r.%2 = ? "
-                               "AND r.iKeywordRelKeywordKey = l.k) "
-                               "GROUP BY l.k ORDER BY MIN(l.pos)")
+                               "WHERE l.k NOT IN (SELECT r.iKeywordRelKeywordKey FROM "
+                               "tKeywordRel r WHERE r.%2 = ? AND r.iKeywordRelKeywordKey IS NOT "
+                               "NULL) GROUP BY l.k ORDER BY MIN(l.pos)")
                     .arg(valueRows(n, kTwoIntegers), col),
                 values);
     });
