@@ -45,16 +45,19 @@ KeyedRowsFilter::KeyedRowsFilter(unsigned kinds, QObject* parent)
 {
 }
 
+void KeyedRowsFilter::setSourceModel(QAbstractItemModel* model)
+{
+    // Known before the filter looks at the new rows.
+    m_rows = qobject_cast<const KeyedRowsModel*>(model);
+    FindFilter::setSourceModel(model);
+}
+
 bool KeyedRowsFilter::acceptsBaseRow(int sourceRow) const
 {
-    const auto* rows = qobject_cast<const KeyedRowsModel*>(sourceModel());
-    if (!rows)
-        return true;
-    return (rows->rows()[sourceRow].kind & m_kinds) != 0;
+    return !m_rows || (m_rows->rows()[sourceRow].kind & m_kinds) != 0;
 }
 
 QString KeyedRowsFilter::rowText(int sourceRow) const
 {
-    const auto* rows = qobject_cast<const KeyedRowsModel*>(sourceModel());
-    return rows ? rows->rows()[sourceRow].name : FindFilter::rowText(sourceRow);
+    return m_rows ? m_rows->rows()[sourceRow].name : FindFilter::rowText(sourceRow);
 }

@@ -43,6 +43,7 @@ class KeyedRowsFilter : public FindFilter {
     Q_OBJECT
 public:
     KeyedRowsFilter(unsigned kinds, QObject* parent);
+    void setSourceModel(QAbstractItemModel* model) override;
 
 protected:
     bool acceptsBaseRow(int sourceRow) const override;
@@ -50,4 +51,6 @@ protected:
 
 private:
     unsigned m_kinds;
+    // The source as rows, known once rather than asked for each of 100,000 rows.
+    const KeyedRowsModel* m_rows = nullptr;
 };
