@@ -7,22 +7,11 @@
 #include "data/Globals.h"
 
 #include <QListWidget>
-#include <algorithm>
 #include <optional>
 
 using KeywordStore::Owner;
 
 namespace {
-
-// The selected entries, top to bottom: each move takes all of them, in the order shown.
-QVector<int> selectedRows(const QListWidget* list)
-{
-    QVector<int> rows;
-    for (const QModelIndex& i : list->selectionModel()->selectedRows())
-        rows.push_back(i.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 QVector<int> keysOf(const QListWidget* list, const QVector<int>& rows)
 {
@@ -128,7 +117,7 @@ void KeywordLists::remove(int ownerKey)
 
 void KeywordLists::addProcess(int processKey)
 {
-    const QVector<int> rows = selectedRows(m_available);
+    const QVector<int> rows = ListFill::selectedRows(m_available);
     if (rows.isEmpty())
         return;
     try {
@@ -146,7 +135,7 @@ void KeywordLists::addProcess(int processKey)
 
 void KeywordLists::removeProcess()
 {
-    const QVector<int> rows = selectedRows(m_selected);
+    const QVector<int> rows = ListFill::selectedRows(m_selected);
     if (m_state.bRefreshing || rows.isEmpty())
         return;
     RefreshingGuard guard(m_state);
@@ -174,7 +163,7 @@ void KeywordLists::removeProcess()
 
 void KeywordLists::addToRecord()
 {
-    const QVector<int> rows = selectedRows(m_available);
+    const QVector<int> rows = ListFill::selectedRows(m_available);
     if (rows.isEmpty())
         return;
     std::optional<RefreshingGuard> guard;
@@ -187,7 +176,7 @@ void KeywordLists::addToRecord()
 
 void KeywordLists::removeFromRecord(int ownerKey)
 {
-    const QVector<int> rows = selectedRows(m_selected);
+    const QVector<int> rows = ListFill::selectedRows(m_selected);
     if (rows.isEmpty() || (m_owner == Owner::Cycle && m_state.bRefreshing))
         return;
     RefreshingGuard guard(m_state);
