@@ -231,9 +231,7 @@ void CycleProcessesPage::insert(bool after)
         const qsizetype at = qMin<qsizetype>(p, expected.size());
         for (qsizetype i = 0; i < newKeys.size(); ++i)
             expected.insert(at + i, newKeys[i]);
-        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
@@ -288,25 +286,14 @@ void CycleProcessesPage::remove()
         QVector<int> expected = positions->keys();
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
-        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
     m_undo.recordRemove(removed);
-    // The entry that stood before the first one removed is selected, none when the first went.
-    const int r = rows.first();
-    if (stored) {
-        const int before = r > 0 ? positions->keyAt(r - 1) : 0;
-        positions->setEntries(*stored);
-        ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
-    } else {
-        positions->removeEntries(rows);
-        ListFill::select(list, r > 0 ? r - 1 : -1);
-    }
+    m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
     m_findings->refresh();
@@ -337,9 +324,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         moved = CycleStore::movePositions(repo, m_state.iCurrentCycleKey, keys, how);
         m_markDevelopment();
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
-        NamedKeys now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while moving Cycle Process: ") + e.message());

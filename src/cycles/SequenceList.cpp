@@ -376,6 +376,19 @@ QVector<int> SequenceList::showStored(const NamedKeys& stored, const QVector<int
     return selectKeys(keys);
 }
 
+void SequenceList::showRemoved(const QVector<int>& rows, const std::optional<NamedKeys>& stored)
+{
+    const int r = rows.value(0, 0);
+    if (stored) {
+        const int before = r > 0 ? m_model->keyAt(r - 1) : 0;
+        m_model->setEntries(*stored);
+        ListFill::select(m_view, before ? ListFill::rowOfKey(m_view, before) : -1);
+    } else {
+        m_model->removeEntries(rows);
+        ListFill::select(m_view, r - 1);
+    }
+}
+
 bool SequenceList::moves(const QVector<int>& rows, Sequence::Move how) const
 {
     const int n = m_model->rowCount();

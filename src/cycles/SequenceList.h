@@ -129,6 +129,9 @@ public:
                               const std::optional<NamedKeys>& stored);
     QVector<int> showMoved(const Sequence::Moved& moved, const std::optional<NamedKeys>& stored);
     QVector<int> showStored(const NamedKeys& stored, const QVector<int>& keys);
+    // After a removal of the entries at `rows` (in list order): the entry that stood before the
+    // first of them is selected, none when the first went.
+    void showRemoved(const QVector<int>& rows, const std::optional<NamedKeys>& stored);
     // Whether moving the entries at `rows` changes the list (nothing moves past an end).
     bool moves(const QVector<int>& rows, Sequence::Move how) const;
     // The rows of these keys, in list order (keys not listed left out).

@@ -30,14 +30,14 @@ void lockOwner(Db& db, const SequenceTable& t, int parentKey)
             QStringLiteral("The record no longer exists: another user may have deleted it."));
 }
 
-bool sameKeys(const QVector<int>& shown, const NamedKeys& stored)
+std::optional<NamedKeys> ifOther(const QVector<int>& shown, NamedKeys stored)
 {
-    if (shown.size() != stored.size())
-        return false;
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (shown[i] != stored[i].key)
-            return false;
-    return true;
+    bool same = shown.size() == stored.size();
+    for (qsizetype i = 0; same && i < shown.size(); ++i)
+        same = shown[i] == stored[i].key;
+    if (same)
+        return std::nullopt;
+    return stored;
 }
 
 void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber, int gap)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 class Db;
 
@@ -38,8 +39,9 @@ constexpr int kNoFreeNumber = 2147483647;
 // the file's write lock from its start already. A deleted owner is an error.
 void lockOwner(Db& db, const SequenceTable& t, int parentKey);
 
-// The keys a page shows are the stored sequence's, in its order.
-bool sameKeys(const QVector<int>& shown, const NamedKeys& stored);
+// The stored sequence, when its keys are not the ones a page shows (in its order): another user
+// edited it too, and the page shows it as stored.
+std::optional<NamedKeys> ifOther(const QVector<int>& shown, NamedKeys stored);
 
 // One statement for the whole sequence: every row gets its rank in list order (1..n), and
 // from `freeNumber` on ranks move up by one to make room for a row about to be inserted.

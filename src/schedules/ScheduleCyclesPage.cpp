@@ -160,9 +160,8 @@ void ScheduleCyclesPage::insert(bool after)
         const qsizetype at = qMin<qsizetype>(position, expected.size());
         for (qsizetype i = 0; i < keys.size(); ++i)
             expected.insert(at + i, keys[i]);
-        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored =
+            Sequence::ifOther(expected, ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey));
         t.commit();
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
@@ -201,9 +200,8 @@ void ScheduleCyclesPage::remove()
         QVector<int> expected = positions->keys();
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
-        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored =
+            Sequence::ifOther(expected, ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey));
         t.commit();
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
@@ -211,16 +209,7 @@ void ScheduleCyclesPage::remove()
         return;
     }
     m_undo.recordRemove(removed);
-    // The position before the first one removed, or none when the first was removed.
-    const int r = rows.first();
-    if (stored) {
-        const int before = r > 0 ? positions->keyAt(r - 1) : 0;
-        positions->setEntries(*stored);
-        ListFill::select(list, before ? ListFill::rowOfKey(list, before) : -1);
-    } else {
-        positions->removeEntries(rows);
-        ListFill::select(list, r - 1);
-    }
+    m_sequence->showRemoved(rows, stored);
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
@@ -235,7 +224,6 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
 {
     if (m_state.bRefreshing || !m_sequence->moves(m_sequence->rowsOfKeys(keys), how))
         return;
-    QAbstractItemView* list = ui.lbSelectedCycles;
     SequenceModel* positions = m_sequence->model();
     RefreshingGuard guard(m_state);
     const int statusIndex = ui.cbScheduleStatus->currentIndex();
@@ -247,9 +235,8 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
         moved = ScheduleStore::movePositions(repo, m_state.iCurrentScheduleKey, keys, how);
         m_updateStatus();
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
-        NamedKeys now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
-        if (!Sequence::sameKeys(expected, now))
-            stored = std::move(now);
+        stored =
+            Sequence::ifOther(expected, ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey));
         t.commit();
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
