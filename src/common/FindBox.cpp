@@ -1,6 +1,7 @@
 #include "common/FindBox.h"
 
 #include "common/FindFilter.h"
+#include "common/ListFill.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -112,32 +113,64 @@ private:
     QWidget* m_box;
 };
 
-// The new text applied to a list: what the handlers read as the selected entry stays so. It
-// stays selected while shown; hidden, the filter holds it (see ListFill::select); shown again,
-// it is selected and scrolled to. No handler runs: nothing was chosen.
+// The new text applied to a list: what the handlers read as selected stays so. The selected
+// entries stay selected while shown; hidden, the filter holds them (see ListFill::select); shown
+// again, they are selected, and the current one scrolled to. No handler runs: nothing was chosen.
 void narrowList(QAbstractItemView* list, FindFilter* filter, const QString& text)
 {
     if (text == filter->findText())
         return;
+    QItemSelectionModel* s = list->selectionModel();
     const QModelIndex current = list->currentIndex();
     QPersistentModelIndex chosen;
     if (current.isValid()) {
-        if (list->selectionModel()->isSelected(current))
+        if (s->isSelected(current))
             chosen = filter->mapToSource(current);
     } else if (filter->isFinding()) {
-        chosen = filter->hidden();
+        chosen = filter->hiddenCurrent();
+    }
+    // Every selected entry, shown or hidden, where the list keeps them all; else the current.
+    QList<QPersistentModelIndex> selected;
+    if (filter->keepsSelection()) {
+        for (const QModelIndex& i : s->selectedRows())
+            selected.push_back(filter->mapToSource(i));
+        for (const QModelIndex& i : filter->hidden())
+            selected.push_back(i);
+    } else if (chosen.isValid()) {
+        selected.push_back(chosen);
     }
     const QSignalBlocker block(list);
-    filter->setHidden(text.isEmpty() ? QModelIndex() : QModelIndex(chosen));
+    const FindFilter::ProgramSelection own(filter);
+    // Held as hidden while the rows change, so that whoever hears of it finds them.
+    const auto asList = [](const QList<QPersistentModelIndex>& from) {
+        QModelIndexList out;
+        out.reserve(from.size());
+        for (const QPersistentModelIndex& i : from)
+            out.push_back(i);
+        return out;
+    };
+    filter->setHidden(text.isEmpty() ? QModelIndexList() : asList(selected),
+                      text.isEmpty() ? QModelIndex() : QModelIndex(chosen));
     filter->setFindText(text);
-    const QModelIndex shown = chosen.isValid() ? filter->mapFromSource(chosen) : QModelIndex();
-    if (!shown.isValid())
-        return;
-    filter->setHidden({});
-    // Added to what stayed selected: a list of several selected entries keeps the shown ones.
-    if (list->currentIndex() != shown)
-        list->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::Select);
-    list->scrollTo(shown);
+    QModelIndexList hidden, again;
+    for (const QPersistentModelIndex& i : std::as_const(selected)) {
+        const QModelIndex shown = filter->mapFromSource(i);
+        if (shown.isValid())
+            again.push_back(shown);
+        else if (i.isValid())
+            hidden.push_back(i);
+    }
+    const QModelIndex shownCurrent =
+        chosen.isValid() ? filter->mapFromSource(chosen) : QModelIndex();
+    filter->setHidden(hidden, shownCurrent.isValid() ? QModelIndex() : QModelIndex(chosen));
+    // The current entry first, so that whoever hears of the selection finds it; the others are
+    // added to what stayed selected.
+    if (shownCurrent.isValid() && list->currentIndex() != shownCurrent)
+        s->setCurrentIndex(shownCurrent, QItemSelectionModel::Select);
+    if (!again.isEmpty())
+        s->select(ListFill::rowRanges(again), QItemSelectionModel::Select);
+    if (shownCurrent.isValid())
+        list->scrollTo(shownCurrent);
 }
 
 } // namespace
@@ -161,7 +194,7 @@ FindBox* FindBox::attach(QAbstractItemView* list)
             qFatal("FindBox: the item list %s cannot be narrowed", qPrintable(list->objectName()));
         filter = new FindFilter(list);
         filter->setSourceModel(list->model());
-        list->setModel(filter);
+        filter->showIn(list);
     }
     box->m_narrow = [list, filter](const QString& text) { narrowList(list, filter, text); };
     connect(box, &QLineEdit::textChanged, box, box->m_narrow);

@@ -13,9 +13,9 @@ class FindBox : public QLineEdit {
     Q_OBJECT
 public:
     // A box above `list` in its layout. The narrowing is done by the list's find filter (a
-    // KeyedRowsFilter is one); a view on any other model gets a find filter put in front of
-    // it, which gives the view a new selection model: attach before connecting to that.
-    // Item lists (QListWidget) cannot take one.
+    // KeyedRowsFilter is one, given to the view by FindFilter::showIn); a view on any other
+    // model gets a find filter put in front of it, which gives the view a new selection model:
+    // attach before connecting to that. Item lists (QListWidget) cannot take one.
     static FindBox* attach(QAbstractItemView* list);
     // A box beside `combo`: its drop-down offers the combo's entries that contain the text, and
     // the one picked is chosen in the combo as the user's own choice is (`activated` runs).

@@ -1,10 +1,91 @@
 #include "common/FindFilter.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <algorithm>
+
+namespace {
+
+// The selection of a view on a find filter: the toolkit's, except that a selection begun anew
+// (a command that clears) also lets go the selected entries the text hides, unless the program
+// is selecting, which says itself what stays.
+class FindSelection : public QItemSelectionModel {
+public:
+    FindSelection(FindFilter* filter, QObject* parent)
+        : QItemSelectionModel(filter, parent)
+        , m_filter(filter)
+    {
+        connect(this, &QItemSelectionModel::selectionChanged, this, [this] { ++m_changes; });
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        if (!(command & Clear) || m_filter->programSelecting() || !m_filter->hasHidden()) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        m_filter->clearHidden();
+        const int before = m_changes;
+        QItemSelectionModel::select(selection, command);
+        // Only hidden entries were let go: whoever follows the selection hears of it too.
+        if (m_changes == before && !signalsBlocked())
+            emit selectionChanged(QItemSelection(), QItemSelection());
+    }
+
+private:
+    FindFilter* m_filter;
+    int m_changes = 0;
+};
+
+} // namespace
 
 FindFilter::FindFilter(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
+}
+
+void FindFilter::showIn(QAbstractItemView* view)
+{
+    view->setModel(this);
+    QItemSelectionModel* made = view->selectionModel();
+    view->setSelectionModel(new FindSelection(this, view));
+    delete made;
+    m_keepsSelection = true;
+}
+
+void FindFilter::setHidden(const QModelIndexList& selected, const QModelIndex& current)
+{
+    m_hidden.clear();
+    m_hidden.reserve(selected.size());
+    for (const QModelIndex& i : selected) {
+        if (i.isValid())
+            m_hidden.push_back(i);
+    }
+    m_hiddenCurrent = current;
+}
+
+QModelIndexList FindFilter::hidden() const
+{
+    QModelIndexList out;
+    out.reserve(m_hidden.size());
+    for (const QPersistentModelIndex& i : m_hidden) {
+        if (i.isValid())
+            out.push_back(i);
+    }
+    return out;
+}
+
+QMimeData* FindFilter::mimeData(const QModelIndexList& indexes) const
+{
+    if (!m_keepsSelection || m_hidden.isEmpty() || !sourceModel())
+        return QSortFilterProxyModel::mimeData(indexes);
+    QModelIndexList source;
+    source.reserve(indexes.size() + m_hidden.size());
+    for (const QModelIndex& i : indexes)
+        source.push_back(mapToSource(i));
+    source += hidden();
+    return sourceModel()->mimeData(source);
 }
 
 void FindFilter::setFindText(const QString& text)
@@ -40,7 +121,7 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
     m_sourceWatch.clear();
     m_baseKnown = false;
     m_matchKnown = false;
-    m_hidden = QPersistentModelIndex(); // an entry of the other rows
+    clearHidden(); // entries of the other rows
     // Connected before the proxy's own handlers, which filter the changed rows: the rows known
     // from before are forgotten first.
     if (model) {

@@ -4,6 +4,8 @@
 #include <QSortFilterProxyModel>
 #include <vector>
 
+class QAbstractItemView;
+
 // The rows of a list a find box lets through: those whose text contains the typed text, ignoring
 // case, among the rows a subclass lets through anyway (its "base" rows). Row numbers the program
 // reads and writes (ListFill) are base rows, so a typed text changes what is shown, never which
@@ -28,12 +30,46 @@ public:
     int baseRow(const QModelIndex& proxyIndex) const;
     QModelIndex proxyIndexOfBase(int baseRow) const;
 
-    // The selected entry while the text hides it (an index of the source model): it counts as
-    // selected, and shows selected again when the text lets it through.
-    void setHidden(const QModelIndex& sourceIndex) { m_hidden = sourceIndex; }
-    QModelIndex hidden() const { return m_hidden; }
+    // Shows these rows in `view` with a selection model that keeps every selected entry the text
+    // hides: a selection the user starts anew (a click, a key without Ctrl or Shift) lets them
+    // go, one the user adds to (Ctrl, Shift) keeps them. Instead of the view's setModel, before
+    // anything connects to the view's selection model.
+    void showIn(QAbstractItemView* view);
+    // Whether a view shows these rows that way. Otherwise only the selected current entry is
+    // kept while hidden, and only while no shown entry is current.
+    bool keepsSelection() const { return m_keepsSelection; }
+
+    // The selected entries while the text hides them (indexes of the source model), and the
+    // current entry among them (invalid when the current entry is shown, or there is none):
+    // they count as selected, and show selected again when the text lets them through.
+    void setHidden(const QModelIndexList& selected, const QModelIndex& current);
+    void clearHidden() { setHidden({}, {}); }
+    // Those still in the source.
+    QModelIndexList hidden() const;
+    QModelIndex hiddenCurrent() const { return m_hiddenCurrent; }
+    bool hasHidden() const { return !m_hidden.isEmpty(); }
+
+    // While one is held, the program's own selection does not let the hidden entries go: it
+    // says which to keep itself.
+    class ProgramSelection {
+    public:
+        explicit ProgramSelection(FindFilter* f)
+            : m_filter(f)
+        {
+            ++m_filter->m_programSelecting;
+        }
+        ~ProgramSelection() { --m_filter->m_programSelecting; }
+        ProgramSelection(const ProgramSelection&) = delete;
+        ProgramSelection& operator=(const ProgramSelection&) = delete;
+
+    private:
+        FindFilter* m_filter;
+    };
+    bool programSelecting() const { return m_programSelecting > 0; }
 
     void setSourceModel(QAbstractItemModel* model) override;
+    // A drag of the view's selection carries the selected entries the text hides too.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 protected:
     // Whether a source row is one of the base rows: all of them unless a subclass says less.
@@ -46,7 +82,10 @@ private:
     const std::vector<int>& base() const;
 
     QString m_find;
-    QPersistentModelIndex m_hidden;
+    QList<QPersistentModelIndex> m_hidden;
+    QPersistentModelIndex m_hiddenCurrent;
+    bool m_keepsSelection = false;
+    int m_programSelecting = 0;
     mutable std::vector<int> m_base; // source row of each base row
     mutable bool m_baseKnown = false;
     // Whether each source row holds the text, while the source stays as it was then.

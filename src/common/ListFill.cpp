@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace ListFill {
 
@@ -32,12 +33,32 @@ QModelIndex entryAt(const QAbstractItemView* list, int row)
     return m && row >= 0 && row < m->rowCount() ? m->index(row, 0) : QModelIndex();
 }
 
-// The selected entry the typed text hides, or -1.
-int hiddenRow(const QAbstractItemView* list)
+// The current entry while the typed text hides it (it is selected then), or -1.
+int hiddenCurrentRow(const QAbstractItemView* list)
 {
     const FindFilter* f = finding(list);
-    return f && f->hidden().isValid() ? f->baseRowOfSource(f->hidden().row()) : -1;
+    return f && f->hiddenCurrent().isValid() ? f->baseRowOfSource(f->hiddenCurrent().row()) : -1;
 }
+
+// The selected entries the typed text hides, as rows. A list whose selection does not keep them
+// (FindFilter::showIn) has only its current one, and only while no shown entry is current.
+QVector<int> hiddenRows(const QAbstractItemView* list)
+{
+    const FindFilter* f = finding(list);
+    if (!f)
+        return {};
+    if (!f->keepsSelection()) {
+        const int row = list->currentIndex().isValid() ? -1 : hiddenCurrentRow(list);
+        return row >= 0 ? QVector<int>{row} : QVector<int>{};
+    }
+    QVector<int> rows;
+    for (const QModelIndex& i : f->hidden()) {
+        if (const int row = f->baseRowOfSource(i.row()); row >= 0)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace
 
 void appendToCombo(QComboBox* combo, const NamedKeys& entries)
@@ -154,14 +175,14 @@ int rowOfIndex(const QAbstractItemView* list, const QModelIndex& index)
 int currentRow(const QAbstractItemView* list)
 {
     const QModelIndex i = list->currentIndex();
-    return i.isValid() ? rowOfIndex(list, i) : hiddenRow(list);
+    return i.isValid() ? rowOfIndex(list, i) : hiddenCurrentRow(list);
 }
 
 int selectedRow(const QAbstractItemView* list)
 {
     const QModelIndex i = list->currentIndex();
     if (!i.isValid())
-        return hiddenRow(list);
+        return hiddenCurrentRow(list);
     return list->selectionModel()->isSelected(i) ? rowOfIndex(list, i) : -1;
 }
 
@@ -196,13 +217,26 @@ QVector<int> selectedRows(const QAbstractItemView* list)
         if (row >= 0)
             rows.push_back(row);
     }
-    // The one selected entry the typed text hides counts, as for selectedRow.
-    if (rows.isEmpty() && !list->currentIndex().isValid()) {
-        if (const int hidden = hiddenRow(list); hidden >= 0)
-            rows.push_back(hidden);
-    }
+    // The selected entries the typed text hides count as well.
+    rows += hiddenRows(list);
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+QItemSelection rowRanges(QModelIndexList indexes)
+{
+    std::sort(indexes.begin(), indexes.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QItemSelection selection;
+    for (qsizetype i = 0; i < indexes.size();) {
+        qsizetype last = i;
+        while (last + 1 < indexes.size() && indexes[last + 1].row() <= indexes[last].row() + 1)
+            ++last;
+        selection.select(indexes[i], indexes[last]);
+        i = last + 1;
+    }
+    return selection;
 }
 
 void onSelectionChanged(QAbstractItemView* list, QObject* context,
@@ -260,15 +294,20 @@ void select(QAbstractItemView* list, int row)
     QItemSelectionModel* s = list->selectionModel();
     QModelIndex at;
     bool hiddenChanged = false;
-    if (auto* f = qobject_cast<FindFilter*>(list->model())) {
+    auto* f = qobject_cast<FindFilter*>(list->model());
+    std::optional<FindFilter::ProgramSelection> own;
+    if (f) {
         // An entry the typed text hides is selected all the same: it is the one the handlers
         // read as selected, and it shows selected once the text lets it through. It is set
         // first, so that whoever hears of the cleared view already finds it.
-        const QModelIndex before = f->hidden();
-        f->setHidden({});
+        own.emplace(f);
+        const QModelIndexList before = f->hidden();
+        f->clearHidden();
         at = f->proxyIndexOfBase(row);
-        if (!at.isValid() && f->isFinding())
-            f->setHidden(f->baseSourceIndex(row));
+        if (!at.isValid() && f->isFinding()) {
+            const QModelIndex hidden = f->baseSourceIndex(row);
+            f->setHidden({hidden}, hidden);
+        }
         hiddenChanged = f->hidden() != before;
     } else if (row >= 0 && list->model()) {
         at = list->model()->index(row, 0);
@@ -290,23 +329,44 @@ void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current)
         return;
     }
     const QSignalBlocker block(list);
-    // Entries the typed text hides are left out: several selected entries are the shown ones.
-    auto shown = [list](int row) {
-        if (auto* f = qobject_cast<FindFilter*>(list->model()))
+    auto* f = qobject_cast<FindFilter*>(list->model());
+    auto shown = [list, f](int row) {
+        if (f)
             return f->proxyIndexOfBase(row);
         const QAbstractItemModel* m = list->model();
         return m && row >= 0 && row < m->rowCount() ? m->index(row, 0) : QModelIndex();
     };
-    if (auto* f = qobject_cast<FindFilter*>(list->model()))
-        f->setHidden({});
-    QItemSelection selection;
+    bool hiddenChanged = false;
+    std::optional<FindFilter::ProgramSelection> own;
+    if (f) {
+        // The entries the typed text hides stay selected out of sight, where the list keeps
+        // them (FindFilter::showIn); elsewhere several selected entries are the shown ones.
+        own.emplace(f);
+        const QModelIndexList before = f->hidden();
+        QModelIndexList hidden;
+        QModelIndex hiddenCurrent;
+        if (f->keepsSelection() && f->isFinding()) {
+            for (const int row : rows) {
+                if (!shown(row).isValid())
+                    hidden.push_back(f->baseSourceIndex(row));
+            }
+            if (current >= 0 && !shown(current).isValid() && rows.contains(current))
+                hiddenCurrent = f->baseSourceIndex(current);
+        }
+        f->setHidden(hidden, hiddenCurrent);
+        hiddenChanged = f->hidden() != before;
+    }
+    QModelIndexList selected;
+    selected.reserve(rows.size());
     for (const int row : rows) {
         if (const QModelIndex i = shown(row); i.isValid())
-            selection.select(i, i);
+            selected.push_back(i);
     }
     QItemSelectionModel* s = list->selectionModel();
     s->setCurrentIndex(shown(current), QItemSelectionModel::NoUpdate);
-    s->select(selection, QItemSelectionModel::ClearAndSelect);
+    s->select(rowRanges(selected), QItemSelectionModel::ClearAndSelect);
+    if (hiddenChanged)
+        emit s->selectionChanged(QItemSelection(), QItemSelection());
 }
 
 void select(QComboBox* combo, int index)
@@ -363,7 +423,9 @@ void selectAfterUserInput(QAbstractItemView* list, int row)
     QMetaObject::invokeMethod(
         list,
         [list, row] {
-            if (currentRow(list) == row)
+            // A hidden entry has no current index; the toolkit's own selection of the entry
+            // clicked lets it go, but makes no other entry current.
+            if (!list->currentIndex().isValid() || currentRow(list) == row)
                 select(list, row);
         },
         Qt::QueuedConnection);

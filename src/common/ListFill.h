@@ -2,6 +2,7 @@
 
 #include "data/NamedKey.h"
 
+#include <QItemSelection>
 #include <QVector>
 #include <functional>
 
@@ -50,8 +51,12 @@ QVector<int> listKeys(const QAbstractItemView* list);
 int selectedRow(const QAbstractItemView* list);
 // The entry carrying `key`, or -1.
 int rowOfKey(const QAbstractItemView* list, int key);
-// The selected entries of a list of several choices, in list order.
+// The selected entries of a list of several choices, in list order, those a find box hides
+// included.
 QVector<int> selectedRows(const QAbstractItemView* list);
+// Entries of one column of a model as a selection, adjacent rows as one range: a view asks
+// the selection about each entry it paints, range by range.
+QItemSelection rowRanges(QModelIndexList indexes);
 // Runs `handler` whenever the selection of a view changes, unless the view's signals are
 // blocked (as they are while the program selects).
 void onSelectionChanged(QAbstractItemView* list, QObject* context,
@@ -76,7 +81,8 @@ void select(QComboBox* combo, int index);
 // the key moved to, which would undo a selection the handler put back (a cancelled open). So
 // the entry is selected again once that input is done, unless another entry became current.
 void selectAfterUserInput(QAbstractItemView* list, int row);
-// Several entries selected by the program, `current` (one of them, or -1) the current entry.
+// Several entries selected by the program, `current` (one of them, or -1) the current entry;
+// those a find box hides are selected out of sight, as select() does it.
 void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current);
 // A list whose current entry opens a record: the toolkit also makes an entry current by itself
 // (the first, when the list gets the focus from the keyboard or from a closing window such as

@@ -35,7 +35,7 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     ui.setupUi(this);
     auto* list = new KeyedRowsFilter(KeyedRow::Plain, this);
     list->setSourceModel(&m_cycleRows);
-    ui.lbCycleList->setModel(list);
+    list->showIn(ui.lbCycleList);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbCycleList->setUniformItemSizes(true);
     auto* dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);

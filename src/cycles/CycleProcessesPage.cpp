@@ -30,7 +30,7 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_available->setSourceModel(&m_otherVersion);
-    ui.lbAvailableProcesses->setModel(m_available);
+    m_available->showIn(ui.lbAvailableProcesses);
     ui.lbAvailableProcesses->setUniformItemSizes(true);
     ui.lbAvailableProcesses->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sequence = new SequenceList(

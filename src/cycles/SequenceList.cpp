@@ -304,7 +304,7 @@ SequenceList::SequenceList(QListView* view, const QString& dragFormat, MoveReque
     // the view's selection are made afterwards and stay.
     auto* shown = new FindFilter(this);
     shown->setSourceModel(m_model);
-    view->setModel(shown);
+    shown->showIn(view);
     m_find = FindBox::attach(view);
     view->setItemDelegate(new SequenceNumberDelegate(m_model, this));
     // One line of text each: lets the view lay out many thousands without measuring each.

@@ -64,7 +64,7 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
     m_processList = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_processList->setSourceModel(&m_processRows);
-    ui.lbProcessList->setModel(m_processList);
+    m_processList->showIn(ui.lbProcessList);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
     ListFill::comboOn(ui.cbProcessDependency,

@@ -27,7 +27,7 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain, this);
     m_available->setSourceModel(&m_otherVersion);
-    ui.lbAvailableCycles->setModel(m_available);
+    m_available->showIn(ui.lbAvailableCycles);
     ui.lbAvailableCycles->setUniformItemSizes(true);
     ui.lbAvailableCycles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_sequence = new SequenceList(

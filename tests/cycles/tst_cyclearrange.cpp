@@ -45,6 +45,8 @@ private slots:
     void failedUndoCanBeTriedAgain();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
     void editsWhileBothListsAreNarrowed();
+    void hiddenSelectedPositionsCount_data();
+    void hiddenSelectedPositionsCount();
 };
 
 namespace {
@@ -769,6 +771,51 @@ void tst_cyclearrange::editsWhileBothListsAreNarrowed()
     QCOMPARE(entries(list), (QStringList{"A", "B", "Y"}));
     p.checkInStep(s.cycle);
     QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_cyclearrange::hiddenSelectedPositionsCount_data()
+{
+    SequenceCases::hiddenSelections();
+}
+
+void tst_cyclearrange::hiddenSelectedPositionsCount()
+{
+    QFETCH(int, edit);
+    QFETCH(int, click);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, selectedAfter);
+    CyclePage p;
+    QVector<int> processes;
+    for (const QString& name : SequenceCases::kHiddenCaseNames)
+        processes << p.process(name);
+    p.process("Extra one");
+    p.process("Extra two");
+    const int cycle = p.cycle("Main", processes);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    openMain(p);
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    const SequencePage page{list,
+                            ui.lbAvailableProcesses,
+                            p.w->findChild<QLineEdit*>("txtFindSelectedProcesses"),
+                            p.w->findChild<QLineEdit*>("txtFindAvailableProcesses"),
+                            ui.cmdInsertCycleProcessBefore,
+                            ui.cmdInsertCycleProcessAfter,
+                            ui.cmdRemoveCycleProcess,
+                            ui.cmdMoveCycleProcessUp,
+                            ui.cmdMoveCycleProcessDown};
+    QVERIFY(page.findList && page.findAvailable);
+    editWithHiddenSelection(page, SequenceCases::HiddenEdit(edit),
+                            SequenceCases::ClickOnBravo(click));
+    if (QTest::currentTestFailed())
+        return;
+    QStringList stored;
+    for (const QString& position : p.stored(cycle))
+        stored << position.section('(', 0, 0);
+    QCOMPARE(stored, expected);
+    QTest::keyClick(page.findList, Qt::Key_Escape);
+    QCOMPARE(selectedTexts(list), selectedAfter);
+    p.checkInStep(cycle);
 }
 
 TARSEL_TEST_MAIN(tst_cyclearrange)

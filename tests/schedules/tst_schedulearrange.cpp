@@ -35,6 +35,8 @@ private slots:
     void undoHistoryBelongsToTheOpenSchedule_data();
     void undoHistoryBelongsToTheOpenSchedule();
     void failedMoveLeavesRepositoryAsBefore();
+    void hiddenSelectedPositionsCount_data();
+    void hiddenSelectedPositionsCount();
 };
 
 namespace {
@@ -414,6 +416,57 @@ void tst_schedulearrange::failedMoveLeavesRepositoryAsBefore()
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(!ui.cmdUndoScheduleCycle->isEnabled());
+}
+
+void tst_schedulearrange::hiddenSelectedPositionsCount_data()
+{
+    SequenceCases::hiddenSelections();
+}
+
+void tst_schedulearrange::hiddenSelectedPositionsCount()
+{
+    QFETCH(int, edit);
+    QFETCH(int, click);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, selectedAfter);
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    auto cycle = [&](const QString& name) {
+        return f.repo.insert("tCycle",
+                             {{"sCycleName", name},
+                              {"iCycleVerKey", f.b.version},
+                              {"iCycleStatusKey", f.b.planning}},
+                             "iCycleKey");
+    };
+    int n = 0;
+    for (const QString& name : SequenceCases::kHiddenCaseNames)
+        f.position(f.weekly, cycle(name), ++n);
+    cycle("Extra one");
+    cycle("Extra two");
+    f.w->refresh(ReferenceList::Cycles);
+    f.w->resize(1000, 700);
+    f.open("Weekly");
+    auto& ui = f.ui();
+    ui.SSScheduleTab->setCurrentIndex(1);
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    const SequencePage page{list,
+                            ui.lbAvailableCycles,
+                            f.w->findChild<QLineEdit*>("txtFindSelectedCycles"),
+                            f.w->findChild<QLineEdit*>("txtFindAvailableCycles"),
+                            ui.cmdInsertCycleBefore,
+                            ui.cmdInsertCycleAfter,
+                            ui.cmdRemoveCycle,
+                            ui.cmdMoveScheduleCycleUp,
+                            ui.cmdMoveScheduleCycleDown};
+    QVERIFY(page.findList && page.findAvailable);
+    editWithHiddenSelection(page, SequenceCases::HiddenEdit(edit),
+                            SequenceCases::ClickOnBravo(click));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(f.stored(f.weekly), expected);
+    QTest::keyClick(page.findList, Qt::Key_Escape);
+    QCOMPARE(selectedTexts(list), selectedAfter);
+    QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
 }
 
 TARSEL_TEST_MAIN(tst_schedulearrange)

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "MainWindowHarness.h"
+#include "SequenceCases.h"
+#include "common/ListFill.h"
+#include "common/ListLookup.h"
+#include "common/Prompt.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QWindow>
 #include <QtTest>
@@ -92,4 +97,72 @@ inline QVector<int> selectedRowsOf(const QAbstractItemView* list)
         out << i.row();
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The widgets of a sequence page that a user edits the sequence with.
+struct SequencePage {
+    QAbstractItemView* list;
+    QAbstractItemView* available;
+    QLineEdit* findList;
+    QLineEdit* findAvailable;
+    QPushButton* insertBefore;
+    QPushButton* insertAfter;
+    QPushButton* remove;
+    QPushButton* up;
+    QPushButton* down;
+};
+
+// A row of SequenceCases::hiddenSelections, with the mouse and the keyboard, up to the edit; the
+// find boxes keep their texts.
+inline void editWithHiddenSelection(const SequencePage& page, SequenceCases::HiddenEdit edit,
+                                    SequenceCases::ClickOnBravo onBravo)
+{
+    using SequenceCases::ClickOnBravo;
+    using SequenceCases::HiddenEdit;
+    QAbstractItemView* list = page.list;
+    pickEntry(list, 5, Pick::Mouse);
+    ctrlClick(list, 6);
+    QCOMPARE(ListFill::selectedRows(list), (QVector<int>{5, 6}));
+    if (edit == HiddenEdit::InsertBefore || edit == HiddenEdit::InsertAfter) {
+        const int one = ListIndexByText(page.available, "Extra one");
+        const int two = ListIndexByText(page.available, "Extra two");
+        pickEntry(page.available, one, Pick::Mouse);
+        ctrlClick(page.available, two);
+        QTest::keyClicks(page.findAvailable, "alpha");
+        QCOMPARE(entries(page.available), QStringList{"Alpha"});
+        QCOMPARE(ListFill::selectedRows(page.available), (QVector<int>{one, two}));
+    }
+    QTest::keyClicks(page.findList, "a");
+    QCOMPARE(entries(list), (QStringList{"Alpha", "Bravo", "Charlie", "Delta"}));
+    QCOMPARE(selectedTexts(list), QStringList());
+    // Out of sight, still the ones the buttons act on.
+    QCOMPARE(ListFill::selectedRows(list), (QVector<int>{5, 6}));
+    QVERIFY(page.up->isEnabled() && page.down->isEnabled());
+    if (onBravo == ClickOnBravo::Alone)
+        pickEntry(list, 1, Pick::Mouse);
+    else if (onBravo == ClickOnBravo::Added)
+        ctrlClick(list, 1);
+    switch (edit) {
+    case HiddenEdit::Remove:
+        // Yes, should removing several positions ask first.
+        if (ListFill::selectedRows(list).size() > 1)
+            Prompt::setNextAnswer(Prompt::Answer::Yes);
+        click(page.remove);
+        break;
+    case HiddenEdit::MoveUp:
+        click(page.up);
+        break;
+    case HiddenEdit::MoveDown:
+        click(page.down);
+        break;
+    case HiddenEdit::InsertBefore:
+        click(page.insertBefore);
+        break;
+    case HiddenEdit::InsertAfter:
+        click(page.insertAfter);
+        break;
+    case HiddenEdit::Drop:
+        dropRows(list, {1}, 4); // Bravo, shown, below Delta, the last shown
+        break;
+    }
 }

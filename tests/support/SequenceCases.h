@@ -120,4 +120,57 @@ inline void undoableEdits(const QString& x = "X", const QString& y = "Y")
         << int(Edit::Drop) << true << QStringList{"B", "C", "A"} << QList<int>{0};
 }
 
+// Every selected entry counts, hidden or not. The sequence Alpha ... Hotel with its sixth and
+// seventh positions (Foxtrot, Golf) selected, then "a" typed in its find box, which shows Alpha,
+// Bravo, Charlie and Delta only; for an insert the available Extra one and Extra two are selected
+// and hidden by their own find box. Bravo may then be clicked alone (which lets the hidden ones
+// go) or Ctrl+clicked (which adds it) before the edit; a drag takes Bravo below Delta.
+enum class HiddenEdit { Remove, MoveUp, MoveDown, InsertBefore, InsertAfter, Drop };
+enum class ClickOnBravo { None, Alone, Added };
+
+inline const QStringList kHiddenCaseNames{"Alpha", "Bravo",   "Charlie", "Delta",
+                                          "Echo",  "Foxtrot", "Golf",    "Hotel"};
+
+inline void hiddenSelections()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<int>("click");
+    QTest::addColumn<QStringList>("expected");
+    // What shows selected once the find box is cleared.
+    QTest::addColumn<QStringList>("selectedAfter");
+    const int none = int(ClickOnBravo::None), alone = int(ClickOnBravo::Alone),
+              added = int(ClickOnBravo::Added);
+    const QStringList x{"Extra one", "Extra two"};
+    QTest::newRow("remove") << int(HiddenEdit::Remove) << none
+                            << QStringList{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Hotel"}
+                            << QStringList{"Echo"};
+    QTest::newRow("move up") << int(HiddenEdit::MoveUp) << none
+                             << QStringList{"Alpha",   "Bravo", "Charlie", "Delta",
+                                            "Foxtrot", "Golf",  "Echo",    "Hotel"}
+                             << QStringList{"Foxtrot", "Golf"};
+    QTest::newRow("move down") << int(HiddenEdit::MoveDown) << none
+                               << QStringList{"Alpha", "Bravo", "Charlie", "Delta",
+                                              "Echo",  "Hotel", "Foxtrot", "Golf"}
+                               << QStringList{"Foxtrot", "Golf"};
+    QTest::newRow("insert before") << int(HiddenEdit::InsertBefore) << none
+                                   << QStringList{"Alpha", "Bravo", "Charlie", "Delta", "Echo",
+                                                  x[0],    x[1],    "Foxtrot", "Golf",  "Hotel"}
+                                   << x;
+    QTest::newRow("insert after") << int(HiddenEdit::InsertAfter) << none
+                                  << QStringList{"Alpha",   "Bravo", "Charlie", "Delta", "Echo",
+                                                 "Foxtrot", "Golf",  x[0],      x[1],    "Hotel"}
+                                  << x;
+    QTest::newRow("remove, Bravo added by Ctrl+click")
+        << int(HiddenEdit::Remove) << added
+        << QStringList{"Alpha", "Charlie", "Delta", "Echo", "Hotel"} << QStringList{"Alpha"};
+    QTest::newRow("remove, Bravo clicked alone")
+        << int(HiddenEdit::Remove) << alone
+        << QStringList{"Alpha", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"}
+        << QStringList{"Alpha"};
+    QTest::newRow("drag, Bravo added by Ctrl+click")
+        << int(HiddenEdit::Drop) << added
+        << QStringList{"Alpha", "Charlie", "Delta", "Bravo", "Foxtrot", "Golf", "Echo", "Hotel"}
+        << QStringList{"Bravo", "Foxtrot", "Golf"};
+}
+
 } // namespace SequenceCases
