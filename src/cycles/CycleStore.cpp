@@ -128,10 +128,15 @@ void remove(Db& db, int cycleKey)
     db.execOneRow(QStringLiteral("DELETE FROM tCycle WHERE iCycleKey = ?"), {cycleKey});
 }
 
+QString goneProcessName(int processKey)
+{
+    return QStringLiteral("(process %1 no longer exists)").arg(processKey);
+}
+
 NamedKeys sequence(Db& db, int cycleKey)
 {
     // One query for the whole list; a position whose process is gone stays in the result
-    // (LEFT JOIN) and is reported.
+    // (LEFT JOIN), named by its key, and the check reports it.
     QSqlQuery q = db.exec(QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, "
                                          "p.iProcessKey, p.sProcessName FROM tCycleProcess cp "
                                          "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
@@ -144,9 +149,9 @@ NamedKeys sequence(Db& db, int cycleKey)
         if (first && intOr(q.value(1)) == 0)
             return {};
         first = false;
-        if (isNull(q.value(2)))
-            throw DbError(noCurrentRecordMessage());
-        out.push_back({requireInt(q.value(0)), requireText(q.value(3))});
+        out.push_back({requireInt(q.value(0)), isNull(q.value(2))
+                                                   ? goneProcessName(intOr(q.value(1)))
+                                                   : requireText(q.value(3))});
     }
     return out;
 }
@@ -188,8 +193,9 @@ namespace {
 constexpr int kRowsPerInsert = 250;
 
 // Inserts positions from (process, number, binding) rows, the binding taken from the row or,
-// when `ownBinding` is false, from the process. Returns (key, number, binding) per row in the
-// order given: the numbers given must be distinct. A process that is gone is an error.
+// when `bindings` is null, from the process. Returns (key, number, binding) per row in the
+// order given: the numbers given must be distinct. A new position needs its process; one put
+// back with its own binding comes back as it was, its process gone or not.
 QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKeys,
                              const QVector<int>& numbers, const QVector<Binding>* bindings)
 {
@@ -207,19 +213,19 @@ QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKe
             bound << processKeys[i] << numbers[i] << b.recordKey << text(b.recordSet);
             indexOfNumber.insert(numbers[i], i);
         }
-        const QString bindingColumns = bindings
-                                           ? QStringLiteral("v.rk, v.rs")
-                                           : QStringLiteral("p.iProcessRecordKey, p.sProcessData");
+        const QString rows = bindings ? QStringLiteral("v.pk, v.num, v.rk, v.rs FROM v")
+                                      : QStringLiteral("p.iProcessKey, v.num, p.iProcessRecordKey, "
+                                                       "p.sProcessData FROM v, tProcess p "
+                                                       "WHERE p.iProcessKey = v.pk");
         QSqlQuery q =
             db.exec(QStringLiteral(
                         "WITH v(pk, num, rk, rs) AS (VALUES %1) "
                         "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData) "
-                        "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, %2 "
-                        "FROM v, tProcess p WHERE p.iProcessKey = v.pk "
+                        "SELECT CAST(? AS INTEGER), %2 "
                         "RETURNING iCycleProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData")
-                        .arg(values, bindingColumns),
+                        .arg(values, rows),
                     bound + QVariantList{cycleKey});
         qsizetype returned = 0;
         while (q.next()) {

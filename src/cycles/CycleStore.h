@@ -55,8 +55,10 @@ std::optional<QString> scheduleUsing(Db& db, int cycleKey);
 void remove(Db& db, int cycleKey);
 
 // The sequence in position order: process name, keyed by the position's own key. Empty when
-// the first position holds process 0; a position whose process is gone is an error.
+// the first position holds process 0; a position whose process is gone shows goneProcessName.
 NamedKeys sequence(Db& db, int cycleKey);
+// What a position whose process no longer exists shows in place of the process's name.
+QString goneProcessName(int processKey);
 
 struct Position {
     int key = 0;
@@ -84,7 +86,7 @@ struct RemovedPosition {
 // another user removed meanwhile is an error.
 QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys);
 // Puts removed positions back at their rows, each with its process and binding (under a new
-// key, returned in the order given). A process that is gone is an error.
+// key, returned in the order given), also a position whose process is gone.
 QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions);
 
 // Moves positions up, down or to a row, keeping their keys, bindings and order (see

@@ -91,10 +91,15 @@ void remove(Db& db, int scheduleKey)
     db.execOneRow(QStringLiteral("DELETE FROM tSchedule WHERE iScheduleKey = ?"), {scheduleKey});
 }
 
+QString goneCycleName(int cycleKey)
+{
+    return QStringLiteral("(cycle %1 no longer exists)").arg(cycleKey);
+}
+
 NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
 {
     // One query for the whole list; a position whose cycle is gone stays in the result
-    // (LEFT JOIN) and is reported.
+    // (LEFT JOIN), named by its key, and the check reports it.
     QSqlQuery q = db.exec(QStringLiteral("SELECT sc.iScheduleCycleKey, sc.iCycleKey, c.iCycleKey, "
                                          "c.sCycleName FROM tScheduleCycles sc "
                                          "LEFT JOIN tCycle c ON c.iCycleKey = sc.iCycleKey "
@@ -109,9 +114,9 @@ NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial)
         if (first && intOr(q.value(1)) == 0)
             return {};
         first = false;
-        if (isNull(q.value(2)))
-            throw DbError(noCurrentRecordMessage());
-        rows.push_back({requireInt(q.value(0)), requireText(q.value(3))});
+        rows.push_back({requireInt(q.value(0)), isNull(q.value(2))
+                                                    ? goneCycleName(intOr(q.value(1)))
+                                                    : requireText(q.value(3))});
     }
     return rows;
 }
@@ -154,9 +159,10 @@ namespace {
 constexpr int kRowsPerInsert = 250;
 
 // Inserts positions with the numbers given (distinct); returns their keys in the order given.
-// Only cycles that still exist: a cycle that is gone is an error.
+// New positions only for cycles that still exist (a cycle that is gone is an error); positions
+// put back (`asTheyWere`) come back as they were, their cycle gone or not.
 QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
-                        const QVector<int>& numbers)
+                        const QVector<int>& numbers, bool asTheyWere = false)
 {
     QVector<int> out(cycles.size());
     for (qsizetype from = 0; from < cycles.size(); from += kRowsPerInsert) {
@@ -174,10 +180,11 @@ QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
         QSqlQuery q = db.exec(
             QStringLiteral("WITH v(ck, vk, num) AS (VALUES %1) "
                            "INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
-                           "iCycleSequenceNum) SELECT CAST(? AS INTEGER), c.iCycleKey, v.vk, v.num "
-                           "FROM v, tCycle c WHERE c.iCycleKey = v.ck "
+                           "iCycleSequenceNum) SELECT CAST(? AS INTEGER), %2 "
                            "RETURNING iScheduleCycleKey, iCycleSequenceNum")
-                .arg(values),
+                .arg(values, asTheyWere ? QStringLiteral("v.ck, v.vk, v.num FROM v")
+                                        : QStringLiteral("c.iCycleKey, v.vk, v.num FROM v, "
+                                                         "tCycle c WHERE c.iCycleKey = v.ck")),
             bound + QVariantList{scheduleKey});
         qsizetype returned = 0;
         while (q.next()) {
@@ -251,7 +258,7 @@ QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosi
         numbers << int(i) + 1;
         rows << positions[i].row;
     }
-    const QVector<int> keys = insertRows(db, scheduleKey, cycles, numbers);
+    const QVector<int> keys = insertRows(db, scheduleKey, cycles, numbers, true);
     Sequence::place(db, kPositions, scheduleKey, keys, rows);
     return keys;
 }

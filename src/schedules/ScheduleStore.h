@@ -40,9 +40,11 @@ void setStatus(Db& db, int scheduleKey, int statusKey);
 void remove(Db& db, int scheduleKey);
 
 // The sequence in position order: cycle name, keyed by the position's own key. Empty when the
-// first position holds cycle 0; a position whose cycle is gone is an error, and `partial`
-// then holds the positions read before it.
+// first position holds cycle 0; a position whose cycle is gone shows goneCycleName. A row that
+// cannot be read is an error, and `partial` then holds the positions read before it.
 NamedKeys sequence(Db& db, int scheduleKey, NamedKeys* partial = nullptr);
+// What a position whose cycle no longer exists shows in place of the cycle's name.
+QString goneCycleName(int cycleKey);
 // A position for the cycle of version cycleVersionKey at list position `listPosition`
 // (0-based): later positions move down by one. Returns the position's key.
 int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, int listPosition);
@@ -68,7 +70,7 @@ struct RemovedPosition {
 // already gone is no error, as for a single removal.
 QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys);
 // Puts removed positions back at their rows, each with its cycle and version (under a new key,
-// returned in the order given). A cycle that is gone is an error.
+// returned in the order given), also a position whose cycle is gone.
 QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosition>& positions);
 // Moves positions up, down or to a row, keeping their keys, versions and order (see
 // Sequence::Move); one renumbering. A position not in the schedule is an error.

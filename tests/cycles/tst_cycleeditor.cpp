@@ -168,8 +168,6 @@ void tst_cycleeditor::openErrors_data()
     QTest::newRow("null name") << "sCycleName" << null;
     QTest::newRow("null status") << "iCycleStatusKey" << null;
     QTest::newRow("null dependency") << "iCycleDependencyKey" << null;
-    QTest::newRow("process gone") << ""
-                                  << "Error while opening Cycle : " + noCurrentRecordMessage();
 }
 
 void tst_cycleeditor::openErrors()
@@ -180,12 +178,8 @@ void tst_cycleeditor::openErrors()
     const int a = p.process("A");
     p.cycle("Good", {a});
     const int bad = p.cycle("Bad", {a});
-    if (column.isEmpty())
-        p.position(bad, 9999, 2);
     QVERIFY(p.start());
-    if (!column.isEmpty())
-        p.repo.db().exec(QString("UPDATE tCycle SET %1 = NULL WHERE iCycleKey = ?").arg(column),
-                         {bad});
+    p.repo.db().exec(QString("UPDATE tCycle SET %1 = NULL WHERE iCycleKey = ?").arg(column), {bad});
     p.open("Good");
     setCurrentRow(p.ui().lbCycleList, 0); // "Bad" sorts first; its name may be NULL now
     QCOMPARE(Prompt::asked(), QStringList{message});

@@ -18,6 +18,7 @@ private slots:
     void checkButtonSeesChangesMadeElsewhere();
     void clickOnAFindingOpensItsPosition();
     void newCycleShowsNoFindings();
+    void positionWhoseProcessIsGone();
 };
 
 namespace {
@@ -185,6 +186,55 @@ void tst_cyclefindings::newCycleShowsNoFindings()
     click(ui.cmdNewCycleHeader);
     QCOMPARE(ui.lbCycleFindings->count(), 0);
     QCOMPARE(ListFill::count(ui.lbSelectedProcesses), 0);
+}
+
+// A position whose process another module deleted: the cycle opens, the position shows by the
+// process's key with its finding, opens on its own binding, and Remove and Undo work on it.
+void tst_cyclefindings::positionWhoseProcessIsGone()
+{
+    CyclePage p;
+    const int a = p.process("A");
+    const int c = p.process("C");
+    const int cycle = p.cycle("Main", {a});
+    p.position(cycle, 9999, 2, p.layout, "Set A");
+    p.position(cycle, c, 3);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    QCOMPARE(Prompt::asked(), QStringList());
+    QCOMPARE(p.state().iCurrentCycleKey, cycle);
+    QVERIFY(ui.SSCycleTab->isTabEnabled(1));
+    const QString name = "(process 9999 no longer exists)";
+    const QString finding = "The process at this position no longer exists (key 9999)";
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QCOMPARE(entries(list), (QStringList{"A", name, "C"}));
+    QCOMPARE(marks(list), (QStringList{"-", finding, "-"}));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"2. " + finding});
+
+    ui.SSCycleTab->setCurrentIndex(1);
+    pickEntry(list, 1, Pick::Mouse);
+    QCOMPARE(ui.cbCycleProcessFileLayout->currentText(), QString("Customers"));
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
+    click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(entries(list), (QStringList{"A", "C"}));
+    QCOMPARE(p.repo.count("tCycleProcess", "iProcessKey = 9999"), 0);
+    QVERIFY(panel(ui.lbCycleFindings).isEmpty());
+
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(Prompt::asked(), QStringList());
+    QCOMPARE(entries(list), (QStringList{"A", name, "C"}));
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{1});
+    QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
+    QSqlQuery q = p.repo.db().exec(
+        "SELECT iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData FROM tCycleProcess "
+        "WHERE iCycleKey = ? AND iProcessKey = 9999",
+        {cycle});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(q.value(1).toInt(), p.layout);
+    QCOMPARE(q.value(2).toString(), QString("Set A"));
+    QCOMPARE(marks(list), (QStringList{"-", finding, "-"}));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"2. " + finding});
 }
 
 TARSEL_TEST_MAIN(tst_cyclefindings)

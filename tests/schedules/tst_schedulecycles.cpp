@@ -35,7 +35,7 @@ private slots:
     void failureHalfWayLeavesTheRepositoryAsBefore_data();
     void failureHalfWayLeavesTheRepositoryAsBefore();
     void failedStatusUpdateKeepsTheEdit();
-    void openWithAMissingCycleIsAnError();
+    void positionWhoseCycleIsGone();
     void insertOfACycleDeletedMeanwhileIsRefused();
     void firstPositionWithCycleZeroShowsNoSequence();
 };
@@ -401,20 +401,46 @@ void tst_schedulecycles::failedStatusUpdateKeepsTheEdit()
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Planning"));
 }
 
-void tst_schedulecycles::openWithAMissingCycleIsAnError()
+// A position whose cycle another module deleted: the schedule opens, the position shows by the
+// cycle's key with its finding, and Remove and Undo work on it.
+void tst_schedulecycles::positionWhoseCycleIsGone()
 {
     ScheduleFixture f;
     QVERIFY(f.w);
     auto& ui = f.ui();
-    f.position(f.nightly, f.cycleC + 1000, 4);
+    const int gone = f.cycleC + 1000;
+    f.position(f.nightly, gone, 4);
     f.position(f.nightly, f.cycleB, 5);
     f.open("Nightly");
-    QCOMPARE(Prompt::asked(), QStringList{QStringLiteral("Error while opening Schedule : ") +
-                                          noCurrentRecordMessage()});
-    // As far as the list had got, never a quietly shorter sequence.
-    QCOMPARE(entries(ui.lbSelectedCycles), (QStringList{"A", "B", "C"}));
-    QVERIFY(!f.state().bRefreshing);
-    QVERIFY(!f.state().bScheduleChanged);
+    QCOMPARE(Prompt::asked(), QStringList());
+    QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
+    QVERIFY(!f.state().bRefreshing && !f.state().bScheduleChanged);
+    const QString name = QString("(cycle %1 no longer exists)").arg(gone);
+    const QString finding =
+        QString("The cycle at this position no longer exists (key %1)").arg(gone);
+    QAbstractItemView* list = ui.lbSelectedCycles;
+    QCOMPARE(entries(list), (QStringList{"A", "B", "C", name, "B"}));
+    QCOMPARE(list->model()->index(3, 0).data(Qt::ToolTipRole).toString(), finding);
+    QCOMPARE(entries(ui.lbScheduleFindings), QStringList{"4. " + finding});
+
+    f.pick(list, 3);
+    f.press(ui.cmdRemoveCycle);
+    QCOMPARE(entries(list), (QStringList{"A", "B", "C", "B"}));
+    QCOMPARE(f.repo.count("tScheduleCycles", "iCycleKey = ?", {gone}), 0);
+    QCOMPARE(ui.lbScheduleFindings->count(), 0);
+
+    f.press(ui.cmdUndoScheduleCycle);
+    QCOMPARE(Prompt::asked(), QStringList());
+    QCOMPARE(entries(list), (QStringList{"A", "B", "C", name, "B"}));
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{3});
+    QCOMPARE(f.repo
+                 .value("SELECT iCycleSequenceNum FROM tScheduleCycles WHERE iCycleKey = ? "
+                        "AND iCycleVerKey = ?",
+                        {gone, f.b.version})
+                 .toInt(),
+             4);
+    QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
+    QCOMPARE(entries(ui.lbScheduleFindings), QStringList{"4. " + finding});
 }
 
 void tst_schedulecycles::firstPositionWithCycleZeroShowsNoSequence()

@@ -392,6 +392,30 @@ void tst_tools_automation::showSchedule()
     QCOMPARE(other.status, 1);
     QCOMPARE(other.err, QString("tarsel-admin: No schedule of environment 2 is named or keyed "
                                 "\"Weekend\".\n"));
+
+    // A position whose cycle another module deleted: kept, with its key and no name, and found.
+    const int orphan = site.repo.insert("tScheduleCycles",
+                                        {{"iScheduleKey", f.weekend},
+                                         {"iCycleKey", 777},
+                                         {"iCycleVerKey", f.b.version},
+                                         {"iCycleSequenceNum", 3}},
+                                        "iScheduleCycleKey");
+    const AdminRun withGone = site.run({"show", "schedule", "Weekend", "--format", "json"});
+    RAN_OK(withGone);
+    const QJsonObject gone = parsed(withGone);
+    const QJsonArray all = gone["positions"].toArray();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[2]["cycle"]["key"].toInt(), 777);
+    QVERIFY(all[2]["cycle"]["name"].isNull());
+    QCOMPARE(all[2]["processes"].toArray().size(), 0);
+    const QJsonArray goneFindings = gone["findings"].toArray();
+    QCOMPARE(goneFindings.last()["positionKey"].toInt(), orphan);
+    QCOMPARE(goneFindings.last()["kind"].toString(), QString("cycleGone"));
+    const AdminRun goneTable = site.run({"show", "schedule", "Weekend"});
+    RAN_OK(goneTable);
+    QVERIFY2(goneTable.out.contains("(not found: key 777)") &&
+                 goneTable.out.contains("The cycle at this position no longer exists (key 777)"),
+             qPrintable(goneTable.out));
 }
 
 // Signed in through the settings file as the program is, on the tutorial's data.
@@ -641,18 +665,29 @@ void tst_tools_automation::copyIsTheWindowsSaveAs_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("prefix");
+    // A position whose process (or cycle) no longer exists in the source: the editor opens it
+    // and shows it, and its Save As copies it as it is.
+    QTest::addColumn<bool>("goneRow");
     QTest::newRow("process") << "process"
                              << "Enter Order"
                              << "tProcess"
-                             << "Process";
+                             << "Process" << false;
     QTest::newRow("cycle") << "cycle"
                            << "Nightly"
                            << "tCycle"
-                           << "Cycle";
+                           << "Cycle" << false;
     QTest::newRow("schedule") << "schedule"
                               << "Weekend"
                               << "tSchedule"
-                              << "Schedule";
+                              << "Schedule" << false;
+    QTest::newRow("cycle with a process gone") << "cycle"
+                                               << "Nightly"
+                                               << "tCycle"
+                                               << "Cycle" << true;
+    QTest::newRow("schedule with a cycle gone") << "schedule"
+                                                << "Weekend"
+                                                << "tSchedule"
+                                                << "Schedule" << true;
 }
 
 // The copy holds what the source holds (header, keywords, steps or positions with their
@@ -663,10 +698,22 @@ void tst_tools_automation::copyIsTheWindowsSaveAs()
     QFETCH(QString, source);
     QFETCH(QString, table);
     QFETCH(QString, prefix);
+    QFETCH(bool, goneRow);
     Site site;
     const ReportFixture f(site.repo);
     completeSteps(site.repo, f.b.version);
     Db& db = site.repo.db();
+    if (goneRow && kind == "cycle")
+        site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
+                                           {"iProcessKey", 999},
+                                           {"iProcessSequenceNum", 3},
+                                           {"iCycleProcessRecordKey", 0},
+                                           {"sCycleProcessData", ""}});
+    else if (goneRow)
+        site.repo.insert("tScheduleCycles", {{"iScheduleKey", f.weekend},
+                                             {"iCycleKey", 777},
+                                             {"iCycleVerKey", f.b.version},
+                                             {"iCycleSequenceNum", 3}});
     const int sourceKey = keyByName(db, kind, f.b.version, source);
     const QStringList before = contents(db, kind, f.b.version, sourceKey);
     QVERIFY2(before.size() > 5, qPrintable(before.join('\n')));
