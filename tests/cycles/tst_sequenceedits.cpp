@@ -24,6 +24,8 @@ private slots:
     void undoWalksBackThroughMixedEdits();
     void failedEditChangesNothing_data();
     void failedEditChangesNothing();
+    void removedPositionComesBackWhenItsItemIsGone_data();
+    void removedPositionComesBackWhenItsItemIsGone();
     void editsOfThousandsAtOnce_data();
     void editsOfThousandsAtOnce();
 };
@@ -481,9 +483,8 @@ void tst_sequenceedits::failedEditChangesNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("edit");
     addKinds([](const QString& kind) {
-        for (const char* edit :
-             {"move a vanished position", "move another owner's position", "insert a vanished item",
-              "undo a move of a vanished position", "undo a removal of a vanished item"})
+        for (const char* edit : {"move a vanished position", "move another owner's position",
+                                 "insert a vanished item", "undo a move of a vanished position"})
             QTest::newRow(qPrintable(kind + ": " + edit)) << kind << QString(edit);
         if (kind == QLatin1String("cycle"))
             QTest::newRow("cycle: remove a vanished position") << kind << "remove";
@@ -554,6 +555,46 @@ void tst_sequenceedits::failedEditChangesNothing()
     // A failed undo keeps the edit, to be tried again.
     if (edit.startsWith("undo"))
         QVERIFY(undo.canUndo());
+}
+
+void tst_sequenceedits::removedPositionComesBackWhenItsItemIsGone_data()
+{
+    QTest::addColumn<QString>("kind");
+    addKinds([](const QString& kind) { QTest::newRow(qPrintable(kind)) << kind; });
+}
+
+// Undo gives the positions back as they were, also one whose process (or cycle) was deleted
+// after the removal: it shows as gone, where it stood, with its own data.
+void tst_sequenceedits::removedPositionComesBackWhenItsItemIsGone()
+{
+    QFETCH(QString, kind);
+    Fixture f(kind);
+    SequenceUndo undo = f.undo();
+    const QVector<int> keys = f.keys();
+    {
+        Transaction t(f.repo.db());
+        f.remove({keys[1], keys[2]}, undo);
+        t.commit();
+    }
+    const int c = f.items["C"];
+    f.repo.db().exec(f.cycle ? "DELETE FROM tProcess WHERE iProcessKey = ?"
+                             : "DELETE FROM tCycle WHERE iCycleKey = ?",
+                     {c});
+    const QVector<int> back = f.undoLast(undo);
+    QCOMPARE(back.size(), 2);
+    const QString gone = f.cycle ? CycleStore::goneProcessName(c) : ScheduleStore::goneCycleName(c);
+    QStringList shown;
+    for (const NamedKey& e : f.sequence())
+        shown << e.name;
+    QCOMPARE(shown, (QStringList{"A", "B", gone, "D", "E"}));
+    QCOMPARE(f.keysAt({1, 2}), back);
+    const QVariant data = f.repo.value(
+        f.cycle ? "SELECT iProcessSequenceNum * 1000 + iCycleProcessRecordKey FROM tCycleProcess "
+                  "WHERE iCycleProcessKey = ? AND iProcessKey = ?"
+                : "SELECT iCycleSequenceNum * 1000 + iCycleVerKey FROM tScheduleCycles "
+                  "WHERE iScheduleCycleKey = ? AND iCycleKey = ?",
+        {back[1], c});
+    QCOMPARE(data.toInt(), 3000 + Fixture::dataOf("C"));
 }
 
 void tst_sequenceedits::editsOfThousandsAtOnce_data()
