@@ -269,7 +269,9 @@ QString ReportComponent::PrintToPdf(int kind, const std::optional<QVector<int>>&
     std::optional<ReportPrinter::Report> report;
     QString versionText;
     try {
-        versionText = ReportStore::versionText(m_globals.repo(), m_versionKey);
+        // Schedules are the environment's: printed without a version, none is read.
+        if (kind != ScheduleReport || m_versionKey != 0)
+            versionText = ReportStore::versionText(m_globals.repo(), m_versionKey);
         report = build(kind, keys, nullptr);
     } catch (const DbError& e) {
         return e.message();

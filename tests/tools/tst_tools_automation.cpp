@@ -537,22 +537,46 @@ void tst_tools_automation::printsPdf()
 {
     Site site;
     const ReportFixture f(site.repo);
+    // Positions whose process and cycle another module deleted are printed, by their keys.
+    site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
+                                       {"iProcessKey", 999},
+                                       {"iProcessSequenceNum", 3},
+                                       {"iCycleProcessRecordKey", 0},
+                                       {"sCycleProcessData", ""}});
+    site.repo.insert("tScheduleCycles", {{"iScheduleKey", f.weekend},
+                                         {"iCycleKey", 777},
+                                         {"iCycleVerKey", f.b.version},
+                                         {"iCycleSequenceNum", 3}});
     const QString pdf = site.repo.folder() + "/cycles.pdf";
     QProcessEnvironment env = site.env;
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     site.env = env;
+    const auto textOf = [](const QString& file) {
+        QProcess text;
+        text.start("pdftotext", {file, "-"});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
     const AdminRun r = site.run(
         {"print", "cycle", "--all", "--pdf", pdf, "--version", QString::number(f.b.version)});
     RAN_OK(r);
     QVERIFY(readAll(pdf).startsWith("%PDF"));
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    QVERIFY(text.waitForFinished(30000));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = textOf(pdf);
     QVERIFY2(body.contains("Cycle Report") && body.contains("Nightly") &&
-                 body.contains("Enter Order"),
+                 body.contains("Enter Order") && body.contains("(not found: key 999)") &&
+                 body.contains("The process at this position no longer exists (key 999)"),
              qPrintable(body));
+
+    // A schedule is the environment's: printed without a version.
+    const QString schedules = site.repo.folder() + "/schedules.pdf";
+    const AdminRun s = site.run({"print", "schedule", "Weekend", "--pdf", schedules});
+    RAN_OK(s);
+    const QString scheduleBody = textOf(schedules);
+    QVERIFY2(scheduleBody.contains("Schedule Report") && scheduleBody.contains("Weekend") &&
+                 scheduleBody.contains("Regression") &&
+                 scheduleBody.contains("(not found: key 777)"),
+             qPrintable(scheduleBody));
 
     const AdminRun none = site.run(
         {"print", "process", "No such", "--pdf", pdf, "--version", QString::number(f.b.version)});
