@@ -187,11 +187,17 @@ public:
 // only after the window has had time to try its own save.
 class HeldSave {
 public:
+    // A record of the fixture's kind.
     HeldSave(Fixture& f, const QString& name)
-        : m_columns(recordColumns(f.kind, name, f.b))
-        , m_kind(f.kind)
+        : HeldSave(f, f.n.table, recordColumns(f.kind, name, f.b))
+    {
+    }
+    // A row of `table`: a schedule's name is the environment's, any other the version's.
+    HeldSave(Fixture& f, const QString& table, const Columns& columns)
+        : m_columns(columns)
+        , m_kind(table == "tSchedule" ? Kind::Schedule : Kind::Process)
         , m_place(f.place())
-        , m_table(f.n.table)
+        , m_table(table)
         , m_environment(f.b.environment)
         , m_version(f.b.version)
     {
@@ -269,6 +275,7 @@ private slots:
     void nameTakenWhileSaving();
     void gridRefusesNamesStoredMeanwhile_data();
     void gridRefusesNamesStoredMeanwhile();
+    void gridNameTakenWhileSaving();
 };
 
 // Names and what the window says of them (empty: stored); "%1" stands for the kind of record
@@ -477,6 +484,29 @@ void tst_recordnames::gridRefusesNamesStoredMeanwhile()
     // The row that gives the name is the one shown.
     QCOMPARE(g->currentIndex().row(), row);
     QCOMPARE(g->currentIndex().column(), 0);
+}
+
+// Another user stores a requirement while this grid saves a row of the same name: the grid's
+// save waits for theirs, then refuses.
+void tst_recordnames::gridNameTakenWhileSaving()
+{
+    Fixture f(Kind::Process, {{"R1", "one"}});
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(0);
+    QTableView* g = grid(f.w);
+    editCell(g, 1, 0, "R9");
+    {
+        HeldSave theirs(f, "tRequirement",
+                        {{"iRequirementAppVerKey", f.b.version},
+                         {"sRequirementName", "R9"},
+                         {"sRequirementDesc", "theirs"}});
+        QVERIFY2(theirs.error().isEmpty(), qPrintable(theirs.error()));
+        click(RequirementsPageForm(&f.w->requirementsPage()).cmdSaveRequirements);
+    }
+    QCOMPARE(Prompt::asked(), QStringList{"R9 already exists!"});
+    QCOMPARE(stored(f.repo, f.b.version), (QStringList{"R1|one", "R9|theirs"}));
+    QCOMPARE(shown(g), (QStringList{"R1|one", "R9| ", "*"}));
+    QVERIFY(!f.w->state().bSaveSucceeded);
 }
 
 TARSEL_TEST_MAIN(tst_recordnames)
