@@ -1,9 +1,11 @@
 #include "AutomationCopy.h"
 
 #include "AutomationSession.h"
+#include "common/NameRule.h"
 #include "common/ReferenceStore.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
+#include "data/NameLock.h"
 #include "data/Values.h"
 #include "dialogs/ReportStore.h"
 #include "processes/KeywordStore.h"
@@ -32,23 +34,24 @@ const char* word(Kind kind)
     return "schedule";
 }
 
-// What the editor's name box refuses before its Save As runs: an empty name with the editor's
-// own message, and more characters (code points) than the box lets a user type.
-void checkNameAsTyped(Kind kind, const QString& newName, const QString& blankMessage)
+// What the editor refuses before its Save As runs: a name its rule refuses (empty, blanks,
+// control characters), with the editor's own message, and more characters (code points) than
+// the box lets a user type.
+void checkNameAsTyped(Kind kind, const QString& newName, const QString& what)
 {
-    if (newName.isEmpty())
-        throw Refused{blankMessage};
+    if (const QString refused = NameRule::refusal(newName, what); !refused.isEmpty())
+        throw Refused{refused};
     const qsizetype length = newName.toUcs4().size();
     if (length > kNameLimit)
         throw Refused{QStringLiteral("%1 is too long for a %2 name: it has %3 characters, a name "
                                      "at most %4.")
-                          .arg(newName, QLatin1String(word(kind)), QString::number(length),
-                               QString::number(kNameLimit))};
+                          .arg(NameRule::shown(newName), QLatin1String(word(kind)),
+                               QString::number(length), QString::number(kNameLimit))};
 }
 
 QString alreadyExists(const QString& name)
 {
-    return name + QStringLiteral(" already exists - please choose another name");
+    return NameRule::taken(name);
 }
 
 // The editor's status list shows a stored status only when it lists it with a name; otherwise
@@ -96,7 +99,7 @@ int copyProcess(Globals& g, int source, const QString& newName)
     h.name = newName;
 
     const QString saveError = QStringLiteral("Error while saving process As: ");
-    checkNameAsTyped(Kind::Process, newName, QStringLiteral("Process name cannot be blank"));
+    checkNameAsTyped(Kind::Process, newName, QStringLiteral("Process"));
     requireStatusShown(db, h.statusKey);
     try {
         // Any process of any version counts, the source included.
@@ -104,6 +107,9 @@ int copyProcess(Globals& g, int source, const QString& newName)
             throw Refused{alreadyExists(newName)};
         return ProcessStore::saveAs(db, source, h, g.CurrentVersionKey, g.CurrentUserKey,
                                     Values::now());
+    } catch (const NameTaken& taken) {
+        // Another run took it since the check above: the copy's lock found it.
+        throw Refused{alreadyExists(taken.name())};
     } catch (const SaveAsError& e) {
         const QString prefix =
             e.step() == SaveAsStep::Contents   ? QStringLiteral("Error while copying steps: ")
@@ -139,7 +145,7 @@ int copyCycle(Globals& g, int source, const QString& newName)
     c.name = newName;
 
     const QString saveError = QStringLiteral("Error while saving Cycle As: ");
-    checkNameAsTyped(Kind::Cycle, newName, QStringLiteral("Cycle name cannot be blank"));
+    checkNameAsTyped(Kind::Cycle, newName, QStringLiteral("Cycle"));
     try {
         // Any cycle of the version counts, the source included.
         if (CycleStore::nameTaken(db, newName, g.CurrentVersionKey))
@@ -151,6 +157,8 @@ int copyCycle(Globals& g, int source, const QString& newName)
     try {
         return CycleStore::saveAs(db, source, c, keywords, g.CurrentVersionKey, g.CurrentUserKey,
                                   Values::now());
+    } catch (const NameTaken& taken) {
+        throw Refused{alreadyExists(taken.name())};
     } catch (const SaveAsError& e) {
         const bool copyingProcesses =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
@@ -177,7 +185,7 @@ int copySchedule(Globals& g, int source, const QString& newName)
     s.name = newName;
 
     const QString saveError = QStringLiteral("Error while saving Schedule As: ");
-    checkNameAsTyped(Kind::Schedule, newName, QStringLiteral("Schedule name cannot be blank"));
+    checkNameAsTyped(Kind::Schedule, newName, QStringLiteral("Schedule"));
     requireStatusShown(db, s.statusKey);
     try {
         // Any schedule of the environment counts, the source included.
@@ -185,6 +193,8 @@ int copySchedule(Globals& g, int source, const QString& newName)
             throw Refused{alreadyExists(newName)};
         return ScheduleStore::saveAs(db, source, s, keywords, g.CurrentEnvironmentKey,
                                      g.CurrentUserKey, Values::now());
+    } catch (const NameTaken& taken) {
+        throw Refused{alreadyExists(taken.name())};
     } catch (const SaveAsError& e) {
         const bool copyingCycles =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;

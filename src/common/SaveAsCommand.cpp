@@ -1,7 +1,11 @@
 #include "common/SaveAsCommand.h"
 
+#include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/SaveAs.h"
+#include "data/NameLock.h"
+
+#include <QWidget>
 
 namespace SaveAsCommand {
 
@@ -29,6 +33,11 @@ bool run(const Messages& messages, const std::function<bool()>& refused,
         if (refused())
             return false;
         copy();
+    } catch (const NameTaken& taken) {
+        Prompt::warning(NameRule::taken(taken.name()));
+        if (messages.nameBox)
+            messages.nameBox->setFocus();
+        return false;
     } catch (const SaveAsError& e) {
         Prompt::error(prefix(messages, e.step()) + e.message());
         return false;

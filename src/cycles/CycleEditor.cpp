@@ -4,6 +4,7 @@
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
+#include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/RecordSets.h"
 #include "common/SaveAsCommand.h"
@@ -11,6 +12,7 @@
 #include "cycles/BindingCombos.h"
 #include "cycles/CycleProcessesPage.h"
 #include "data/Globals.h"
+#include "data/NameLock.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
 #include "mainwindow/EditorHost.h"
@@ -340,8 +342,9 @@ void CycleEditor::SaveCycleHeader()
 {
     m_state.bSaveSucceeded = false;
     const QString name = ui.txtCycleName->text();
-    if (name.isEmpty()) {
-        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
+    if (const QString refused = NameRule::refusal(name, QStringLiteral("Cycle"));
+        !refused.isEmpty()) {
+        Prompt::warning(refused);
         ui.txtCycleName->setFocus();
         return;
     }
@@ -355,7 +358,7 @@ void CycleEditor::SaveCycleHeader()
     try {
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey,
                                   m_state.iCurrentCycleKey)) {
-            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(NameRule::taken(name));
             ui.txtCycleName->setFocus();
             return;
         }
@@ -363,6 +366,8 @@ void CycleEditor::SaveCycleHeader()
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
         const auto write = [&](const EditStamp& opened) {
             Transaction t(db);
+            // Checked again where it counts: another user may have taken the name meanwhile.
+            CycleStore::requireNameFree(db, name, m_globals.CurrentVersionKey, key);
             const QDateTime now = Values::now();
             StampedSave saved;
             if (m_state.bNewCycle)
@@ -386,6 +391,10 @@ void CycleEditor::SaveCycleHeader()
         m_opened = *written;
         m_openedName = name;
         m_state.iCurrentCycleKey = key;
+    } catch (const NameTaken& taken) {
+        Prompt::warning(NameRule::taken(taken.name()));
+        ui.txtCycleName->setFocus();
+        return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Cycle : ") + e.message());
         return;
@@ -538,8 +547,9 @@ void CycleEditor::cmdSaveCycleAs_Click()
     m_state.bSaveSucceeded = false;
     const int sourceKey = m_state.iCurrentCycleKey;
     const QString name = ui.txtCycleName->text();
-    if (name.isEmpty()) {
-        Prompt::warning(QStringLiteral("Cycle name cannot be blank"));
+    if (const QString refused = NameRule::refusal(name, QStringLiteral("Cycle"));
+        !refused.isEmpty()) {
+        Prompt::warning(refused);
         ui.txtCycleName->setFocus();
         return;
     }
@@ -550,7 +560,7 @@ void CycleEditor::cmdSaveCycleAs_Click()
     const auto refused = [&] {
         // Any cycle of the version counts, the shown one included.
         if (CycleStore::nameTaken(db, name, m_globals.CurrentVersionKey)) {
-            Prompt::warning(name + QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(NameRule::taken(name));
             return true;
         }
         if (ui.cbCycleStatus->currentText().isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "common/ReferenceStore.h"
 #include "data/Db.h"
+#include "data/NameLock.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
@@ -71,6 +72,13 @@ bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey)
     return db.exists(QStringLiteral("SELECT iCycleKey FROM tCycle WHERE sCycleName = ? "
                                     "AND iCycleVerKey = ? AND iCycleKey <> ?"),
                      {name, versionKey, exceptKey});
+}
+
+void requireNameFree(Db& db, const QString& name, int versionKey, int exceptKey)
+{
+    NameLock::version(db, versionKey);
+    if (nameTaken(db, name, versionKey, exceptKey))
+        throw NameTaken(name);
 }
 
 int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
@@ -360,6 +368,7 @@ int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywor
     SaveAsStep step = SaveAsStep::Header;
     try {
         Transaction t(db);
+        requireNameFree(db, cycle.name, versionKey);
         const int copy = insert(db, cycle, versionKey, userKey, now);
         step = SaveAsStep::Keywords;
         KeywordStore::synchronise(db, KeywordStore::Owner::Cycle, copy, keywordKeys);

@@ -37,6 +37,9 @@ struct Cycle {
 Cycle read(Db& db, int cycleKey, Cycle* partial = nullptr, EditStamp* stamp = nullptr);
 // Whether another cycle of the version (any but exceptKey) has this name.
 bool nameTaken(Db& db, const QString& name, int versionKey, int exceptKey = 0);
+// The same check as one step with the write of the name: inside the transaction that writes,
+// takes the version's name lock, then throws NameTaken when another cycle of it has the name.
+void requireNameFree(Db& db, const QString& name, int versionKey, int exceptKey = 0);
 // Every column as given; creator and modifier are the user, both dates `now`. `stamp`
 // receives the new row's stamp as stored.
 int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
@@ -110,7 +113,7 @@ void copySequence(Db& db, int fromCycleKey, int toCycleKey);
 // Save As: a new cycle from `cycle` with the keywords given, and the sequence of `sourceKey`
 // (none when it is 0), in one transaction. Returns the copy's key. On a failure nothing is
 // stored and SaveAsError says which step failed (Header, Keywords, Contents for the sequence,
-// or Commit).
+// or Commit); NameTaken when, under the lock, a cycle of the version has the name by then.
 int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywordKeys,
            int versionKey, int userKey, const QDateTime& now);
 // Delete: the cycle with its keyword and sequence rows, in one transaction.

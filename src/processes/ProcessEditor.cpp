@@ -4,6 +4,7 @@
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
+#include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
@@ -11,6 +12,7 @@
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
 #include "data/Globals.h"
+#include "data/NameLock.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
 #include "mainwindow/EditorHost.h"
@@ -42,11 +44,6 @@ void selectByKey(QComboBox* c, const std::optional<int>& key)
     if (!key)
         throw DbError(QStringLiteral("Invalid use of Null"));
     ListFill::select(c, ComboIndexByItemData(c, *key));
-}
-
-QString alreadyExists(const QString& name)
-{
-    return name + QStringLiteral(" already exists - please choose another name");
 }
 
 } // namespace
@@ -366,8 +363,10 @@ void ProcessEditor::cmdNewProcessHeader_Click()
 
 bool ProcessEditor::headerIsComplete()
 {
-    if (ui.txtProcessName->text().isEmpty()) {
-        Prompt::warning(QStringLiteral("Process name cannot be blank"));
+    if (const QString refused =
+            NameRule::refusal(ui.txtProcessName->text(), QStringLiteral("Process"));
+        !refused.isEmpty()) {
+        Prompt::warning(refused);
         ui.txtProcessName->setFocus();
         return false;
     }
@@ -411,7 +410,7 @@ void ProcessEditor::SaveProcessHeader()
     try {
         if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
                                             m_state.iCurrentProcessKey)) {
-            Prompt::warning(alreadyExists(h.name));
+            Prompt::warning(NameRule::taken(h.name));
             ui.txtProcessName->setFocus();
             return;
         }
@@ -427,6 +426,9 @@ void ProcessEditor::SaveProcessHeader()
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
         const auto write = [&](const EditStamp& opened) {
             Transaction t(db);
+            // Checked again where it counts: another user may have taken the name meanwhile.
+            ProcessStore::requireNameFree(db, h.name, g.CurrentVersionKey,
+                                          m_state.iCurrentProcessKey);
             const QDateTime now = Values::now();
             StampedSave saved;
             if (m_state.bNewProcess)
@@ -442,6 +444,10 @@ void ProcessEditor::SaveProcessHeader()
                 db, InfoStore::Kind::Process, m_state.iCurrentProcessKey, m_openedName, m_opened,
                 write, [this] { reloadProcess(); }, ui.cmdSaveProcessAs))
             return;
+    } catch (const NameTaken& taken) {
+        Prompt::warning(NameRule::taken(taken.name()));
+        ui.txtProcessName->setFocus();
+        return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
@@ -574,11 +580,12 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     Db& db = g.repo();
     const SaveAsCommand::Messages messages{QStringLiteral("Error while saving process As: "),
                                            QStringLiteral("Error while copying steps: "),
-                                           QStringLiteral("Error while copying Keywords: ")};
+                                           QStringLiteral("Error while copying Keywords: "), false,
+                                           ui.txtProcessName};
     const auto refused = [&] {
         if (!ProcessStore::nameUsed(db, h.name))
             return false;
-        Prompt::warning(alreadyExists(h.name));
+        Prompt::warning(NameRule::taken(h.name));
         ui.txtProcessName->setFocus();
         return true;
     };

@@ -1,6 +1,7 @@
 #include "processes/ProcessStore.h"
 
 #include "data/Db.h"
+#include "data/NameLock.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
@@ -95,6 +96,13 @@ bool nameUsedInVersion(Db& db, const QString& name, int versionKey, int exceptPr
 bool nameUsed(Db& db, const QString& name)
 {
     return db.exists(QStringLiteral("SELECT 1 FROM tProcess WHERE sProcessName = ?"), {name});
+}
+
+void requireNameFree(Db& db, const QString& name, int versionKey, int exceptProcessKey)
+{
+    NameLock::version(db, versionKey);
+    if (nameUsedInVersion(db, name, versionKey, exceptProcessKey))
+        throw NameTaken(name);
 }
 
 int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now)
@@ -253,6 +261,10 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
     SaveAsStep step = SaveAsStep::Header;
     try {
         Transaction t(db);
+        // Any process of any version counts; every Save of a process name locks its version.
+        NameLock::everyVersion(db);
+        if (nameUsed(db, h.name))
+            throw NameTaken(h.name);
         const int copy = insert(db, h, versionKey, userKey, now);
         if (sourceKey != 0) {
             step = SaveAsStep::Contents;

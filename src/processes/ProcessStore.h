@@ -52,6 +52,9 @@ Stored load(Db& db, int processKey);
 // Save: the name within the version, other than the process itself. Save As: in any version.
 bool nameUsedInVersion(Db& db, const QString& name, int versionKey, int exceptProcessKey);
 bool nameUsed(Db& db, const QString& name);
+// Save's check as one step with its write: inside the transaction that writes the name, takes
+// the version's name lock, then throws NameTaken when another process of the version has it.
+void requireNameFree(Db& db, const QString& name, int versionKey, int exceptProcessKey);
 
 // Creator and modifier are both `userKey` at `now`; every write marks the process not compiled.
 int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now);
@@ -88,7 +91,8 @@ NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey);
 // Save As: a new process from `h`, with the step windows, steps and keywords of `sourceKey`
 // (nothing more when it is 0), in one transaction. Returns the copy's key. On a failure nothing
 // is stored and SaveAsError says which step failed (Header, Contents for the steps, Keywords or
-// Commit).
+// Commit). The name is checked again under the lock of every version's names, in the same
+// transaction: NameTaken when a process of any version has it by then.
 int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
            const QDateTime& now);
 // Delete: the process with everything that is its own, in one transaction.

@@ -1,8 +1,14 @@
 #include "requirements/RequirementStore.h"
 
 #include "data/Db.h"
+#include "data/NameLock.h"
 #include "data/TextRows.h"
 #include "requirements/clsNameDescPair.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QStringList>
+#include <optional>
 
 namespace RequirementStore {
 
@@ -10,6 +16,35 @@ namespace {
 const QString InsertOne = QStringLiteral(
     "INSERT INTO tRequirement (iRequirementAppVerKey, sRequirementName, sRequirementDesc) "
     "VALUES (?, ?, ?)");
+
+// Names bound in one statement of the check below: well within what every engine binds.
+constexpr int NamesPerCheck = 500;
+
+// The first of `names` (in their order) that more than one stored row of the version holds.
+std::optional<QString> firstDuplicate(Db& db, int versionKey, const QStringList& names)
+{
+    QSet<QString> twice;
+    for (qsizetype from = 0; from < names.size(); from += NamesPerCheck) {
+        const QStringList chunk = names.mid(from, NamesPerCheck);
+        QString marks = QStringLiteral("?");
+        marks += QStringLiteral(",?").repeated(chunk.size() - 1);
+        QVariantList values{versionKey};
+        for (const QString& n : chunk)
+            values << n;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT sRequirementName FROM tRequirement "
+                                             "WHERE iRequirementAppVerKey = ? AND "
+                                             "sRequirementName IN (%1) GROUP BY sRequirementName "
+                                             "HAVING COUNT(*) > 1")
+                                  .arg(marks),
+                              values);
+        while (q.next())
+            twice.insert(q.value(0).toString());
+    }
+    for (const QString& n : names)
+        if (twice.contains(n))
+            return n;
+    return std::nullopt;
+}
 
 QString multiRowInsert(int rows)
 {
@@ -50,12 +85,16 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
         update + QStringLiteral(" AND sRequirementName = ? AND COALESCE(sRequirementDesc, '') = ?");
     QList<Conflict> conflicts;
     Transaction t(db);
+    // Before anything is written, so the names are checked against every row stored by then.
+    NameLock::version(db, versionKey);
+    QStringList given; // names this save gives rows, to be checked once they are written
     const int n = store.Count();
     for (int i = 0; i < n; ++i) {
         const QString name = store.GetValue(i, clsNameDescPair::FieldID);
         const QString desc = store.GetValue(i, clsNameDescPair::FieldDesc);
         if (store.IsNew(i)) {
             db.execCached(InsertOne, {versionKey, name, desc});
+            given << name;
             continue;
         }
         if (!store.IsDirty(i))
@@ -66,9 +105,17 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
         if (decided != resolved.cend()) {
             if (*decided == Resolution::KeepTheirs)
                 continue;
+            // Written over what another user made of the row: its name is given anew.
+            given << name;
             if (db.execCached(update, {name, desc, key}).numRowsAffected() < 1)
                 db.execCached(InsertOne, {versionKey, name, desc});
-        } else if (asLoaded != loaded.cend()) {
+            continue;
+        }
+        // A row keeping its name gives none: rows doubled already (an import adds every line)
+        // do not stop an edit of a description.
+        if (asLoaded == loaded.cend() || asLoaded->name != name)
+            given << name;
+        if (asLoaded != loaded.cend()) {
             if (db.execCached(updateUnchanged,
                               {name, desc, key, asLoaded->name, asLoaded->description})
                     .numRowsAffected() < 1)
@@ -84,6 +131,9 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
                 QStringLiteral("SELECT 1 FROM tRequirement WHERE iRequirementKey = ?"), {c.key});
         return conflicts;
     }
+    // Written first, checked after: a row renamed away from a name frees it for another.
+    if (const auto taken = firstDuplicate(db, versionKey, given))
+        throw NameTaken(*taken);
     t.commit();
     return conflicts;
 }

@@ -42,7 +42,9 @@ enum class Resolution { Overwrite, KeepTheirs };
 // row is not, nothing is written and every one of them is returned, so the user can be asked
 // once. A dirty row not in `loaded` is written whatever it holds (a vanished row is an error).
 // The marks are left alone: the caller reloads after the commit, so a failed save keeps every
-// edit marked.
+// edit marked. The names the save gives (new rows, renamed rows) are checked against the
+// stored rows under the version's name lock: when another user stored one of them since the
+// grid loaded, nothing is written and NameTaken names the first in the store's order.
 QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store,
                      const LoadedRows& loaded = {}, const QHash<int, Resolution>& resolved = {});
 

@@ -3,11 +3,13 @@
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
+#include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
 #include "cycles/ChainCheck.h"
 #include "data/Globals.h"
+#include "data/NameLock.h"
 #include "mainwindow/EditorHost.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
@@ -73,6 +75,11 @@ public:
         return editor;
     }
 };
+
+QString alreadyExists(const QString& name)
+{
+    return name + QStringLiteral(" already exists!");
+}
 
 // One question for every row another user changed or deleted since the grid loaded it.
 QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
@@ -232,6 +239,12 @@ void RequirementsPage::SaveRequirements()
                                            ? RequirementStore::Resolution::Overwrite
                                            : RequirementStore::Resolution::KeepTheirs);
         }
+    } catch (const NameTaken& taken) {
+        // Another user stored the name since the grid loaded: refused as a row of the grid's
+        // own would be, with the row shown; nothing was written.
+        Prompt::warning(alreadyExists(taken.name()));
+        showRowNamed(taken.name());
+        return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Requirements: ") + e.message());
         return;
@@ -253,15 +266,32 @@ bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
         m_loaded.insert(key, {m_store.GetValue(row, clsNameDescPair::FieldID),
                               m_store.GetValue(row, clsNameDescPair::FieldDesc)});
     const QString name = column == 0 ? text : m_store.GetValue(row, clsNameDescPair::FieldID);
-    if (name.isEmpty()) {
-        Prompt::warning(QStringLiteral("Requirement name cannot be blank"));
+    if (const QString refused = NameRule::refusal(name, QStringLiteral("Requirement"));
+        !refused.isEmpty()) {
+        Prompt::warning(refused);
         return false;
     }
     if (!m_store.IsUnique(name, row)) {
-        Prompt::warning(name + QStringLiteral(" already exists!"));
+        Prompt::warning(alreadyExists(name));
         return false;
     }
     return true;
+}
+
+void RequirementsPage::showRowNamed(const QString& name)
+{
+    for (int row = 0; row < m_store.Count(); ++row) {
+        if (m_store.IsNew(row) || m_store.IsDirty(row)) {
+            if (m_store.GetValue(row, clsNameDescPair::FieldID) == name) {
+                QTableView* grid = ui.TDBGridRequirements;
+                const QModelIndex cell = m_grid->index(row, clsNameDescPair::FieldID);
+                grid->setCurrentIndex(cell);
+                grid->scrollTo(cell);
+                grid->setFocus();
+                return;
+            }
+        }
+    }
 }
 
 bool RequirementsPage::eventFilter(QObject* watched, QEvent* event)

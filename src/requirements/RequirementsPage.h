@@ -50,6 +50,8 @@ private:
     Ui::RequirementsPage& ui; // the form, by the name the handlers use
 
     bool beforeColUpdate(int row, int column, const QString& text);
+    // Makes the new or edited row of that name the current cell, so the user sees which one.
+    void showRowNamed(const QString& name);
     void deleteSelectedRows();
     bool deleteRow(int row); // false when it failed (and said so)
     bool leaveGrid(bool forward);

@@ -4,10 +4,12 @@
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
+#include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "data/Globals.h"
+#include "data/NameLock.h"
 #include "data/Values.h"
 #include "dialogs/EditConflict.h"
 #include "mainwindow/EditorHost.h"
@@ -216,9 +218,10 @@ void ScheduleEditor::cmdNewSchedule_Click()
 
 bool ScheduleEditor::nameAndStatusGiven()
 {
-    // Only the empty name is refused: a name of blanks is a name.
-    if (ui.txtScheduleName->text().isEmpty()) {
-        Prompt::warning(QStringLiteral("Schedule name cannot be blank"));
+    if (const QString refused =
+            NameRule::refusal(ui.txtScheduleName->text(), QStringLiteral("Schedule"));
+        !refused.isEmpty()) {
+        Prompt::warning(refused);
         ui.txtScheduleName->setFocus();
         return false;
     }
@@ -240,8 +243,7 @@ void ScheduleEditor::SaveSchedule()
     try {
         if (ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey,
                                      m_state.iCurrentScheduleKey)) {
-            Prompt::warning(schedule.name +
-                            QStringLiteral(" already exists - please choose another name"));
+            Prompt::warning(NameRule::taken(schedule.name));
             ui.txtScheduleName->setFocus();
             return;
         }
@@ -249,6 +251,9 @@ void ScheduleEditor::SaveSchedule()
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
         const auto write = [&](const EditStamp& opened) {
             Transaction t(repo);
+            // Checked again where it counts: another user may have taken the name meanwhile.
+            ScheduleStore::requireNameFree(repo, schedule.name, m_globals.CurrentEnvironmentKey,
+                                           key);
             const QDateTime now = Values::now();
             StampedSave saved;
             if (m_state.bNewSchedule)
@@ -272,6 +277,10 @@ void ScheduleEditor::SaveSchedule()
         m_opened = *written;
         m_openedName = schedule.name;
         m_state.iCurrentScheduleKey = key;
+    } catch (const NameTaken& taken) {
+        Prompt::warning(NameRule::taken(taken.name()));
+        ui.txtScheduleName->setFocus();
+        return;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Schedule : ") + e.message());
         return;
@@ -332,8 +341,7 @@ void ScheduleEditor::cmdSaveScheduleAs_Click()
         // Any schedule of the environment, the one shown included.
         if (!ScheduleStore::nameTaken(repo, schedule.name, m_globals.CurrentEnvironmentKey))
             return false;
-        Prompt::warning(schedule.name +
-                        QStringLiteral(" already exists - please choose another name"));
+        Prompt::warning(NameRule::taken(schedule.name));
         return true;
     };
     // The editor keeps the source's key throughout: whatever fails, it goes on with the

@@ -2,6 +2,7 @@
 
 #include "common/ReferenceStore.h"
 #include "data/Db.h"
+#include "data/NameLock.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
@@ -46,6 +47,13 @@ bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey)
     return db.exists(QStringLiteral("SELECT iScheduleKey FROM tSchedule WHERE sScheduleName = ? "
                                     "AND iScheduleEnvironKey = ? AND iScheduleKey <> ?"),
                      {name, environmentKey, exceptKey});
+}
+
+void requireNameFree(Db& db, const QString& name, int environmentKey, int exceptKey)
+{
+    NameLock::environment(db, environmentKey);
+    if (nameTaken(db, name, environmentKey, exceptKey))
+        throw NameTaken(name);
 }
 
 int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
@@ -295,6 +303,7 @@ int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& 
     SaveAsStep step = SaveAsStep::Header;
     try {
         Transaction t(db);
+        requireNameFree(db, schedule.name, environmentKey);
         const int copy = insert(db, schedule, environmentKey, userKey, now);
         step = SaveAsStep::Keywords;
         KeywordStore::synchronise(db, KeywordStore::Owner::Schedule, copy, keywordKeys);

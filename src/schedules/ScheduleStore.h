@@ -26,6 +26,9 @@ struct Schedule {
 Schedule read(Db& db, int scheduleKey, EditStamp* stamp = nullptr);
 // Whether a schedule of the environment other than exceptKey has this name (0: any).
 bool nameTaken(Db& db, const QString& name, int environmentKey, int exceptKey = 0);
+// The same check as one step with the write of the name: inside the transaction that writes,
+// takes the environment's name lock, then throws NameTaken when another schedule has the name.
+void requireNameFree(Db& db, const QString& name, int environmentKey, int exceptKey = 0);
 // Creator and modifier are the user, both dates `now`; returns the new key. `stamp` receives
 // the new row's stamp as stored.
 int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
@@ -88,7 +91,8 @@ void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
 // Save As: a new schedule of the environment from `schedule` with the keywords given, and the
 // sequence of `sourceKey`, in one transaction. Returns the copy's key. On a failure nothing is
 // stored and SaveAsError says which step failed (Header, Keywords, Contents for the sequence,
-// or Commit).
+// or Commit); NameTaken when, under the lock, a schedule of the environment has the name by
+// then.
 int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& keywordKeys,
            int environmentKey, int userKey, const QDateTime& now);
 // Delete: the schedule with its keyword and sequence rows, in one transaction.

@@ -210,9 +210,9 @@ void tst_processeditor::saveChecks_data()
     QTest::newRow("blank") << ""
                            << ""
                            << "" << false << "Process name cannot be blank";
-    QTest::newRow("blanks pass") << "   "
-                                 << ""
-                                 << "" << false << "";
+    QTest::newRow("blanks") << "   "
+                            << ""
+                            << "" << false << "Process name cannot be blank";
     QTest::newRow("no status") << "Login"
                                << ""
                                << "" << true << "Status field is required";

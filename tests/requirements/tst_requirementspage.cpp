@@ -471,7 +471,8 @@ void tst_requirementspage::saveWritesOnlyNewAndDirty()
             "= 'R2'");
     before = db.statementCount();
     click(w, "cmdSaveRequirements");
-    QCOMPARE(db.statementCount() - before, nothingToWrite + 2);
+    // The update, the insert, and the check of the one name given (R3).
+    QCOMPARE(db.statementCount() - before, nothingToWrite + 3);
     QCOMPARE(stored(f.repo, f.b.version),
              QStringList({"R1|one edited", "R2|changed elsewhere", "R3| "}));
     QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2|changed elsewhere", "R3| ", "*"}));

@@ -255,6 +255,8 @@ void tst_scheduleeditor::saveRefuses_data()
     // The name is looked at before the status.
     QTest::newRow("blank name") << "" << false << "Schedule name cannot be blank"
                                 << "txtScheduleName";
+    QTest::newRow("blanks") << "   " << true << "Schedule name cannot be blank"
+                            << "txtScheduleName";
     QTest::newRow("no status") << "Fresh" << false << "Status field is required"
                                << "cbScheduleStatus";
     QTest::newRow("name of the environment")
@@ -290,7 +292,6 @@ void tst_scheduleeditor::saveStoresANewSchedule_data()
     QTest::newRow("plain") << "Monthly";
     QTest::newRow("name of another environment") << "Elsewhere";
     QTest::newRow("quotes") << "O'Brien's 'run'";
-    QTest::newRow("blanks") << "   ";
 }
 
 void tst_scheduleeditor::saveStoresANewSchedule()

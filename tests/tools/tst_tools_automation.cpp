@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 #include <memory>
 
 // The pipeline commands of tarsel-admin, run as the real program against a repository the
@@ -39,6 +40,8 @@ private slots:
     void copyIsTheWindowsSaveAs();
     void copyRefusals_data();
     void copyRefusals();
+    void parallelCopiesMakeOne_data();
+    void parallelCopiesMakeOne();
     void failedCopyStoresNothing_data();
     void failedCopyStoresNothing();
     void refusals_data();
@@ -802,6 +805,29 @@ void tst_tools_automation::copyRefusals_data()
         << QStringList{"copy", "cycle", "Nightly", "--as", QString(33, 'n')} + v1 << 1
         << QString(33, 'n') + " is too long for a cycle name: it has 33 characters, a name at "
                               "most 32.";
+    // The editors' rule for names, with their words; a long name is quoted by its start.
+    QTest::newRow("process name of blanks")
+        << QStringList{"copy", "process", "Login", "--as", "  "} + v1 << 1
+        << "Process name cannot be blank";
+    QTest::newRow("schedule name of blanks")
+        << QStringList{"copy", "schedule", "Weekend", "--as", QString::fromUtf8("\u00A0\u200B")}
+        << 1 << "Schedule name cannot be blank";
+    QTest::newRow("name with a line break")
+        << QStringList{"copy", "cycle", "Nightly", "--as", "Night\nRun"} + v1 << 1
+        << QString::fromUtf8("Cycle name \"Night\u240ARun\" holds a line break - please choose "
+                             "another name");
+    QTest::newRow("name with a TAB")
+        << QStringList{"copy", "schedule", "Weekend", "--as", "Week\tend"} << 1
+        << QString::fromUtf8("Schedule name \"Week\u2409end\" holds a TAB - please choose another "
+                             "name");
+    QTest::newRow("long name with an escape")
+        << QStringList{"copy", "process", "Login", "--as", QString(45, 'p') + "\x1b[2J"} + v1 << 1
+        << "Process name \"" + QString(40, 'p') +
+               "...\" holds a control character - please choose another name";
+    QTest::newRow("very long name")
+        << QStringList{"copy", "cycle", "Nightly", "--as", QString(5000, 'n')} + v1 << 1
+        << QString(40, 'n') + "... is too long for a cycle name: it has 5000 characters, a name "
+                              "at most 32.";
     // The cycle's name is checked before its status, the process's and schedule's after it.
     QTest::newRow("status not listed")
         << QStringList{"copy", "schedule", "No status", "--as", "Fresh"} << 1
@@ -883,6 +909,115 @@ void tst_tools_automation::copyRefusals()
     QCOMPARE(r.err.contains("Usage: tarsel-admin copy"), status == 2);
     QVERIFY(r.out.isEmpty());
     QCOMPARE(copyTables(site.repo), before);
+}
+
+void tst_tools_automation::parallelCopiesMakeOne_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("process") << "process"
+                             << "Enter Order";
+    QTest::newRow("cycle") << "cycle"
+                           << "Nightly";
+    QTest::newRow("schedule") << "schedule"
+                              << "Weekend";
+}
+
+namespace {
+
+// Makes the source large enough that each copy takes a while: thousands of positions, or of
+// step windows, written by the database itself.
+void enlarge(TestRepo& repo, const QString& kind, int sourceKey, int versionKey)
+{
+    const QString numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 5000) ";
+    Db& db = repo.db();
+    if (kind == "cycle") {
+        const int process = db.scalar("SELECT MIN(iProcessKey) FROM tProcess").toInt();
+        db.exec("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
+                "iCycleProcessRecordKey, sCycleProcessData) " +
+                    numbers + "SELECT ?, ?, 100 + i, 0, '' FROM n",
+                {sourceKey, process});
+    } else if (kind == "schedule") {
+        const int cycle = db.scalar("SELECT MIN(iCycleKey) FROM tCycle").toInt();
+        db.exec("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
+                "iCycleSequenceNum) " +
+                    numbers + "SELECT ?, ?, ?, 100 + i FROM n",
+                {sourceKey, cycle, versionKey});
+    } else {
+        db.exec("INSERT INTO tStepWindow (iStepWindowProcessKey, iStepWindowSequenceNum, "
+                "iStepWindowWindowKey, iStepWindowEnvironmentKey, iStepWindowVerKey, "
+                "iStepWindowUpdateStatusKey) " +
+                    numbers + "SELECT ?, 100 + i, 1, 1, ?, 0 FROM n",
+                {sourceKey, versionKey});
+    }
+}
+
+} // namespace
+
+// Ten pipelines copying under one name at the same moment: the check of the name and the
+// copy are one step, so one run makes the copy and every other one is refused. Another user's
+// write holds the name's scope while they start, so they all reach their check together.
+void tst_tools_automation::parallelCopiesMakeOne()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, source);
+    Site site;
+    const ReportFixture f(site.repo);
+    completeSteps(site.repo, f.b.version);
+    enlarge(site.repo, kind, keyByName(site.repo.db(), kind, f.b.version, source), f.b.version);
+    QStringList args{"copy", kind, source, "--as", "Tonight"};
+    if (kind != "schedule")
+        args << "--version" << QString::number(f.b.version);
+    args << site.target() << "--user"
+         << "jdoe"
+         << "--environment"
+         << "1";
+    constexpr int kRuns = 10;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(adminProgram());
+        p->setArguments(args);
+        p->setProcessEnvironment(site.env);
+        p->setWorkingDirectory(site.repo.folder());
+        runs.push_back(std::move(p));
+    }
+    {
+        // SQLite: a write transaction (the file's write lock); PostgreSQL: the scope's rows.
+        auto other = site.repo.otherConnection();
+        Transaction held(*other);
+        if (site.repo.isPostgres())
+            other->exec(kind == "schedule" ? "SELECT iEnvironKey FROM tEnvironmentDetail WHERE "
+                                             "iEnvironKey = 1 FOR UPDATE"
+                                           : "SELECT iVersionKey FROM tVersion FOR UPDATE");
+        for (auto& p : runs)
+            p->start();
+        for (auto& p : runs)
+            QVERIFY(p->waitForStarted(10000));
+        // Well within SQLite's busy timeout of 5 s.
+        QThread::msleep(1500);
+    }
+    int copied = 0;
+    for (auto& p : runs) {
+        QVERIFY(p->waitForFinished(120000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        if (p->exitCode() == 0) {
+            ++copied;
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        } else {
+            QCOMPARE(p->exitCode(), 1);
+            QVERIFY2(err.endsWith("tarsel-admin: Tonight already exists - please choose another "
+                                  "name\n"),
+                     qPrintable(err));
+        }
+    }
+    QCOMPARE(copied, 1);
+    const QString table = kind == "process" ? "tProcess" : kind == "cycle" ? "tCycle" : "tSchedule";
+    const QString column = kind == "process" ? "sProcessName"
+                           : kind == "cycle" ? "sCycleName"
+                                             : "sScheduleName";
+    QCOMPARE(site.repo.count(table, column + " = ?", {"Tonight"}), 1);
 }
 
 void tst_tools_automation::failedCopyStoresNothing_data()
