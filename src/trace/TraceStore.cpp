@@ -14,30 +14,24 @@ namespace TraceStore {
 
 namespace {
 
-// The processes of a requirement are found through the requirement's index: the unary plus keeps
-// SQLite's planner from taking the version's instead, which reads every process of the version
-// once for each requirement.
-//
 // A cycle position counts only while its cycle exists, a schedule position only while its
 // schedule is one of the environment's and its cycle exists.
+// Counted for the whole version at once: a query per requirement costs PostgreSQL five times as
+// much (and its JIT compiler, which such a plan's cost wakes, a quarter of a second more).
 const char* const kRequirements =
-    "SELECT r.iRequirementKey, r.sRequirementName, "
-    "(SELECT COUNT(*) FROM tProcess p WHERE p.iProcessRequirementKey = r.iRequirementKey "
-    "AND +p.iProcessVerKey = r.iRequirementAppVerKey), "
-    "(SELECT COUNT(DISTINCT cp.iCycleKey) FROM tProcess p "
-    "JOIN tCycleProcess cp ON cp.iProcessKey = p.iProcessKey "
-    "JOIN tCycle c ON c.iCycleKey = cp.iCycleKey "
-    "WHERE p.iProcessRequirementKey = r.iRequirementKey "
-    "AND +p.iProcessVerKey = r.iRequirementAppVerKey), "
-    "(SELECT COUNT(DISTINCT sc.iScheduleKey) FROM tProcess p "
-    "JOIN tCycleProcess cp ON cp.iProcessKey = p.iProcessKey "
-    "JOIN tCycle c ON c.iCycleKey = cp.iCycleKey "
-    "JOIN tScheduleCycles sc ON sc.iCycleKey = c.iCycleKey "
-    "JOIN tSchedule s ON s.iScheduleKey = sc.iScheduleKey "
-    "WHERE p.iProcessRequirementKey = r.iRequirementKey "
-    "AND +p.iProcessVerKey = r.iRequirementAppVerKey AND s.iScheduleEnvironKey = ?) "
-    "FROM tRequirement r WHERE r.iRequirementAppVerKey = ? "
-    "ORDER BY r.sRequirementName, r.iRequirementKey";
+    "WITH vp AS (SELECT iProcessKey, iProcessRequirementKey AS rk FROM tProcess "
+    "WHERE iProcessVerKey = ? AND iProcessRequirementKey <> 0), "
+    "pos AS (SELECT DISTINCT vp.rk, cp.iCycleKey FROM vp "
+    "JOIN tCycleProcess cp ON cp.iProcessKey = vp.iProcessKey "
+    "JOIN tCycle c ON c.iCycleKey = cp.iCycleKey), "
+    "sch AS (SELECT DISTINCT pos.rk, sc.iScheduleKey FROM pos "
+    "JOIN tScheduleCycles sc ON sc.iCycleKey = pos.iCycleKey "
+    "JOIN tSchedule s ON s.iScheduleKey = sc.iScheduleKey WHERE s.iScheduleEnvironKey = ?) "
+    "SELECT r.iRequirementKey, r.sRequirementName, pc.n, cc.n, sn.n FROM tRequirement r "
+    "LEFT JOIN (SELECT rk, COUNT(*) AS n FROM vp GROUP BY rk) pc ON pc.rk = r.iRequirementKey "
+    "LEFT JOIN (SELECT rk, COUNT(*) AS n FROM pos GROUP BY rk) cc ON cc.rk = r.iRequirementKey "
+    "LEFT JOIN (SELECT rk, COUNT(*) AS n FROM sch GROUP BY rk) sn ON sn.rk = r.iRequirementKey "
+    "WHERE r.iRequirementAppVerKey = ? ORDER BY r.sRequirementName, r.iRequirementKey";
 
 const char* const kProcesses =
     "SELECT p.iProcessKey, p.sProcessName, p.iProcessStatusKey, st.iStatusKey, st.sStatusName, "
@@ -93,7 +87,9 @@ const char* const kGaps =
     "ORDER BY 1, 3, 2, 4";
 
 // Parenthesised inner joins: a position whose cycle (or schedule) is gone ends the path there
-// rather than giving a row with half a cycle.
+// rather than giving a row with half a cycle. The unary plus keeps SQLite's planner on the
+// requirement's index: the version's would read every process of the version for each
+// requirement.
 const char* const kPaths =
     "SELECT r.iRequirementKey, r.sRequirementName, p.iProcessKey, p.sProcessName, "
     "c.iCycleKey, c.sCycleName, cp.iProcessSequenceNum, s.iScheduleKey, s.sScheduleName, "
@@ -144,7 +140,7 @@ QString percent(int part, int whole)
 
 QVector<Requirement> requirements(Db& db, int versionKey, int environmentKey)
 {
-    QSqlQuery q = db.exec(QLatin1String(kRequirements), {environmentKey, versionKey});
+    QSqlQuery q = db.exec(QLatin1String(kRequirements), {versionKey, environmentKey, versionKey});
     QVector<Requirement> out;
     while (q.next())
         out.push_back({requireInt(q.value(0)), textOr(q.value(1)), intOr(q.value(2)),
