@@ -187,8 +187,10 @@ void TraceModel::fetchMore(const QModelIndex& parent)
             for (const TraceStore::Schedule& s : m_reader.schedules(key)) {
                 Node n{Level::Schedule, s.key, s.name};
                 n.details = positionsText(s.positions);
-                if (!s.cycleVersionText.isEmpty())
-                    n.details += QStringLiteral(", cycle of ") + s.cycleVersionText;
+                if (s.cycleVersionKey != m_versionKey)
+                    n.details += QStringLiteral(", cycle of ") +
+                                 (s.cycleVersionText.isEmpty() ? QStringLiteral("another version")
+                                                               : s.cycleVersionText);
                 children.push_back(std::move(n));
             }
             break;

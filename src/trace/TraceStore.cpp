@@ -64,14 +64,17 @@ const char* const kSchedules =
     "WHERE sc.iCycleKey = ? AND s.iScheduleEnvironKey = ? "
     "ORDER BY s.sScheduleName, s.iScheduleKey, sc.iCycleSequenceNum";
 
-// Each kind in name order; the kind numbers are those of Gap::Kind.
+// Each kind in name order; the kind numbers are those of Gap::Kind. State processes set up what
+// others test and are tested by none: they are no gap.
 const char* const kGaps =
     "SELECT 0, p.iProcessKey, p.sProcessName, p.iProcessRequirementKey, r.iRequirementKey "
     "FROM tProcess p LEFT JOIN tRequirement r ON r.iRequirementKey = p.iProcessRequirementKey "
     "AND r.iRequirementAppVerKey = p.iProcessVerKey "
     "WHERE p.iProcessVerKey = ? AND r.iRequirementKey IS NULL "
+    "AND COALESCE(p.iProcessType, 0) <> 1 "
     "UNION ALL "
     "SELECT 2, p.iProcessKey, p.sProcessName, 0, 0 FROM tProcess p WHERE p.iProcessVerKey = ? "
+    "AND COALESCE(p.iProcessType, 0) <> 1 "
     "AND NOT EXISTS (SELECT 1 FROM tCycleProcess cp JOIN tCycle c ON c.iCycleKey = cp.iCycleKey "
     "WHERE cp.iProcessKey = p.iProcessKey) "
     "UNION ALL "
@@ -182,7 +185,8 @@ QVector<Schedule> schedulesOf(Db& db, int environmentKey, int cycleKey)
     while (q.next()) {
         const int key = requireInt(q.value(0));
         if (out.isEmpty() || out.back().key != key)
-            out.push_back({key, textOr(q.value(1)), versionOf(q.value(3), q.value(4)), {}});
+            out.push_back(
+                {key, textOr(q.value(1)), intOr(q.value(2)), versionOf(q.value(3), q.value(4)), {}});
         out.back().positions.push_back(intOr(q.value(5)));
     }
     return out;

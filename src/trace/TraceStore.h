@@ -41,7 +41,8 @@ struct Cycle {
 struct Schedule {
     int key = 0;
     QString name;
-    QString cycleVersionText; // the cycle's version as the schedule records it
+    int cycleVersionKey = 0;  // the cycle's version as the schedule records it
+    QString cycleVersionText;
     QVector<int> positions;   // where the cycle stands in it, in order
 };
 
@@ -73,7 +74,8 @@ QString summaryText(const Summary& s);
 // The other way round: what covers no requirement, or is run or scheduled nowhere.
 struct Gap {
     enum class Kind {
-        NoRequirement,       // a process names no requirement (0 or NULL)
+        NoRequirement,       // a process names no requirement (0 or NULL); state processes
+                             // are never a gap
         RequirementGone,     // a process names a requirement that is not in its version
         ProcessInNoCycle,    // a process of the version in no cycle
         CycleInNoSchedule,   // a cycle of the version in no schedule of the environment

@@ -12,6 +12,7 @@
 #include "ui_frmTrace.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QHeaderView>
 #include <QLocale>
 #include <QStandardPaths>
@@ -82,7 +83,7 @@ frmTrace::frmTrace(Globals& globals, Opener opener, Printer printer, QWidget* pa
     FindBox::attach(ui.lbTraceGaps);
     ui.tvTrace->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     ui.tvTrace->header()->setStretchLastSection(true);
-    ui.tvTrace->setColumnWidth(0, fontMetrics().averageCharWidth() * 40);
+    ui.tvTrace->setColumnWidth(0, fontMetrics().averageCharWidth() * 50);
 
     for (QCheckBox* box : {ui.ckUncoveredOnly, ui.ckUnrunOnly, ui.ckUnscheduledOnly})
         connect(box, &QCheckBox::toggled, this, &frmTrace::showRequirements);
@@ -104,6 +105,12 @@ frmTrace::frmTrace(Globals& globals, Opener opener, Printer printer, QWidget* pa
     connect(ui.cmdPrintTrace, &QPushButton::clicked, this, [this] { m_printer(filters()); });
     connect(ui.cmdExportTrace, &QPushButton::clicked, this, &frmTrace::exportPaths);
     connect(ui.cmdTraceClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the find box or on an entry is not a press of Print.
+    for (QPushButton* b : {ui.cmdPrintTrace, ui.cmdExportTrace, ui.cmdTraceClose})
+        b->setAutoDefault(false);
+    if (parent)
+        resize(std::max(width(), parent->width() * 3 / 4), std::max(height(), parent->height() * 3 / 4));
+    ui.tvTrace->setFocus();
 }
 
 frmTrace::~frmTrace() = default;

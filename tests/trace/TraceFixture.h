@@ -11,7 +11,8 @@
 //   Eps    <- Audit             whose only position's cycle is gone
 // and the gaps: Ship (requirement 0) and Pay (NULL) name none, Refund names one that is gone,
 // Pay, Invoice and Audit are in no cycle, Smoke and Empty in no schedule of the environment,
-// Broken holds a cycle that is gone. A process of version 2.0 naming Alpha counts for nothing.
+// Broken holds a cycle that is gone. The state process Sign On, in no cycle and naming none, is
+// no gap. A process of version 2.0 naming Alpha counts for nothing.
 struct TraceFixture {
     explicit TraceFixture(TestRepo& r)
         : repo(r)
@@ -32,6 +33,8 @@ struct TraceFixture {
         refund = process("Refund", 9999);
         audit = process("Audit", eps);
         process("Elsewhere", alpha, 0, b.version2);
+        const int state = process("Sign On", 0);
+        repo.db().exec("UPDATE tProcess SET iProcessType = 1 WHERE iProcessKey = ?", {state});
 
         nightly = cycle("Nightly");
         smoke = cycle("Smoke");

@@ -289,7 +289,7 @@ void tst_trace::viewThroughTheWindow()
         QCOMPARE(childRows(tree, login),
                  QStringList({"Nightly - positions 1, 3", "Old - position 1, of Order Entry - 2.0"}));
         QCOMPARE(childRows(tree, tree->model()->index(0, 0, login)),
-                 QStringList({"Weekend - position 2, cycle of Order Entry - 1.0"}));
+                 QStringList({"Weekend - position 2"}));
         QCOMPARE(rowNamed(tree->model(), "Beta").siblingAtColumn(1).data().toString(),
                  QString("1 process, 1 cycle, in no schedule"));
 
