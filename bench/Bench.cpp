@@ -120,8 +120,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1,  Id::W7, Id::W11, Id::W4, Id::W5, Id::W6,
-                        Id::W12, Id::W8, Id::W9,  Id::W2, Id::W3, Id::W10};
+    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W15, Id::W4, Id::W5, Id::W6,
+                        Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -312,6 +312,10 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W11:
         seconds = script(c, QStringLiteral("w11.sql"), values);
+        break;
+    case Id::W15:
+        values.insert(QStringLiteral("environment"), c.environment);
+        seconds = script(c, QStringLiteral("w15.sql"), values);
         break;
     case Id::W10:
         seconds = Floor::requirementsPdf(repo, c.version, c.scratch + QStringLiteral("/floor.pdf"));

@@ -11,23 +11,27 @@
 #include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
+#include "data/Values.h"
 #include "dialogs/ReportChoice.h"
 #include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
 #include "startup/Initialize.h"
+#include "trace/frmTrace.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace Child {
@@ -330,6 +334,37 @@ Result saveCycleAs(const Context& c)
     return r;
 }
 
+// W15: the Trace button of the Requirements tab, until the view shows the version's requirements
+// with their summary.
+Result openTrace(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabRequirements");
+    auto* trace = widget<QPushButton>(&form, "cmdTraceRequirements");
+    const int requirements = Values::intOr(w->globals.repo().scalar(
+        QStringLiteral("SELECT COUNT(*) FROM tRequirement WHERE iRequirementAppVerKey = ?"),
+        {c.version}));
+    Prompt::reset();
+    std::optional<Result> r;
+    std::optional<Clock> clock;
+    frmTrace::setTestDriver([&](frmTrace& dialog) {
+        QApplication::processEvents(); // painted
+        r = clock->stop();
+        if (widget<QAbstractItemView>(&dialog, "tvTrace")->model()->rowCount() != requirements)
+            fail(QStringLiteral("The trace does not show every requirement"));
+        if (widget<QLabel>(&dialog, "lblTraceSummary")->text().isEmpty())
+            fail(QStringLiteral("The trace shows no summary"));
+    });
+    clock.emplace(w->globals.repo());
+    trace->click();
+    frmTrace::setTestDriver({});
+    requireNothingSaid(QStringLiteral("The trace"));
+    if (!r)
+        fail(QStringLiteral("The trace did not open"));
+    return *r;
+}
+
 Result storeWorkload(Workloads::Id id, const Context& c)
 {
     std::unique_ptr<Db> db = c.openRepository(QStringLiteral("Repository"));
@@ -386,6 +421,8 @@ Result measure(Workloads::Id id, const Context& c)
         return saveCycleAs(c);
     case Workloads::Id::W10:
         return printRequirements(c);
+    case Workloads::Id::W15:
+        return openTrace(c);
     default:
         return storeWorkload(id, c);
     }

@@ -3,6 +3,7 @@
 #include "AdminArguments.h"
 #include "AutomationCopy.h"
 #include "AutomationSession.h"
+#include "AutomationTrace.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
 #include "cycles/ChainCheck.h"
@@ -10,6 +11,7 @@
 #include "dialogs/ReportStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "schedules/RunOrderStore.h"
+#include "trace/TraceStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -56,6 +58,16 @@ const QString kPrintUsage = QStringLiteral(
     "  print requirements --pdf FILE --version KEY\n"
     "      Tarsel's report of one record (by name), of all of them, or of the requirements,\n"
     "      as a PDF file. Needs no display.\n");
+
+const QString kTraceUsage = QStringLiteral(
+    "  trace --version KEY [--uncovered] [--unrun] [--unscheduled]\n"
+    "        [--format table|json|csv]\n"
+    "      Where each requirement of the version is tested: the processes that name it,\n"
+    "      the cycles that run them (with the positions) and the schedules that hold those\n"
+    "      cycles, with the summary and the gaps (processes without a requirement or a\n"
+    "      cycle, cycles in no schedule, schedules holding a cycle that is gone). The\n"
+    "      filters keep the requirements no process names, those whose processes are in\n"
+    "      no cycle, or whose cycles are in no schedule. CSV: a row per path.\n");
 
 QString helpOf(const QString& part)
 {
@@ -631,6 +643,30 @@ int print(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+// ---- trace ----
+
+int trace(const QStringList& args, QTextStream& out)
+{
+    const QStringList filterFlags{QStringLiteral("uncovered"), QStringLiteral("unrun"),
+                                  QStringLiteral("unscheduled")};
+    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("format")}), {},
+                      filterFlags);
+    if (a.help()) {
+        out << helpOf(kTraceUsage);
+        return 0;
+    }
+    if (!a.isSet(QStringLiteral("version")))
+        throw UsageError{QStringLiteral("trace needs --version KEY.")};
+    const Format format = CommandOutput::parseFormat(a.value(QStringLiteral("format")));
+    const int filters = (a.isSet(filterFlags[0]) ? TraceStore::Uncovered : 0) |
+                        (a.isSet(filterFlags[1]) ? TraceStore::Unrun : 0) |
+                        (a.isSet(filterFlags[2]) ? TraceStore::Unscheduled : 0);
+    auto g = AutomationSession::signIn(a);
+    AutomationSession::useVersion(*g, a);
+    AutomationTrace::write(*g, filters, format, out);
+    return 0;
+}
+
 // Runs one command: bad arguments print the command's own usage.
 Command guarded(const std::function<int(const QStringList&, QTextStream&, QTextStream&)>& run,
                 const QString& usagePart)
@@ -678,6 +714,8 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<copy>, kCopyUsage);
     if (name == QLatin1String("print"))
         return guarded(withoutErr<print>, kPrintUsage);
+    if (name == QLatin1String("trace"))
+        return guarded(withoutErr<trace>, kTraceUsage);
     return std::nullopt;
 }
 
@@ -688,7 +726,8 @@ bool needsGui(const QString& name)
 
 QString usage()
 {
-    return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage;
+    return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
+           kTraceUsage;
 }
 
 } // namespace AutomationCommands

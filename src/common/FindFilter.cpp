@@ -152,8 +152,11 @@ QString FindFilter::rowText(int sourceRow) const
     return sourceModel()->index(sourceRow, 0).data().toString();
 }
 
-bool FindFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+bool FindFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    // In a tree the text finds the top-level entries; what is under one comes along.
+    if (sourceParent.isValid())
+        return true;
     if (m_find.isEmpty())
         return acceptsBaseRow(sourceRow);
     if (m_matchKnown)

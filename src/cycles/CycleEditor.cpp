@@ -239,9 +239,34 @@ void CycleEditor::lbCycleList_Click(int row)
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
     ListFill::selectAfterUserInput(list, row);
-    if (row < 0)
-        return;
+    if (row >= 0)
+        openRow(row);
+}
 
+bool CycleEditor::lists(int key) const
+{
+    return ListFill::rowOfKey(ui.lbCycleList, key) >= 0;
+}
+
+bool CycleEditor::openCycle(int key)
+{
+    if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbCycleList, key) < 0)
+        return false;
+    if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
+        return false;
+    const int row = ListFill::rowOfKey(ui.lbCycleList, key);
+    if (row < 0)
+        return false;
+    {
+        RefreshingGuard guard(m_state);
+        ListFill::select(ui.lbCycleList, row);
+    }
+    return openRow(row);
+}
+
+bool CycleEditor::openRow(int row)
+{
+    const int key = ListFill::listKey(ui.lbCycleList, row);
     RefreshingGuard guard(m_state);
     m_state.iCycleListIndex = row;
     m_state.iCurrentCycleKey = key;
@@ -260,7 +285,7 @@ void CycleEditor::lbCycleList_Click(int row)
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
         m_state.bCycleChanged = false;
-        return;
+        return false;
     }
     m_state.bNewCycle = false;
     m_state.bCycleChanged = false;
@@ -268,6 +293,7 @@ void CycleEditor::lbCycleList_Click(int row)
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, true);
+    return true;
 }
 
 void CycleEditor::showFields(const CycleStore::Cycle& c)

@@ -33,6 +33,11 @@ public:
     // selection by key, as a save that renames a record re-sorts it.
     void saveAnsweringYes();
     void savePositionAnsweringYes();
+    // Opens the cycle of `key` as a click on its entry would, after the save questions; false
+    // when this version's list does not hold it, the user cancelled or opening failed.
+    bool openCycle(int key);
+    // Whether its list holds the record of `key` (a filter or another version may leave it out).
+    bool lists(int key) const;
 
     // Stores status key 6 in the shown cycle and shows "Development"; run by the sequence
     // edits inside their transaction. A failure is reported and leaves that transaction going.
@@ -84,6 +89,7 @@ private:
     void markChanged(bool nameEdited);
 
     void lbCycleList_Click(int row);
+    bool openRow(int row); // the entry at `row`, already selected
     void cmdNewCycleHeader_Click();
     void cmdDeleteCycleHeader_Click();
     void cmdSaveCycleAs_Click();

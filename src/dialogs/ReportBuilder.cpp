@@ -2,6 +2,9 @@
 
 #include "dialogs/InfoStore.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace {
 
 QString esc(const QString& text)
@@ -207,6 +210,85 @@ ReportFlow requirements(const QVector<ReportStore::Requirement>& requirements)
             {Kind::Paragraph, QStringLiteral("Requirements no process names:"), {}, {}});
         flow.blocks.push_back(std::move(uncovered));
     }
+    return flow;
+}
+
+ReportFlow trace(const QVector<TraceStore::Path>& paths, const QString& summary,
+                 const QString& filtersText)
+{
+    using Kind = ReportFlow::Block::Kind;
+    ReportFlow flow;
+    flow.blocks.push_back({Kind::Title, QStringLiteral("Traceability"), {}, {}});
+    flow.blocks.push_back({Kind::Paragraph, summary, {}, {}});
+    if (!filtersText.isEmpty())
+        flow.blocks.push_back({Kind::Note, filtersText, {}, {}});
+    ReportFlow::Block grid{Kind::Grid,
+                           QString(),
+                           {QStringLiteral("Requirement"), QStringLiteral("Process"),
+                            QStringLiteral("Cycle"), QStringLiteral("Schedule")},
+                           {}};
+    const auto numbers = [](const QVector<int>& n) {
+        QStringList s;
+        for (int i : n)
+            s << QString::number(i);
+        return (n.size() == 1 ? QStringLiteral("position ") : QStringLiteral("positions ")) +
+               s.join(QStringLiteral(", "));
+    };
+    // The paths of one process come together, by cycle and position, then by schedule.
+    for (qsizetype i = 0; i < paths.size();) {
+        const TraceStore::Path& r = paths[i];
+        grid.rows.push_back({r.requirement, r.processKey == 0 ? QStringLiteral("None") : QString(),
+                             QString(), QString()});
+        for (; i < paths.size() && paths[i].requirementKey == r.requirementKey;) {
+            const TraceStore::Path& p = paths[i];
+            if (p.processKey != 0)
+                grid.rows.push_back({QString(),
+                                     p.process + QStringLiteral(" (") + p.status +
+                                         QStringLiteral(", ") + p.owner + QLatin1Char(')'),
+                                     p.cycleKey == 0 ? QStringLiteral("None") : QString(),
+                                     QString()});
+            for (; i < paths.size() && paths[i].requirementKey == r.requirementKey &&
+                   paths[i].processKey == p.processKey;) {
+                const TraceStore::Path& c = paths[i];
+                QVector<int> positions;
+                QVector<QPair<QString, QVector<int>>> schedules; // in name order
+                QHash<int, int> scheduleAt;
+                for (; i < paths.size() && paths[i].requirementKey == r.requirementKey &&
+                       paths[i].processKey == p.processKey && paths[i].cycleKey == c.cycleKey;
+                     ++i) {
+                    const TraceStore::Path& s = paths[i];
+                    if (positions.isEmpty() || positions.back() != s.position)
+                        positions.push_back(s.position);
+                    if (s.scheduleKey == 0)
+                        continue;
+                    auto at = scheduleAt.find(s.scheduleKey);
+                    if (at == scheduleAt.end()) {
+                        at = scheduleAt.insert(s.scheduleKey, int(schedules.size()));
+                        schedules.push_back({s.schedule, {}});
+                    }
+                    QVector<int>& n = schedules[*at].second;
+                    if (!n.contains(s.schedulePosition))
+                        n.push_back(s.schedulePosition);
+                }
+                if (c.cycleKey == 0)
+                    continue;
+                grid.rows.push_back({QString(), QString(),
+                                     c.cycle + QStringLiteral(" (") + numbers(positions) +
+                                         QLatin1Char(')'),
+                                     schedules.isEmpty() ? QStringLiteral("None") : QString()});
+                for (auto& [name, n] : schedules) {
+                    std::sort(n.begin(), n.end());
+                    grid.rows.push_back({QString(), QString(), QString(),
+                                         name + QStringLiteral(" (") + numbers(n) +
+                                             QLatin1Char(')')});
+                }
+            }
+        }
+    }
+    if (grid.rows.isEmpty())
+        flow.blocks.push_back({Kind::Note, QStringLiteral("No requirement to show."), {}, {}});
+    else
+        flow.blocks.push_back(std::move(grid));
     return flow;
 }
 

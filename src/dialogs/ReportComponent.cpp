@@ -29,7 +29,8 @@ const KindText* kindText(int kind)
         {ReportComponent::ProcessReport, "Process", "Processes"},
         {ReportComponent::CycleReport, "Cycle", "Cycles"},
         {ReportComponent::ScheduleReport, "Schedule", "Schedules"},
-        {ReportComponent::RequirementsReport, "Requirements", "Requirements"}};
+        {ReportComponent::RequirementsReport, "Requirements", "Requirements"},
+        {ReportComponent::TraceReport, "Trace", "Trace"}};
     for (const KindText& k : kinds) {
         if (k.kind == kind)
             return &k;
@@ -231,7 +232,7 @@ bool ReportComponent::PrintRequest(int kind, const QString& name, int a1, int a2
     ReportProgress progress;
     std::optional<ReportPrinter::Report> report;
     try {
-        report = build(kind, keys, &progress);
+        report = build(kind, keys, &progress, a1);
     } catch (const DbError& e) {
         return fail(wait, e.message());
     }
@@ -287,7 +288,8 @@ QString ReportComponent::PrintToPdf(int kind, const std::optional<QVector<int>>&
 }
 
 std::optional<ReportPrinter::Report>
-ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, ReportProgress* progress)
+ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, ReportProgress* progress,
+                       int traceFilters)
 {
     Db& db = m_globals.repo();
     if (progress)
@@ -302,6 +304,16 @@ ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, Report
     case ScheduleReport:
         return documents(ReportStore::schedules(db, m_globals.CurrentEnvironmentKey, keys),
                          &ReportBuilder::schedule, progress);
+    case TraceReport: {
+        const int environment = m_globals.CurrentEnvironmentKey;
+        const QVector<TraceStore::Path> paths = TraceStore::paths(db, m_versionKey, environment);
+        ReportPrinter::Report report;
+        report.flow = ReportBuilder::trace(
+            TraceStore::passing(paths, traceFilters),
+            TraceStore::summaryText(TraceStore::summarize(TraceStore::requirementsOf(paths))),
+            TraceStore::filtersText(traceFilters));
+        return report;
+    }
     default: {
         ReportPrinter::Report report;
         report.flow = ReportBuilder::requirements(ReportStore::requirements(db, m_versionKey));

@@ -20,6 +20,9 @@ public:
     static constexpr int CycleReport = 6;
     static constexpr int ScheduleReport = 20;
     static constexpr int RequirementsReport = 3;
+    // The trace from the requirements to the schedules; the first extra argument holds the
+    // filters of the trace view (TraceStore::Filter).
+    static constexpr int TraceReport = 30;
 
     explicit ReportComponent(Globals& globals);
     void Initialize(int versionKey);
@@ -39,7 +42,7 @@ private:
     // The report: a document per record (all of the scope without keys), or the requirements'
     // rows; nullopt when the user stopped it. Without progress nothing is shown.
     std::optional<ReportPrinter::Report> build(int kind, const std::optional<QVector<int>>& keys,
-                                               ReportProgress* progress);
+                                               ReportProgress* progress, int traceFilters = 0);
     ReportPrinter::PageFrame frame(const QString& singular, const QString& versionText) const;
 
     Globals& m_globals;

@@ -86,6 +86,48 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
         }
     });
     connectRecordCommands(*this);
+    connect(m_requirements.get(), &RequirementsPage::traceRequested, this, &frmMainForm::openTrace);
+}
+
+void frmMainForm::openTrace()
+{
+    frmTrace trace(
+        m_globals, [this](TraceModel::Level level, int key) { return openFromTrace(level, key); },
+        [this](int filters) {
+            m_report->PrintRequest(ReportComponent::TraceReport, QString(), filters, 0, 0, 0, 0, 0);
+        },
+        this);
+    if (trace.load())
+        trace.run();
+}
+
+frmTrace::Opened frmMainForm::openFromTrace(TraceModel::Level level, int key)
+{
+    using Opened = frmTrace::Opened;
+    const auto open = [&](QWidget* tab, auto&& listed, auto&& opened) {
+        if (!listed())
+            return Opened::NotListed;
+        if (!opened())
+            return Opened::Cancelled;
+        ui.SSMainTab->setCurrentWidget(tab);
+        return Opened::Yes;
+    };
+    switch (level) {
+    case TraceModel::Level::Process:
+        return open(
+            ui.tabProcess, [&] { return m_process->lists(key); },
+            [&] { return m_process->openProcess(key); });
+    case TraceModel::Level::Cycle:
+        return open(
+            ui.tabCycle, [&] { return m_cycle->lists(key); },
+            [&] { return m_cycle->openCycle(key); });
+    case TraceModel::Level::Schedule:
+        return open(
+            ui.tabSchedule, [&] { return m_schedule->lists(key); },
+            [&] { return m_schedule->openSchedule(key); });
+    default:
+        return Opened::Cancelled;
+    }
 }
 
 frmMainForm::~frmMainForm() = default;

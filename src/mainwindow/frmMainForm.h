@@ -3,6 +3,7 @@
 #include "common/MainState.h"
 #include "common/ReferenceStore.h"
 #include "mainwindow/EditorHost.h"
+#include "trace/frmTrace.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -83,6 +84,9 @@ private:
     // The process lists refilled, with the rows given when the caller read them already.
     void refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read);
     void mainTabChanged(int index);
+    // The trace of the requirements, and the records it opens in their tabs.
+    void openTrace();
+    frmTrace::Opened openFromTrace(TraceModel::Level level, int key);
     // The three editors' second pages: available only while a stored record is shown.
     void setSecondPagesAvailable(bool process, bool cycle, bool schedule);
 

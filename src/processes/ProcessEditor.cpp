@@ -281,8 +281,32 @@ void ProcessEditor::lbProcessList_Click(int row)
         if (row < 0)
             return;
     }
+    openRow(row, true);
+}
+
+bool ProcessEditor::lists(int key) const
+{
+    return ListFill::rowOfKey(ui.lbProcessList, key) >= 0;
+}
+
+bool ProcessEditor::openProcess(int key)
+{
+    if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbProcessList, key) < 0)
+        return false;
+    if (m_state.bProcessChanged && m_main.saveOrCancel(PendingEdit::Process))
+        return false;
+    // The save may have refilled the list.
+    const int row = ListFill::rowOfKey(ui.lbProcessList, key);
+    return row >= 0 && openRow(row, false);
+}
+
+bool ProcessEditor::openRow(int row, bool byUser)
+{
     RefreshingGuard guard(m_state);
-    ListFill::selectAfterUserInput(ui.lbProcessList, row);
+    if (byUser)
+        ListFill::selectAfterUserInput(ui.lbProcessList, row);
+    else
+        ListFill::select(ui.lbProcessList, row);
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
     try {
@@ -291,7 +315,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
-        return;
+        return false;
     }
     m_state.bNewProcess = false;
     m_state.bProcessChanged = false;
@@ -301,6 +325,7 @@ void ProcessEditor::lbProcessList_Click(int row)
     ui.cmdSaveProcessHeader->setEnabled(false);
     ui.SSProcessTab->setTabEnabled(1, true);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, true);
+    return true;
 }
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)

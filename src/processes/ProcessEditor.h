@@ -35,6 +35,11 @@ public:
     // The save the host's question runs when the user answers Yes: the list keeps its
     // selection by key, as a save that renames a record re-sorts it.
     void saveAnsweringYes();
+    // Opens the process of `key` as a click on its entry would, after the save question; false
+    // when the list does not hold it (a filter hides it), the user cancelled or opening failed.
+    bool openProcess(int key);
+    // Whether its list holds the record of `key` (a filter or another version may leave it out).
+    bool lists(int key) const;
 
     // The reference lists this tab shows, as the host reads them. A refill keeps no selection.
     void showRoles(const NamedKeys& rows);
@@ -79,6 +84,8 @@ private:
     void markChanged(bool nameEdited);
 
     void lbProcessList_Click(int row);
+    // Opens the entry at `row`, selected as a click selects it or as the program does.
+    bool openRow(int row, bool byUser);
     void showProcess(const ProcessStore::Stored& p);
     void cmdNewProcessHeader_Click();
     void cbProcessDependency_Click();

@@ -132,6 +132,8 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
 
     connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
             &RequirementsPage::SaveRequirements);
+    connect(ui.cmdTraceRequirements, &QPushButton::clicked, this,
+            &RequirementsPage::traceRequested);
     connect(ui.cmdImportRequirements, &QPushButton::clicked, this,
             &RequirementsPage::ImportRequirements);
     connect(ui.cmdExportRequirements, &QPushButton::clicked, this,

@@ -38,6 +38,8 @@ signals:
     // key, unless that requirement was removed (`removedKey`, 0 for none).
     void requirementChoicesAboutToChange();
     void requirementChoicesChanged(int removedKey);
+    // Trace...: the window shows where the requirements are tested.
+    void traceRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

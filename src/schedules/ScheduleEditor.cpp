@@ -142,10 +142,32 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
     const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
-    if (selected < 0)
-        return;
+    if (selected >= 0)
+        openRow(selected, true);
+}
+
+bool ScheduleEditor::lists(int key) const
+{
+    return ListFill::rowOfKey(ui.lbScheduleList, key) >= 0;
+}
+
+bool ScheduleEditor::openSchedule(int key)
+{
+    if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbScheduleList, key) < 0)
+        return false;
+    if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
+        return false;
+    const int row = ListFill::rowOfKey(ui.lbScheduleList, key);
+    return row >= 0 && openRow(row, false);
+}
+
+bool ScheduleEditor::openRow(int selected, bool byUser)
+{
     RefreshingGuard guard(m_state);
-    ListFill::selectAfterUserInput(ui.lbScheduleList, selected);
+    if (byUser)
+        ListFill::selectAfterUserInput(ui.lbScheduleList, selected);
+    else
+        ListFill::select(ui.lbScheduleList, selected);
     m_state.iScheduleListIndex = selected;
     m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
     try {
@@ -153,11 +175,12 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
-        return;
+        return false;
     }
     m_state.bNewSchedule = false;
     m_state.bScheduleChanged = false;
     setStoredRecordButtons(true);
+    return true;
 }
 
 void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)

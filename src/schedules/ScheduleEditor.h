@@ -32,6 +32,11 @@ public:
 
     // Click on lbScheduleList: loads the selected schedule.
     void lbScheduleList_Click(int row);
+    // Opens the schedule of `key` as a click on its entry would, after the save question; false
+    // when the list does not hold it, the user cancelled or opening failed.
+    bool openSchedule(int key);
+    // Whether its list holds the record of `key` (a filter or another version may leave it out).
+    bool lists(int key) const;
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
     void cmdNewSchedule_Click();
     // cmdSaveSchedule.
@@ -75,6 +80,8 @@ public:
     QString nameShown() const;
 
 private:
+    // Opens the entry at `row`, selected as a click selects it or as the program does.
+    bool openRow(int row, bool byUser);
     std::unique_ptr<Ui::ScheduleEditor> m_form;
     Ui::ScheduleEditor& ui; // the form, by the name the handlers use
 
