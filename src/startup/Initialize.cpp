@@ -62,6 +62,11 @@ public:
         }
         case DatabaseCase::DataSource: {
             const QString dsn = text(QStringLiteral("ActiveDSN"));
+            // A connection string here could name any driver library, and it would be loaded.
+            if (!Db::isDataSourceName(dsn))
+                throw DbError(QStringLiteral("ActiveDSN holds \"=\" or \";\": it must be the "
+                                             "name of an ODBC data source that odbc.ini defines, "
+                                             "not a connection string."));
             if (m_observer)
                 m_observer->opening(Database::Repository, dsn);
             m_g.RepositoryConnection = Db::openOdbcDsn(dsn, QStringLiteral("Repository"));

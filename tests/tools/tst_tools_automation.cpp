@@ -44,6 +44,7 @@ private slots:
     void refusals_data();
     void refusals();
     void unreachableRepository();
+    void connectionStringIsRefused();
 };
 
 namespace {
@@ -942,6 +943,38 @@ void tst_tools_automation::unreachableRepository()
     QVERIFY2(r.err.startsWith("tarsel-admin: Could not open database: "), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFile::exists(site.repo.folder() + "/missing.mdb"));
+}
+
+// A data source's name, from --dsn or from the settings, that is a connection string naming
+// a driver library: refused before the driver manager could load it.
+void tst_tools_automation::connectionStringIsRefused()
+{
+    Site site;
+    site.repo.seedBasics();
+    const QString mark = site.repo.folder() + "/loaded";
+    site.env.insert("TARSEL_MARK_FILE", mark);
+    const QString string = QStringLiteral("DRIVER=" TARSEL_MARK_DRIVER ";");
+    const AdminRun given =
+        runAdmin({"list", "schedules", "--user", "jdoe", "--environment", "1", "--dsn", string},
+                 site.repo.folder(), site.env);
+    QCOMPARE(given.status, 1);
+    QCOMPARE(given.err, QString("tarsel-admin: Could not open database: The data source name holds "
+                                "\"=\" or \";\": give the name of an ODBC data source that "
+                                "odbc.ini defines, not a connection string.\n"));
+
+    QFile settings(site.repo.folder() + "/quillon.reg");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
+                   "\"ActiveDB\"=\"Shared\"\r\n\"UserID\"=\"jdoe\"\r\n\"ActiveDSN\"=\"" +
+                   string.toUtf8() + "\"\r\n");
+    settings.close();
+    site.env.insert("QUILLON_REGISTRY", settings.fileName());
+    const AdminRun set = runAdmin({"list", "schedules"}, site.repo.folder(), site.env);
+    QCOMPARE(set.status, 1);
+    QCOMPARE(set.err, QString("tarsel-admin: Could not open database: ActiveDSN holds \"=\" or "
+                              "\";\": it must be the name of an ODBC data source that odbc.ini "
+                              "defines, not a connection string.\n"));
+    QVERIFY2(!QFile::exists(mark), "the library was loaded");
 }
 
 TARSEL_TEST_MAIN(tst_tools_automation)
