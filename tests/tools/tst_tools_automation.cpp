@@ -1,4 +1,5 @@
 #include "AdminProcess.h"
+#include "FullDisk.h"
 #include "ReportFixture.h"
 #include "TestRepo.h"
 #include "TutorialData.h"
@@ -35,6 +36,7 @@ private slots:
     void exportAndImportRequirements();
     void importReportsWhatItLost();
     void printsPdf();
+    void printOnAFullDiskKeepsTheOldFile();
     void copyIsTheWindowsSaveAs_data();
     void copyIsTheWindowsSaveAs();
     void copyRefusals_data();
@@ -536,6 +538,37 @@ void tst_tools_automation::printsPdf()
     QCOMPARE(none.status, 1);
     QCOMPARE(none.err, QString("tarsel-admin: The report could not be printed: no stored Process "
                                "is named \"No such\".\n"));
+}
+
+// The PDF is written aside: on a full disk the command says why, fails, and the old file stays.
+void tst_tools_automation::printOnAFullDiskKeepsTheOldFile()
+{
+    Site site;
+    const ReportFixture f(site.repo);
+    site.env.remove("QT_QPA_PLATFORM");
+    site.env.remove("DISPLAY");
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString pdf = disk.filePath("cycles.pdf");
+    const QByteArray old("%PDF-1.4 last week's cycles\n");
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), old.size());
+    }
+    disk.fill(4096);
+    const AdminRun r = site.run(
+        {"print", "cycle", "--all", "--pdf", pdf, "--version", QString::number(f.b.version)});
+    disk.free();
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QStringLiteral("tarsel-admin: The report could not be printed: The file %1 "
+                                   "could not be written: %2.\n")
+                        .arg(pdf, disk.reason()));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readAll(pdf), old);
+    QStringList left = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("filler");
+    QCOMPARE(left, QStringList{"cycles.pdf"});
 }
 
 // ---- copy ----
