@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSqlQuery>
+#include <cstdio>
 #include <exception>
 
 namespace Initialize {
@@ -204,6 +205,9 @@ int run(const Options& options)
     // Listening from here on: an instance started while this one opens its databases or
     // shows the version dialog hands over to it, too.
     instance.listen();
+    // Tarsel starts all the same; the user may find a second window, and here is why.
+    if (!instance.problem().isEmpty())
+        std::fprintf(stderr, "tarsel: %s\n", instance.problem().toLocal8Bit().constData());
     instance.setActivatedHandler(options.onActivated);
 
     Globals globals;
