@@ -115,7 +115,6 @@ Result toPdf(Output output, const Report& report, const PageFrame& frame, const 
     writer.setResolution(printer->resolution());
     writer.setPageLayout(printer->pageLayout());
     writer.setTitle(frame.title);
-    writer.setCreator(QCoreApplication::applicationName());
     const int pages = paint(report, writer, frame, progress);
     if (pages < 0)
         return failed(QStringLiteral("it could not be opened"));
