@@ -27,6 +27,8 @@ public:
     // and renames the written file over the target; false (and the target untouched) on
     // failure.
     bool commit();
+    // A write through device() failed already (commit() then says why).
+    bool writeFailed() const { return m_failed || m_file.error() != QFileDevice::NoError; }
     // Why the last step failed.
     QString errorString() const { return m_error; }
 

@@ -115,10 +115,14 @@ Result toPdf(Output output, const Report& report, const PageFrame& frame, const 
     writer.setResolution(printer->resolution());
     writer.setPageLayout(printer->pageLayout());
     writer.setTitle(frame.title);
-    const int pages = paint(report, writer, frame, progress);
+    // A full disk shows at the first failed write: no use painting the rest.
+    const Progress watched = [&](const QString& label, int done, int total) {
+        return !file.writeFailed() && (!progress || progress(label, done, total));
+    };
+    const int pages = paint(report, writer, frame, watched);
     if (pages < 0)
         return failed(QStringLiteral("it could not be opened"));
-    if (pages == 0)
+    if (pages == 0 && !file.writeFailed())
         return Result::Cancelled; // a part of a report is no report: the old file stays
     if (!file.commit())
         return failed(file.errorString());
