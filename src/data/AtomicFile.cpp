@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 AtomicFile::AtomicFile(const QString& path)
     : m_file(path)
@@ -24,11 +25,14 @@ bool AtomicFile::failed(int savedErrno)
     return false;
 }
 
-bool AtomicFile::open()
+bool AtomicFile::open(Buffering buffering)
 {
     errno = 0;
     // Unbuffered: each write reaches the system at once, so its error is the one reported.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (buffering == Buffering::None)
+        mode |= QIODevice::Unbuffered;
+    if (!m_file.open(mode))
         return failed(errno);
     return true;
 }
@@ -50,6 +54,15 @@ bool AtomicFile::commit()
     errno = 0;
     if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
         return failed(errno);
+    // QSaveFile syncs too, but takes no notice of a failure there.
+    errno = 0;
+    if (::fsync(m_file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        const int saved = errno;
+        m_error = QString::fromLocal8Bit(std::strerror(saved));
+        m_failed = true;
+        m_file.cancelWriting();
+        return false;
+    }
     errno = 0;
     if (!m_file.commit()) {
         const int saved = errno;

@@ -14,11 +14,21 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    bool open();
+    // Unbuffered suits a writer that hands over large blocks; Buffered one that writes many
+    // small pieces through device() (the PDF writer). Either way commit() finds every failure.
+    enum class Buffering { None, Buffered };
+    bool open(Buffering buffering = Buffering::None);
+    // For a writer that takes a device; its failures are kept by the device and reported by
+    // commit().
+    QIODevice* device() { return &m_file; }
     bool write(const char* data, qsizetype size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
-    // Renames the written file over the target; false (and the target untouched) on failure.
+    // Flushes, has the system store the data (a delayed "No space left on device" shows there)
+    // and renames the written file over the target; false (and the target untouched) on
+    // failure.
     bool commit();
+    // A write through device() failed already (commit() then says why).
+    bool writeFailed() const { return m_failed || m_file.error() != QFileDevice::NoError; }
     // Why the last step failed.
     QString errorString() const { return m_error; }
 

@@ -158,8 +158,17 @@ std::unique_ptr<Db> Db::openOdbcDsn(const QString& dsn, const QString& connectio
 {
     if (dsn.isEmpty())
         throw DbError(QStringLiteral("No ODBC data source name is set."));
+    if (!isDataSourceName(dsn))
+        throw DbError(QStringLiteral("The data source name holds \"=\" or \";\": give the name "
+                                     "of an ODBC data source that odbc.ini defines, not a "
+                                     "connection string."));
     // Qt's ODBC driver adds "DSN=" itself unless the string names a driver or server.
     return openOdbcConnectionString(dsn, connectionName);
+}
+
+bool Db::isDataSourceName(const QString& dsn)
+{
+    return !dsn.contains(QLatin1Char('=')) && !dsn.contains(QLatin1Char(';'));
 }
 
 void Db::close()

@@ -23,8 +23,12 @@ public:
     // A new, empty SQLite file (for the companion command and tests); fails when the file
     // already exists, so nothing is ever overwritten.
     static std::unique_ptr<Db> createSqliteFile(const QString& path, const QString& connectionName);
-    // An ODBC data source by its name as odbc.ini defines it.
+    // An ODBC data source by its name as odbc.ini defines it. A value that is no name (it holds
+    // "=" or ";", so the driver manager would read it as a connection string that may name a
+    // driver library to load) is refused before anything is loaded.
     static std::unique_ptr<Db> openOdbcDsn(const QString& dsn, const QString& connectionName);
+    // False for a value holding "=" or ";": a connection string, not a data source's name.
+    static bool isDataSourceName(const QString& dsn);
     // A full ODBC connection string ("DRIVER=...;SERVER=...;..."); openOdbcDsn passes the bare
     // name through here.
     static std::unique_ptr<Db> openOdbcConnectionString(const QString& connectionString,

@@ -2,12 +2,13 @@
 
 #include "common/Prompt.h"
 #include "common/WaitCursor.h"
+#include "data/AtomicFile.h"
 #include "dialogs/ReportFlowPainter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -45,7 +46,8 @@ std::unique_ptr<QPrinter> newPrinter(const PageFrame& frame)
     return printer;
 }
 
-std::unique_ptr<QTextDocument> layOut(const QString& html, QPrinter& printer, const QSizeF& body)
+std::unique_ptr<QTextDocument> layOut(const QString& html, QPaintDevice& printer,
+                                      const QSizeF& body)
 {
     auto doc = std::make_unique<QTextDocument>();
     doc->documentLayout()->setPaintDevice(&printer);
@@ -96,34 +98,54 @@ void remember(Output output, const Report& report, const PageFrame& frame, int p
 Result toPdf(Output output, const Report& report, const PageFrame& frame, const QString& path,
              const Progress& progress, QString* error)
 {
-    const auto printer = newPrinter(frame);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    const int pages = paint(report, *printer, frame, progress);
-    if (pages < 0) {
-        *error = QStringLiteral("The file %1 could not be written.").arg(path);
+    auto failed = [&](const QString& reason) {
+        *error = QStringLiteral("The file %1 could not be written: %2").arg(path, reason);
+        if (!error->endsWith(QLatin1Char('.')))
+            *error += QLatin1Char('.');
         return Result::Failed;
-    }
-    if (pages == 0) {
-        QFile::remove(path); // a part of a report is no report
-        return Result::Cancelled;
-    }
+    };
+    // Written aside and renamed over the old file once whole: the PDF engine itself notices no
+    // failed write, the file does.
+    AtomicFile file(path);
+    if (!file.open(AtomicFile::Buffering::Buffered))
+        return failed(file.errorString());
+    // The printer's page and resolution, so the file holds what the preview and the paper show.
+    const auto printer = newPrinter(frame);
+    QPdfWriter writer(file.device());
+    writer.setResolution(printer->resolution());
+    writer.setPageLayout(printer->pageLayout());
+    writer.setTitle(frame.title);
+    // A full disk shows at the first failed write: no use painting the rest.
+    const Progress watched = [&](const QString& label, int done, int total) {
+        return !file.writeFailed() && (!progress || progress(label, done, total));
+    };
+    const int pages = paint(report, writer, frame, watched);
+    if (pages < 0)
+        return failed(QStringLiteral("it could not be opened"));
+    if (pages == 0 && !file.writeFailed())
+        return Result::Cancelled; // a part of a report is no report: the old file stays
+    if (!file.commit())
+        return failed(file.errorString());
     remember(output, report, frame, pages, path);
     return Result::Done;
 }
 
 } // namespace
 
-int paint(const Report& report, QPrinter& printer, const PageFrame& frame, const Progress& progress)
+int paint(const Report& report, QPagedPaintDevice& printer, const PageFrame& frame,
+          const Progress& progress)
 {
     QPainter painter;
     if (!painter.begin(&printer))
         return -1;
-    const QRectF page(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    const QRectF page(QPointF(0, 0),
+                      printer.pageLayout().paintRectPixels(printer.logicalDpiX()).size());
     const double band = printer.logicalDpiY() * 0.4;
     const QSizeF body(page.width(), page.height() - 2 * band);
     auto stop = [&] {
-        printer.abort();
+        // A PDF writer has nothing to abort: its file is dropped by the caller.
+        if (auto* paper = dynamic_cast<QPrinter*>(&printer))
+            paper->abort();
         painter.end();
         return 0;
     };

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <functional>
 
+class QPagedPaintDevice;
 class QPrinter;
 class WaitCursor;
 
@@ -40,13 +41,14 @@ using Progress = std::function<bool(const QString& label, int done, int total)>;
 // Lays the report out on the printer's pages (a first pass to count the pages) and paints it.
 // Returns the pages painted, 0 when progress stopped it or there was nothing to paint, -1 when the
 // printer (or the PDF file) could not be opened.
-int paint(const Report& report, QPrinter& printer, const PageFrame& frame,
+int paint(const Report& report, QPagedPaintDevice& printer, const PageFrame& frame,
           const Progress& progress = {});
 
 enum class Result { Done, Cancelled, Failed };
 
-// `pdfPath` is used for Pdf only. The wait cursor is normal while the print dialogs are up.
-// On Failed, `error` says why.
+// `pdfPath` is used for Pdf only: the file is written aside and takes the old one's place only
+// when it is whole, so a failure (a full disk, say) or a stop leaves the old file as it was. The
+// wait cursor is normal while the print dialogs are up. On Failed, `error` says why.
 Result deliver(Output output, const Report& report, const PageFrame& frame, const QString& pdfPath,
                WaitCursor& wait, const Progress& progress, QString* error);
 

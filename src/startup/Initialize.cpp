@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QSqlQuery>
+#include <cstdio>
 #include <exception>
 
 namespace Initialize {
@@ -62,6 +63,11 @@ public:
         }
         case DatabaseCase::DataSource: {
             const QString dsn = text(QStringLiteral("ActiveDSN"));
+            // A connection string here could name any driver library, and it would be loaded.
+            if (!Db::isDataSourceName(dsn))
+                throw DbError(QStringLiteral("ActiveDSN holds \"=\" or \";\": it must be the "
+                                             "name of an ODBC data source that odbc.ini defines, "
+                                             "not a connection string."));
             if (m_observer)
                 m_observer->opening(Database::Repository, dsn);
             m_g.RepositoryConnection = Db::openOdbcDsn(dsn, QStringLiteral("Repository"));
@@ -199,6 +205,9 @@ int run(const Options& options)
     // Listening from here on: an instance started while this one opens its databases or
     // shows the version dialog hands over to it, too.
     instance.listen();
+    // Tarsel starts all the same; the user may find a second window, and here is why.
+    if (!instance.problem().isEmpty())
+        std::fprintf(stderr, "tarsel: %s\n", instance.problem().toLocal8Bit().constData());
     instance.setActivatedHandler(options.onActivated);
 
     Globals globals;

@@ -180,8 +180,8 @@ void tst_data::commitAfterAnIgnoredFailure()
     Db* db = &repo.db();
     if (!connectOptions.isEmpty()) {
         const QString schema = repo.value("SELECT current_schema()").toString();
-        own =
-            Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + connectOptions, "abort");
+        own = Db::openOdbcConnectionString(
+            qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + connectOptions, "abort");
         own->exec("SET search_path TO " + schema);
         db = own.get();
     }

@@ -371,8 +371,8 @@ void tst_textrows::exportAndReloadAreQtsTextByteForByte()
 
     std::unique_ptr<Db> other;
     if (!options.isEmpty()) {
-        other = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + ";" + options,
-                                "textrows-fetch");
+        other = Db::openOdbcConnectionString(
+            qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") + ";" + options, "textrows-fetch");
         other->exec("SET search_path TO " + repo.value("SELECT current_schema()").toString());
     }
     Db& db = other ? *other : repo.db();

@@ -1,6 +1,8 @@
+#include "FullDisk.h"
 #include "MainWindowHarness.h"
 #include "ReportFixture.h"
 #include "common/Prompt.h"
+#include "common/WaitCursor.h"
 #include "cycles/CycleEditor.h"
 #include "dialogs/ReportBuilder.h"
 #include "dialogs/ReportChoice.h"
@@ -168,6 +170,8 @@ private slots:
     void printRequestFromEachTab();
     void requirementsReportInParts();
     void requirementsPrintStopsWhileLayingOut();
+    void pdfOnAFullDiskKeepsTheOldFile();
+    void stoppedPdfKeepsTheOldFile();
     void wrappedCellStaysInItsColumn_data();
     void wrappedCellStaysInItsColumn();
     void rowTallerThanAPageGoesOn();
@@ -547,7 +551,9 @@ void tst_reports::failuresAreReported_data()
     const QString prefix = "The report could not be printed: ";
     QTest::newRow("unknown kind") << "kind" << prefix + "there is no report of kind 5.";
     QTest::newRow("PDF not writable")
-        << "pdf" << prefix + "The file /nonexistent-folder/report.pdf could not be written.";
+        << "pdf"
+        << prefix + "The file /nonexistent-folder/report.pdf could not be written: No such file "
+                    "or directory.";
     QTest::newRow("database error") << "database" << prefix;
     QTest::newRow("no record of that name")
         << "named" << prefix + "no stored Process is named \"Gone\".";
@@ -874,6 +880,102 @@ void tst_reports::requirementsPrintStopsWhileLayingOut()
     QVERIFY(done.constLast() > 0 && done.constLast() < ManyRequirements);
     // The rows of the grid and of the list of requirements no process names.
     QCOMPARE(totals, QList<int>({2 * ManyRequirements, 2 * ManyRequirements}));
+}
+
+namespace {
+
+// The files of a folder but the full disk's filler: what a print left behind.
+QStringList filesIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral("filler"));
+    return files;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const QByteArray OldReport("%PDF-1.4 the report printed last week\n");
+
+} // namespace
+
+// Print to PDF from the window onto a disk without room: the system's reason, the old file as
+// it was, and nothing else left there.
+void tst_reports::pdfOnAFullDiskKeepsTheOldFile()
+{
+    TestRepo repo;
+    ReportFixture f(repo);
+    MainWindowHarness h(repo, f.b.environment);
+    frmMainForm* w = h.open(f.b.version);
+    QVERIFY(w);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString path = disk.filePath("requirements.pdf");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(OldReport), OldReport.size());
+    }
+    disk.fill(4096);
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    ReportChoice::setNextChoice(choice(Scope::All, Output::Pdf));
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdPrintRequirement,
+                      Qt::LeftButton);
+    disk.free();
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Save Report as PDF",
+                          QStringLiteral("The report could not be printed: The file %1 could not "
+                                         "be written: %2.")
+                              .arg(path, disk.reason())}));
+    QVERIFY(ReportPrinter::printed().isEmpty());
+    QCOMPARE(contentOf(path), OldReport);
+    QCOMPARE(filesIn(disk.folder()), QStringList{"requirements.pdf"});
+    QVERIFY(!QApplication::overrideCursor());
+
+    // With room again the same print replaces the old file with the whole report.
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    ReportChoice::setNextChoice(choice(Scope::All, Output::Pdf));
+    QTest::mouseClick(RequirementsPageForm(&w->requirementsPage()).cmdPrintRequirement,
+                      Qt::LeftButton);
+    QCOMPARE(Prompt::asked(), QStringList{"Save Report as PDF"});
+    QVERIFY(pdfText(path).contains("REQ-1"));
+    QCOMPARE(filesIn(disk.folder()), QStringList{"requirements.pdf"});
+}
+
+// A PDF stopped half way is no report: the old file stays, and no part of the new one is left.
+void tst_reports::stoppedPdfKeepsTheOldFile()
+{
+    QVector<ReportStore::Requirement> requirements;
+    for (int i = 0; i < ManyRequirements; ++i)
+        requirements.push_back({i + 1, QStringLiteral("RQ-%1").arg(i), "described", {}});
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("requirements.pdf");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(OldReport), OldReport.size());
+    }
+    WaitCursor wait;
+    QString error;
+    int pagesPainted = 0;
+    const auto result = ReportPrinter::deliver(
+        Output::Pdf, report, {"Requirements Report", "v", "d"}, path, wait,
+        [&](const QString& label, int, int) {
+            // Stops at the second page.
+            return !label.startsWith("Printing page") || ++pagesPainted < 2;
+        },
+        &error);
+    QCOMPARE(result, ReportPrinter::Result::Cancelled);
+    QCOMPARE(pagesPainted, 2);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(contentOf(path), OldReport);
+    QCOMPARE(filesIn(dir.path()), QStringList{"requirements.pdf"});
 }
 
 // Long text wraps inside its own cell: every line of it lies between the column's rules, the

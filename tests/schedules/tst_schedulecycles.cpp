@@ -375,9 +375,9 @@ void tst_schedulecycles::failedStatusUpdateKeepsTheEdit()
     std::unique_ptr<Db> statementRollback;
     if (f.repo.isPostgres()) {
         const QString schema = f.repo.value("SELECT current_schema()").toString();
-        auto strict = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") +
-                                          QStringLiteral(";Protocol=7.4-0"),
-                                      QStringLiteral("strict"));
+        auto strict = Db::openOdbcConnectionString(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN") +
+                                                       QStringLiteral(";Protocol=7.4-0"),
+                                                   QStringLiteral("strict"));
         strict->exec(QStringLiteral("SET search_path TO ") + schema);
         statementRollback = std::exchange(f.repo.globals().RepositoryConnection, std::move(strict));
     }

@@ -1,6 +1,7 @@
 // The tarsel program itself, started as a user starts it: on a tutorial in a temporary folder,
 // offscreen, through its test hooks (TARSEL_TEST_LOG and friends, see src/startup/main.cpp).
 
+#include "OtherUser.h"
 #include "StartupFixture.h"
 #include "settings/ModRegistry.h"
 #include "startup/SingleInstance.h"
@@ -12,6 +13,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -91,6 +94,7 @@ private slots:
     void handsOverWhileVersionDialogIsOpen();
     void otherSettingsRunSideBySide();
     void staleSocketDoesNotBlock();
+    void squatterDoesNotStopTheStart();
     void adminTutorialOpens();
     void commandLineWithoutDisplay_data();
     void commandLineWithoutDisplay();
@@ -101,8 +105,12 @@ private:
     void start(Run& run, const QString& settings, const QString& answer, bool exitWhenShown,
                const QString& logName);
     void writeTutorialSettings(const QString& path, const QString& userId = QStringLiteral("jdoe"));
+    // Where the program's single-instance socket for these settings lies.
+    QString socketPath(const QString& folder) const;
 
     QString m_tarsel;
+    QString m_runtime;
+    std::optional<QByteArray> m_oldRuntime;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_exe;
     QString m_settings;
@@ -127,11 +135,30 @@ void tst_program::init()
     }
     m_settings = m_dir->filePath(QStringLiteral("quillon.reg"));
     writeTutorialSettings(m_settings);
+    // The programs started get a runtime folder of their own (they inherit it).
+    m_runtime = m_dir->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_oldRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                       ? std::optional(qgetenv("XDG_RUNTIME_DIR"))
+                       : std::nullopt;
+    qputenv("XDG_RUNTIME_DIR", m_runtime.toLocal8Bit());
 }
 
 void tst_program::cleanup()
 {
+    if (m_oldRuntime)
+        qputenv("XDG_RUNTIME_DIR", *m_oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
     m_dir.reset();
+}
+
+QString tst_program::socketPath(const QString& folder) const
+{
+    return folder + QLatin1Char('/') +
+           SingleInstance::serverName(SingleInstance::currentUser(),
+                                      QFileInfo(m_tarsel).canonicalFilePath(),
+                                      QFileInfo(m_settings).absoluteFilePath());
 }
 
 void tst_program::writeTutorialSettings(const QString& path, const QString& userId)
@@ -264,12 +291,9 @@ void tst_program::handsOverWhileVersionDialogIsOpen()
 {
     // The first instance waits in its version dialog (nobody answers it): a later start
     // brings that dialog to the front and ends.
-    const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
-                                                    QFileInfo(m_tarsel).canonicalFilePath(),
-                                                    QFileInfo(m_settings).absoluteFilePath());
     Run first;
     start(first, m_settings, QString(), false, "first.log");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir::tempPath() + QLatin1Char('/') + name), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketPath(m_runtime)), 60000);
     Run second;
     start(second, m_settings, "ok", true, "second.log");
     QVERIFY(second.process.waitForFinished(30000));
@@ -302,11 +326,7 @@ void tst_program::otherSettingsRunSideBySide()
 void tst_program::staleSocketDoesNotBlock()
 {
     // An instance that was killed left its socket file behind.
-    const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
-                                                    QFileInfo(m_tarsel).canonicalFilePath(),
-                                                    QFileInfo(m_settings).absoluteFilePath());
-    const QString socket = QDir::tempPath() + QLatin1Char('/') + name;
-    QLocalServer::removeServer(name);
+    const QString socket = socketPath(m_runtime);
     QVERIFY(makeStaleSocket(socket));
     QVERIFY(QFileInfo::exists(socket));
 
@@ -322,6 +342,57 @@ void tst_program::staleSocketDoesNotBlock()
     QTRY_VERIFY_WITH_TIMEOUT(readLog(first.log).contains("activated frmMainForm"), 10000);
     first.process.terminate();
     QVERIFY(first.process.waitForFinished(10000));
+}
+
+void tst_program::squatterDoesNotStopTheStart()
+{
+    // No runtime folder, so the socket would lie in the shared temporary folder. Another
+    // local user (nobody) got there first: it listens on the socket's name there, and in a
+    // folder "tarsel-<uid>" it made, and answers "activated" to anyone.
+    qunsetenv("XDG_RUNTIME_DIR");
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0711);
+    const QString shared = m_dir->filePath("tmp");
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString folder = shared + QStringLiteral("/tarsel-%1").arg(::geteuid());
+    const QByteArray f = QFile::encodeName(folder);
+    const QByteArray inFolder = QFile::encodeName(socketPath(folder));
+    const QByteArray inShared = QFile::encodeName(socketPath(shared));
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    OtherUser::Child squatter(OtherUser::nobody(), [&] {
+        if (::mkdir(f.constData(), 0777) != 0)
+            return 1;
+        ::chmod(f.constData(), 0777);
+        const int fds[2] = {OtherUser::listenAt(inFolder.constData()),
+                            OtherUser::listenAt(inShared.constData())};
+        return fds[0] < 0 || fds[1] < 0 ? 2 : OtherUser::answerActivated(fds, 2, ready[1]);
+    });
+    ::close(ready[1]);
+    char c = 0;
+    const bool listening = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!listening) {
+        const auto status = squatter.wait(5000);
+        QVERIFY2(status != OtherUser::kCannotSwitch, qPrintable(OtherUser::cannotSwitchMessage()));
+        QFAIL(qPrintable(
+            QString("the squatter did not listen (status %1)").arg(status.value_or(-1))));
+    }
+
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    Run run;
+    start(run, m_settings, "ok", true, "run.log");
+    qunsetenv("TMPDIR");
+    QVERIFY(run.process.waitForFinished(60000));
+    // The window opens as if nobody were there, and the program says why it checks for no
+    // running instance.
+    QCOMPARE(readLog(run.log), QStringList({"shown Tarsel - Order Entry - 1.0", "exit 0"}));
+    QCOMPARE(run.process.exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(run.process.readAllStandardError());
+    QVERIFY2(err.contains("tarsel: Not checking for a running Tarsel: the folder " + folder +
+                          " is not private to this user (it belongs to another user).\n"),
+             qPrintable(err));
+    QVERIFY(!squatter.status()); // it is still there, unheard
 }
 
 void tst_program::adminTutorialOpens()

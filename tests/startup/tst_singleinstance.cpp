@@ -1,3 +1,4 @@
+#include "OtherUser.h"
 #include "startup/SingleInstance.h"
 
 #include <QDir>
@@ -76,22 +77,80 @@ private slots:
     void staleSocketDoesNotBlock();
     void foreignClientIsIgnored();
     void silentServerMeansNoHandOver();
+    void socketLiesInAPrivateFolder_data();
+    void socketLiesInAPrivateFolder();
+    void folderThatIsNotPrivateIsNotUsed_data();
+    void folderThatIsNotPrivateIsNotUsed();
+    void serverOfAnotherUserIsNotTrusted();
+    void clientOfAnotherUserIsRefused();
+    void idleConnectionsAreClosed_data();
+    void idleConnectionsAreClosed();
 
 private:
+    // The shared temporary folder, as /tmp is: anyone may make files in it.
+    QString sharedTemp();
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_settings;
+    QString m_runtime;
+    std::optional<QByteArray> m_oldRuntime;
+    std::optional<QByteArray> m_oldTemp;
 };
+
+namespace {
+
+std::optional<QByteArray> environment(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qgetenv(name);
+}
+
+void restore(const char* name, const std::optional<QByteArray>& value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+} // namespace
 
 void tst_singleinstance::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_settings = m_dir->filePath(QStringLiteral("quillon.reg"));
+    // Each test has a runtime folder of its own, as a session gives one.
+    m_runtime = m_dir->filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_oldRuntime = environment("XDG_RUNTIME_DIR");
+    m_oldTemp = environment("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", m_runtime.toLocal8Bit());
 }
 
 void tst_singleinstance::cleanup()
 {
+    restore("XDG_RUNTIME_DIR", m_oldRuntime);
+    restore("TMPDIR", m_oldTemp);
     m_dir.reset();
+}
+
+QString tst_singleinstance::sharedTemp()
+{
+    // Another user must be able to reach into the test's folder, too.
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0711);
+    const QString shared = m_dir->filePath(QStringLiteral("tmp"));
+    QDir().mkdir(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    return shared;
 }
 
 void tst_singleinstance::nameFromUserExecutableAndSettings()
@@ -230,8 +289,7 @@ void tst_singleinstance::liveSocketIsNeverTakenOver()
 void tst_singleinstance::staleSocketDoesNotBlock()
 {
     SingleInstance first(m_settings);
-    const QString path = QDir::tempPath() + QLatin1Char('/') + first.name();
-    QLocalServer::removeServer(first.name());
+    const QString path = first.path();
     QVERIFY(makeStaleSocket(path));
     QVERIFY(!first.ActivateInstance()); // nobody answers on it
     QVERIFY(first.listen());
@@ -247,7 +305,7 @@ void tst_singleinstance::foreignClientIsIgnored()
     int activations = 0;
     first.setActivatedHandler([&](QWidget*) { ++activations; });
     QLocalSocket s;
-    s.connectToServer(first.name());
+    s.connectToServer(first.path());
     QVERIFY(s.waitForConnected(2000));
     s.write("GET / HTTP/1.0\r\n\r\n");
     s.flush();
@@ -261,13 +319,298 @@ void tst_singleinstance::silentServerMeansNoHandOver()
     // the later instance gives up after its timeout and starts after all.
     QLocalServer mute;
     SingleInstance probe(m_settings);
-    QVERIFY(mute.listen(probe.name()));
+    QVERIFY(mute.listen(probe.path()));
     LaterInstance later(m_settings, 500);
     QTRY_VERIFY_WITH_TIMEOUT(later.done, 10000);
     QVERIFY(!later.result);
     QVERIFY(later.elapsedMs < 5000);
     SingleInstance second(m_settings);
     QVERIFY(!second.listen()); // and leaves the live socket alone
+}
+
+void tst_singleinstance::socketLiesInAPrivateFolder_data()
+{
+    QTest::addColumn<QString>("runtime"); // how XDG_RUNTIME_DIR is
+    QTest::addColumn<bool>("used");       // and whether the socket goes there
+    QTest::newRow("runtime folder") << "private" << true;
+    QTest::newRow("no runtime folder") << "unset" << false;
+    QTest::newRow("runtime folder open to others") << "open" << false;
+    QTest::newRow("runtime folder a symbolic link") << "link" << false;
+    QTest::newRow("runtime folder not absolute") << "relative" << false;
+}
+
+void tst_singleinstance::socketLiesInAPrivateFolder()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, used);
+    const QString temp = sharedTemp();
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    if (runtime == "unset") {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else if (runtime == "open") {
+        QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0755) == 0);
+    } else if (runtime == "link") {
+        const QString link = m_dir->filePath("runtime-link");
+        QVERIFY(QFile::link(m_runtime, link));
+        qputenv("XDG_RUNTIME_DIR", link.toLocal8Bit());
+    } else if (runtime == "relative") {
+        qputenv("XDG_RUNTIME_DIR", "runtime");
+    }
+    const QString fallback = temp + QStringLiteral("/tarsel-%1").arg(::geteuid());
+
+    SingleInstance first(m_settings);
+    QCOMPARE(first.problem(), QString());
+    QCOMPARE(first.path(), (used ? m_runtime : fallback) + '/' + first.name());
+    QCOMPARE(QFileInfo::exists(fallback), !used);
+    if (!used) {
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(fallback).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, ::geteuid());
+    }
+    QVERIFY(first.listen());
+    QVERIFY(QFileInfo::exists(first.path()));
+    LaterInstance later(m_settings);
+    QTRY_VERIFY_WITH_TIMEOUT(later.done, 10000);
+    QVERIFY(later.result);
+}
+
+void tst_singleinstance::folderThatIsNotPrivateIsNotUsed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another user's, with a squatter answering in it")
+        << "squatted"
+        << "it belongs to another user";
+    QTest::newRow("a symbolic link to a private folder") << "link"
+                                                         << "it is a symbolic link";
+    QTest::newRow("open to others") << "open"
+                                    << "other users may use it (mode 0777)";
+    QTest::newRow("a file") << "file"
+                            << "it is not a folder";
+}
+
+void tst_singleinstance::folderThatIsNotPrivateIsNotUsed()
+{
+    // No runtime folder: the socket would go to the shared temporary folder, where another
+    // user can make the folder first.
+    QFETCH(QString, folder);
+    QFETCH(QString, why);
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString temp = sharedTemp();
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    const QString fallback = temp + QStringLiteral("/tarsel-%1").arg(::geteuid());
+    // (a SingleInstance made now would make the folder itself)
+    const QString name = SingleInstance::serverName(SingleInstance::currentUser(),
+                                                    QCoreApplication::applicationFilePath(),
+                                                    QFileInfo(m_settings).absoluteFilePath());
+    std::unique_ptr<OtherUser::Child> squatter;
+    if (folder == "squatted") {
+        // nobody makes the folder and answers "activated" on the socket's name in it
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const QByteArray f = QFile::encodeName(fallback);
+        const QByteArray socket = QFile::encodeName(fallback + '/' + name);
+        squatter = std::make_unique<OtherUser::Child>(OtherUser::nobody(), [&] {
+            if (::mkdir(f.constData(), 0777) != 0)
+                return 1;
+            ::chmod(f.constData(), 0777);
+            const int fd = OtherUser::listenAt(socket.constData());
+            return fd < 0 ? 2 : OtherUser::answerActivated(&fd, 1, ready[1]);
+        });
+        ::close(ready[1]);
+        char c = 0;
+        const bool listening = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (!listening) {
+            const auto status = squatter->wait(5000);
+            QVERIFY2(status != OtherUser::kCannotSwitch,
+                     qPrintable(OtherUser::cannotSwitchMessage()));
+            QFAIL(qPrintable(
+                QString("the squatter did not listen (status %1)").arg(status.value_or(-1))));
+        }
+    } else if (folder == "link") {
+        QVERIFY(QFile::link(m_runtime, fallback));
+    } else if (folder == "open") {
+        QVERIFY(QDir().mkdir(fallback));
+        QVERIFY(::chmod(QFile::encodeName(fallback).constData(), 0777) == 0);
+    } else {
+        QFile f(fallback);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    SingleInstance first(m_settings);
+    QCOMPARE(first.path(), QString());
+    QCOMPARE(first.problem(), QStringLiteral("Not checking for a running Tarsel: the folder %1 "
+                                             "is not private to this user (%2).")
+                                  .arg(fallback, why));
+    // Nobody's answer is never heard: start-up goes on, with a window of its own.
+    QVERIFY(!first.ActivateInstance());
+    QVERIFY(!first.listen());
+    if (squatter)
+        QVERIFY(!squatter->status()); // still there, unheard
+}
+
+void tst_singleinstance::serverOfAnotherUserIsNotTrusted()
+{
+    // Another user's program listens where this user's Tarsel would: only root could put
+    // it there, so the socket is moved in. It answers "activated", and is not believed.
+    SingleInstance first(m_settings);
+    const QString shared = sharedTemp();
+    const QByteArray socket = QFile::encodeName(shared + "/squatter");
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    OtherUser::Child squatter(OtherUser::nobody(), [&] {
+        const int fd = OtherUser::listenAt(socket.constData());
+        return fd < 0 ? 2 : OtherUser::answerActivated(&fd, 1, ready[1]);
+    });
+    ::close(ready[1]);
+    char c = 0;
+    const bool listening = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!listening) {
+        const auto status = squatter.wait(5000);
+        QVERIFY2(status != OtherUser::kCannotSwitch, qPrintable(OtherUser::cannotSwitchMessage()));
+        QFAIL(qPrintable(
+            QString("the squatter did not listen (status %1)").arg(status.value_or(-1))));
+    }
+    QVERIFY(::rename(socket.constData(), QFile::encodeName(first.path()).constData()) == 0);
+    {
+        // it does answer, to anyone
+        QLocalSocket probe;
+        probe.connectToServer(first.path());
+        QVERIFY(probe.waitForConnected(2000));
+        probe.write("activate\n");
+        QTRY_VERIFY(probe.bytesAvailable() > 0 || probe.state() != QLocalSocket::ConnectedState);
+        QCOMPARE(probe.readAll(), QByteArray("activated\n"));
+    }
+
+    QVERIFY(!first.ActivateInstance());
+    QCOMPARE(first.problem(), "Not handing over to the program listening on " + first.path() +
+                                  ": it runs as another user.");
+    QVERIFY(!first.listen());
+    QCOMPARE(first.problem(), "Not checking for a running Tarsel: another user's program "
+                              "listens on " +
+                                  first.path() + ".");
+}
+
+void tst_singleinstance::clientOfAnotherUserIsRefused()
+{
+    // Opened up so that another user can reach the socket at all: then the check of who
+    // connects is what keeps that user's request out.
+    SingleInstance first(m_settings);
+    QVERIFY(first.listen());
+    int activations = 0;
+    first.setActivatedHandler([&](QWidget*) { ++activations; });
+    sharedTemp();
+    QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(first.path()).constData(), 0777) == 0);
+    const QByteArray path = QFile::encodeName(first.path());
+    // 0: closed at once, unanswered; 1: answered; 2: could not connect; 3: left open; 4: closed
+    // only after a while
+    OtherUser::Child client(OtherUser::nobody(), [&] {
+        const long long start = OtherUser::monotonicMs();
+        const int fd = OtherUser::connectTo(path.constData());
+        if (fd < 0)
+            return 2;
+        [[maybe_unused]] ssize_t n = ::write(fd, "activate\n", 9);
+        if (!OtherUser::waitReadable(fd, 3000))
+            return 3;
+        char buffer[32];
+        n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            return 1;
+        return OtherUser::monotonicMs() - start < SingleInstance::kRequestTimeoutMs / 2 ? 0 : 4;
+    });
+    const auto status = client.wait(10000);
+    QVERIFY2(status != OtherUser::kCannotSwitch, qPrintable(OtherUser::cannotSwitchMessage()));
+    QCOMPARE(status, std::optional<int>(0));
+    QCOMPARE(activations, 0);
+    QCOMPARE(first.openConnections(), 0);
+
+    // this user's later instance is still served
+    QVERIFY(::chmod(QFile::encodeName(m_runtime).constData(), 0700) == 0);
+    LaterInstance later(m_settings);
+    QTRY_VERIFY_WITH_TIMEOUT(later.done, 10000);
+    QVERIFY(later.result);
+    QCOMPARE(activations, 1);
+}
+
+void tst_singleinstance::idleConnectionsAreClosed_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("a thousand silent") << 1000 << QByteArray();
+    QTest::newRow("half a request each") << 40 << QByteArray("activ");
+}
+
+void tst_singleinstance::idleConnectionsAreClosed()
+{
+    // A program of this user opens connections and keeps them, sending nothing (or never the
+    // end of a request). Each held connection would hold one of the window's descriptors.
+    QFETCH(int, connections);
+    QFETCH(QByteArray, sent);
+    SingleInstance first(m_settings);
+    QVERIFY(first.listen());
+    QWidget window;
+    window.show();
+    first.setMainWindow(&window);
+    const QByteArray path = QFile::encodeName(first.path());
+    int report[2];
+    QVERIFY(::pipe(report) == 0);
+    const int before = openDescriptors();
+    OtherUser::Child holder(std::nullopt, [&] {
+        static int fds[1000];
+        int opened = 0;
+        for (int i = 0; i < connections && i < 1000; ++i) {
+            fds[i] = OtherUser::connectTo(path.constData());
+            if (fds[i] < 0)
+                break;
+            if (!sent.isEmpty()) [[maybe_unused]]
+                ssize_t n = ::write(fds[i], sent.constData(), size_t(sent.size()));
+            ++opened;
+        }
+        // Then waits for the other end to close each, for a few seconds at most.
+        int closed = 0;
+        const long long end = OtherUser::monotonicMs() + 4000;
+        for (int i = 0; i < opened; ++i) {
+            const long long left = end - OtherUser::monotonicMs();
+            char c;
+            if (left > 0 && OtherUser::waitReadable(fds[i], int(left)) &&
+                ::read(fds[i], &c, 1) <= 0)
+                ++closed;
+        }
+        const int counts[2] = {opened, closed};
+        [[maybe_unused]] ssize_t n = ::write(report[1], counts, sizeof counts);
+        return 0;
+    });
+    ::close(report[1]);
+    int mostDescriptors = 0;
+    int mostOpen = 0;
+    const auto status = holder.wait(15000, [&] {
+        mostDescriptors = qMax(mostDescriptors, openDescriptors() - before);
+        mostOpen = qMax(mostOpen, first.openConnections());
+    });
+    int counts[2] = {-1, -1};
+    const bool reported = ::read(report[0], counts, sizeof counts) == ssize_t(sizeof counts);
+    ::close(report[0]);
+    QCOMPARE(status, std::optional<int>(0));
+    QVERIFY(reported);
+    QCOMPARE(counts[0], connections);
+    QCOMPARE(counts[1], connections); // every one closed by the window's side
+    QVERIFY2(mostOpen <= SingleInstance::kMaxConnections, qPrintable(QString::number(mostOpen)));
+    // the held ones, and the few the toolkit keeps for a moment while it accepts
+    QVERIFY2(mostDescriptors <= SingleInstance::kMaxConnections + 4,
+             qPrintable(QString::number(mostDescriptors)));
+    QTRY_COMPARE(first.openConnections(), 0);
+
+    // and the window still answers a later instance
+    int activations = 0;
+    first.setActivatedHandler([&](QWidget*) { ++activations; });
+    LaterInstance later(m_settings);
+    QTRY_VERIFY_WITH_TIMEOUT(later.done, 10000);
+    QVERIFY(later.result);
+    QCOMPARE(activations, 1);
 }
 
 QTEST_MAIN(tst_singleinstance)

@@ -196,6 +196,8 @@ private slots:
     void missingFile();
     void notSqliteFile();
     void missingDataSource();
+    void connectionStringIsRefused_data();
+    void connectionStringIsRefused();
     void missingSettingsFile();
     void notASettingsFile();
     void missingEnvironmentKeyIsZero();
@@ -590,6 +592,40 @@ void tst_startup::missingDataSource()
     QVERIFY(!Initialize::OpenDatabases(g, nullptr));
     QCOMPARE(Prompt::asked(),
              QStringList{"Could not open database: No ODBC data source name is set."});
+}
+
+void tst_startup::connectionStringIsRefused_data()
+{
+    QTest::addColumn<QString>("activeDsn");
+    const QString library = QStringLiteral(TARSEL_MARK_DRIVER);
+    QTest::newRow("driver library") << "DRIVER=" + library + ";";
+    QTest::newRow("name, then a driver") << "TarselNoSuchSource;DRIVER=" + library;
+    QTest::newRow("driver without a semicolon") << "DRIVER=" + library;
+    QTest::newRow("semicolon only") << "TarselNoSuchSource;";
+}
+
+void tst_startup::connectionStringIsRefused()
+{
+    // The setting names a data source; a connection string in its place would have the driver
+    // manager load whatever library it names.
+    QFETCH(QString, activeDsn);
+    const QString mark = m_dir->filePath(QStringLiteral("loaded"));
+    qputenv("TARSEL_MARK_FILE", mark.toLocal8Bit());
+    QVERIFY(writeSettings(m_settings,
+                          {{"ActiveDB", "Shared"}, {"ActiveDSN", activeDsn}, {"UserID", "jdoe"}}));
+    Globals g;
+    Recorder r;
+    const bool opened = Initialize::OpenDatabases(g, &r);
+    qunsetenv("TARSEL_MARK_FILE");
+    QVERIFY(!opened);
+    QVERIFY2(!QFileInfo::exists(mark), "the library was loaded");
+    QCOMPARE(r.chosen, DatabaseCase::DataSource);
+    QVERIFY(r.opened.isEmpty());
+    QCOMPARE(Prompt::asked(),
+             QStringList{"Could not open database: ActiveDSN holds \"=\" or \";\": it must be the "
+                         "name of an ODBC data source that odbc.ini defines, not a connection "
+                         "string."});
+    QVERIFY(!QSqlDatabase::contains("Repository"));
 }
 
 void tst_startup::missingSettingsFile()

@@ -74,7 +74,9 @@ TestRepo::TestRepo(const QString& engine)
         if (dsn.isEmpty())
             throw DbError(QStringLiteral("PostgreSQL is required (TARSEL_REQUIRE_PG=1) but "
                                          "TARSEL_TEST_ODBC_DSN is not set"));
-        m_globals.RepositoryConnection = Db::openOdbcDsn(dsn, nextName(QStringLiteral("repo")));
+        // A data source's name, or a whole connection string (a test's private server).
+        m_globals.RepositoryConnection =
+            Db::openOdbcConnectionString(dsn, nextName(QStringLiteral("repo")));
         if (!db().isPostgres())
             throw DbError(QStringLiteral("TARSEL_TEST_ODBC_DSN does not lead to PostgreSQL"));
         m_pgSchema = nextName(QStringLiteral("t"));
@@ -98,8 +100,8 @@ std::unique_ptr<Db> TestRepo::otherConnection()
 {
     if (m_pgSchema.isEmpty())
         return Db::openSqliteFile(m_sqlitePath, nextName(QStringLiteral("other")));
-    auto other = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"),
-                                 nextName(QStringLiteral("other")));
+    auto other = Db::openOdbcConnectionString(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"),
+                                              nextName(QStringLiteral("other")));
     other->exec(QStringLiteral("SET search_path TO ") + m_pgSchema);
     return other;
 }
@@ -110,7 +112,7 @@ TestRepo::~TestRepo()
         try {
             // The code under test may have closed the connection (Exit does).
             if (!m_globals.RepositoryConnection)
-                m_globals.RepositoryConnection = Db::openOdbcDsn(
+                m_globals.RepositoryConnection = Db::openOdbcConnectionString(
                     qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), nextName(QStringLiteral("drop")));
             db().rollback();
             db().exec(QStringLiteral("SET search_path TO public"));

@@ -1,4 +1,5 @@
 #include "AdminProcess.h"
+#include "FullDisk.h"
 #include "ReportFixture.h"
 #include "TestRepo.h"
 #include "TutorialData.h"
@@ -36,6 +37,7 @@ private slots:
     void exportAndImportRequirements();
     void importReportsWhatItLost();
     void printsPdf();
+    void printOnAFullDiskKeepsTheOldFile();
     void copyIsTheWindowsSaveAs_data();
     void copyIsTheWindowsSaveAs();
     void copyRefusals_data();
@@ -47,6 +49,7 @@ private slots:
     void refusals_data();
     void refusals();
     void unreachableRepository();
+    void connectionStringIsRefused();
 };
 
 namespace {
@@ -586,6 +589,37 @@ void tst_tools_automation::printsPdf()
     QCOMPARE(none.status, 1);
     QCOMPARE(none.err, QString("tarsel-admin: The report could not be printed: no stored Process "
                                "is named \"No such\".\n"));
+}
+
+// The PDF is written aside: on a full disk the command says why, fails, and the old file stays.
+void tst_tools_automation::printOnAFullDiskKeepsTheOldFile()
+{
+    Site site;
+    const ReportFixture f(site.repo);
+    site.env.remove("QT_QPA_PLATFORM");
+    site.env.remove("DISPLAY");
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString pdf = disk.filePath("cycles.pdf");
+    const QByteArray old("%PDF-1.4 last week's cycles\n");
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(old), old.size());
+    }
+    disk.fill(4096);
+    const AdminRun r = site.run(
+        {"print", "cycle", "--all", "--pdf", pdf, "--version", QString::number(f.b.version)});
+    disk.free();
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QStringLiteral("tarsel-admin: The report could not be printed: The file %1 "
+                                   "could not be written: %2.\n")
+                        .arg(pdf, disk.reason()));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(readAll(pdf), old);
+    QStringList left = QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("filler");
+    QCOMPARE(left, QStringList{"cycles.pdf"});
 }
 
 // ---- copy ----
@@ -1148,6 +1182,38 @@ void tst_tools_automation::unreachableRepository()
     QVERIFY2(r.err.startsWith("tarsel-admin: Could not open database: "), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QVERIFY(!QFile::exists(site.repo.folder() + "/missing.mdb"));
+}
+
+// A data source's name, from --dsn or from the settings, that is a connection string naming
+// a driver library: refused before the driver manager could load it.
+void tst_tools_automation::connectionStringIsRefused()
+{
+    Site site;
+    site.repo.seedBasics();
+    const QString mark = site.repo.folder() + "/loaded";
+    site.env.insert("TARSEL_MARK_FILE", mark);
+    const QString string = QStringLiteral("DRIVER=" TARSEL_MARK_DRIVER ";");
+    const AdminRun given =
+        runAdmin({"list", "schedules", "--user", "jdoe", "--environment", "1", "--dsn", string},
+                 site.repo.folder(), site.env);
+    QCOMPARE(given.status, 1);
+    QCOMPARE(given.err, QString("tarsel-admin: Could not open database: The data source name holds "
+                                "\"=\" or \";\": give the name of an ODBC data source that "
+                                "odbc.ini defines, not a connection string.\n"));
+
+    QFile settings(site.repo.folder() + "/quillon.reg");
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon]\r\n"
+                   "\"ActiveDB\"=\"Shared\"\r\n\"UserID\"=\"jdoe\"\r\n\"ActiveDSN\"=\"" +
+                   string.toUtf8() + "\"\r\n");
+    settings.close();
+    site.env.insert("QUILLON_REGISTRY", settings.fileName());
+    const AdminRun set = runAdmin({"list", "schedules"}, site.repo.folder(), site.env);
+    QCOMPARE(set.status, 1);
+    QCOMPARE(set.err, QString("tarsel-admin: Could not open database: ActiveDSN holds \"=\" or "
+                              "\";\": it must be the name of an ODBC data source that odbc.ini "
+                              "defines, not a connection string.\n"));
+    QVERIFY2(!QFile::exists(mark), "the library was loaded");
 }
 
 TARSEL_TEST_MAIN(tst_tools_automation)
