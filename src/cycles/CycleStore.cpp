@@ -335,6 +335,20 @@ void setPositionBinding(Db& db, int positionKey, const Binding& binding)
                   {binding.recordKey, text(binding.recordSet), positionKey});
 }
 
+BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& binding,
+                                   const Binding& loaded)
+{
+    // As read: NULLs count as none, as the Data frame shows them.
+    if (db.execAffected(QStringLiteral("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, "
+                                       "sCycleProcessData = ? WHERE iCycleProcessKey = ? AND "
+                                       "COALESCE(iCycleProcessRecordKey, 0) = ? AND "
+                                       "COALESCE(sCycleProcessData, '') = ?"),
+                        {binding.recordKey, text(binding.recordSet), positionKey, loaded.recordKey,
+                         text(loaded.recordSet)}) > 0)
+        return BindingSave::Saved;
+    return positionBinding(db, positionKey) ? BindingSave::Changed : BindingSave::Deleted;
+}
+
 void copySequence(Db& db, int fromCycleKey, int toCycleKey)
 {
     db.exec(QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
@@ -380,6 +394,25 @@ void markInDevelopment(Db& db, int cycleKey)
     Savepoint sp(db, QStringLiteral("cycle_status"));
     setStatus(db, cycleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+}
+
+StampedEdit stampEdit(Db& db, int cycleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened)
+{
+    return ::stampEdit(db, kStamp, cycleKey, userKey, now, opened, "iCycleStatusKey");
+}
+
+bool restoreStatus(Db& db, int cycleKey, int before, int after)
+{
+    if (before == after)
+        return false;
+    Savepoint sp(db, QStringLiteral("cycle_status"));
+    const bool restored =
+        db.execAffected(QStringLiteral("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ? "
+                                       "AND iCycleStatusKey = ?"),
+                        {before, cycleKey, after}) > 0;
+    sp.release();
+    return restored;
 }
 
 } // namespace CycleStore

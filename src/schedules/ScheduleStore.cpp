@@ -315,4 +315,23 @@ void markInDevelopment(Db& db, int scheduleKey)
     sp.release();
 }
 
+StampedEdit stampEdit(Db& db, int scheduleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened)
+{
+    return ::stampEdit(db, kStamp, scheduleKey, userKey, now, opened, "iScheduleStatus");
+}
+
+bool restoreStatus(Db& db, int scheduleKey, int before, int after)
+{
+    if (before == after)
+        return false;
+    Savepoint sp(db, QStringLiteral("schedule_status"));
+    const bool restored = db.execAffected(QStringLiteral("UPDATE tSchedule SET iScheduleStatus = ? "
+                                                         "WHERE iScheduleKey = ? AND "
+                                                         "iScheduleStatus = ?"),
+                                          {before, scheduleKey, after}) > 0;
+    sp.release();
+    return restored;
+}
+
 } // namespace ScheduleStore

@@ -42,7 +42,7 @@ private slots:
     void pendingBindingFollowsItsMovedPosition();
     void findingsFollowMovesAndUndo();
     void failedMoveLeavesRepositoryAsBefore();
-    void failedUndoCanBeTriedAgain();
+    void failedUndoIsGivenUpOnce();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
     void editsWhileBothListsAreNarrowed();
 };
@@ -354,7 +354,12 @@ void tst_cyclearrange::removeOfSeveralPositions()
     openMain(p);
     QAbstractItemView* list = ui.lbSelectedProcesses;
     selectRows(list, selected);
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
     click(ui.cmdRemoveCycleProcess);
+    // Asked first, No the default.
+    QCOMPARE(Prompt::asked(),
+             QStringList{QString("Remove %1 positions from Main?").arg(selected.size())});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
 
     QCOMPARE(entries(list), expected);
     QCOMPARE(bindings(p, s.cycle), reordered(before, expected));
@@ -404,7 +409,10 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
         break;
     case Edit::RemoveSeveral:
         selectRows(list, {0, 2});
+        Prompt::setNextAnswer(Prompt::Answer::Yes);
         click(ui.cmdRemoveCycleProcess);
+        QCOMPARE(Prompt::asked(), QStringList{"Remove 2 positions from Main?"});
+        Prompt::reset();
         break;
     case Edit::MoveUp:
         selectRows(list, {2});
@@ -417,9 +425,7 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
     }
     QCOMPARE(entries(list), edited);
     QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-    // Undone status stays "Development": the undo is a sequence edit of its own.
-    p.repo.db().exec("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ?",
-                     {p.b.planning, s.cycle});
+    QCOMPARE(statusOf(p, s.cycle), 6);
 
     if (byKey)
         undoByKey(p);
@@ -432,7 +438,9 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
     p.checkInStep(s.cycle);
     QCOMPARE(toList(selectedRowsOf(list)), selectedAfterUndo);
-    QCOMPARE(statusOf(p, s.cycle), 6);
+    // The status as before the edit, which had set it as part of its transaction.
+    QCOMPARE(statusOf(p, s.cycle), p.b.planning);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
     QVERIFY(!p.state().bCycleChanged);
     QVERIFY(!p.state().bRefreshing);
     // One edit, undone: nothing more to undo.
@@ -672,32 +680,42 @@ void tst_cyclearrange::failedMoveLeavesRepositoryAsBefore()
     QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
 }
 
-void tst_cyclearrange::failedUndoCanBeTriedAgain()
+void tst_cyclearrange::failedUndoIsGivenUpOnce()
 {
     CyclePage p;
     const Seeded s = seed(p);
-    const QStringList original = bindings(p, s.cycle);
     QVERIFY(p.start());
     auto& ui = p.ui();
     openMain(p);
-    selectRows(ui.lbSelectedProcesses, {0, 1});
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    // A down, then C removed.
+    selectRows(list, {0});
+    click(ui.cmdMoveCycleProcessDown);
+    selectRows(list, {2});
     click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(entries(list), (QStringList{"B", "A"}));
     const QStringList removed = p.snapshot();
     p.repo.failInsertsInto("tCycleProcess");
     click(ui.cmdUndoCycleProcess);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith("Error while undoing Cycle Process: ") &&
-                 Prompt::asked()[0].contains("Injected failure"),
+                 Prompt::asked()[0].contains("Injected failure") &&
+                 Prompt::asked()[0].endsWith(
+                     "The sequence is shown as stored now; that edit can no longer be undone."),
              qPrintable(Prompt::asked()[0]));
     QCOMPARE(p.snapshot(), removed);
-    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList{"C"});
-    QVERIFY(!p.state().bRefreshing);
-    QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-
-    p.repo.clearFailures();
-    click(ui.cmdUndoCycleProcess);
-    QCOMPARE(bindings(p, s.cycle), original);
     p.checkInStep(s.cycle);
+    QVERIFY(!p.state().bRefreshing);
+
+    // The removal is given up; the move before it still undoes, without a word.
+    p.repo.clearFailures();
+    Prompt::reset();
+    QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
+    click(ui.cmdUndoCycleProcess);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)"}));
+    p.checkInStep(s.cycle);
+    QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
 }
 
 void tst_cyclearrange::moveAfterAnotherUsersEditShowsTheStoredSequence()
