@@ -184,43 +184,84 @@ void removePosition(Db& db, int cycleKey, int positionKey)
 
 namespace {
 
-// Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
-constexpr int kRowsPerInsert = 250;
+// Rows per INSERT: tens of thousands are a few statements, and the texts bound in one stay far
+// inside every engine's limit of bound values (SQLite 32,766).
+constexpr int kRowsPerInsert = 10000;
+
+// "CAST(? AS INTEGER)" with the value bound, or the number written out (Sequence::IntArgs).
+QString intValue(Sequence::IntArgs& arg, int value)
+{
+    const QString s = arg(value);
+    return s == QLatin1String("?") ? QStringLiteral("CAST(? AS INTEGER)") : s;
+}
 
 // Inserts positions from (process, number, binding) rows, the binding taken from the row or,
-// when `ownBinding` is false, from the process. Returns (key, number, binding) per row in the
-// order given: the numbers given must be distinct. A process that is gone is an error.
+// when `bindings` is null, from the process. Returns (key, binding) per row in the order given:
+// the numbers given must be distinct. A process that is gone is an error.
 QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKeys,
                              const QVector<int>& numbers, const QVector<Binding>* bindings)
 {
     QVector<Position> out(processKeys.size());
     for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerInsert) {
         const qsizetype to = qMin<qsizetype>(from + kRowsPerInsert, processKeys.size());
-        QString values;
         QVariantList bound;
+        // Each recordset's name once, bound (never written into the statement); the rows
+        // name it by its index.
+        QString texts;
+        QHash<QString, int> textIndex;
+        if (bindings) {
+            for (qsizetype i = from; i < to; ++i) {
+                const QString rs = text((*bindings)[i].recordSet);
+                if (textIndex.contains(rs))
+                    continue;
+                const int index = int(textIndex.size());
+                textIndex.insert(rs, index);
+                texts += QLatin1String(index == 0 ? "" : ", ") +
+                         QStringLiteral("(%1, CAST(? AS VARCHAR(255)))").arg(index);
+                bound << rs;
+            }
+        }
+        Sequence::IntArgs arg(bound, (to - from) * (bindings ? 4 : 2));
+        QString values;
+        values.reserve(int(to - from) * 28);
         QHash<int, qsizetype> indexOfNumber;
+        indexOfNumber.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) {
-            values += QLatin1String(i == from ? "" : ", ") +
-                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
-                                     "CAST(? AS INTEGER), CAST(? AS VARCHAR(255)))");
-            const Binding b = bindings ? (*bindings)[i] : Binding();
-            bound << processKeys[i] << numbers[i] << b.recordKey << text(b.recordSet);
+            // One value at a time: they are bound in the order they are written.
+            values += QLatin1String(i == from ? "(" : ", (");
+            values += intValue(arg, processKeys[i]);
+            values += QLatin1String(", ");
+            values += intValue(arg, numbers[i]);
+            if (bindings) {
+                values += QLatin1String(", ");
+                values += intValue(arg, (*bindings)[i].recordKey);
+                values += QLatin1String(", ");
+                values += intValue(arg, textIndex.value(text((*bindings)[i].recordSet)));
+            }
+            values += QLatin1Char(')');
             indexOfNumber.insert(numbers[i], i);
         }
-        const QString bindingColumns = bindings
-                                           ? QStringLiteral("v.rk, v.rs")
-                                           : QStringLiteral("p.iProcessRecordKey, p.sProcessData");
-        QSqlQuery q =
-            db.exec(QStringLiteral(
-                        "WITH v(pk, num, rk, rs) AS (VALUES %1) "
-                        "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
-                        "iCycleProcessRecordKey, sCycleProcessData) "
-                        "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, %2 "
-                        "FROM v, tProcess p WHERE p.iProcessKey = v.pk "
-                        "RETURNING iCycleProcessKey, iProcessSequenceNum, "
-                        "iCycleProcessRecordKey, sCycleProcessData")
-                        .arg(values, bindingColumns),
-                    bound + QVariantList{cycleKey});
+        const QString sql =
+            bindings
+                ? QStringLiteral("WITH t(ti, rs) AS (VALUES %1), v(pk, num, rk, ti) AS (VALUES %2) "
+                                 "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                                 "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                                 "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, v.rk, t.rs "
+                                 "FROM v JOIN tProcess p ON p.iProcessKey = v.pk "
+                                 "JOIN t ON t.ti = v.ti ")
+                      .arg(texts, values)
+                : QStringLiteral("WITH v(pk, num) AS (VALUES %1) "
+                                 "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                                 "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                                 "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, "
+                                 "p.iProcessRecordKey, p.sProcessData "
+                                 "FROM v JOIN tProcess p ON p.iProcessKey = v.pk ")
+                      .arg(values);
+        bound << cycleKey;
+        QSqlQuery q = db.exec(sql + QStringLiteral("RETURNING iCycleProcessKey, "
+                                                   "iProcessSequenceNum, iCycleProcessRecordKey, "
+                                                   "sCycleProcessData"),
+                              bound);
         qsizetype returned = 0;
         while (q.next()) {
             const qsizetype i = indexOfNumber.value(requireInt(q.value(1)), -1);
@@ -287,20 +328,20 @@ QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPositio
     Sequence::lockOwner(db, kPositions, cycleKey);
     if (positions.isEmpty())
         return {};
-    QVector<int> processKeys, numbers, rows;
+    QVector<int> processKeys, rows;
     QVector<Binding> bindings;
-    // Numbers only to tell the new rows apart: placing them renumbers the whole sequence.
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        processKeys << positions[i].processKey;
-        numbers << int(i) + 1;
-        bindings << positions[i].binding;
-        rows << positions[i].row;
+    for (const RemovedPosition& p : positions) {
+        processKeys << p.processKey;
+        bindings << p.binding;
+        rows << p.row;
     }
+    // The others make room first, so the rows go in at their own numbers, all in one statement.
+    const QVector<int> numbers = Sequence::makeRoomAt(db, kPositions, cycleKey, rows);
     const QVector<Position> inserted = insertRows(db, cycleKey, processKeys, numbers, &bindings);
     QVector<int> keys;
+    keys.reserve(inserted.size());
     for (const Position& p : inserted)
         keys << p.key;
-    Sequence::place(db, kPositions, cycleKey, keys, rows);
     return keys;
 }
 
