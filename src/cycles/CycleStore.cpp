@@ -3,11 +3,14 @@
 #include "common/ReferenceStore.h"
 #include "data/Db.h"
 #include "data/Sequence.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
 #include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
+#include <memory>
 
 using namespace Values;
 
@@ -184,84 +187,42 @@ void removePosition(Db& db, int cycleKey, int positionKey)
 
 namespace {
 
-// Rows per INSERT: tens of thousands are a few statements, and the texts bound in one stay far
-// inside every engine's limit of bound values (SQLite 32,766).
-constexpr int kRowsPerInsert = 10000;
+// Rows per INSERT of new positions: few round trips, their values bound (Db binds each through
+// Qt's driver, which makes SQLite look each one up by name: thousands would cost more than the
+// insert).
+constexpr int kRowsPerInsert = 250;
+// Rows per INSERT of positions brought back: five values each, bound by position straight to
+// the engine, well inside every engine's limit of values a statement (SQLite 32,766).
+constexpr int kRowsPerRestore = 500;
 
-// "CAST(? AS INTEGER)" with the value bound, or the number written out (Sequence::IntArgs).
-QString intValue(Sequence::IntArgs& arg, int value)
-{
-    const QString s = arg(value);
-    return s == QLatin1String("?") ? QStringLiteral("CAST(? AS INTEGER)") : s;
-}
-
-// Inserts positions from (process, number, binding) rows, the binding taken from the row or,
-// when `bindings` is null, from the process. Returns (key, binding) per row in the order given:
-// the numbers given must be distinct. A process that is gone is an error.
+// Inserts positions for the processes given at the numbers given (distinct), each with its
+// process's binding. Returns them in the order given. A process that is gone is an error.
 QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKeys,
-                             const QVector<int>& numbers, const QVector<Binding>* bindings)
+                             const QVector<int>& numbers)
 {
     QVector<Position> out(processKeys.size());
     for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerInsert) {
         const qsizetype to = qMin<qsizetype>(from + kRowsPerInsert, processKeys.size());
-        QVariantList bound;
-        // Each recordset's name once, bound (never written into the statement); the rows
-        // name it by its index.
-        QString texts;
-        QHash<QString, int> textIndex;
-        if (bindings) {
-            for (qsizetype i = from; i < to; ++i) {
-                const QString rs = text((*bindings)[i].recordSet);
-                if (textIndex.contains(rs))
-                    continue;
-                const int index = int(textIndex.size());
-                textIndex.insert(rs, index);
-                texts += QLatin1String(index == 0 ? "" : ", ") +
-                         QStringLiteral("(%1, CAST(? AS VARCHAR(255)))").arg(index);
-                bound << rs;
-            }
-        }
-        Sequence::IntArgs arg(bound, (to - from) * (bindings ? 4 : 2));
         QString values;
-        values.reserve(int(to - from) * 28);
+        QVariantList bound;
         QHash<int, qsizetype> indexOfNumber;
-        indexOfNumber.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) {
-            // One value at a time: they are bound in the order they are written.
-            values += QLatin1String(i == from ? "(" : ", (");
-            values += intValue(arg, processKeys[i]);
-            values += QLatin1String(", ");
-            values += intValue(arg, numbers[i]);
-            if (bindings) {
-                values += QLatin1String(", ");
-                values += intValue(arg, (*bindings)[i].recordKey);
-                values += QLatin1String(", ");
-                values += intValue(arg, textIndex.value(text((*bindings)[i].recordSet)));
-            }
-            values += QLatin1Char(')');
+            values += QLatin1String(i == from ? "" : ", ") +
+                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER))");
+            bound << processKeys[i] << numbers[i];
             indexOfNumber.insert(numbers[i], i);
         }
-        const QString sql =
-            bindings
-                ? QStringLiteral("WITH t(ti, rs) AS (VALUES %1), v(pk, num, rk, ti) AS (VALUES %2) "
-                                 "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
-                                 "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
-                                 "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, v.rk, t.rs "
-                                 "FROM v JOIN tProcess p ON p.iProcessKey = v.pk "
-                                 "JOIN t ON t.ti = v.ti ")
-                      .arg(texts, values)
-                : QStringLiteral("WITH v(pk, num) AS (VALUES %1) "
-                                 "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
-                                 "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
-                                 "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, "
-                                 "p.iProcessRecordKey, p.sProcessData "
-                                 "FROM v JOIN tProcess p ON p.iProcessKey = v.pk ")
-                      .arg(values);
-        bound << cycleKey;
-        QSqlQuery q = db.exec(sql + QStringLiteral("RETURNING iCycleProcessKey, "
-                                                   "iProcessSequenceNum, iCycleProcessRecordKey, "
-                                                   "sCycleProcessData"),
-                              bound);
+        QSqlQuery q =
+            db.exec(QStringLiteral(
+                        "WITH v(pk, num) AS (VALUES %1) "
+                        "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
+                        "iCycleProcessRecordKey, sCycleProcessData) "
+                        "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, p.iProcessRecordKey, "
+                        "p.sProcessData FROM v JOIN tProcess p ON p.iProcessKey = v.pk "
+                        "RETURNING iCycleProcessKey, iProcessSequenceNum, "
+                        "iCycleProcessRecordKey, sCycleProcessData")
+                        .arg(values),
+                    bound + QVariantList{cycleKey});
         qsizetype returned = 0;
         while (q.next()) {
             const qsizetype i = indexOfNumber.value(requireInt(q.value(1)), -1);
@@ -277,6 +238,96 @@ QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKe
     return out;
 }
 
+// How many of `keys` (distinct) `table` holds: a SELECT of kRowsPerRestore keys prepared once and
+// run for each block, the keys bound by position straight to the engine.
+qsizetype countStored(Db& db, const QString& table, const QString& key, const QVector<int>& keys)
+{
+    const auto statement = [&](qsizetype n) {
+        QString marks;
+        for (qsizetype i = 0; i < n; ++i)
+            marks += QLatin1String(i == 0 ? "?" : ", ?");
+        return std::make_unique<TextStatement>(
+            db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (%3)").arg(table, key, marks),
+            TextStatement::Runs::Many);
+    };
+    std::unique_ptr<TextStatement> block;
+    qsizetype found = 0;
+    for (qsizetype from = 0; from < keys.size(); from += kRowsPerRestore) {
+        const qsizetype to = qMin<qsizetype>(from + kRowsPerRestore, keys.size());
+        std::unique_ptr<TextStatement> last;
+        if (to - from < kRowsPerRestore)
+            last = statement(to - from);
+        else if (!block)
+            block = statement(kRowsPerRestore);
+        TextStatement& count = last ? *last : *block;
+        for (qsizetype i = from; i < to; ++i)
+            count.bindInt(int(i - from), keys[i]);
+        count.run([&found](const TextRow& row) { found += row.requireInt(0); });
+    }
+    return found;
+}
+
+// Positions brought back with the processes, numbers (distinct) and bindings given: multi-row
+// INSERTs of kRowsPerRestore rows, prepared once and run again for each block (the last block
+// has one of its own size), every value bound by position straight to the engine. Returns their
+// keys in the order given. A process that is gone is an error.
+QVector<int> restoreRows(Db& db, int cycleKey, const QVector<int>& processKeys,
+                         const QVector<int>& numbers, const QVector<Binding>& bindings)
+{
+    if (countStored(db, QStringLiteral("tProcess"), QStringLiteral("iProcessKey"),
+                    Sequence::distinct(processKeys)) != Sequence::distinct(processKeys).size())
+        throw DbError(noCurrentRecordMessage()); // a process is gone
+    QVector<int> out(processKeys.size());
+    QHash<int, qsizetype> indexOfNumber;
+    indexOfNumber.reserve(processKeys.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        indexOfNumber.insert(numbers[i], i);
+    const auto statement = [&db](qsizetype rows) {
+        QString values;
+        for (qsizetype i = 0; i < rows; ++i)
+            values += QLatin1String(i == 0 ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)");
+        return std::make_unique<TextStatement>(
+            db,
+            QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                           "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                           "VALUES %1 RETURNING iCycleProcessKey, iProcessSequenceNum")
+                .arg(values),
+            TextStatement::Runs::Many);
+    };
+    std::unique_ptr<TextStatement> block;
+    qsizetype returned = 0;
+    for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerRestore) {
+        const qsizetype to = qMin<qsizetype>(from + kRowsPerRestore, processKeys.size());
+        std::unique_ptr<TextStatement> last;
+        if (to - from < kRowsPerRestore)
+            last = statement(to - from);
+        else if (!block)
+            block = statement(kRowsPerRestore);
+        TextStatement& insert = last ? *last : *block;
+        QList<QByteArray> texts;
+        texts.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const int at = int(i - from) * 5;
+            insert.bindInt(at, cycleKey);
+            insert.bindInt(at + 1, processKeys[i]);
+            insert.bindInt(at + 2, numbers[i]);
+            insert.bindInt(at + 3, bindings[i].recordKey);
+            texts << bindings[i].recordSet.toUtf8();
+            insert.bindText(at + 4, texts.last());
+        }
+        insert.run([&](const TextRow& row) {
+            const qsizetype i = indexOfNumber.value(row.requireInt(1), -1);
+            if (i < 0)
+                return;
+            out[i] = row.requireInt(0);
+            ++returned;
+        });
+    }
+    if (returned != processKeys.size())
+        throw DbError(QStringLiteral("The database did not return the keys of the new rows."));
+    return out;
+}
+
 } // namespace
 
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
@@ -287,7 +338,7 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
         return {};
     const QVector<int> numbers =
         Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()));
-    return insertRows(db, cycleKey, processKeys, numbers, nullptr);
+    return insertRows(db, cycleKey, processKeys, numbers);
 }
 
 QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
@@ -296,29 +347,42 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
-    // Both statements take the owner's key, then the same list.
+    // Where each row stands, for its undo to put it back there. Read straight from the engine:
+    // a long sequence would otherwise cost a QVariant a value.
+    QHash<int, int> rowOf;
+    int row = 0;
+    TextRows::select(db,
+                     QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess WHERE "
+                                    "iCycleKey = ? ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) { rowOf.insert(r.requireInt(0), row++); });
+    bool all = keys.size() == rowOf.size();
+    for (qsizetype i = 0; all && i < keys.size(); ++i)
+        all = rowOf.contains(keys[i]);
+    // The rows go and come back in one statement; all of them need no list of keys.
     QVariantList bound{cycleKey};
-    const QString keyList = Sequence::IntArgs(bound, keys.size()).list(keys);
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT k, rn, pk, rk, rs FROM (SELECT iCycleProcessKey AS k, "
-                       "row_number() OVER (ORDER BY iProcessSequenceNum, iCycleProcessKey) - 1 "
-                       "AS rn, iProcessKey AS pk, iCycleProcessRecordKey AS rk, "
-                       "sCycleProcessData AS rs FROM tCycleProcess WHERE iCycleKey = ?) ranked "
-                       "WHERE k IN (%1) ORDER BY rn")
-            .arg(keyList),
-        bound);
+    const QString which = all ? QString()
+                              : QStringLiteral(" AND iCycleProcessKey IN (%1)")
+                                    .arg(Sequence::IntArgs(bound, keys.size()).list(keys));
     QVector<RemovedPosition> removed;
-    while (q.next())
-        removed.push_back({requireInt(q.value(0)), requireInt(q.value(1)), intOr(q.value(2)),
-                           bindingOf(q.value(3), q.value(4))});
-    q.finish();
-    const int deleted = db.execAffected(
-        QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iCycleProcessKey IN (%1)")
-            .arg(keyList),
-        bound);
-    if (removed.size() != keys.size() || deleted != keys.size())
+    removed.reserve(keys.size());
+    TextRows::select(db,
+                     QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ?%1 RETURNING "
+                                    "iCycleProcessKey, iProcessKey, iCycleProcessRecordKey, "
+                                    "sCycleProcessData")
+                         .arg(which),
+                     bound, [&](const TextRow& r) {
+                         const int key = r.requireInt(0);
+                         removed.push_back({key,
+                                            rowOf.value(key, -1),
+                                            r.isNull(1) ? 0 : r.requireInt(1),
+                                            {r.isNull(2) ? 0 : r.requireInt(2), r.string(3)}});
+                     });
+    if (removed.size() != keys.size())
         throw DbError(
             QStringLiteral("The record no longer exists: another user may have deleted it."));
+    std::sort(removed.begin(), removed.end(),
+              [](const RemovedPosition& a, const RemovedPosition& b) { return a.row < b.row; });
     Sequence::renumber(db, kPositions, cycleKey);
     return removed;
 }
@@ -337,12 +401,7 @@ QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPositio
     }
     // The others make room first, so the rows go in at their own numbers, all in one statement.
     const QVector<int> numbers = Sequence::makeRoomAt(db, kPositions, cycleKey, rows);
-    const QVector<Position> inserted = insertRows(db, cycleKey, processKeys, numbers, &bindings);
-    QVector<int> keys;
-    keys.reserve(inserted.size());
-    for (const Position& p : inserted)
-        keys << p.key;
-    return keys;
+    return restoreRows(db, cycleKey, processKeys, numbers, bindings);
 }
 
 Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
