@@ -299,11 +299,24 @@ void selectRows(QAbstractItemView* list, const QVector<int>& rows, int current)
     };
     if (auto* f = qobject_cast<FindFilter*>(list->model()))
         f->setHidden({});
+    // Adjacent entries as one range: the selection model walks every range for each question
+    // asked of it, so thousands of one-entry ranges made each walk, and the view, crawl.
     QItemSelection selection;
+    QModelIndex first, last;
     for (const int row : rows) {
-        if (const QModelIndex i = shown(row); i.isValid())
-            selection.select(i, i);
+        const QModelIndex i = shown(row);
+        if (!i.isValid())
+            continue;
+        if (last.isValid() && i.row() == last.row() + 1) {
+            last = i;
+            continue;
+        }
+        if (first.isValid())
+            selection.select(first, last);
+        first = last = i;
     }
+    if (first.isValid())
+        selection.select(first, last);
     QItemSelectionModel* s = list->selectionModel();
     s->setCurrentIndex(shown(current), QItemSelectionModel::NoUpdate);
     s->select(selection, QItemSelectionModel::ClearAndSelect);

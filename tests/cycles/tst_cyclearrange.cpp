@@ -45,6 +45,7 @@ private slots:
     void failedUndoIsGivenUpOnce();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
     void editsWhileBothListsAreNarrowed();
+    void removeOfThousandsAndItsUndo();
 };
 
 namespace {
@@ -787,6 +788,52 @@ void tst_cyclearrange::editsWhileBothListsAreNarrowed()
     QCOMPARE(entries(list), (QStringList{"A", "B", "Y"}));
     p.checkInStep(s.cycle);
     QVERIFY(Prompt::asked().isEmpty());
+}
+
+// Ctrl+A and Remove on a long cycle: asked first, naming the count; the undo brings every
+// position back at its place with its binding, all of them selected.
+void tst_cyclearrange::removeOfThousandsAndItsUndo()
+{
+    CyclePage p;
+    const int a = p.process("A", 0, p.layout, "Set A");
+    const int b = p.process("B");
+    const int cycle = p.cycle("Nightly");
+    constexpr int kPositions = 2600;
+    {
+        Transaction t(p.repo.db());
+        for (int i = 0; i < kPositions; ++i)
+            p.position(cycle, i % 3 ? a : b, i + 1, i % 2 ? p.layout : 0,
+                       i % 2 ? QString("Set %1").arg(i % 7) : QString(""));
+        t.commit();
+    }
+    const QStringList before = bindings(p, cycle);
+    QVERIFY(p.start());
+    p.w->resize(1000, 700);
+    p.open("Nightly");
+    p.ui().SSCycleTab->setCurrentIndex(1);
+    QAbstractItemView* list = p.ui().lbSelectedProcesses;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
+
+    // No, the default, keeps them all.
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    click(p.ui().cmdRemoveCycleProcess);
+    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
+    QCOMPARE(p.repo.count("tCycleProcess"), kPositions);
+
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    click(p.ui().cmdRemoveCycleProcess);
+    QCOMPARE(p.repo.count("tCycleProcess"), 0);
+    QCOMPARE(ListFill::count(list), 0);
+
+    click(p.ui().cmdUndoCycleProcess);
+    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
+    QCOMPARE(bindings(p, cycle), before);
+    p.checkInStep(cycle);
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
 }
 
 TARSEL_TEST_MAIN(tst_cyclearrange)
