@@ -187,9 +187,9 @@ void removePosition(Db& db, int cycleKey, int positionKey)
 
 namespace {
 
-// Rows per INSERT of new positions: few round trips, their values bound (Db binds each through
-// Qt's driver, which makes SQLite look each one up by name: thousands would cost more than the
-// insert).
+// Rows per INSERT of new positions: few round trips, their values bound through Db (Qt's SQLite
+// driver asks for the name of every bound value, and SQLite finds each by walking the list of
+// them: thousands in one statement would cost more than the insert).
 constexpr int kRowsPerInsert = 250;
 // Rows per INSERT of positions brought back: five values each, bound by position straight to
 // the engine, well inside every engine's limit of values a statement (SQLite 32,766).
@@ -218,7 +218,7 @@ QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKe
                         "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData) "
                         "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, p.iProcessRecordKey, "
-                        "p.sProcessData FROM v JOIN tProcess p ON p.iProcessKey = v.pk "
+                        "p.sProcessData FROM v, tProcess p WHERE p.iProcessKey = v.pk "
                         "RETURNING iCycleProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData")
                         .arg(values),
@@ -359,7 +359,7 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     bool all = keys.size() == rowOf.size();
     for (qsizetype i = 0; all && i < keys.size(); ++i)
         all = rowOf.contains(keys[i]);
-    // The rows go and come back in one statement; all of them need no list of keys.
+    // One statement deletes them and gives back what they held; taking them all needs no list.
     QVariantList bound{cycleKey};
     const QString which = all ? QString()
                               : QStringLiteral(" AND iCycleProcessKey IN (%1)")

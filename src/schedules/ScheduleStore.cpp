@@ -150,7 +150,8 @@ void removePosition(Db& db, int scheduleKey, int positionKey)
 
 namespace {
 
-// Rows per INSERT: tens of thousands are a few statements.
+// Rows per INSERT: tens of thousands are a few statements (Sequence::IntArgs binds only a few
+// values and writes the rest out).
 constexpr int kRowsPerInsert = 10000;
 
 // Inserts positions with the numbers given (distinct); returns their keys in the order given.
@@ -186,7 +187,7 @@ QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
             QStringLiteral("WITH v(ck, vk, num) AS (VALUES %1) "
                            "INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "
                            "iCycleSequenceNum) SELECT CAST(? AS INTEGER), c.iCycleKey, v.vk, v.num "
-                           "FROM v JOIN tCycle c ON c.iCycleKey = v.ck "
+                           "FROM v, tCycle c WHERE c.iCycleKey = v.ck "
                            "RETURNING iScheduleCycleKey, iCycleSequenceNum")
                 .arg(values),
             bound + QVariantList{scheduleKey});
