@@ -301,6 +301,7 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         seconds = script(c, QStringLiteral("w6.sql"), values);
         break;
     case Id::W12:
+        values.insert(QStringLiteral("saved_cycle"), -c.bigCycle);
         seconds = script(c, QStringLiteral("w12.sql"), values);
         break;
     case Id::W8:
@@ -339,6 +340,11 @@ void Bench::setUp(Id id, Context& c, Db& repo, const Side& side)
         break;
     case Id::W3:
         c.vars.insert(QStringLiteral("exportFile"), c.scratch + QLatin1Char('/') + side.exportFile);
+        break;
+    case Id::W12:
+        // The floor puts the removed positions back from a copy of them laid aside.
+        if (side.floor)
+            Dataset::saveCyclePositions(repo, c);
         break;
     case Id::W5:
         // The copy to delete, made as Save As makes it.
@@ -458,7 +464,10 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
         break;
     case Id::W6:
+        vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
+        break;
     case Id::W12:
+        Dataset::dropSavedCyclePositions(repo, c);
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
         break;
     case Id::W8:

@@ -375,8 +375,12 @@ Result storeWorkload(Workloads::Id id, const Context& c)
         return clock.stop();
     }
     case Workloads::Id::W12: {
+        // What the open page holds: its positions and the cycle's stamp.
+        const QVector<int> keys = Operations::cyclePositionKeys(*db, c);
+        EditStamp opened = Operations::cycleStamp(*db, c);
         Clock clock(*db);
-        Operations::moveFirstCyclePositionToTheEndAndBack(*db, c);
+        Operations::moveFirstCyclePositionToTheEndAndBack(*db, c, opened);
+        Operations::removeAllCyclePositionsAndUndo(*db, c, keys, opened);
         return clock.stop();
     }
     case Workloads::Id::W8: {

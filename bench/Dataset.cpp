@@ -208,8 +208,25 @@ void removeExtraFirstPosition(Db& db, const Context& c)
 
 } // namespace
 
+void saveCyclePositions(Db& db, const Context& c)
+{
+    dropSavedCyclePositions(db, c);
+    db.exec(QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                           "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                           "SELECT CAST(? AS INTEGER), iProcessKey, iProcessSequenceNum, "
+                           "iCycleProcessRecordKey, sCycleProcessData FROM tCycleProcess "
+                           "WHERE iCycleKey = ?"),
+            {-c.bigCycle, c.bigCycle});
+}
+
+void dropSavedCyclePositions(Db& db, const Context& c)
+{
+    db.exec(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ?"), {-c.bigCycle});
+}
+
 void restore(Db& db, const Context& c)
 {
+    dropSavedCyclePositions(db, c);
     for (const QString& name : {Operations::kProcessCopy, Operations::kProcessFloorCopy}) {
         while (const int k = Operations::processByName(db, c, name))
             Operations::deleteProcess(db, c, k);

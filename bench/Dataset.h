@@ -27,5 +27,9 @@ Context postgres(const Settings& s, const QString& dsn);
 // Removes what an interrupted run may have left behind: the benchmark's copies, imported
 // requirements, a position a sequence workload had inserted.
 void restore(Db& db, const Context& c);
+// W12's floor puts the big cycle's removed positions back from a copy laid aside before the
+// run, under the cycle's key negated (no cycle has it); the copy goes again after the run.
+void saveCyclePositions(Db& db, const Context& c);
+void dropSavedCyclePositions(Db& db, const Context& c);
 
 } // namespace Dataset

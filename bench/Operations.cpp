@@ -1,13 +1,16 @@
 #include "Operations.h"
 
 #include "Context.h"
+#include "common/ReferenceStore.h"
 #include "cycles/CycleStore.h"
+#include "cycles/SequenceUndo.h"
 #include "data/Db.h"
 #include "data/Values.h"
 #include "processes/ProcessStore.h"
 #include "schedules/ScheduleStore.h"
 
 #include <QSqlQuery>
+#include <optional>
 
 namespace Operations {
 
@@ -79,7 +82,51 @@ void insertAndRemoveCyclePosition(Db& db, const Context& c)
     t.commit();
 }
 
-void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c)
+namespace {
+
+// What the cycle editor does inside each sequence edit's transaction besides the edit: the
+// cycle stamped as the user's change, then its status.
+// cycle stamped as the user's change, then its status. Returns the status before and after.
+StatusChange markEdit(Db& db, const Context& c, EditStamp& opened,
+                      std::optional<StatusChange> undone = {})
+{
+    const StampedEdit stamped =
+        CycleStore::stampEdit(db, c.bigCycle, c.user, Values::now(), opened);
+    if (stamped.followed)
+        opened = stamped.stamp;
+    const int before = Values::intOr(stamped.returned);
+    if (!undone) {
+        CycleStore::markInDevelopment(db, c.bigCycle);
+        return {before, ReferenceStore::kDevelopmentStatusKey};
+    }
+    if (before == undone->after &&
+        CycleStore::restoreStatus(db, c.bigCycle, undone->before, before))
+        return {before, undone->before};
+    return {before, before};
+}
+
+} // namespace
+
+QVector<int> cyclePositionKeys(Db& db, const Context& c)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess WHERE "
+                                         "iCycleKey = ? ORDER BY iProcessSequenceNum, "
+                                         "iCycleProcessKey"),
+                          {c.bigCycle});
+    QVector<int> keys;
+    while (q.next())
+        keys << q.value(0).toInt();
+    return keys;
+}
+
+EditStamp cycleStamp(Db& db, const Context& c)
+{
+    EditStamp stamp;
+    CycleStore::read(db, c.bigCycle, nullptr, &stamp);
+    return stamp;
+}
+
+void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c, EditStamp& opened)
 {
     const QVariant first =
         db.scalar(QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess "
@@ -90,17 +137,41 @@ void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c)
         Transaction t(db);
         there = CycleStore::movePositions(db, c.bigCycle, {first.toInt()},
                                           Sequence::Move::toRow(c.bigCyclePositions));
-        CycleStore::markInDevelopment(db, c.bigCycle);
+        markEdit(db, c, opened);
         t.commit();
     }
     {
         Transaction t(db);
         back = CycleStore::movePositions(db, c.bigCycle, {first.toInt()}, Sequence::Move::toRow(0));
-        CycleStore::markInDevelopment(db, c.bigCycle);
+        markEdit(db, c, opened);
         t.commit();
     }
     if (there.toRows != QVector<int>{c.bigCyclePositions - 1} || back.toRows != QVector<int>{0})
         throw DbError(QStringLiteral("The first position did not go to the end and back."));
+}
+
+void removeAllCyclePositionsAndUndo(Db& db, const Context& c, const QVector<int>& keys,
+                                    EditStamp& opened)
+{
+    QVector<CycleStore::RemovedPosition> removed;
+    StatusChange status;
+    {
+        Transaction t(db);
+        removed = CycleStore::removePositions(db, c.bigCycle, keys);
+        status = markEdit(db, c, opened);
+        t.commit();
+    }
+    {
+        Transaction t(db);
+        CycleStore::restorePositions(db, c.bigCycle, removed);
+        markEdit(db, c, opened, status);
+        t.commit();
+    }
+    if (removed.size() != c.bigCyclePositions ||
+        Values::intOr(db.scalar(QStringLiteral("SELECT count(*) FROM tCycleProcess WHERE "
+                                               "iCycleKey = ?"),
+                                {c.bigCycle})) != c.bigCyclePositions)
+        throw DbError(QStringLiteral("The positions removed did not all come back."));
 }
 
 void insertAndRemoveSchedulePosition(Db& db, const Context& c)

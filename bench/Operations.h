@@ -37,7 +37,15 @@ void insertAndRemoveCyclePosition(Db& db, const Context& c);
 void insertAndRemoveSchedulePosition(Db& db, const Context& c);
 // The first position moved to the end, then back to the top, each move with its status change
 // in its own transaction, as the sequence pages store them. Fails unless it ends where it began.
-void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c);
+void moveFirstCyclePositionToTheEndAndBack(Db& db, const Context& c, EditStamp& opened);
+// Every position of the big cycle removed at once, then the removal undone, each in its own
+// transaction with the cycle's stamp and status, as the page stores them. `keys`: the positions
+// in list order, as the page's list holds them. Fails unless every position came back.
+void removeAllCyclePositionsAndUndo(Db& db, const Context& c, const QVector<int>& keys,
+                                    EditStamp& opened);
+// The big cycle's positions in list order, and its stamp: what the open page holds.
+QVector<int> cyclePositionKeys(Db& db, const Context& c);
+EditStamp cycleStamp(Db& db, const Context& c);
 
 // The key of a process or cycle of the large version by its name; 0 when there is none.
 int processByName(Db& db, const Context& c, const QString& name);

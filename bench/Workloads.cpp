@@ -17,7 +17,7 @@ const QVector<Workload>& all()
         // Held to a time, not to the floor: the PDF of 100,000 requirements in under 30 s.
         {Id::W10, "W10", "print 100,000 requirements to PDF", 0, 0, 0},
         {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
-        {Id::W12, "W12", "move cycle position 1 to the end, back", 2, 3, 0},
+        {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
     };

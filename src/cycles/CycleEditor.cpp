@@ -7,6 +7,7 @@
 #include "common/NameRule.h"
 #include "common/Prompt.h"
 #include "common/RecordSets.h"
+#include "common/ReferenceStore.h"
 #include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "cycles/BindingCombos.h"
@@ -50,7 +51,17 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
                                            m_state.bCycleChanged = true;
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
-    m_processes = std::make_unique<CycleProcessesPage>(main, ui, [this] { UpdateCycleStatus(); });
+    m_processes = std::make_unique<CycleProcessesPage>(
+        main, ui,
+        SequenceOwner{[this](SequenceOwner::Status status, StatusChange undone) {
+                          return sequenceEdited(status, undone);
+                      },
+                      [this] {
+                          if (m_editStamp)
+                              m_opened = *m_editStamp;
+                          m_editStamp.reset();
+                      },
+                      [this] { return m_openedName; }});
     m_findCycle = FindBox::attach(ui.lbCycleList);
     FindBox::attach(ui.lbAvailableProcesses);
     FindBox::attach(ui.cbCycleDependency);
@@ -517,17 +528,53 @@ void CycleEditor::availableProcessesRefilled()
 
 // ---- UpdateCycleStatus ----
 
-void CycleEditor::UpdateCycleStatus()
+bool CycleEditor::UpdateCycleStatus()
 {
     Db& db = m_globals.repo();
     try {
         CycleStore::markInDevelopment(db, m_state.iCurrentCycleKey);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while updating cycle status: ") + e.message());
-        return;
+        return false;
     }
     ListFill::select(ui.cbCycleStatus,
                      ComboIndexByText(ui.cbCycleStatus, QStringLiteral("Development")));
+    return true;
+}
+
+StatusChange CycleEditor::sequenceEdited(SequenceOwner::Status status, StatusChange undone)
+{
+    Db& db = m_globals.repo();
+    const StampedEdit stamped = CycleStore::stampEdit(
+        db, m_state.iCurrentCycleKey, m_globals.CurrentUserKey, Values::now(), m_opened);
+    // Held only once the edit commits; another user's change since Open keeps the header's
+    // next Save asking.
+    m_editStamp = stamped.followed ? std::optional(stamped.stamp) : std::nullopt;
+    const int before = Values::intOr(stamped.returned);
+    StatusChange change{before, before};
+    switch (status) {
+    case SequenceOwner::Status::Development:
+        if (UpdateCycleStatus())
+            change.after = ReferenceStore::kDevelopmentStatusKey;
+        break;
+    case SequenceOwner::Status::GiveBack:
+        // Back to what it was before the edit, unless someone set another since.
+        if (before != undone.after || undone.before == before)
+            break;
+        try {
+            if (CycleStore::restoreStatus(db, m_state.iCurrentCycleKey, undone.before, before)) {
+                change.after = undone.before;
+                ListFill::select(ui.cbCycleStatus,
+                                 ComboIndexByItemData(ui.cbCycleStatus, undone.before));
+            }
+        } catch (const DbError& e) {
+            Prompt::error(QStringLiteral("Error while updating cycle status: ") + e.message());
+        }
+        break;
+    case SequenceOwner::Status::Keep:
+        break;
+    }
+    return change;
 }
 
 // ---- dependency and layout ----

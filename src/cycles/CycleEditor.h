@@ -2,6 +2,7 @@
 
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
+#include "cycles/SequenceUndo.h"
 
 #include <QWidget>
 #include <memory>
@@ -40,8 +41,9 @@ public:
     bool lists(int key) const;
 
     // Stores status key 6 in the shown cycle and shows "Development"; run by the sequence
-    // edits inside their transaction. A failure is reported and leaves that transaction going.
-    void UpdateCycleStatus();
+    // edits inside their transaction. A failure is reported and leaves that transaction going
+    // (false).
+    bool UpdateCycleStatus();
 
     // The available processes were refilled with the current version's: the source version
     // shows that version again.
@@ -102,6 +104,8 @@ private:
     void showCycle(const CycleStore::Cycle& c, int key);
     // After a save found another user's change: the stored cycle, the user's edits dropped.
     void reloadCycle();
+    // A stored edit of the sequence or of a position's binding (SequenceOwner::edited).
+    StatusChange sequenceEdited(SequenceOwner::Status status, StatusChange undone);
     // The fields as Save stores them; Save As keeps an empty description empty.
     CycleStore::Cycle fieldsShown(bool emptyDescriptionAsBlank) const;
 
@@ -115,5 +119,7 @@ private:
     // The cycle as opened or last saved here: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    // The stamp a sequence edit wrote over m_opened, held once its transaction commits.
+    std::optional<EditStamp> m_editStamp;
     std::optional<int> m_heldState;
 };

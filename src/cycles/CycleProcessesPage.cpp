@@ -11,6 +11,7 @@
 #include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
+#include "dialogs/EditConflict.h"
 #include "mainwindow/EditorHost.h"
 #include "ui_CycleEditor.h"
 
@@ -20,13 +21,12 @@
 #include <QSignalBlocker>
 #include <optional>
 
-CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
-                                       std::function<void()> markDevelopment)
+CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, SequenceOwner owner)
     : m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())
     , ui(ui)
-    , m_markDevelopment(std::move(markDevelopment))
+    , m_owner(std::move(owner))
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_available->setSourceModel(&m_otherVersion);
@@ -217,6 +217,7 @@ void CycleProcessesPage::insert(bool after)
     }
     QVector<CycleStore::Position> inserted;
     QVector<int> newKeys;
+    StatusChange status;
     // Another user may have edited the sequence since it was shown: then it is shown as
     // stored, read in the same transaction.
     std::optional<NamedKeys> stored;
@@ -224,7 +225,7 @@ void CycleProcessesPage::insert(bool after)
         Db& repo = m_globals.repo();
         Transaction t(repo);
         inserted = CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p);
-        m_markDevelopment();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         for (const CycleStore::Position& position : std::as_const(inserted))
             newKeys << position.key;
         QVector<int> expected = positions->keys();
@@ -237,7 +238,8 @@ void CycleProcessesPage::insert(bool after)
         Prompt::error(prefix + e.message());
         return;
     }
-    m_undo.recordInsert(newKeys);
+    m_owner.committed();
+    m_undo.recordInsert(newKeys, status);
     // The list follows the table only once the table holds the change.
     const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
     if (rows.size() != 1) {
@@ -246,6 +248,7 @@ void CycleProcessesPage::insert(bool after)
         m_findings->refresh();
     } else {
         referTo(rows.first());
+        m_loadedBinding = inserted.first().binding;
         m_state.bCycleProcessChanged = false;
         m_findings->refresh();
         try {
@@ -272,17 +275,24 @@ void CycleProcessesPage::remove()
     const QVector<int> rows = ListFill::selectedRows(list);
     if (m_state.bRefreshing || rows.isEmpty())
         return;
+    // One click may take thousands: more than one is asked about first.
+    if (rows.size() > 1 &&
+        Prompt::confirmDelete(
+            QStringLiteral("Remove %1 positions from %2?").arg(rows.size()).arg(m_owner.name())) !=
+            Prompt::Answer::Yes)
+        return;
     RefreshingGuard guard(m_state);
     QVector<int> keys;
     for (const int row : rows)
         keys << positions->keyAt(row);
     QVector<CycleStore::RemovedPosition> removed;
     std::optional<NamedKeys> stored;
+    StatusChange status;
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
         removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys);
-        m_markDevelopment();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         QVector<int> expected = positions->keys();
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
@@ -292,7 +302,8 @@ void CycleProcessesPage::remove()
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
         return;
     }
-    m_undo.recordRemove(removed);
+    m_owner.committed();
+    m_undo.recordRemove(removed, status);
     m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
@@ -318,11 +329,12 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     RefreshingGuard guard(m_state);
     Sequence::Moved moved;
     std::optional<NamedKeys> stored;
+    StatusChange status;
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
         moved = CycleStore::movePositions(repo, m_state.iCurrentCycleKey, keys, how);
-        m_markDevelopment();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
         stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
         t.commit();
@@ -330,7 +342,8 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         Prompt::error(QStringLiteral("Error while moving Cycle Process: ") + e.message());
         return;
     }
-    m_undo.recordMove(moved);
+    m_owner.committed();
+    m_undo.recordMove(moved, status);
     const QVector<int> rows = m_sequence->showMoved(moved, stored);
     const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
@@ -358,14 +371,29 @@ void CycleProcessesPage::undo()
         try {
             Db& repo = m_globals.repo();
             Transaction t(repo);
+            const StatusChange undone = m_undo.lastStatus();
             keys = m_undo.undoLast(repo);
-            m_markDevelopment();
+            // The record as it was before the edit, its status included; the undo is itself
+            // a stored edit, so it stamps the cycle as the user's change.
+            m_owner.edited(SequenceOwner::Status::GiveBack, undone);
             now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
             t.commit();
         } catch (const DbError& e) {
-            Prompt::error(QStringLiteral("Error while undoing Cycle Process: ") + e.message());
+            // Said once: the edit is given up (with the older ones that need it undone first),
+            // and the list shows what is stored, so the other edits can still be undone.
+            m_undo.dropLast();
+            QString message = QStringLiteral("Error while undoing Cycle Process: ") + e.message();
+            try {
+                showStoredSequence();
+            } catch (const DbError& r) {
+                message += QStringLiteral("\n") + r.message();
+            }
+            Prompt::error(message + QStringLiteral("\n\nThe sequence is shown as stored now; "
+                                                   "that edit can no longer be undone."));
+            updateSequenceButtons();
             return;
         }
+        m_owner.committed();
         m_undo.undoCommitted();
         forgetPosition();
         // Shown as stored: what came back, and where.
@@ -447,18 +475,33 @@ void CycleProcessesPage::openPosition(int row)
     RefreshingGuard guard(m_state);
     referTo(row);
     try {
-        const auto binding =
-            CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(list, row));
-        if (binding)
-            RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
-                                    m_globals.testData(), binding->recordKey, binding->recordSet,
-                                    ReferenceStore::RecordSetOrder::Stored,
-                                    RecordSets::Unlisted::ShowNone);
+        showStoredBinding(row);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening cycle process: ") + e.message());
         return;
     }
     m_state.bCycleProcessChanged = false;
+}
+
+bool CycleProcessesPage::showStoredBinding(int row)
+{
+    const auto binding = CycleStore::positionBinding(
+        m_globals.repo(), ListFill::listKey(ui.lbSelectedProcesses, row));
+    m_loadedBinding = binding.value_or(CycleStore::Binding());
+    if (binding)
+        RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+                                m_globals.testData(), binding->recordKey, binding->recordSet,
+                                ReferenceStore::RecordSetOrder::Stored,
+                                RecordSets::Unlisted::ShowNone);
+    return binding.has_value();
+}
+
+void CycleProcessesPage::showStoredSequence()
+{
+    const NamedKeys now = CycleStore::sequence(m_globals.repo(), m_state.iCurrentCycleKey);
+    forgetPosition();
+    m_sequence->showStored(now, {});
+    m_findings->refresh();
 }
 
 void CycleProcessesPage::layoutChanged(int index)
@@ -490,10 +533,57 @@ void CycleProcessesPage::SaveCycleProcess()
     // removal the frame refers to no position and nothing is written anywhere.
     const int row = m_state.iCycleProcessListIndex;
     if (row >= 0 && row < ListFill::count(list)) {
+        const int key = ListFill::listKey(list, row);
+        const QString process = ListFill::listText(list, row);
+        const CycleStore::Binding shown =
+            BindingCombos::shown(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance);
         try {
-            CycleStore::setPositionBinding(
-                m_globals.repo(), ListFill::listKey(list, row),
-                BindingCombos::shown(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance));
+            Db& repo = m_globals.repo();
+            // Written over the binding as it was opened only; another user's since is asked about.
+            for (bool overwrite = false;;) {
+                CycleStore::BindingSave saved = CycleStore::BindingSave::Saved;
+                {
+                    // No transaction stays open while a question is asked.
+                    Transaction t(repo);
+                    if (overwrite)
+                        CycleStore::setPositionBinding(repo, key, shown);
+                    else
+                        saved =
+                            CycleStore::setPositionBindingOver(repo, key, shown, m_loadedBinding);
+                    if (saved == CycleStore::BindingSave::Saved) {
+                        m_owner.edited(SequenceOwner::Status::Keep, {});
+                        t.commit();
+                    }
+                }
+                if (saved == CycleStore::BindingSave::Saved) {
+                    m_owner.committed();
+                    m_loadedBinding = shown;
+                    break;
+                }
+                if (saved == CycleStore::BindingSave::Deleted) {
+                    // Nothing left to save it into: the list shows the cycle as stored.
+                    {
+                        RefreshingGuard guard(m_state);
+                        showStoredSequence();
+                    }
+                    Prompt::warning(process +
+                                    QStringLiteral(" was removed from the cycle by another user."));
+                    return;
+                }
+                switch (EditConflict::askPosition(process)) {
+                case EditConflict::Choice::Overwrite:
+                    overwrite = true;
+                    continue;
+                case EditConflict::Choice::Reload: {
+                    RefreshingGuard guard(m_state);
+                    showStoredBinding(row);
+                    m_state.bCycleProcessChanged = false;
+                    return;
+                }
+                case EditConflict::Choice::KeepEditing:
+                    return;
+                }
+            }
         } catch (const DbError& e) {
             Prompt::error(QStringLiteral("Error while saving Cycle Process: ") + e.message());
             return;

@@ -24,14 +24,14 @@ class CycleEditor;
 // insert takes every selected available process, a removal or a move every selected position.
 // The Data frame refers to the position last opened or inserted while it alone is selected, or
 // to none (after a removal, while several or none are selected, when another cycle is shown).
-// The sequence edits of the cycle shown can be undone, the last first.
+// The sequence edits of the cycle shown can be undone, the last first; each edit, its undo and
+// a binding's save stamp the cycle as the user's change.
 class CycleProcessesPage : public QObject {
     Q_OBJECT
 public:
-    // markDevelopment stores and shows the "Development" status of the cycle (inside the
-    // caller's transaction).
-    CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui,
-                       std::function<void()> markDevelopment);
+    // `owner`: the cycle editor, which stamps the cycle and stores and shows its status inside
+    // each edit's transaction.
+    CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, SequenceOwner owner);
 
     // Opening a cycle: its sequence, the Data frame referring to no position. Throws DbError.
     // The undo history stays only when the cycle is the one it was kept for.
@@ -77,6 +77,11 @@ private:
     // The position the Data frame refers to (-1: none).
     void referTo(int row);
     void showInsertedBinding(const CycleStore::Binding& binding);
+    // The binding of the position at `row` as stored, shown on the Data frame; false when the
+    // position is gone. Throws DbError.
+    bool showStoredBinding(int row);
+    // A failed undo: the sequence as stored, nothing selected. Throws DbError.
+    void showStoredSequence();
     // A finding picked in the panel: its position opens as a click on it would open it.
     void selectFinding(int row);
 
@@ -84,7 +89,7 @@ private:
     Globals& m_globals;
     MainState& m_state;
     Ui::CycleEditor& ui;
-    std::function<void()> m_markDevelopment;
+    SequenceOwner m_owner;
     SequenceList* m_sequence; // owned by lbSelectedProcesses
     SequenceUndo m_undo{SequenceUndo::Owner::Cycle};
     FindingsPanel* m_findings; // owned by lbCycleFindings
@@ -94,4 +99,7 @@ private:
     KeyedRowsFilter* m_available;
     int m_shownCycle = 0;
     bool m_keepingOpened = false;
+    // The binding of the position the Data frame refers to, as read when it was opened: its Save
+    // writes only over that one.
+    CycleStore::Binding m_loadedBinding;
 };

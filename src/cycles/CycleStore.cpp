@@ -4,11 +4,14 @@
 #include "data/Db.h"
 #include "data/NameLock.h"
 #include "data/Sequence.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 #include "processes/KeywordStore.h"
 
 #include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
+#include <memory>
 
 using namespace Values;
 
@@ -197,15 +200,18 @@ void removePosition(Db& db, int cycleKey, int positionKey)
 
 namespace {
 
-// Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
+// Rows per INSERT of new positions: few round trips, their values bound through Db (Qt's SQLite
+// driver asks for the name of every bound value, and SQLite finds each by walking the list of
+// them: thousands in one statement would cost more than the insert).
 constexpr int kRowsPerInsert = 250;
+// Rows per INSERT of positions brought back: five values each, bound by position straight to
+// the engine, well inside every engine's limit of values a statement (SQLite 32,766).
+constexpr int kRowsPerRestore = 500;
 
-// Inserts positions from (process, number, binding) rows, the binding taken from the row or,
-// when `bindings` is null, from the process. Returns (key, number, binding) per row in the
-// order given: the numbers given must be distinct. A new position needs its process; one put
-// back with its own binding comes back as it was, its process gone or not.
+// Inserts positions for the processes given at the numbers given (distinct), each with its
+// process's binding. Returns them in the order given. A process that is gone is an error.
 QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKeys,
-                             const QVector<int>& numbers, const QVector<Binding>* bindings)
+                             const QVector<int>& numbers)
 {
     QVector<Position> out(processKeys.size());
     for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerInsert) {
@@ -215,25 +221,20 @@ QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKe
         QHash<int, qsizetype> indexOfNumber;
         for (qsizetype i = from; i < to; ++i) {
             values += QLatin1String(i == from ? "" : ", ") +
-                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
-                                     "CAST(? AS INTEGER), CAST(? AS VARCHAR(255)))");
-            const Binding b = bindings ? (*bindings)[i] : Binding();
-            bound << processKeys[i] << numbers[i] << b.recordKey << text(b.recordSet);
+                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER))");
+            bound << processKeys[i] << numbers[i];
             indexOfNumber.insert(numbers[i], i);
         }
-        const QString rows = bindings ? QStringLiteral("v.pk, v.num, v.rk, v.rs FROM v")
-                                      : QStringLiteral("p.iProcessKey, v.num, p.iProcessRecordKey, "
-                                                       "p.sProcessData FROM v, tProcess p "
-                                                       "WHERE p.iProcessKey = v.pk");
         QSqlQuery q =
             db.exec(QStringLiteral(
-                        "WITH v(pk, num, rk, rs) AS (VALUES %1) "
+                        "WITH v(pk, num) AS (VALUES %1) "
                         "INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData) "
-                        "SELECT CAST(? AS INTEGER), %2 "
+                        "SELECT CAST(? AS INTEGER), p.iProcessKey, v.num, p.iProcessRecordKey, "
+                        "p.sProcessData FROM v, tProcess p WHERE p.iProcessKey = v.pk "
                         "RETURNING iCycleProcessKey, iProcessSequenceNum, "
                         "iCycleProcessRecordKey, sCycleProcessData")
-                        .arg(values, rows),
+                        .arg(values),
                     bound + QVariantList{cycleKey});
         qsizetype returned = 0;
         while (q.next()) {
@@ -250,6 +251,64 @@ QVector<Position> insertRows(Db& db, int cycleKey, const QVector<int>& processKe
     return out;
 }
 
+// Positions brought back with the processes, numbers (distinct) and bindings given: multi-row
+// INSERTs of kRowsPerRestore rows, prepared once and run again for each block (the last block
+// has one of its own size), every value bound by position straight to the engine. Returns their
+// keys in the order given. Each comes back as it was, its process gone or not.
+QVector<int> restoreRows(Db& db, int cycleKey, const QVector<int>& processKeys,
+                         const QVector<int>& numbers, const QVector<Binding>& bindings)
+{
+    QVector<int> out(processKeys.size());
+    QHash<int, qsizetype> indexOfNumber;
+    indexOfNumber.reserve(processKeys.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        indexOfNumber.insert(numbers[i], i);
+    const auto statement = [&db](qsizetype rows) {
+        QString values;
+        for (qsizetype i = 0; i < rows; ++i)
+            values += QLatin1String(i == 0 ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)");
+        return std::make_unique<TextStatement>(
+            db,
+            QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, "
+                           "iProcessSequenceNum, iCycleProcessRecordKey, sCycleProcessData) "
+                           "VALUES %1 RETURNING iCycleProcessKey, iProcessSequenceNum")
+                .arg(values),
+            TextStatement::Runs::Many);
+    };
+    std::unique_ptr<TextStatement> block;
+    qsizetype returned = 0;
+    for (qsizetype from = 0; from < processKeys.size(); from += kRowsPerRestore) {
+        const qsizetype to = qMin<qsizetype>(from + kRowsPerRestore, processKeys.size());
+        std::unique_ptr<TextStatement> last;
+        if (to - from < kRowsPerRestore)
+            last = statement(to - from);
+        else if (!block)
+            block = statement(kRowsPerRestore);
+        TextStatement& insert = last ? *last : *block;
+        QList<QByteArray> texts;
+        texts.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const int at = int(i - from) * 5;
+            insert.bindInt(at, cycleKey);
+            insert.bindInt(at + 1, processKeys[i]);
+            insert.bindInt(at + 2, numbers[i]);
+            insert.bindInt(at + 3, bindings[i].recordKey);
+            texts << bindings[i].recordSet.toUtf8();
+            insert.bindText(at + 4, texts.last());
+        }
+        insert.run([&](const TextRow& row) {
+            const qsizetype i = indexOfNumber.value(row.requireInt(1), -1);
+            if (i < 0)
+                return;
+            out[i] = row.requireInt(0);
+            ++returned;
+        });
+    }
+    if (returned != processKeys.size())
+        throw DbError(QStringLiteral("The database did not return the keys of the new rows."));
+    return out;
+}
+
 } // namespace
 
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
@@ -260,7 +319,7 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
         return {};
     const QVector<int> numbers =
         Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()));
-    return insertRows(db, cycleKey, processKeys, numbers, nullptr);
+    return insertRows(db, cycleKey, processKeys, numbers);
 }
 
 QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
@@ -269,29 +328,42 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     const QVector<int> keys = Sequence::distinct(positionKeys);
     if (keys.isEmpty())
         return {};
-    // Both statements take the owner's key, then the same list.
+    // Where each row stands, for its undo to put it back there. Read straight from the engine:
+    // a long sequence would otherwise cost a QVariant a value.
+    QHash<int, int> rowOf;
+    int row = 0;
+    TextRows::select(db,
+                     QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess WHERE "
+                                    "iCycleKey = ? ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) { rowOf.insert(r.requireInt(0), row++); });
+    bool all = keys.size() == rowOf.size();
+    for (qsizetype i = 0; all && i < keys.size(); ++i)
+        all = rowOf.contains(keys[i]);
+    // One statement deletes them and gives back what they held; taking them all needs no list.
     QVariantList bound{cycleKey};
-    const QString keyList = Sequence::IntArgs(bound, keys.size()).list(keys);
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT k, rn, pk, rk, rs FROM (SELECT iCycleProcessKey AS k, "
-                       "row_number() OVER (ORDER BY iProcessSequenceNum, iCycleProcessKey) - 1 "
-                       "AS rn, iProcessKey AS pk, iCycleProcessRecordKey AS rk, "
-                       "sCycleProcessData AS rs FROM tCycleProcess WHERE iCycleKey = ?) ranked "
-                       "WHERE k IN (%1) ORDER BY rn")
-            .arg(keyList),
-        bound);
+    const QString which = all ? QString()
+                              : QStringLiteral(" AND iCycleProcessKey IN (%1)")
+                                    .arg(Sequence::IntArgs(bound, keys.size()).list(keys));
     QVector<RemovedPosition> removed;
-    while (q.next())
-        removed.push_back({requireInt(q.value(0)), requireInt(q.value(1)), intOr(q.value(2)),
-                           bindingOf(q.value(3), q.value(4))});
-    q.finish();
-    const int deleted = db.execAffected(
-        QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND iCycleProcessKey IN (%1)")
-            .arg(keyList),
-        bound);
-    if (removed.size() != keys.size() || deleted != keys.size())
+    removed.reserve(keys.size());
+    TextRows::select(db,
+                     QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ?%1 RETURNING "
+                                    "iCycleProcessKey, iProcessKey, iCycleProcessRecordKey, "
+                                    "sCycleProcessData")
+                         .arg(which),
+                     bound, [&](const TextRow& r) {
+                         const int key = r.requireInt(0);
+                         removed.push_back({key,
+                                            rowOf.value(key, -1),
+                                            r.isNull(1) ? 0 : r.requireInt(1),
+                                            {r.isNull(2) ? 0 : r.requireInt(2), r.string(3)}});
+                     });
+    if (removed.size() != keys.size())
         throw DbError(
             QStringLiteral("The record no longer exists: another user may have deleted it."));
+    std::sort(removed.begin(), removed.end(),
+              [](const RemovedPosition& a, const RemovedPosition& b) { return a.row < b.row; });
     Sequence::renumber(db, kPositions, cycleKey);
     return removed;
 }
@@ -301,21 +373,16 @@ QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPositio
     Sequence::lockOwner(db, kPositions, cycleKey);
     if (positions.isEmpty())
         return {};
-    QVector<int> processKeys, numbers, rows;
+    QVector<int> processKeys, rows;
     QVector<Binding> bindings;
-    // Numbers only to tell the new rows apart: placing them renumbers the whole sequence.
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        processKeys << positions[i].processKey;
-        numbers << int(i) + 1;
-        bindings << positions[i].binding;
-        rows << positions[i].row;
+    for (const RemovedPosition& p : positions) {
+        processKeys << p.processKey;
+        bindings << p.binding;
+        rows << p.row;
     }
-    const QVector<Position> inserted = insertRows(db, cycleKey, processKeys, numbers, &bindings);
-    QVector<int> keys;
-    for (const Position& p : inserted)
-        keys << p.key;
-    Sequence::place(db, kPositions, cycleKey, keys, rows);
-    return keys;
+    // The others make room first, so the rows go in at their own numbers, all in one statement.
+    const QVector<int> numbers = Sequence::makeRoomAt(db, kPositions, cycleKey, rows);
+    return restoreRows(db, cycleKey, processKeys, numbers, bindings);
 }
 
 Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
@@ -347,6 +414,20 @@ void setPositionBinding(Db& db, int positionKey, const Binding& binding)
     db.execOneRow(QStringLiteral("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, "
                                  "sCycleProcessData = ? WHERE iCycleProcessKey = ?"),
                   {binding.recordKey, text(binding.recordSet), positionKey});
+}
+
+BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& binding,
+                                   const Binding& loaded)
+{
+    // As read: NULLs count as none, as the Data frame shows them.
+    if (db.execAffected(QStringLiteral("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, "
+                                       "sCycleProcessData = ? WHERE iCycleProcessKey = ? AND "
+                                       "COALESCE(iCycleProcessRecordKey, 0) = ? AND "
+                                       "COALESCE(sCycleProcessData, '') = ?"),
+                        {binding.recordKey, text(binding.recordSet), positionKey, loaded.recordKey,
+                         text(loaded.recordSet)}) > 0)
+        return BindingSave::Saved;
+    return positionBinding(db, positionKey) ? BindingSave::Changed : BindingSave::Deleted;
 }
 
 void copySequence(Db& db, int fromCycleKey, int toCycleKey)
@@ -395,6 +476,25 @@ void markInDevelopment(Db& db, int cycleKey)
     Savepoint sp(db, QStringLiteral("cycle_status"));
     setStatus(db, cycleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+}
+
+StampedEdit stampEdit(Db& db, int cycleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened)
+{
+    return ::stampEdit(db, kStamp, cycleKey, userKey, now, opened, "iCycleStatusKey");
+}
+
+bool restoreStatus(Db& db, int cycleKey, int before, int after)
+{
+    if (before == after)
+        return false;
+    Savepoint sp(db, QStringLiteral("cycle_status"));
+    const bool restored =
+        db.execAffected(QStringLiteral("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ? "
+                                       "AND iCycleStatusKey = ?"),
+                        {before, cycleKey, after}) > 0;
+    sp.release();
+    return restored;
 }
 
 } // namespace CycleStore

@@ -103,6 +103,12 @@ void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
 // A position's binding, or nullopt when the position is gone.
 std::optional<Binding> positionBinding(Db& db, int positionKey);
 void setPositionBinding(Db& db, int positionKey, const Binding& binding);
+// The binding written only while the position still holds `loaded` (the binding as the user's
+// Data frame read it): Saved, Changed (another user stored another binding since; nothing is
+// written) or Deleted (the position is gone).
+enum class BindingSave { Saved, Changed, Deleted };
+BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& binding,
+                                   const Binding& loaded);
 // The whole stored sequence of one cycle, numbers and bindings included, for another.
 void copySequence(Db& db, int fromCycleKey, int toCycleKey);
 
@@ -121,5 +127,13 @@ void deleteCycle(Db& db, int cycleKey);
 // After a sequence edit, inside its transaction: the cycle's status becomes "Development". The
 // step has a savepoint of its own, so when it fails (DbError) the edit can still be committed.
 void markInDevelopment(Db& db, int cycleKey);
+// A stored edit of the cycle's sequence or of a position's binding, inside its transaction: the
+// cycle stamped as the user's change (see stampEdit; `returned` holds the status before).
+StampedEdit stampEdit(Db& db, int cycleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened);
+// Undoing a sequence edit: the status goes back to `before` while it is still `after`, the one
+// the edit left (another user's status since stays). In a savepoint of its own, as
+// markInDevelopment. Returns whether it changed.
+bool restoreStatus(Db& db, int cycleKey, int before, int after);
 
 } // namespace CycleStore

@@ -3,6 +3,8 @@
 #include "data/Db.h"
 
 #include <QHash>
+#include <QSet>
+#include <algorithm>
 
 void SequenceUndo::open(int ownerKey)
 {
@@ -28,29 +30,36 @@ void SequenceUndo::push(Edit edit)
     m_edits.push_back(std::move(edit));
 }
 
-void SequenceUndo::recordInsert(const QVector<int>& positionKeys)
+void SequenceUndo::recordInsert(const QVector<int>& positionKeys, StatusChange status)
 {
     if (!positionKeys.isEmpty())
-        push({Kind::Insert, positionKeys, {}, {}, {}});
+        push({Kind::Insert, positionKeys, {}, {}, {}, status});
 }
 
-void SequenceUndo::recordRemove(const QVector<CycleStore::RemovedPosition>& removed)
+void SequenceUndo::recordRemove(const QVector<CycleStore::RemovedPosition>& removed,
+                                StatusChange status)
 {
     if (!removed.isEmpty())
-        push({Kind::Remove, {}, {}, removed, {}});
+        push({Kind::Remove, {}, {}, removed, {}, status});
 }
 
-void SequenceUndo::recordRemove(const QVector<ScheduleStore::RemovedPosition>& removed)
+void SequenceUndo::recordRemove(const QVector<ScheduleStore::RemovedPosition>& removed,
+                                StatusChange status)
 {
     if (!removed.isEmpty())
-        push({Kind::Remove, {}, {}, {}, removed});
+        push({Kind::Remove, {}, {}, {}, removed, status});
 }
 
-void SequenceUndo::recordMove(const Sequence::Moved& moved)
+void SequenceUndo::recordMove(const Sequence::Moved& moved, StatusChange status)
 {
     if (moved.keys.isEmpty() || moved.fromRows == moved.toRows)
         return;
-    push({Kind::Move, moved.keys, moved.fromRows, {}, {}});
+    push({Kind::Move, moved.keys, moved.fromRows, {}, {}, status});
+}
+
+StatusChange SequenceUndo::lastStatus() const
+{
+    return m_edits.isEmpty() ? StatusChange() : m_edits.last().status;
 }
 
 QVector<int> SequenceUndo::undoLast(Db& db)
@@ -118,4 +127,40 @@ void SequenceUndo::rekey(const QVector<int>& from, const QVector<int>& to)
         for (auto& p : e.scheduleRemoved)
             p.key = map.value(p.key, p.key);
     }
+}
+
+QVector<int> SequenceUndo::positionsOf(const Edit& e)
+{
+    QVector<int> keys = e.keys;
+    for (const auto& p : e.cycleRemoved)
+        keys << p.key;
+    for (const auto& p : e.scheduleRemoved)
+        keys << p.key;
+    return keys;
+}
+
+int SequenceUndo::dropLast()
+{
+    m_pending = false;
+    if (m_edits.isEmpty())
+        return 0;
+    QSet<int> gone;
+    for (const int k : positionsOf(m_edits.last()))
+        gone.insert(k);
+    m_edits.removeLast();
+    int dropped = 1;
+    // From the newest down: an older edit naming a position of a dropped one goes too, and what
+    // it names counts from then on.
+    for (qsizetype i = m_edits.size() - 1; i >= 0; --i) {
+        const QVector<int> keys = positionsOf(m_edits[i]);
+        const bool shares =
+            std::any_of(keys.begin(), keys.end(), [&gone](int k) { return gone.contains(k); });
+        if (!shares)
+            continue;
+        for (const int k : keys)
+            gone.insert(k);
+        m_edits.remove(i);
+        ++dropped;
+    }
+    return dropped;
 }

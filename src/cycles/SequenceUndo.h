@@ -5,16 +5,42 @@
 #include "schedules/ScheduleStore.h"
 
 #include <QVector>
+#include <functional>
 
 class Db;
+
+// The owner's status around a stored sequence edit: the one it held before and the one the edit
+// left, so that the edit's undo gives it back.
+struct StatusChange {
+    int before = 0;
+    int after = 0;
+};
+
+// What a sequence page asks of the editor of its record (the cycle or schedule shown).
+struct SequenceOwner {
+    // What an edit does to the record's status: "Development" (inserts, removals, moves), back
+    // to what it was before the edit an undo undoes, or nothing (a position's binding).
+    enum class Status { Development, GiveBack, Keep };
+    // Inside a stored edit's transaction: the record stamped as the user's change, so that a
+    // save of the record opened before it asks first, and its status as `status` says
+    // (`undone`: the status around the edit being undone). A failed status change is reported
+    // and leaves the edit going; a failed stamp throws DbError, and the edit is rolled back.
+    // Returns the status around this edit.
+    std::function<StatusChange(Status status, StatusChange undone)> edited;
+    // The edit's transaction committed: the stamp it wrote is the editor's own from now on
+    // (unless another user's change stood between).
+    std::function<void()> committed;
+    // The record's name as stored, for questions about it.
+    std::function<QString()> name;
+};
 
 // The stored sequence edits of the open cycle or schedule, newest last, so that the last ones
 // can be undone through the stores. Every edit is stored at once, so is its undo. The history
 // belongs to one record: opening another drops it.
 //
 // An undo runs inside the caller's transaction, as every sequence edit does; the history
-// forgets the edit only when the caller says the transaction committed (undoCommitted), so a
-// failed undo can be tried again.
+// forgets the edit only when the caller says the transaction committed (undoCommitted), or
+// that the undo failed and the edit is to be given up (dropLast).
 class SequenceUndo {
 public:
     enum class Owner { Cycle, Schedule };
@@ -30,11 +56,15 @@ public:
     bool canUndo() const { return !m_edits.isEmpty(); }
 
     // After an edit has committed: the new positions of an insert, the positions a removal
-    // returned, what a move returned.
-    void recordInsert(const QVector<int>& positionKeys);
-    void recordRemove(const QVector<CycleStore::RemovedPosition>& removed);
-    void recordRemove(const QVector<ScheduleStore::RemovedPosition>& removed);
-    void recordMove(const Sequence::Moved& moved);
+    // returned, what a move returned; with the owner's status around it.
+    void recordInsert(const QVector<int>& positionKeys, StatusChange status = {});
+    void recordRemove(const QVector<CycleStore::RemovedPosition>& removed,
+                      StatusChange status = {});
+    void recordRemove(const QVector<ScheduleStore::RemovedPosition>& removed,
+                      StatusChange status = {});
+    void recordMove(const Sequence::Moved& moved, StatusChange status = {});
+    // The owner's status around the edit undoLast undoes next.
+    StatusChange lastStatus() const;
 
     // Undoes the last edit in the caller's transaction: the inserted positions go, the removed
     // ones come back at their rows with their own bindings, the moved ones return to their
@@ -43,6 +73,11 @@ public:
     QVector<int> undoLast(Db& db);
     // The undo's transaction committed: the edit is forgotten.
     void undoCommitted();
+    // The last edit could not be undone (another user removed one of its positions, say): it
+    // is forgotten, with every older edit that names one of the positions it names (and so on
+    // from those), since they can no longer be undone as they were recorded. The other edits
+    // stay. Returns how many edits were forgotten.
+    int dropLast();
 
 private:
     enum class Kind { Insert, Remove, Move };
@@ -52,7 +87,10 @@ private:
         QVector<int> rows; // where moved positions came from
         QVector<CycleStore::RemovedPosition> cycleRemoved;
         QVector<ScheduleStore::RemovedPosition> scheduleRemoved;
+        StatusChange status;
     };
+    // The positions an edit names: inserted or moved ones, or the removed ones by their old keys.
+    static QVector<int> positionsOf(const Edit& e);
     void push(Edit edit);
     // Removed positions come back under new keys: older edits then name the new ones.
     void rekey(const QVector<int>& from, const QVector<int>& to);

@@ -20,15 +20,13 @@ EditStamp stampAt(const QVariant& user, const QVariant& date)
     return s;
 }
 
-StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assignments,
-                            const QVariantList& values, int key, const EditStamp& opened)
+namespace {
+
+// " AND <user> = ? AND CAST(<date> AS TEXT) = ?", NULL parts compared with IS NULL ("= NULL"
+// would never match).
+QString whereStampIs(const StampColumns& c, const EditStamp& opened, QVariantList& bound)
 {
-    // NULL parts compare with IS NULL: "= NULL" would never match.
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(QLatin1String(c.table), assignments, QLatin1String(c.key));
-    QVariantList bound = values;
-    bound << key;
-    sql += QStringLiteral(" AND %1").arg(QLatin1String(c.user));
+    QString sql = QStringLiteral(" AND %1").arg(QLatin1String(c.user));
     if (opened.userKey) {
         sql += QStringLiteral(" = ?");
         bound << *opened.userKey;
@@ -42,6 +40,19 @@ StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assign
     } else {
         sql += QStringLiteral(" IS NULL");
     }
+    return sql;
+}
+
+} // namespace
+
+StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assignments,
+                            const QVariantList& values, int key, const EditStamp& opened)
+{
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(QLatin1String(c.table), assignments, QLatin1String(c.key));
+    QVariantList bound = values;
+    bound << key;
+    sql += whereStampIs(c, opened, bound);
     sql += QStringLiteral(" RETURNING ") + stampColumns(c);
     {
         QSqlQuery q = db.exec(sql, bound);
@@ -54,4 +65,30 @@ StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assign
     if (!q.next())
         return {StampedSave::Outcome::Deleted, {}};
     return {StampedSave::Outcome::Changed, stampAt(q.value(0), q.value(1))};
+}
+
+StampedEdit stampEdit(Db& db, const StampColumns& c, int key, int userKey, const QDateTime& now,
+                      const EditStamp& opened, const char* alsoReturn)
+{
+    // One statement while the row is as the editor holds it, the usual case; a second one
+    // stamps it when another user's change stands between.
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
+                               .arg(QLatin1String(c.table), QLatin1String(c.user),
+                                    QLatin1String(c.date), QLatin1String(c.key));
+    // The column before the edit: RETURNING gives the row as updated, and this update leaves it.
+    const QString returning =
+        QStringLiteral(" RETURNING %1, %2").arg(stampColumns(c), QLatin1String(alsoReturn));
+    for (const bool followed : {true, false}) {
+        QVariantList bound{userKey, now, key};
+        const QString sql =
+            update + (followed ? whereStampIs(c, opened, bound) : QString()) + returning;
+        QSqlQuery& q = db.execCached(sql, bound);
+        if (q.next()) {
+            StampedEdit out{stampAt(q.value(0), q.value(1)), followed, q.value(2)};
+            q.finish();
+            return out;
+        }
+        q.finish();
+    }
+    throw DbError(QStringLiteral("The record no longer exists: another user may have deleted it."));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -39,3 +40,18 @@ struct StampedSave {
 // read again, to tell a change from a deletion. `values` are the assignments' values.
 StampedSave updateUnchanged(Db& db, const StampColumns& c, const QString& assignments,
                             const QVariantList& values, int key, const EditStamp& opened);
+
+// An edit of a record's parts (a cycle's or schedule's sequence, a position's binding) stored:
+// the record's modifier and date become the user's and `now`, as a save of the record sets them,
+// so that a save of it opened before the edit sees the change. `followed`: the row still carried
+// `opened` (the stamp the user's editor holds), so the editor may hold the new one once the edit
+// commits; otherwise another user's change stands between, and the editor's next save must still
+// ask. `returned` is the value of the column `alsoReturn` as it was before the edit. A record
+// that is gone is an error.
+struct StampedEdit {
+    EditStamp stamp;
+    bool followed = false;
+    QVariant returned;
+};
+StampedEdit stampEdit(Db& db, const StampColumns& c, int key, int userKey, const QDateTime& now,
+                      const EditStamp& opened, const char* alsoReturn);

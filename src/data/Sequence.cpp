@@ -229,10 +229,12 @@ void placeInOrder(Db& db, const SequenceTable& t, int parentKey, const QVector<i
     QVariantList bound;
     IntArgs arg(bound, changed.size());
     QString values;
-    for (qsizetype i = 0; i < changed.size(); i += 2)
-        values += QLatin1String(i == 0 ? "" : ", ") +
-                  QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i])) +
-                  QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
+    for (qsizetype i = 0; i < changed.size(); i += 2) {
+        // One value at a time: they are bound in the order they are written.
+        values += QLatin1String(i == 0 ? "" : ", ");
+        values += QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i]));
+        values += QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
+    }
     db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
                            "WHERE %1.%2 = v.k")
                 .arg(table, key, number, values),
@@ -368,6 +370,63 @@ void place(Db& db, const SequenceTable& t, int parentKey, QVector<int> keys, QVe
     for (int k : now.keys)
         to.push_back(wantedRow.value(k));
     placeSorted(db, t, parentKey, now.keys, now.rows, to);
+}
+
+QVector<int> makeRoomAt(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& rows)
+{
+    if (rows.isEmpty())
+        return {};
+    const QString table = QLatin1String(t.table);
+    const QString key = QLatin1String(t.key);
+    const QString number = QLatin1String(t.number);
+    QVector<int> stored, storedNumbers;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 = ? ORDER BY %5")
+                              .arg(table, key, number, QLatin1String(t.parent), orderBy(t)),
+                          {parentKey});
+    while (q.next()) {
+        stored.push_back(q.value(0).toInt());
+        storedNumbers.push_back(q.value(1).isNull() ? 0 : q.value(1).toInt());
+    }
+    q.finish();
+    const int m = int(rows.size());
+    const int n = int(stored.size()) + m;
+    // The new rows in the order of the rows they go to, each inside the list and after the one
+    // before it, as place() takes them.
+    QVector<int> order(m);
+    for (int i = 0; i < m; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rows[a] < rows[b]; });
+    QVector<int> numbers(m);
+    QVector<bool> taken(n, false);
+    for (int i = 0, last = -1; i < m; ++i) {
+        last = qMax(qBound(0, rows[order[i]], n - (m - i)), last + 1);
+        numbers[order[i]] = last + 1;
+        taken[last] = true;
+    }
+    // The stored rows fill the rest in their order; only numbers that change are written.
+    QVector<int> changed;
+    for (qsizetype j = 0, row = 0; j < stored.size(); ++j, ++row) {
+        while (taken[row])
+            ++row;
+        if (storedNumbers[j] != row + 1)
+            changed << stored[j] << int(row) + 1;
+    }
+    if (!changed.isEmpty()) {
+        QVariantList bound;
+        IntArgs arg(bound, changed.size());
+        QString values;
+        for (qsizetype i = 0; i < changed.size(); i += 2) {
+            // One value at a time: they are bound in the order they are written.
+            values += QLatin1String(i == 0 ? "" : ", ");
+            values += QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i]));
+            values += QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
+        }
+        db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
+                               "WHERE %1.%2 = v.k")
+                    .arg(table, key, number, values),
+                bound);
+    }
+    return numbers;
 }
 
 } // namespace Sequence

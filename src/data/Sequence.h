@@ -55,6 +55,13 @@ void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber = kN
 // they take, in order. Call lockOwner first.
 QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count);
 
+// Makes room for rows to be put back at the rows given (0-based, in the list they were taken
+// from; past the end means last, and rows that collide take the next free one, keeping their
+// order): the rows now stored keep their order around them. Reads the sequence once and writes
+// the numbers that change in one statement; returns the numbers the new rows take, in the order
+// given. Call lockOwner first.
+QVector<int> makeRoomAt(Db& db, const SequenceTable& t, int parentKey, const QVector<int>& rows);
+
 // Where a move takes the given rows. Up and Down move each row past the nearest row not moved
 // (rows already at that end stay); ToRow gathers them as one block starting at `row` of the
 // result (clamped to the list). Either way the moved rows keep their order in the list.

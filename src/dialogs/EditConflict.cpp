@@ -36,6 +36,21 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
     }
 }
 
+Choice askPosition(const QString& processName)
+{
+    // Positions carry no stamp of their own: who changed it is not known.
+    switch (Prompt::yesNoCancel(processName + QStringLiteral(" was changed by another user since "
+                                                             "you opened it. Save your changes "
+                                                             "over theirs?"))) {
+    case Prompt::Answer::Yes:
+        return Choice::Overwrite;
+    case Prompt::Answer::No:
+        return Choice::Reload;
+    default:
+        return Choice::KeepEditing;
+    }
+}
+
 std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,
                                     const QString& name, const EditStamp& opened,
                                     const std::function<StampedSave(const EditStamp&)>& write,

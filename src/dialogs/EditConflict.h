@@ -24,6 +24,10 @@ enum class Choice {
 // `name` is the record's name as the user opened it.
 Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save);
 
+// A position's binding found changed by another user since it was opened: the question with the
+// name of the position's process.
+Choice askPosition(const QString& processName);
+
 // Saves through `write`, which is given the stamp the row must still carry and commits only a
 // save that went through, asking at each conflict until the save goes through or the user
 // stops. Reload runs `reload`; keeping the edits of a deleted record enables `saveAs`. `key`

@@ -19,11 +19,11 @@
 #include <optional>
 
 ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
-                                       std::function<void()> updateStatus)
+                                       SequenceOwner owner)
     : m_globals(main.globals())
     , m_state(main.state())
     , ui(ui)
-    , m_updateStatus(std::move(updateStatus))
+    , m_owner(std::move(owner))
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain, this);
     m_available->setSourceModel(&m_otherVersion);
@@ -152,10 +152,11 @@ void ScheduleCyclesPage::insert(bool after)
     // Another user may have edited the sequence since it was shown: then it is shown as
     // stored, read in the same transaction.
     std::optional<NamedKeys> stored;
+    StatusChange status;
     try {
         Transaction t(repo);
         keys = ScheduleStore::insertPositions(repo, m_state.iCurrentScheduleKey, cycles, position);
-        m_updateStatus();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         QVector<int> expected = positions->keys();
         const qsizetype at = qMin<qsizetype>(position, expected.size());
         for (qsizetype i = 0; i < keys.size(); ++i)
@@ -170,7 +171,8 @@ void ScheduleCyclesPage::insert(bool after)
                       e.message());
         return;
     }
-    m_undo.recordInsert(keys);
+    m_owner.committed();
+    m_undo.recordInsert(keys, status);
     // The list follows only what was stored.
     m_sequence->showInserted(position, entries, keys, stored);
     m_findings->refresh();
@@ -185,6 +187,12 @@ void ScheduleCyclesPage::remove()
     const QVector<int> rows = ListFill::selectedRows(list);
     if (rows.isEmpty())
         return;
+    // One click may take thousands: more than one is asked about first.
+    if (rows.size() > 1 &&
+        Prompt::confirmDelete(
+            QStringLiteral("Remove %1 positions from %2?").arg(rows.size()).arg(m_owner.name())) !=
+            Prompt::Answer::Yes)
+        return;
     RefreshingGuard guard(m_state);
     QVector<int> keys;
     for (const int row : rows)
@@ -193,10 +201,11 @@ void ScheduleCyclesPage::remove()
     Db& repo = m_globals.repo();
     QVector<ScheduleStore::RemovedPosition> removed;
     std::optional<NamedKeys> stored;
+    StatusChange status;
     try {
         Transaction t(repo);
         removed = ScheduleStore::removePositions(repo, m_state.iCurrentScheduleKey, keys);
-        m_updateStatus();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         QVector<int> expected = positions->keys();
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
@@ -208,7 +217,8 @@ void ScheduleCyclesPage::remove()
         Prompt::error(QStringLiteral("Error while removing schedule cycle: ") + e.message());
         return;
     }
-    m_undo.recordRemove(removed);
+    m_owner.committed();
+    m_undo.recordRemove(removed, status);
     m_sequence->showRemoved(rows, stored);
     m_findings->refresh();
     if (stored)
@@ -230,10 +240,11 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
     Db& repo = m_globals.repo();
     Sequence::Moved moved;
     std::optional<NamedKeys> stored;
+    StatusChange status;
     try {
         Transaction t(repo);
         moved = ScheduleStore::movePositions(repo, m_state.iCurrentScheduleKey, keys, how);
-        m_updateStatus();
+        status = m_owner.edited(SequenceOwner::Status::Development, {});
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
         stored =
             Sequence::ifOther(expected, ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey));
@@ -243,7 +254,8 @@ void ScheduleCyclesPage::move(const QVector<int>& keys, Sequence::Move how)
         Prompt::error(QStringLiteral("Error while moving Schedule Cycle: ") + e.message());
         return;
     }
-    m_undo.recordMove(moved);
+    m_owner.committed();
+    m_undo.recordMove(moved, status);
     m_sequence->showMoved(moved, stored);
     m_findings->refresh();
     if (stored)
@@ -262,15 +274,30 @@ void ScheduleCyclesPage::undo()
     NamedKeys now;
     try {
         Transaction t(repo);
+        const StatusChange undone = m_undo.lastStatus();
         keys = m_undo.undoLast(repo);
-        m_updateStatus();
+        // The record as it was before the edit, its status included; the undo is itself a
+        // stored edit, so it stamps the schedule as the user's change.
+        m_owner.edited(SequenceOwner::Status::GiveBack, undone);
         now = ScheduleStore::sequence(repo, m_state.iCurrentScheduleKey);
         t.commit();
     } catch (const DbError& e) {
         ListFill::select(ui.cbScheduleStatus, statusIndex);
-        Prompt::error(QStringLiteral("Error while undoing Schedule Cycle: ") + e.message());
+        // Said once: the edit is given up (with the older ones that need it undone first),
+        // and the list shows what is stored, so the other edits can still be undone.
+        m_undo.dropLast();
+        QString message = QStringLiteral("Error while undoing Schedule Cycle: ") + e.message();
+        try {
+            showStoredSequence();
+        } catch (const DbError& r) {
+            message += QStringLiteral("\n") + r.message();
+        }
+        Prompt::error(message + QStringLiteral("\n\nThe sequence is shown as stored now; that "
+                                               "edit can no longer be undone."));
+        updateSequenceButtons();
         return;
     }
+    m_owner.committed();
     m_undo.undoCommitted();
     // Shown as stored: what came back, and where.
     m_sequence->showStored(now, keys);
@@ -287,6 +314,19 @@ void ScheduleCyclesPage::updateSequenceButtons()
                                             m_sequence->moves(rows, Sequence::Move::down()));
     ui.cmdUndoScheduleCycle->setEnabled(shown && m_undo.canUndo() &&
                                         m_undo.ownerKey() == m_shownSchedule);
+}
+
+void ScheduleCyclesPage::showStoredSequence()
+{
+    NamedKeys read;
+    try {
+        m_sequence->showStored(
+            ScheduleStore::sequence(m_globals.repo(), m_state.iCurrentScheduleKey, &read), {});
+    } catch (const DbError&) {
+        m_sequence->showStored(read, {});
+        throw;
+    }
+    m_findings->refresh();
 }
 
 void ScheduleCyclesPage::focusFind()

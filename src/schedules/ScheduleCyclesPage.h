@@ -22,14 +22,13 @@ class ScheduleEditor;
 // entry at list position i is the row numbered i + 1. A failed edit changes neither. Several
 // positions may be selected: an insert takes every selected available cycle, a removal or a
 // move every selected position. The sequence edits of the schedule shown can be undone, the
-// last first.
+// last first; each edit and its undo stamp the schedule as the user's change.
 class ScheduleCyclesPage : public QObject {
     Q_OBJECT
 public:
-    // updateStatus stores and shows the "Development" status of the schedule (inside the
-    // caller's transaction, reporting its own failure).
-    ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
-                       std::function<void()> updateStatus);
+    // `owner`: the schedule editor, which stamps the schedule and stores and shows its status
+    // inside each edit's transaction.
+    ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui, SequenceOwner owner);
 
     // Opening a schedule: its sequence. Throws DbError, the list holding the positions read.
     // The undo history stays only when the schedule is the one it was kept for.
@@ -55,11 +54,13 @@ private:
     void moveSelected(Sequence::Move how);
     void undo();
     void updateSequenceButtons();
+    // A failed undo: the sequence as stored, nothing selected. Throws DbError.
+    void showStoredSequence();
 
     Globals& m_globals;
     MainState& m_state;
     Ui::ScheduleEditor& ui;
-    std::function<void()> m_updateStatus;
+    SequenceOwner m_owner;
     SequenceList* m_sequence; // owned by lbSelectedCycles
     SequenceUndo m_undo{SequenceUndo::Owner::Schedule};
     FindingsPanel* m_findings; // owned by lbScheduleFindings

@@ -6,6 +6,7 @@
 #include "common/MainState.h"
 #include "common/NameRule.h"
 #include "common/Prompt.h"
+#include "common/ReferenceStore.h"
 #include "common/SaveAsCommand.h"
 #include "common/TextLimit.h"
 #include "data/Globals.h"
@@ -39,7 +40,17 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     m_keywords = std::make_unique<KeywordLists>(
         m_globals, m_state, ui.lbScheduleAvailableKeywords, ui.lbScheduleKeywords,
         KeywordStore::Owner::Schedule, [this] { keywordsChanged(); });
-    m_cycles = std::make_unique<ScheduleCyclesPage>(main, ui, [this] { UpdateScheduleStatus(); });
+    m_cycles = std::make_unique<ScheduleCyclesPage>(
+        main, ui,
+        SequenceOwner{[this](SequenceOwner::Status status, StatusChange undone) {
+                          return sequenceEdited(status, undone);
+                      },
+                      [this] {
+                          if (m_editStamp)
+                              m_opened = *m_editStamp;
+                          m_editStamp.reset();
+                      },
+                      [this] { return m_openedName; }});
     FindBox::attach(ui.lbAvailableCycles);
     connectChangeHandlers();
 
@@ -449,7 +460,7 @@ void ScheduleEditor::availableCyclesRefilled()
 
 // ---- status after a sequence edit ----
 
-void ScheduleEditor::UpdateScheduleStatus()
+bool ScheduleEditor::UpdateScheduleStatus()
 {
     try {
         Db& repo = m_globals.repo();
@@ -459,7 +470,45 @@ void ScheduleEditor::UpdateScheduleStatus()
                          ComboIndexByText(ui.cbScheduleStatus, QStringLiteral("Development")));
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
+        return false;
     }
+    return true;
+}
+
+StatusChange ScheduleEditor::sequenceEdited(SequenceOwner::Status status, StatusChange undone)
+{
+    Db& repo = m_globals.repo();
+    const StampedEdit stamped = ScheduleStore::stampEdit(
+        repo, m_state.iCurrentScheduleKey, m_globals.CurrentUserKey, Values::now(), m_opened);
+    // Held only once the edit commits; another user's change since Open keeps the next Save
+    // asking.
+    m_editStamp = stamped.followed ? std::optional(stamped.stamp) : std::nullopt;
+    const int before = Values::intOr(stamped.returned);
+    StatusChange change{before, before};
+    switch (status) {
+    case SequenceOwner::Status::Development:
+        if (UpdateScheduleStatus())
+            change.after = ReferenceStore::kDevelopmentStatusKey;
+        break;
+    case SequenceOwner::Status::GiveBack:
+        // Back to what it was before the edit, unless someone set another since.
+        if (before != undone.after || undone.before == before)
+            break;
+        try {
+            if (ScheduleStore::restoreStatus(repo, m_state.iCurrentScheduleKey, undone.before,
+                                             before)) {
+                change.after = undone.before;
+                ListFill::select(ui.cbScheduleStatus,
+                                 ComboIndexByItemData(ui.cbScheduleStatus, undone.before));
+            }
+        } catch (const DbError& e) {
+            Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
+        }
+        break;
+    case SequenceOwner::Status::Keep:
+        break;
+    }
+    return change;
 }
 
 void ScheduleEditor::saveAnsweringYes()

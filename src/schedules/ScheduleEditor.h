@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/KeyedRows.h"
+#include "cycles/SequenceUndo.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 
@@ -50,8 +51,8 @@ public:
     // copy of the stored sequence of the schedule shown.
     void cmdSaveScheduleAs_Click();
     // Inside a sequence edit's transaction: status "Development", stored and shown. Its
-    // failure is reported here and undoes nothing of the edit.
-    void UpdateScheduleStatus();
+    // failure is reported here and undoes nothing of the edit (false).
+    bool UpdateScheduleStatus();
 
     // The available cycles were refilled with the current version's: the source version
     // shows that version again, and an insert stores it.
@@ -98,6 +99,8 @@ private:
     // The current schedule as stored, with its stamp for the next save; DbError when it fails.
     void loadSchedule();
     void showStored(const ScheduleStore::Schedule& s);
+    // A stored edit of the sequence (SequenceOwner::edited).
+    StatusChange sequenceEdited(SequenceOwner::Status status, StatusChange undone);
 
     EditorHost& m_main;
     Globals& m_globals;
@@ -109,4 +112,6 @@ private:
     // The schedule as opened or last saved here: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    // The stamp a sequence edit wrote over m_opened, held once its transaction commits.
+    std::optional<EditStamp> m_editStamp;
 };

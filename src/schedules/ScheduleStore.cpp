@@ -163,8 +163,9 @@ void removePosition(Db& db, int scheduleKey, int positionKey)
 
 namespace {
 
-// Rows per multi-row INSERT: few round trips, well inside every engine's limit of values.
-constexpr int kRowsPerInsert = 250;
+// Rows per INSERT: tens of thousands are a few statements (Sequence::IntArgs binds only a few
+// values and writes the rest out).
+constexpr int kRowsPerInsert = 10000;
 
 // Inserts positions with the numbers given (distinct); returns their keys in the order given.
 // New positions only for cycles that still exist (a cycle that is gone is an error); positions
@@ -175,14 +176,25 @@ QVector<int> insertRows(Db& db, int scheduleKey, const QVector<CycleAt>& cycles,
     QVector<int> out(cycles.size());
     for (qsizetype from = 0; from < cycles.size(); from += kRowsPerInsert) {
         const qsizetype to = qMin<qsizetype>(from + kRowsPerInsert, cycles.size());
-        QString values;
         QVariantList bound;
+        Sequence::IntArgs arg(bound, (to - from) * 3);
+        const auto value = [&arg](int v) {
+            const QString s = arg(v);
+            return s == QLatin1String("?") ? QStringLiteral("CAST(? AS INTEGER)") : s;
+        };
+        QString values;
+        values.reserve(int(to - from) * 24);
         QHash<int, qsizetype> indexOfNumber;
+        indexOfNumber.reserve(to - from);
         for (qsizetype i = from; i < to; ++i) {
-            values += QLatin1String(i == from ? "" : ", ") +
-                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS INTEGER), "
-                                     "CAST(? AS INTEGER))");
-            bound << cycles[i].cycleKey << cycles[i].cycleVersionKey << numbers[i];
+            // One value at a time: they are bound in the order they are written.
+            values += QLatin1String(i == from ? "(" : ", (");
+            values += value(cycles[i].cycleKey);
+            values += QLatin1String(", ");
+            values += value(cycles[i].cycleVersionKey);
+            values += QLatin1String(", ");
+            values += value(numbers[i]);
+            values += QLatin1Char(')');
             indexOfNumber.insert(numbers[i], i);
         }
         QSqlQuery q = db.exec(
@@ -259,16 +271,15 @@ QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosi
     if (positions.isEmpty())
         return {};
     QVector<CycleAt> cycles;
-    QVector<int> numbers, rows;
-    // Numbers only to tell the new rows apart: placing them renumbers the whole sequence.
-    for (qsizetype i = 0; i < positions.size(); ++i) {
-        cycles << positions[i].cycle;
-        numbers << int(i) + 1;
-        rows << positions[i].row;
+    QVector<int> rows;
+    for (const RemovedPosition& p : positions) {
+        cycles << p.cycle;
+        rows << p.row;
     }
-    const QVector<int> keys = insertRows(db, scheduleKey, cycles, numbers, true);
-    Sequence::place(db, kPositions, scheduleKey, keys, rows);
-    return keys;
+    // The others make room first, so the rows go in at their own numbers, all in one statement,
+    // each as it was, its cycle gone or not.
+    return insertRows(db, scheduleKey, cycles,
+                      Sequence::makeRoomAt(db, kPositions, scheduleKey, rows), true);
 }
 
 Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
@@ -329,6 +340,25 @@ void markInDevelopment(Db& db, int scheduleKey)
     Savepoint sp(db, QStringLiteral("schedule_status"));
     setStatus(db, scheduleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+}
+
+StampedEdit stampEdit(Db& db, int scheduleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened)
+{
+    return ::stampEdit(db, kStamp, scheduleKey, userKey, now, opened, "iScheduleStatus");
+}
+
+bool restoreStatus(Db& db, int scheduleKey, int before, int after)
+{
+    if (before == after)
+        return false;
+    Savepoint sp(db, QStringLiteral("schedule_status"));
+    const bool restored = db.execAffected(QStringLiteral("UPDATE tSchedule SET iScheduleStatus = ? "
+                                                         "WHERE iScheduleKey = ? AND "
+                                                         "iScheduleStatus = ?"),
+                                          {before, scheduleKey, after}) > 0;
+    sp.release();
+    return restored;
 }
 
 } // namespace ScheduleStore

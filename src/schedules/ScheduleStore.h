@@ -101,5 +101,12 @@ void deleteSchedule(Db& db, int scheduleKey);
 // The step has a savepoint of its own, so when it fails (DbError) the edit can still be
 // committed.
 void markInDevelopment(Db& db, int scheduleKey);
+// A stored edit of the schedule's sequence, inside its transaction: the schedule stamped as the
+// user's change (see stampEdit; `returned` holds the status before).
+StampedEdit stampEdit(Db& db, int scheduleKey, int userKey, const QDateTime& now,
+                      const EditStamp& opened);
+// Undoing a sequence edit: the status goes back to `before` while it is still `after`, the one
+// the edit left. In a savepoint of its own. Returns whether it changed.
+bool restoreStatus(Db& db, int scheduleKey, int before, int after);
 
 } // namespace ScheduleStore

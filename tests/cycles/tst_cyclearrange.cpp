@@ -42,11 +42,12 @@ private slots:
     void pendingBindingFollowsItsMovedPosition();
     void findingsFollowMovesAndUndo();
     void failedMoveLeavesRepositoryAsBefore();
-    void failedUndoCanBeTriedAgain();
+    void failedUndoIsGivenUpOnce();
     void moveAfterAnotherUsersEditShowsTheStoredSequence();
     void editsWhileBothListsAreNarrowed();
     void hiddenSelectedPositionsCount_data();
     void hiddenSelectedPositionsCount();
+    void removeOfThousandsAndItsUndo();
 };
 
 namespace {
@@ -356,7 +357,12 @@ void tst_cyclearrange::removeOfSeveralPositions()
     openMain(p);
     QAbstractItemView* list = ui.lbSelectedProcesses;
     selectRows(list, selected);
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
     click(ui.cmdRemoveCycleProcess);
+    // Asked first, No the default.
+    QCOMPARE(Prompt::asked(),
+             QStringList{QString("Remove %1 positions from Main?").arg(selected.size())});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
 
     QCOMPARE(entries(list), expected);
     QCOMPARE(bindings(p, s.cycle), reordered(before, expected));
@@ -406,7 +412,10 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
         break;
     case Edit::RemoveSeveral:
         selectRows(list, {0, 2});
+        Prompt::setNextAnswer(Prompt::Answer::Yes);
         click(ui.cmdRemoveCycleProcess);
+        QCOMPARE(Prompt::asked(), QStringList{"Remove 2 positions from Main?"});
+        Prompt::reset();
         break;
     case Edit::MoveUp:
         selectRows(list, {2});
@@ -419,9 +428,7 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
     }
     QCOMPARE(entries(list), edited);
     QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-    // Undone status stays "Development": the undo is a sequence edit of its own.
-    p.repo.db().exec("UPDATE tCycle SET iCycleStatusKey = ? WHERE iCycleKey = ?",
-                     {p.b.planning, s.cycle});
+    QCOMPARE(statusOf(p, s.cycle), 6);
 
     if (byKey)
         undoByKey(p);
@@ -434,7 +441,9 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
     p.checkInStep(s.cycle);
     QCOMPARE(toList(selectedRowsOf(list)), selectedAfterUndo);
-    QCOMPARE(statusOf(p, s.cycle), 6);
+    // The status as before the edit, which had set it as part of its transaction.
+    QCOMPARE(statusOf(p, s.cycle), p.b.planning);
+    QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
     QVERIFY(!p.state().bCycleChanged);
     QVERIFY(!p.state().bRefreshing);
     // One edit, undone: nothing more to undo.
@@ -674,32 +683,42 @@ void tst_cyclearrange::failedMoveLeavesRepositoryAsBefore()
     QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
 }
 
-void tst_cyclearrange::failedUndoCanBeTriedAgain()
+void tst_cyclearrange::failedUndoIsGivenUpOnce()
 {
     CyclePage p;
     const Seeded s = seed(p);
-    const QStringList original = bindings(p, s.cycle);
     QVERIFY(p.start());
     auto& ui = p.ui();
     openMain(p);
-    selectRows(ui.lbSelectedProcesses, {0, 1});
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    // A down, then C removed.
+    selectRows(list, {0});
+    click(ui.cmdMoveCycleProcessDown);
+    selectRows(list, {2});
     click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(entries(list), (QStringList{"B", "A"}));
     const QStringList removed = p.snapshot();
     p.repo.failInsertsInto("tCycleProcess");
     click(ui.cmdUndoCycleProcess);
     QCOMPARE(Prompt::asked().size(), 1);
     QVERIFY2(Prompt::asked()[0].startsWith("Error while undoing Cycle Process: ") &&
-                 Prompt::asked()[0].contains("Injected failure"),
+                 Prompt::asked()[0].contains("Injected failure") &&
+                 Prompt::asked()[0].endsWith(
+                     "The sequence is shown as stored now; that edit can no longer be undone."),
              qPrintable(Prompt::asked()[0]));
     QCOMPARE(p.snapshot(), removed);
-    QCOMPARE(entries(ui.lbSelectedProcesses), QStringList{"C"});
-    QVERIFY(!p.state().bRefreshing);
-    QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-
-    p.repo.clearFailures();
-    click(ui.cmdUndoCycleProcess);
-    QCOMPARE(bindings(p, s.cycle), original);
     p.checkInStep(s.cycle);
+    QVERIFY(!p.state().bRefreshing);
+
+    // The removal is given up; the move before it still undoes, without a word.
+    p.repo.clearFailures();
+    Prompt::reset();
+    QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
+    click(ui.cmdUndoCycleProcess);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)"}));
+    p.checkInStep(s.cycle);
+    QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
 }
 
 void tst_cyclearrange::moveAfterAnotherUsersEditShowsTheStoredSequence()
@@ -816,6 +835,52 @@ void tst_cyclearrange::hiddenSelectedPositionsCount()
     QTest::keyClick(page.findList, Qt::Key_Escape);
     QCOMPARE(selectedTexts(list), selectedAfter);
     p.checkInStep(cycle);
+}
+
+// Ctrl+A and Remove on a long cycle: asked first, naming the count; the undo brings every
+// position back at its place with its binding, all of them selected.
+void tst_cyclearrange::removeOfThousandsAndItsUndo()
+{
+    CyclePage p;
+    const int a = p.process("A", 0, p.layout, "Set A");
+    const int b = p.process("B");
+    const int cycle = p.cycle("Nightly");
+    constexpr int kPositions = 2600;
+    {
+        Transaction t(p.repo.db());
+        for (int i = 0; i < kPositions; ++i)
+            p.position(cycle, i % 3 ? a : b, i + 1, i % 2 ? p.layout : 0,
+                       i % 2 ? QString("Set %1").arg(i % 7) : QString(""));
+        t.commit();
+    }
+    const QStringList before = bindings(p, cycle);
+    QVERIFY(p.start());
+    p.w->resize(1000, 700);
+    p.open("Nightly");
+    p.ui().SSCycleTab->setCurrentIndex(1);
+    QAbstractItemView* list = p.ui().lbSelectedProcesses;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
+
+    // No, the default, keeps them all.
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    click(p.ui().cmdRemoveCycleProcess);
+    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
+    QCOMPARE(p.repo.count("tCycleProcess"), kPositions);
+
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    click(p.ui().cmdRemoveCycleProcess);
+    QCOMPARE(p.repo.count("tCycleProcess"), 0);
+    QCOMPARE(ListFill::count(list), 0);
+
+    click(p.ui().cmdUndoCycleProcess);
+    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
+    QCOMPARE(bindings(p, cycle), before);
+    p.checkInStep(cycle);
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
 }
 
 TARSEL_TEST_MAIN(tst_cyclearrange)

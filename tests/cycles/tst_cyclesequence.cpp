@@ -275,8 +275,13 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     QCOMPARE(
         p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(),
         p.b.planning);
-    QVERIFY(p.repo.value("SELECT dCycleLastModifiedDate FROM tCycle WHERE iCycleKey = ?", {cycle})
-                .isNull());
+    // A stored edit of the cycle: stamped as the user's, so a header opened before it asks at
+    // its Save.
+    QCOMPARE(p.repo.value("SELECT iCycleLastModifierKey FROM tCycle WHERE iCycleKey = ?", {cycle})
+                 .toInt(),
+             p.b.user);
+    QVERIFY(!p.repo.value("SELECT dCycleLastModifiedDate FROM tCycle WHERE iCycleKey = ?", {cycle})
+                 .isNull());
 
     // "None" on both stores no binding; opening the position again shows what is stored.
     choose(ui.cbCycleProcessFileLayout, "None");
@@ -546,7 +551,8 @@ void tst_cyclesequence::failedStatusUpdateKeepsTheEdit()
     QVERIFY(p.start());
     auto& ui = p.ui();
     p.open("Main");
-    p.repo.failUpdatesOf("tCycle");
+    // The status change alone fails: the stamp of the same row leaves the status as it is.
+    p.repo.failUpdatesOf("tCycle", "iCycleStatusKey", 6);
     pick(ui.lbAvailableProcesses, "X");
     click(ui.cmdInsertCycleProcessAfter);
     QCOMPARE(Prompt::asked().size(), 1);

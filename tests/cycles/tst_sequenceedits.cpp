@@ -600,7 +600,13 @@ void tst_sequenceedits::removedPositionComesBackWhenItsItemIsGone()
 void tst_sequenceedits::editsOfThousandsAtOnce_data()
 {
     QTest::addColumn<QString>("kind");
-    addKinds([](const QString& kind) { QTest::newRow(qPrintable(kind)) << kind; });
+    QTest::addColumn<int>("repeats"); // of ABCDE
+    QTest::addColumn<int>("removed"); // the first positions, removed at once
+    addKinds([](const QString& kind) {
+        QTest::newRow(qPrintable(kind)) << kind << 1000 << 3000;
+        // Dozens: more than a few are placed from the sequence read once, their values bound.
+        QTest::newRow(qPrintable(kind + ", dozens")) << kind << 20 << 60;
+    });
 }
 
 // A user may select every position of a long sequence: more keys than an engine binds in one
@@ -608,8 +614,10 @@ void tst_sequenceedits::editsOfThousandsAtOnce_data()
 void tst_sequenceedits::editsOfThousandsAtOnce()
 {
     QFETCH(QString, kind);
+    QFETCH(int, repeats);
+    QFETCH(int, removed);
     Fixture f(kind, QString());
-    const QString names = QStringLiteral("ABCDE").repeated(1000);
+    const QString names = QStringLiteral("ABCDE").repeated(repeats);
     // New positions take their process's binding: each process gets its own.
     for (const QChar c : QStringLiteral("ABCDE"))
         f.repo.db().exec("UPDATE tProcess SET iProcessRecordKey = ?, sProcessData = ? "
@@ -641,10 +649,10 @@ void tst_sequenceedits::editsOfThousandsAtOnce()
 
     // 3,000 keys: more than one statement binds, so the numbers are written out.
     QVector<int> first;
-    for (int r = 0; r < 3000; ++r)
+    for (int r = 0; r < removed; ++r)
         first << r;
     inTransaction([&] { f.remove(f.keysAt(first), undo); });
-    f.checkRows((odd + even).mid(3000));
+    f.checkRows((odd + even).mid(removed));
 
     f.undoLast(undo);
     f.checkRows(odd + even);

@@ -276,7 +276,12 @@ void tst_schedulearrange::removeOfSeveralPositions()
     const QStringList before = positions(f);
     QAbstractItemView* list = ui.lbSelectedCycles;
     selectRows(list, selected);
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
     click(ui.cmdRemoveCycle);
+    // Asked first, No the default.
+    QCOMPARE(Prompt::asked(),
+             QStringList{QString("Remove %1 positions from Nightly?").arg(selected.size())});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
     QCOMPARE(entries(list), expected);
     QCOMPARE(positions(f), reordered(before, expected));
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
@@ -320,7 +325,10 @@ void tst_schedulearrange::undoPutsTheSequenceBack()
         break;
     case Edit::RemoveSeveral:
         selectRows(list, {0, 2});
+        Prompt::setNextAnswer(Prompt::Answer::Yes);
         click(ui.cmdRemoveCycle);
+        QCOMPARE(Prompt::asked(), QStringList{"Remove 2 positions from Nightly?"});
+        Prompt::reset();
         break;
     case Edit::MoveUp:
         selectRows(list, {2});
@@ -333,8 +341,7 @@ void tst_schedulearrange::undoPutsTheSequenceBack()
     }
     QCOMPARE(entries(list), edited);
     QVERIFY(ui.cmdUndoScheduleCycle->isEnabled());
-    f.repo.db().exec("UPDATE tSchedule SET iScheduleStatus = ? WHERE iScheduleKey = ?",
-                     {f.b.planning, f.nightly});
+    QCOMPARE(statusOf(f), 6);
 
     if (byKey)
         undoByKey(f);
@@ -346,7 +353,9 @@ void tst_schedulearrange::undoPutsTheSequenceBack()
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
     QVERIFY2(f.outOfStep().isEmpty(), qPrintable(f.outOfStep()));
     QCOMPARE(toList(selectedRowsOf(list)), selectedAfterUndo);
-    QCOMPARE(statusOf(f), 6);
+    // The status as before the edit, which had set it as part of its transaction.
+    QCOMPARE(statusOf(f), f.b.planning);
+    QCOMPARE(ui.cbScheduleStatus->currentText(), QString("Planning"));
     QVERIFY(!f.state().bScheduleChanged);
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(!ui.cmdUndoScheduleCycle->isEnabled());

@@ -382,7 +382,8 @@ void tst_schedulecycles::failedStatusUpdateKeepsTheEdit()
         statementRollback = std::exchange(f.repo.globals().RepositoryConnection, std::move(strict));
     }
     f.open("Nightly");
-    f.repo.failUpdatesOf("tSchedule");
+    // The status change alone fails: the stamp of the same row leaves the status as it is.
+    f.repo.failUpdatesOf("tSchedule", "iScheduleStatus", 6);
     f.pick(ui.lbAvailableCycles, row(ui.lbAvailableCycles, "X"));
     f.pick(ui.lbSelectedCycles, 2);
     f.press(ui.cmdInsertCycleAfter);

@@ -6,7 +6,13 @@
 #include "mainwindow/frmMainForm.h"
 
 MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
+    : MainWindowHarness(repo, repo.globals(), environmentKey)
+{
+}
+
+MainWindowHarness::MainWindowHarness(TestRepo& repo, Globals& globals, int environmentKey)
     : m_repo(repo)
+    , m_globals(globals)
 {
     m_settings = m_dir.filePath(QStringLiteral("quillon.reg"));
     if (!StartupFixture::writeSettings(m_settings,
@@ -14,7 +20,7 @@ MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
         qFatal("Cannot write the settings file %s", qPrintable(m_settings));
     m_oldRegistry = qgetenv("QUILLON_REGISTRY");
     qputenv("QUILLON_REGISTRY", m_settings.toUtf8());
-    repo.globals().CurrentEnvironmentKey = environmentKey;
+    globals.CurrentEnvironmentKey = environmentKey;
 }
 
 MainWindowHarness::~MainWindowHarness()
@@ -33,7 +39,7 @@ frmMainForm* MainWindowHarness::open(int versionKey)
         }
         AppVerForm(&dialog).cmdAppVerOK->click();
     });
-    m_window = std::make_unique<frmMainForm>(m_repo.globals());
+    m_window = std::make_unique<frmMainForm>(m_globals);
     if (!m_window->Load()) {
         m_window.reset();
         return nullptr;

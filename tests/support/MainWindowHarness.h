@@ -18,6 +18,9 @@ class MainWindowHarness {
 public:
     // Writes the settings file and points QUILLON_REGISTRY at it.
     explicit MainWindowHarness(TestRepo& repo, int environmentKey = 1);
+    // Another user's window on the same repository, through their own connections
+    // (TestRepo::otherUser).
+    MainWindowHarness(TestRepo& repo, Globals& globals, int environmentKey = 1);
     ~MainWindowHarness();
 
     // Builds and loads the window on `versionKey` (0: the dialog's preselection). Returns the
@@ -31,6 +34,7 @@ public:
 
 private:
     TestRepo& m_repo;
+    Globals& m_globals;
     QTemporaryDir m_dir;
     QString m_settings;
     QByteArray m_oldRegistry;

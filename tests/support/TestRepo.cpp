@@ -106,6 +106,19 @@ std::unique_ptr<Db> TestRepo::otherConnection()
     return other;
 }
 
+std::unique_ptr<Globals> TestRepo::otherUser(int userKey)
+{
+    auto g = std::make_unique<Globals>();
+    g->RepositoryConnection = otherConnection();
+    g->TestDataDatabase = Db::openSqliteFile(m_dir.filePath(QStringLiteral("testdata.mdb")),
+                                             nextName(QStringLiteral("othertd")));
+    g->UserDataDatabase = Db::openSqliteFile(m_dir.filePath(QStringLiteral("UserData.mdb")),
+                                             nextName(QStringLiteral("otherud")));
+    g->CurrentEnvironmentKey = m_globals.CurrentEnvironmentKey;
+    g->CurrentUserKey = userKey;
+    return g;
+}
+
 TestRepo::~TestRepo()
 {
     if (!m_pgSchema.isEmpty()) {

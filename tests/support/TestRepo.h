@@ -44,6 +44,10 @@ public:
     // A second connection to the same repository, as another user's Tarsel holds one. Close
     // it before this repository goes.
     std::unique_ptr<Db> otherConnection();
+    // What another user's Tarsel holds: connections of its own to the same repository and
+    // files, as user `userKey` in this repository's environment. Close it before this
+    // repository goes.
+    std::unique_ptr<Globals> otherUser(int userKey);
 
     // INSERT ... RETURNING the key column (when given); returns the key or 0.
     int insert(const QString& table, const Columns& cols, const QString& keyColumn = QString());
