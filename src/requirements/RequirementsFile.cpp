@@ -39,6 +39,15 @@ bool isAscii(const char* bytes, int length)
     return true;
 }
 
+// The first `limit` bytes of ASCII text, one fewer where the cut would split a CR LF, the one
+// pair of ASCII characters that people see as one.
+int asciiCut(const char* bytes, int length, int limit)
+{
+    if (length <= limit)
+        return length;
+    return bytes[limit - 1] == '\r' && bytes[limit] == '\n' ? limit - 1 : limit;
+}
+
 // A field cut at the byte cap may end inside a character: drop that partial character so
 // only a real fault makes the line invalid UTF-8.
 int completeUtf8Length(const char* bytes, int length)
@@ -158,8 +167,8 @@ bool RequirementsSource::finishRecord(Record& out, qint64 line, bool lostNul)
         // One byte a character: cut the bytes.
         cut = cut || name.length > RequirementsFile::NameLength ||
               desc.length > RequirementsFile::DescLength;
-        name.length = qMin(name.length, RequirementsFile::NameLength);
-        desc.length = qMin(desc.length, RequirementsFile::DescLength);
+        name.length = asciiCut(name.bytes, name.length, RequirementsFile::NameLength);
+        desc.length = asciiCut(desc.bytes, desc.length, RequirementsFile::DescLength);
     } else {
         QString nameText, descText;
         const int nameLen =

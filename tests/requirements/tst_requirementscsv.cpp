@@ -83,6 +83,9 @@ void tst_requirementscsv::reads_data()
         << QStringList{"A|x|1",
                        QString(32, 'n') + '|' + QString(30, 'd') + '\n' + QString(33, 'd') + "|2"}
         << QList<qint64>{0, 0, 1, 2};
+    QTest::newRow("a cut never splits CR LF")
+        << QByteArray("\"") + QByteArray(31, 'n') + "\r\nm\",x\r\n"
+        << QStringList{QString(31, 'n') + "|x|1"} << QList<qint64>{0, 0, 1, 1};
     QTest::newRow("utf-8 and windows-1252 per record")
         << QString::fromUtf8("Café,€ 5\r\n").toUtf8() + QByteArray("Caf\xE9,\x80 5\r\n")
         << QStringList{QString::fromUtf8("Café|€ 5|1"), QString::fromUtf8("Café|€ 5|2")} << clean;

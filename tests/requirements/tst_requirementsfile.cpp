@@ -108,6 +108,20 @@ void tst_requirementsfile::reads_data()
         << QByteArray(31, 'a') + QString::fromUcs4(U"\U0001F600b").toUtf8()
         << QStringList{QString(31, 'a') + QString::fromUcs4(U"\U0001F600") + "||1"}
         << QList<qint64>{0, 0, 1, 1};
+    // A cut never splits a character as people see it: a flag, a letter and its accent, a
+    // family joined by zero-width joiners.
+    const QString flag = QString::fromUcs4(U"\U0001F1E9\U0001F1EA");
+    QTest::newRow("cut keeps a flag whole")
+        << (QString(31, 'a') + flag).toUtf8() + '\t' + (QString(63, 'd') + flag).toUtf8()
+        << QStringList{QString(31, 'a') + '|' + QString(63, 'd') + "|1"}
+        << QList<qint64>{0, 0, 1, 1};
+    QTest::newRow("cut keeps an accent with its letter")
+        << (QString(31, 'a') + QString::fromUtf8("e\u0301x")).toUtf8()
+        << QStringList{QString(31, 'a') + "||1"} << QList<qint64>{0, 0, 1, 1};
+    QTest::newRow("cut keeps a family whole")
+        << (QString(30, 'a') + QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"))
+               .toUtf8()
+        << QStringList{QString(30, 'a') + "||1"} << QList<qint64>{0, 0, 1, 1};
     QTest::newRow("utf-8") << QString::fromUtf8("Café\t€ 5 – ok\r\n").toUtf8()
                            << QStringList{QString::fromUtf8("Café|€ 5 – ok|1")} << clean;
     QTest::newRow("windows-1252 bytes")

@@ -427,6 +427,9 @@ void tst_requirementspage::cellsTakeCharacters_data()
         << 0 << QString(31, 'n') << emoji + "xy" << QString(31, 'n') + emoji;
     QTest::newRow("description, emoji at the limit")
         << 1 << QString(63, 'd') << emoji + "xy" << QString(63, 'd') + emoji;
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("name, a family that does not fit whole")
+        << 0 << QString(28, 'n') << family << QString(28, 'n');
     QTest::newRow("name, NUL") << 0 << "ab" << nul + "c" + nul << "abc";
     QTest::newRow("description, NUL") << 1 << "ab" << nul + "c"
                                       << "abc";
