@@ -128,28 +128,140 @@ qint64 RequirementsSource::size() const
     return m_device.size();
 }
 
+// A UTF-16 file's bytes, block by block: a character split between two blocks (an odd byte, a
+// surrogate pair) is completed by the next one.
+class Utf16Text {
+public:
+    explicit Utf16Text(QStringConverter::Encoding encoding)
+        : m_encoding(encoding)
+        , m_decoder(encoding, QStringConverter::Flag::ConvertInitialBom)
+        , m_raw(BufferSize, Qt::Uninitialized)
+    {
+    }
+    // Back to the start of the text, for a second reading.
+    void restart()
+    {
+        m_decoder = QStringDecoder(m_encoding, QStringConverter::Flag::ConvertInitialBom);
+        m_carry.clear();
+    }
+    char* raw() { return m_raw.data(); }
+    qint64 rawSize() const { return m_raw.size(); }
+    // Decodes `n` bytes of raw() into `out` as UTF-8; the bytes written. `last`: nothing follows.
+    qint64 toUtf8(qint64 n, QByteArray& out, bool last)
+    {
+        QString text = m_carry + m_decoder.decode(QByteArrayView(m_raw.constData(), n));
+        m_carry.clear();
+        if (!last && !text.isEmpty() && text.back().isHighSurrogate()) {
+            m_carry = text.back();
+            text.chop(1);
+        }
+        const qsizetype need = text.size() * 3;
+        if (out.size() < need)
+            out.resize(need);
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return encoder.appendToBuffer(out.data(), text) - out.data();
+    }
+
+private:
+    QStringConverter::Encoding m_encoding;
+    QStringDecoder m_decoder;
+    QByteArray m_raw;
+    QString m_carry;
+};
+
+qint64 RequirementsSource::bytesRead() const
+{
+    if (m_end <= 0)
+        return m_fileBase + m_fileBlock;
+    return m_fileBase + (m_fileBlock == m_end ? m_pos : m_pos * m_fileBlock / m_end);
+}
+
+// The first block: a byte-order mark says how the file is encoded.
+void RequirementsSource::start(qint64 n)
+{
+    m_started = true;
+    const char* b = m_buffer.constData();
+    // The byte-order mark some editors and spreadsheet programs write before UTF-8 text is
+    // not part of the first name.
+    if (n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+        m_pos = 3;
+    } else if (n >= 2 &&
+               (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0)) {
+        m_utf16 = std::make_unique<Utf16Text>(b[0] == '\xFF' ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE);
+        std::memcpy(m_utf16->raw(), b + 2, size_t(n - 2));
+        m_end = transcode(n - 2);
+    }
+}
+
+qint64 RequirementsSource::transcode(qint64 n)
+{
+    // Whether more follows is known at the next read; a pair split here waits for it.
+    return m_utf16->toUtf8(n, m_buffer, false);
+}
+
 bool RequirementsSource::fill()
 {
     if (m_atEnd)
         return false;
     m_base += m_end;
-    m_pos = m_end = 0;
-    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
-    if (n < 0)
-        throw FileError(m_device.errorString());
-    if (n == 0) {
-        m_atEnd = true;
+    m_fileBase += m_fileBlock;
+    m_pos = m_end = m_fileBlock = 0;
+    for (;;) {
+        const qint64 n = m_utf16 ? m_device.read(m_utf16->raw(), m_utf16->rawSize())
+                                 : m_device.read(m_buffer.data(), m_buffer.size());
+        if (n < 0)
+            throw FileError(m_device.errorString());
+        if (n == 0) {
+            // A character held back for its second half ends the text as it stands.
+            if (m_utf16 && (m_end = m_utf16->toUtf8(0, m_buffer, true)) > 0)
+                return true;
+            m_atEnd = true;
+            return false;
+        }
+        m_fileBlock = n;
+        if (!m_started) {
+            m_end = n;
+            start(n);
+        } else {
+            m_end = m_utf16 ? transcode(n) : n;
+        }
+        if (m_end > m_pos)
+            return true;
+        // A block that gave no text (a byte-order mark alone, half a character): read on.
+        m_base += m_end;
+        m_fileBase += m_fileBlock;
+        m_pos = m_end = m_fileBlock = 0;
+    }
+}
+
+bool RequirementsSource::rewindTo(qint64 textOffset)
+{
+    if (m_device.isSequential())
         return false;
+    if (!m_utf16) {
+        if (!m_device.seek(textOffset))
+            return false;
+        m_base = m_fileBase = textOffset;
+        m_pos = m_end = m_fileBlock = 0;
+        m_atEnd = false;
+        return true;
     }
-    m_end = n;
-    if (!m_started) {
-        m_started = true;
-        // The byte-order mark some editors and spreadsheet programs write before UTF-8 text
-        // is not part of the first name.
-        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
+    // UTF-8 offsets do not map onto the file's bytes: decode again from the start.
+    if (!m_device.seek(2))
+        return false;
+    m_utf16->restart();
+    m_base = m_end = m_pos = m_fileBlock = 0;
+    m_fileBase = 2;
+    m_atEnd = false;
+    while (fill()) {
+        if (m_base + m_end > textOffset) {
+            m_pos = textOffset - m_base;
+            return true;
+        }
+        m_pos = m_end;
     }
-    return true;
+    return true; // at the end
 }
 
 void RequirementsSource::clearFields()

@@ -9,6 +9,7 @@
 class QFile;
 class QIODevice;
 class AtomicFile;
+class Utf16Text;
 
 // A file that could not be opened, read or written; message() is the system's reason.
 class FileError : public std::runtime_error {
@@ -50,12 +51,17 @@ public:
         qint64 firstSkipped = 0;
         qint64 shortened = 0;
         qint64 firstShortened = 0;
+        // CSV: quotes never closed, each of which lost its record (the line the quote opened on)
+        qint64 unclosed = 0;
+        qint64 firstUnclosed = 0;
+        char separator = 0; // CSV: the field separator the file was read with
     };
 
     virtual ~RequirementsSource();
     // The next requirement; false at the end of the file. FileError when reading fails.
     virtual bool next(Record& out) = 0;
-    qint64 bytesRead() const { return m_base + m_pos; }
+    // How far the file has been read, in its own bytes.
+    qint64 bytesRead() const;
     qint64 size() const;
     const Summary& summary() const { return m_summary; }
 
@@ -69,8 +75,14 @@ protected:
         reader->m_file = std::move(file);
         return reader;
     }
-    // Reads the next block into m_buffer, past a leading byte-order mark; false at the end.
+    // Reads the next block into m_buffer, past a leading byte-order mark; false at the end. A
+    // file that starts with a UTF-16 byte-order mark (little- or big-endian, as spreadsheets
+    // write "Unicode Text") is handed on as UTF-8, so the readers see one encoding.
     bool fill();
+    // Where the reader is in the text it reads (UTF-8), and a way back to an earlier place:
+    // false when the file cannot go back (a pipe).
+    qint64 textOffset() const { return m_base + m_pos; }
+    bool rewindTo(qint64 textOffset);
 
     // Bytes kept of a field: enough for one character more than its column holds in any
     // UTF-8 spelling, so a very long line costs no memory.
@@ -102,17 +114,24 @@ protected:
     Summary m_summary;
 
     QByteArray m_buffer;
-    qint64 m_base = 0; // file offset of m_buffer's first byte
+    qint64 m_base = 0; // text offset of m_buffer's first byte
     qint64 m_pos = 0;  // next byte in m_buffer
     qint64 m_end = 0;  // bytes held in m_buffer
 
 private:
     static std::unique_ptr<QFile> openForReading(const QString& path);
+    void start(qint64 n);
+    qint64 transcode(qint64 n);
 
     std::unique_ptr<QFile> m_file; // when opened by path
     QIODevice& m_device;
     bool m_atEnd = false;
     bool m_started = false;
+    // Bytes of the file before m_buffer's block, and in it (differs from m_end for UTF-16).
+    qint64 m_fileBase = 0;
+    qint64 m_fileBlock = 0;
+    // UTF-16 files: the file's bytes, decoded and written into m_buffer as UTF-8.
+    std::unique_ptr<Utf16Text> m_utf16;
 };
 
 // Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
