@@ -6,11 +6,19 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
 #include <cstring>
 
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+
+// The bytes that end a run of a field's text in a tab-delimited line.
+constexpr auto EndsRun = [] {
+    std::array<bool, 256> ends{};
+    ends['\t'] = ends['\r'] = ends['\n'] = ends['\0'] = true;
+    return ends;
+}();
 
 // Windows-1252 where it differs from Latin-1; the five bytes it leaves undefined map to the
 // control characters of the same number, as Windows itself converts them.
@@ -190,14 +198,8 @@ void RequirementsSource::start(qint64 n)
         m_utf16 = std::make_unique<Utf16Text>(b[0] == '\xFF' ? QStringConverter::Utf16LE
                                                              : QStringConverter::Utf16BE);
         std::memcpy(m_utf16->raw(), b + 2, size_t(n - 2));
-        m_end = transcode(n - 2);
+        m_end = m_utf16->toUtf8(n - 2, m_buffer, false);
     }
-}
-
-qint64 RequirementsSource::transcode(qint64 n)
-{
-    // Whether more follows is known at the next read; a pair split here waits for it.
-    return m_utf16->toUtf8(n, m_buffer, false);
 }
 
 bool RequirementsSource::fill()
@@ -224,7 +226,8 @@ bool RequirementsSource::fill()
             m_end = n;
             start(n);
         } else {
-            m_end = m_utf16 ? transcode(n) : n;
+            // Whether more follows is known at the next read: a pair split here waits for it.
+            m_end = m_utf16 ? m_utf16->toUtf8(n, m_buffer, false) : n;
         }
         if (m_end > m_pos)
             return true;
@@ -338,6 +341,15 @@ bool RequirementsFileReader::next(Record& out)
                 m_pos = p - begin;
                 if (finishLine(out))
                     return true;
+                continue;
+            }
+            // A run of ordinary bytes goes into the field at once.
+            const char* run = p;
+            while (p < end && !EndsRun[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p > run) {
+                m_fields[m_fieldIndex].append(run, int(qMin<qint64>(p - run, FieldCap + 1)));
+                m_lineBytes += p - run;
                 continue;
             }
             const char c = *p++;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -33,8 +34,9 @@ constexpr int DescLength = 64;
 
 // What the requirements readers (tab-delimited and CSV) give, and the rules they share: names
 // are cut to 32 characters and descriptions to 64, NUL characters are dropped (PostgreSQL text
-// cannot hold them), a record without a name is skipped, and a record that is not valid UTF-8
-// is read as Windows-1252, the encoding of the suite's Western Windows installations.
+// cannot hold them), a record without a name is skipped, a file that starts with a UTF-16
+// byte-order mark is UTF-16, and a record that is not valid UTF-8 is read as Windows-1252, the
+// encoding of the suite's Western Windows installations.
 class RequirementsSource {
 public:
     // The texts are UTF-8, cut to the column lengths, and point into the reader: they stay
@@ -102,6 +104,15 @@ protected:
             else
                 overflow = true;
         }
+        void append(const char* text, int n)
+        {
+            const int room = FieldCap - length;
+            if (n > room)
+                overflow = true;
+            n = qMin(n, room);
+            std::memcpy(bytes + length, text, size_t(n));
+            length += n;
+        }
     };
 
     // Decodes and cuts the name and description of the record that starts on `line`, and
@@ -121,7 +132,6 @@ protected:
 private:
     static std::unique_ptr<QFile> openForReading(const QString& path);
     void start(qint64 n);
-    qint64 transcode(qint64 n);
 
     std::unique_ptr<QFile> m_file; // when opened by path
     QIODevice& m_device;
@@ -137,7 +147,8 @@ private:
 // Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
 // the last may end without one. A line without a TAB is a name with an empty description;
 // fields after the second are ignored; a CR also ends a field. Empty lines and lines without
-// a name are skipped. Text is UTF-8 (the locale's encoding), decided line by line.
+// a name are skipped. Text is UTF-8 (the locale's encoding), decided line by line, or UTF-16 after
+// its byte-order mark.
 class RequirementsFileReader : public RequirementsSource {
 public:
     // Reads from an open device.
