@@ -55,6 +55,7 @@ private slots:
     void importOfExistingNames_data();
     void importOfExistingNames();
     void exportThenImport();
+    void tabExportBlanksLineBreaks();
     void csvExportThenImport();
 };
 
@@ -355,6 +356,27 @@ void tst_requirementstore::exportThenImport()
     QCOMPARE(stored(repo, b.version2),
              QStringList({"Other|not exported", "R1|", "R2|" + longDesc.left(64),
                           QString::fromUtf8("R3 café|€")}));
+}
+
+// Tab-delimited text has no way to carry a line break, wherever it is: a blank each, counted.
+void tst_requirementstore::tabExportBlanksLineBreaks()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "A", "one\r\ntwo\n\nthree\r");
+    addRequirement(repo, b.version, "B\nname", "plain");
+    addRequirement(repo, b.version, "C", QVariant());
+    const QString path = repo.folder() + "/out.txt";
+    const auto r = RequirementsTransfer::exportTo(repo.db(), b.version, path);
+    QCOMPARE(r.descriptionsWithBreaks, 1);
+    QCOMPARE(r.namesWithBreaks, 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("A\tone two  three \r\nB name\tplain\r\nC\t\r\n"));
+    QCOMPARE(RequirementsTransfer::exportedText(RequirementsTransfer::Format::TabDelimited, r),
+             QString("The Requirements have been exported to tab delimited text format in the "
+                     "file you selected\n1 description held line breaks, written as blanks; CSV "
+                     "keeps them\n1 name held line breaks, written as blanks; CSV keeps them"));
 }
 
 // Text a spreadsheet would mangle comes back as it was stored.
