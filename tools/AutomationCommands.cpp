@@ -45,8 +45,11 @@ const QString kExportUsage = QStringLiteral(
     "      ends in .csv, tab-delimited text otherwise, unless --file-format says.\n");
 const QString kImportUsage = QStringLiteral(
     "  import-requirements --version KEY FILE [--file-format tab|csv]\n"
+    "       [--existing update|add|skip]\n"
     "      Adds every line of FILE to the version as Tarsel's Import does, with the same\n"
-    "      rules and messages: lines without a name are skipped, longer values are cut.\n");
+    "      rules and messages: lines without a name are skipped, longer values are cut.\n"
+    "      A line naming a requirement the version already has is added again (add, the\n"
+    "      default), gives the stored ones its description (update), or is left out (skip).\n");
 const QString kCopyUsage = QStringLiteral(
     "  copy process|cycle|schedule NAME --as NEW [--version KEY]\n"
     "      Tarsel's Save As: copies the process or cycle NAME of --version KEY, or the\n"
@@ -483,20 +486,23 @@ int exportRequirements(const QStringList& args, QTextStream& out)
     const auto format = fileFormat(a, path);
     auto g = AutomationSession::signIn(a);
     AutomationSession::useVersion(*g, a);
+    RequirementsTransfer::ExportResult exported;
     try {
-        RequirementsTransfer::exportTo(g->repo(), g->CurrentVersionKey, path, format);
+        exported = RequirementsTransfer::exportTo(g->repo(), g->CurrentVersionKey, path, format);
     } catch (const DbError& e) {
         throw Refused{QStringLiteral("Error while exporting Requirements: ") + e.message()};
     } catch (const FileError& e) {
         throw Refused{QStringLiteral("Error while exporting Requirements: ") + e.message()};
     }
-    out << RequirementsTransfer::exportedText(format) << "\n";
+    out << RequirementsTransfer::exportedText(format, exported) << "\n";
     return 0;
 }
 
 int importRequirements(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("file-format")}),
+    const Arguments a(args,
+                      withSession({QStringLiteral("version"), QStringLiteral("file-format"),
+                                   QStringLiteral("existing")}),
                       {QStringLiteral("FILE")});
     if (a.help()) {
         out << helpOf(kImportUsage);
@@ -504,6 +510,14 @@ int importRequirements(const QStringList& args, QTextStream& out, QTextStream& e
     }
     const QString path = a.positional(0);
     const auto format = fileFormat(a, path);
+    const QString given = a.value(QStringLiteral("existing"));
+    auto existing = RequirementsTransfer::Existing::Add;
+    if (given == QLatin1String("update"))
+        existing = RequirementsTransfer::Existing::Update;
+    else if (given == QLatin1String("skip"))
+        existing = RequirementsTransfer::Existing::Skip;
+    else if (!given.isEmpty() && given != QLatin1String("add"))
+        throw UsageError{QStringLiteral("--existing is update, add or skip, not '%1'.").arg(given)};
     auto g = AutomationSession::signIn(a);
     AutomationSession::useVersion(*g, a);
     std::unique_ptr<RequirementsSource> reader;
@@ -513,13 +527,17 @@ int importRequirements(const QStringList& args, QTextStream& out, QTextStream& e
         throw Refused{QStringLiteral("Error while initializing Requirement import: ") +
                       e.message()};
     }
-    const auto result = RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader);
+    const auto result =
+        RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader, {}, existing);
     if (!result.error.isEmpty()) {
         out << result.stored << " Requirements were stored.\n";
         throw Refused{QStringLiteral("Error while Importing Requirements: ") + result.error};
     }
-    out << "Imported " << result.stored << " Requirements into " << g->CurrentAppVersionText
-        << ".\n";
+    // The count of each kind, as the window tells it.
+    out << RequirementsTransfer::importedText(result, g->CurrentAppVersionText) << "\n";
+    if (const QString separator = RequirementsTransfer::separatorText(result.summary);
+        !separator.isEmpty())
+        out << separator << "\n";
     const QString summary = RequirementsTransfer::summaryText(result.summary);
     if (!summary.isEmpty())
         err << summary << "\n";

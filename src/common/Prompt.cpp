@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 struct Script {
     bool scripted = false;
     QQueue<Prompt::Answer> answers;
+    QQueue<int> choices;
     QQueue<std::pair<QString, QString>> files; // path, chosen filter
     QStringList asked;
     QList<Prompt::Icon> icons;
@@ -146,6 +148,30 @@ Answer confirmDelete(const QString& text)
     return ask(text, QMessageBox::Yes | QMessageBox::No, Answer::No, Answer::No);
 }
 
+int choose(const QString& text, const QStringList& choices, int defaultChoice)
+{
+    Script& s = script();
+    if (s.scripted) {
+        recordAsked(text, Icon::Question, Answer::Ok);
+        if (s.choices.isEmpty()) {
+            s.unexpected << text;
+            qWarning() << "Unexpected prompt:" << text;
+            return -1;
+        }
+        return s.choices.dequeue();
+    }
+    QMessageBox box(QMessageBox::Question, title(), text, QMessageBox::NoButton, parentWindow());
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+    if (defaultChoice >= 0 && defaultChoice < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultChoice]));
+    box.setEscapeButton(cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
 std::optional<QString> openFile(const QString& caption, const QString& folder,
                                 const QString& filter, QString* selectedFilter)
 {
@@ -183,6 +209,10 @@ void setNextAnswer(Answer a)
 {
     script().answers.enqueue(a);
 }
+void setNextChoice(int index)
+{
+    script().choices.enqueue(index);
+}
 void setNextFileName(const QString& path, const QString& chosenFilter)
 {
     script().files.enqueue({path, chosenFilter});
@@ -205,13 +235,14 @@ QStringList unexpected()
 }
 int pendingAnswers()
 {
-    return script().answers.size() + script().files.size();
+    return script().answers.size() + script().choices.size() + script().files.size();
 }
 
 void reset()
 {
     Script& s = script();
     s.answers.clear();
+    s.choices.clear();
     s.files.clear();
     s.asked.clear();
     s.icons.clear();

@@ -20,6 +20,10 @@ Answer yesNoCancel(const QString& text); // Yes / No / Cancel, Yes the default
 // Yes / No before a deletion: No is the default, so Enter deletes nothing.
 Answer confirmDelete(const QString& text);
 
+// A question with answers of its own (their texts, in order) and Cancel: the index of the
+// answer, or -1 for Cancel. `defaultChoice` is the answer Enter gives.
+int choose(const QString& text, const QStringList& choices, int defaultChoice);
+
 // File choice: the full path, or nullopt when the user cancelled. `filter` may offer several
 // filters separated by ";;"; `selectedFilter`, when given, is set to the one chosen.
 std::optional<QString> openFile(const QString& caption, const QString& folder,
@@ -35,6 +39,8 @@ std::optional<QString> saveFile(const QString& caption, const QString& suggested
 void setScripted(bool on);
 bool isScripted();
 void setNextAnswer(Answer a);
+// The answer to the next choose(): an index into its choices, -1 for Cancel.
+void setNextChoice(int index);
 void setNextFileName(const QString& path, const QString& chosenFilter = QString());
 // Everything asked or shown since the last reset, in order, as its text; its icon and the
 // default answer (Ok for a message) in the same order.

@@ -6,7 +6,8 @@
 
 namespace {
 
-// UTF-16 units taken by the `chars` characters before `pos` (as many as there are).
+// UTF-16 units taken by the `chars` characters before `pos` (as many as there are), widened to
+// the start of the character as people see it that the first of them belongs to.
 qsizetype unitsBefore(const QString& text, qsizetype pos, qsizetype chars)
 {
     qsizetype start = pos;
@@ -15,12 +16,12 @@ qsizetype unitsBefore(const QString& text, qsizetype pos, qsizetype chars)
         if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
             --start;
     }
-    return pos - start;
+    return pos - TextLimit::graphemeStart(text, start);
 }
 
 // Makes an edit fit: NULs removed, then characters beyond the allowed count removed where they
-// were typed or pasted (before the cursor), never half of one. `remove(start, length)` removes
-// from the box; `text` follows along. Returns the cursor position afterwards.
+// were typed or pasted (before the cursor), never part of one as people see it. `remove(start,
+// length)` removes from the box; `text` follows along. Returns the cursor position afterwards.
 template <typename Remove>
 qsizetype fitEdit(QString& text, qsizetype cursor, qsizetype allowed, Remove remove)
 {

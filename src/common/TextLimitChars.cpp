@@ -1,5 +1,7 @@
 #include "common/TextLimit.h"
 
+#include <QTextBoundaryFinder>
+
 namespace TextLimit {
 
 qsizetype charCount(QStringView text)
@@ -22,9 +24,26 @@ QString leftChars(const QString& text, qsizetype limit, bool* cut)
                           text[units + 1].isLowSurrogate();
         units += pair ? 2 : 1;
     }
-    if (units < text.size() && cut)
-        *cut = true;
+    if (units < text.size()) {
+        if (cut)
+            *cut = true;
+        units = graphemeStart(text, units);
+    }
     return text.left(units);
+}
+
+qsizetype graphemeStart(const QString& text, qsizetype pos)
+{
+    if (pos <= 0 || pos >= text.size())
+        return pos;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(pos);
+    if (finder.isAtBoundary())
+        return pos;
+    const qsizetype start = finder.toPreviousBoundary();
+    // One character as people see it longer than the whole limit (a letter under dozens of
+    // marks) is cut where the limit falls rather than dropped.
+    return start > 0 ? start : pos;
 }
 
 QString withoutNul(QString text, bool* removed)

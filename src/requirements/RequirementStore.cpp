@@ -190,6 +190,70 @@ void Inserter::insert(const NameDesc* rows, int count)
     }
 }
 
+Updater::Updater(Db& db, int versionKey)
+    : m_db(db)
+    , m_versionKey(versionKey)
+{
+}
+
+Updater::~Updater() = default;
+
+void Updater::update(const NameDesc* rows, int count)
+{
+    // The rows as a table of values joined to the stored ones: one statement for many rows. A
+    // VALUES list names its columns column1, column2 on both engines.
+    const auto statementFor = [this](int n, TextStatement::Runs runs) {
+        QString sql = QStringLiteral("UPDATE tRequirement SET sRequirementDesc = v.column2 FROM "
+                                     "(VALUES ");
+        for (int i = 0; i < n; ++i)
+            sql += i == 0 ? QLatin1String("(?,?)") : QLatin1String(",(?,?)");
+        sql += QStringLiteral(") AS v WHERE tRequirement.iRequirementAppVerKey = ? AND "
+                              "tRequirement.sRequirementName = v.column1");
+        auto statement = std::make_unique<TextStatement>(m_db, sql, runs);
+        statement->bindInt(2 * n, m_versionKey);
+        return statement;
+    };
+    while (count > 0) {
+        int chunk = qMin(count, RowsPerInsert);
+        // Within one statement a name twice would leave the stored row to either value: the
+        // later row is the one that counts.
+        QHash<QByteArrayView, int> last;
+        for (int i = 0; i < chunk; ++i)
+            last.insert(rows[i].name, i);
+        std::unique_ptr<TextStatement> tail;
+        TextStatement* statement = nullptr;
+        const int distinct = int(last.size());
+        if (distinct == RowsPerInsert) {
+            if (!m_full)
+                m_full = statementFor(RowsPerInsert, TextStatement::Runs::Many);
+            statement = m_full.get();
+        } else {
+            tail = statementFor(distinct, TextStatement::Runs::Once);
+            statement = tail.get();
+        }
+        int at = 0;
+        for (int i = 0; i < chunk; ++i) {
+            if (last.value(rows[i].name) != i)
+                continue;
+            statement->bindText(2 * at, rows[i].name);
+            statement->bindText(2 * at + 1, rows[i].description);
+            ++at;
+        }
+        statement->run();
+        rows += chunk;
+        count -= chunk;
+    }
+}
+
+void forEachName(Db& db, int versionKey, const std::function<void(QByteArrayView name)>& name)
+{
+    TextRows::selectAll(
+        db,
+        QStringLiteral("SELECT DISTINCT sRequirementName FROM tRequirement WHERE "
+                       "iRequirementAppVerKey = ? AND sRequirementName IS NOT NULL"),
+        {versionKey}, [&name](const TextRow& row) { name(row.text(0)); });
+}
+
 void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView line)>& line)
 {
     // The line is made by the database: one text a row is far cheaper to fetch than two,

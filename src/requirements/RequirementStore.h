@@ -83,6 +83,28 @@ private:
     std::unique_ptr<TextStatement> m_one;
 };
 
+// Gives the version's stored requirements named as each row the row's description, every
+// stored requirement of that name; RowsPerInsert rows a statement, each statement one set-based
+// UPDATE. A name given twice in one call keeps the last description. The caller owns the
+// transaction.
+class Updater {
+public:
+    Updater(Db& db, int versionKey);
+    ~Updater();
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
+
+    void update(const NameDesc* rows, int count);
+
+private:
+    Db& m_db;
+    const int m_versionKey;
+    std::unique_ptr<TextStatement> m_full;
+};
+
+// Each name the version's requirements have, once, as UTF-8 (NULL names are left out).
+void forEachName(Db& db, int versionKey, const std::function<void(QByteArrayView name)>& name);
+
 // Every requirement of the version in name order, as the file's line: name TAB description,
 // NULL texts as empty, UTF-8.
 void forEachLine(Db& db, int versionKey, const std::function<void(QByteArrayView line)>& line);

@@ -105,17 +105,79 @@ bool RequirementsCsvReader::endRecord(Record& out)
     return found;
 }
 
+void RequirementsCsvReader::chooseSeparator()
+{
+    static constexpr char Candidates[] = {',', ';', '\t'};
+    qint64 count[3] = {0, 0, 0};
+    qint64 first[3] = {-1, -1, -1};
+    const char* p = m_buffer.constData() + m_pos;
+    const char* const end = m_buffer.constData() + m_end;
+    while (p < end && (*p == '\r' || *p == '\n'))
+        ++p; // empty lines before the first
+    bool quoted = false;
+    for (qint64 i = 0; p < end; ++p, ++i) {
+        const char c = *p;
+        if (c == '"')
+            quoted = !quoted; // a doubled quote turns it back
+        else if (!quoted && (c == '\r' || c == '\n'))
+            break;
+        for (int k = 0; k < 3 && !quoted; ++k) {
+            if (c == Candidates[k] && count[k]++ == 0)
+                first[k] = i;
+        }
+    }
+    int best = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (count[k] > count[best] || (count[k] == count[best] && count[k] > 0 &&
+                                       (count[best] == 0 || first[k] < first[best])))
+            best = k;
+    }
+    m_separator = Candidates[best];
+    m_summary.separator = m_separator;
+}
+
+bool RequirementsCsvReader::dropUnclosed()
+{
+    if (m_summary.unclosed++ == 0)
+        m_summary.firstUnclosed = m_quoteLine;
+    const qint64 resumeLine = m_quoteLine + 1;
+    const qint64 resumeAt = m_resumeAt;
+    clearFields();
+    m_state = State::FieldStart;
+    m_fieldIndex = 0;
+    m_recordBytes = 0;
+    m_recordHasNul = m_recordHasText = false;
+    m_afterCr = m_quotedCr = m_resumeAfterCr = false;
+    m_quoteLine = 0;
+    m_resumeAt = -1;
+    if (resumeAt < 0 || !rewindTo(resumeAt))
+        return false;
+    m_line = resumeLine;
+    return true;
+}
+
 bool RequirementsCsvReader::next(Record& out)
 {
     for (;;) {
-        if (m_pos == m_end && !fill())
+        if (m_pos == m_end && !fill()) {
+            if (m_state == State::Quoted && dropUnclosed())
+                continue;
             return m_recordBytes > 0 && endRecord(out); // the last record may end the file
+        }
+        if (m_separator == 0)
+            chooseSeparator();
         while (m_pos < m_end) {
             const char c = m_buffer.at(m_pos++);
             if (m_afterCr) {
                 m_afterCr = false;
                 if (c == '\n')
                     continue; // the second half of a CR LF that ended a record
+            }
+            if (m_resumeAfterCr) {
+                // The quote's line ended in CR LF: the next line starts after both.
+                m_resumeAfterCr = false;
+                if (c == '\n')
+                    m_resumeAt = textOffset();
             }
             const bool lineBreak = c == '\n' || c == '\r';
             if (m_state != State::Quoted && lineBreak) {
@@ -131,6 +193,10 @@ bool RequirementsCsvReader::next(Record& out)
                 // Inside quotes: part of the value; CR LF is one line.
                 if (c == '\r' || !m_quotedCr)
                     ++m_line;
+                if (m_resumeAt < 0) {
+                    m_resumeAt = textOffset();
+                    m_resumeAfterCr = c == '\r';
+                }
                 m_quotedCr = c == '\r';
                 add(c);
                 continue;
@@ -147,7 +213,7 @@ bool RequirementsCsvReader::next(Record& out)
                 if (c == '"') {
                     add('"'); // a doubled quote
                     m_state = State::Quoted;
-                } else if (c == ',') {
+                } else if (c == m_separator) {
                     ++m_fieldIndex;
                     m_state = State::FieldStart;
                 } else {
@@ -157,11 +223,13 @@ bool RequirementsCsvReader::next(Record& out)
                 break;
             case State::FieldStart:
             case State::Unquoted:
-                if (c == ',') {
+                if (c == m_separator) {
                     ++m_fieldIndex;
                     m_state = State::FieldStart;
                 } else if (c == '"' && m_state == State::FieldStart) {
                     m_state = State::Quoted;
+                    m_quoteLine = m_line;
+                    m_resumeAt = -1;
                 } else {
                     add(c);
                     m_state = State::Unquoted;

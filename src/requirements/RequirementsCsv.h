@@ -17,13 +17,16 @@ void appendField(QByteArray& out, QByteArrayView utf8);
 } // namespace Csv
 
 // Reads requirements from a CSV file through a buffer: the first field is the name, the second
-// the description, further fields are ignored. Quoted fields may hold commas, doubled quotes
-// and line breaks, which are kept. Records end in CR LF, LF or CR. A first record
-// "Requirement,Description" (any case) is the header and is not stored. Lenient where
-// spreadsheets are: a quote inside an unquoted field, and text after a closing quote, are
-// taken as they stand; a quote still open at the end of the file ends there. Empty lines and
-// rows of empty cells are skipped silently; the other rules are those every requirements
-// reader shares.
+// the description, further fields are ignored. The fields are separated by commas, semicolons
+// (as spreadsheets write in many European locales) or TABs: the one the first line (the header
+// or the first record) holds most of outside quotes, the first of them on a tie. Quoted fields
+// may hold separators, doubled quotes and line breaks, which are kept. Records end in CR LF, LF
+// or CR. A first record "Requirement,Description" (any case, any of the separators) is the
+// header and is not stored. Lenient where spreadsheets are: a quote inside an unquoted field,
+// and text after a closing quote, are taken as they stand. A quote never closed would take the
+// rest of the file: its record is dropped and counted, and reading goes on at the line after
+// the one the quote opened on. Empty lines and rows of empty cells are skipped silently; the
+// other rules are those every requirements reader shares.
 class RequirementsCsvReader : public RequirementsSource {
 public:
     explicit RequirementsCsvReader(QIODevice& device);
@@ -40,10 +43,20 @@ private:
     // A record ended; true when it gave `out`.
     bool endRecord(Record& out);
     bool isHeader() const;
+    void chooseSeparator();
+    // The end of the file inside quotes: the record is dropped; true when reading goes on
+    // after the line the quote opened on.
+    bool dropUnclosed();
 
     bool m_afterCr = false;  // the last byte was a CR that ended a line: an LF next belongs to it
     bool m_quotedCr = false; // the last byte was a CR inside quotes
     bool m_headerChecked = false;
+    char m_separator = 0; // chosen at the first line
+
+    // The quote open now: its line, and where the line after it starts (-1 until known).
+    qint64 m_quoteLine = 0;
+    qint64 m_resumeAt = -1;
+    bool m_resumeAfterCr = false;
 
     qint64 m_line = 1; // the physical line being read
     // The record being read.

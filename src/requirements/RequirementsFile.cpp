@@ -6,11 +6,19 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
 #include <cstring>
 
 namespace {
 
 constexpr qsizetype BufferSize = 1 << 20;
+
+// The bytes that end a run of a field's text in a tab-delimited line.
+constexpr auto EndsRun = [] {
+    std::array<bool, 256> ends{};
+    ends['\t'] = ends['\r'] = ends['\n'] = ends['\0'] = true;
+    return ends;
+}();
 
 // Windows-1252 where it differs from Latin-1; the five bytes it leaves undefined map to the
 // control characters of the same number, as Windows itself converts them.
@@ -37,6 +45,15 @@ bool isAscii(const char* bytes, int length)
             return false;
     }
     return true;
+}
+
+// The first `limit` bytes of ASCII text, one fewer where the cut would split a CR LF, the one
+// pair of ASCII characters that people see as one.
+int asciiCut(const char* bytes, int length, int limit)
+{
+    if (length <= limit)
+        return length;
+    return bytes[limit - 1] == '\r' && bytes[limit] == '\n' ? limit - 1 : limit;
 }
 
 // A field cut at the byte cap may end inside a character: drop that partial character so
@@ -119,28 +136,135 @@ qint64 RequirementsSource::size() const
     return m_device.size();
 }
 
+// A UTF-16 file's bytes, block by block: a character split between two blocks (an odd byte, a
+// surrogate pair) is completed by the next one.
+class Utf16Text {
+public:
+    explicit Utf16Text(QStringConverter::Encoding encoding)
+        : m_encoding(encoding)
+        , m_decoder(encoding, QStringConverter::Flag::ConvertInitialBom)
+        , m_raw(BufferSize, Qt::Uninitialized)
+    {
+    }
+    // Back to the start of the text, for a second reading.
+    void restart()
+    {
+        m_decoder = QStringDecoder(m_encoding, QStringConverter::Flag::ConvertInitialBom);
+        m_carry.clear();
+    }
+    char* raw() { return m_raw.data(); }
+    qint64 rawSize() const { return m_raw.size(); }
+    // Decodes `n` bytes of raw() into `out` as UTF-8; the bytes written. `last`: nothing follows.
+    qint64 toUtf8(qint64 n, QByteArray& out, bool last)
+    {
+        QString text = m_carry + m_decoder.decode(QByteArrayView(m_raw.constData(), n));
+        m_carry.clear();
+        if (!last && !text.isEmpty() && text.back().isHighSurrogate()) {
+            m_carry = text.back();
+            text.chop(1);
+        }
+        const qsizetype need = text.size() * 3;
+        if (out.size() < need)
+            out.resize(need);
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return encoder.appendToBuffer(out.data(), text) - out.data();
+    }
+
+private:
+    QStringConverter::Encoding m_encoding;
+    QStringDecoder m_decoder;
+    QByteArray m_raw;
+    QString m_carry;
+};
+
+qint64 RequirementsSource::bytesRead() const
+{
+    if (m_end <= 0)
+        return m_fileBase + m_fileBlock;
+    return m_fileBase + (m_fileBlock == m_end ? m_pos : m_pos * m_fileBlock / m_end);
+}
+
+// The first block: a byte-order mark says how the file is encoded.
+void RequirementsSource::start(qint64 n)
+{
+    m_started = true;
+    const char* b = m_buffer.constData();
+    // The byte-order mark some editors and spreadsheet programs write before UTF-8 text is
+    // not part of the first name.
+    if (n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0) {
+        m_pos = 3;
+    } else if (n >= 2 &&
+               (std::memcmp(b, "\xFF\xFE", 2) == 0 || std::memcmp(b, "\xFE\xFF", 2) == 0)) {
+        m_utf16 = std::make_unique<Utf16Text>(b[0] == '\xFF' ? QStringConverter::Utf16LE
+                                                             : QStringConverter::Utf16BE);
+        std::memcpy(m_utf16->raw(), b + 2, size_t(n - 2));
+        m_end = m_utf16->toUtf8(n - 2, m_buffer, false);
+    }
+}
+
 bool RequirementsSource::fill()
 {
     if (m_atEnd)
         return false;
     m_base += m_end;
-    m_pos = m_end = 0;
-    const qint64 n = m_device.read(m_buffer.data(), m_buffer.size());
-    if (n < 0)
-        throw FileError(m_device.errorString());
-    if (n == 0) {
-        m_atEnd = true;
+    m_fileBase += m_fileBlock;
+    m_pos = m_end = m_fileBlock = 0;
+    for (;;) {
+        const qint64 n = m_utf16 ? m_device.read(m_utf16->raw(), m_utf16->rawSize())
+                                 : m_device.read(m_buffer.data(), m_buffer.size());
+        if (n < 0)
+            throw FileError(m_device.errorString());
+        if (n == 0) {
+            // A character held back for its second half ends the text as it stands.
+            if (m_utf16 && (m_end = m_utf16->toUtf8(0, m_buffer, true)) > 0)
+                return true;
+            m_atEnd = true;
+            return false;
+        }
+        m_fileBlock = n;
+        if (!m_started) {
+            m_end = n;
+            start(n);
+        } else {
+            // Whether more follows is known at the next read: a pair split here waits for it.
+            m_end = m_utf16 ? m_utf16->toUtf8(n, m_buffer, false) : n;
+        }
+        if (m_end > m_pos)
+            return true;
+        // A block that gave no text (a byte-order mark alone, half a character): read on.
+        m_base += m_end;
+        m_fileBase += m_fileBlock;
+        m_pos = m_end = m_fileBlock = 0;
+    }
+}
+
+bool RequirementsSource::rewindTo(qint64 textOffset)
+{
+    if (m_device.isSequential())
         return false;
+    if (!m_utf16) {
+        if (!m_device.seek(textOffset))
+            return false;
+        m_base = m_fileBase = textOffset;
+        m_pos = m_end = m_fileBlock = 0;
+        m_atEnd = false;
+        return true;
     }
-    m_end = n;
-    if (!m_started) {
-        m_started = true;
-        // The byte-order mark some editors and spreadsheet programs write before UTF-8 text
-        // is not part of the first name.
-        if (n >= 3 && std::memcmp(m_buffer.constData(), "\xEF\xBB\xBF", 3) == 0)
-            m_pos = 3;
+    // UTF-8 offsets do not map onto the file's bytes: decode again from the start.
+    if (!m_device.seek(2))
+        return false;
+    m_utf16->restart();
+    m_base = m_end = m_pos = m_fileBlock = 0;
+    m_fileBase = 2;
+    m_atEnd = false;
+    while (fill()) {
+        if (m_base + m_end > textOffset) {
+            m_pos = textOffset - m_base;
+            return true;
+        }
+        m_pos = m_end;
     }
-    return true;
+    return true; // at the end
 }
 
 void RequirementsSource::clearFields()
@@ -158,8 +282,8 @@ bool RequirementsSource::finishRecord(Record& out, qint64 line, bool lostNul)
         // One byte a character: cut the bytes.
         cut = cut || name.length > RequirementsFile::NameLength ||
               desc.length > RequirementsFile::DescLength;
-        name.length = qMin(name.length, RequirementsFile::NameLength);
-        desc.length = qMin(desc.length, RequirementsFile::DescLength);
+        name.length = asciiCut(name.bytes, name.length, RequirementsFile::NameLength);
+        desc.length = asciiCut(desc.bytes, desc.length, RequirementsFile::DescLength);
     } else {
         QString nameText, descText;
         const int nameLen =
@@ -217,6 +341,15 @@ bool RequirementsFileReader::next(Record& out)
                 m_pos = p - begin;
                 if (finishLine(out))
                     return true;
+                continue;
+            }
+            // A run of ordinary bytes goes into the field at once.
+            const char* run = p;
+            while (p < end && !EndsRun[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p > run) {
+                m_fields[m_fieldIndex].append(run, int(qMin<qint64>(p - run, FieldCap + 1)));
+                m_lineBytes += p - run;
                 continue;
             }
             const char c = *p++;

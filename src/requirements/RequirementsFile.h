@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 class QFile;
 class QIODevice;
 class AtomicFile;
+class Utf16Text;
 
 // A file that could not be opened, read or written; message() is the system's reason.
 class FileError : public std::runtime_error {
@@ -32,8 +34,9 @@ constexpr int DescLength = 64;
 
 // What the requirements readers (tab-delimited and CSV) give, and the rules they share: names
 // are cut to 32 characters and descriptions to 64, NUL characters are dropped (PostgreSQL text
-// cannot hold them), a record without a name is skipped, and a record that is not valid UTF-8
-// is read as Windows-1252, the encoding of the suite's Western Windows installations.
+// cannot hold them), a record without a name is skipped, a file that starts with a UTF-16
+// byte-order mark is UTF-16, and a record that is not valid UTF-8 is read as Windows-1252, the
+// encoding of the suite's Western Windows installations.
 class RequirementsSource {
 public:
     // The texts are UTF-8, cut to the column lengths, and point into the reader: they stay
@@ -50,12 +53,17 @@ public:
         qint64 firstSkipped = 0;
         qint64 shortened = 0;
         qint64 firstShortened = 0;
+        // CSV: quotes never closed, each of which lost its record (the line the quote opened on)
+        qint64 unclosed = 0;
+        qint64 firstUnclosed = 0;
+        char separator = 0; // CSV: the field separator the file was read with
     };
 
     virtual ~RequirementsSource();
     // The next requirement; false at the end of the file. FileError when reading fails.
     virtual bool next(Record& out) = 0;
-    qint64 bytesRead() const { return m_base + m_pos; }
+    // How far the file has been read, in its own bytes.
+    qint64 bytesRead() const;
     qint64 size() const;
     const Summary& summary() const { return m_summary; }
 
@@ -69,8 +77,14 @@ protected:
         reader->m_file = std::move(file);
         return reader;
     }
-    // Reads the next block into m_buffer, past a leading byte-order mark; false at the end.
+    // Reads the next block into m_buffer, past a leading byte-order mark; false at the end. A
+    // file that starts with a UTF-16 byte-order mark (little- or big-endian, as spreadsheets
+    // write "Unicode Text") is handed on as UTF-8, so the readers see one encoding.
     bool fill();
+    // Where the reader is in the text it reads (UTF-8), and a way back to an earlier place:
+    // false when the file cannot go back (a pipe).
+    qint64 textOffset() const { return m_base + m_pos; }
+    bool rewindTo(qint64 textOffset);
 
     // Bytes kept of a field: enough for one character more than its column holds in any
     // UTF-8 spelling, so a very long line costs no memory.
@@ -90,6 +104,15 @@ protected:
             else
                 overflow = true;
         }
+        void append(const char* text, int n)
+        {
+            const int room = FieldCap - length;
+            if (n > room)
+                overflow = true;
+            n = qMin(n, room);
+            std::memcpy(bytes + length, text, size_t(n));
+            length += n;
+        }
     };
 
     // Decodes and cuts the name and description of the record that starts on `line`, and
@@ -102,23 +125,30 @@ protected:
     Summary m_summary;
 
     QByteArray m_buffer;
-    qint64 m_base = 0; // file offset of m_buffer's first byte
+    qint64 m_base = 0; // text offset of m_buffer's first byte
     qint64 m_pos = 0;  // next byte in m_buffer
     qint64 m_end = 0;  // bytes held in m_buffer
 
 private:
     static std::unique_ptr<QFile> openForReading(const QString& path);
+    void start(qint64 n);
 
     std::unique_ptr<QFile> m_file; // when opened by path
     QIODevice& m_device;
     bool m_atEnd = false;
     bool m_started = false;
+    // Bytes of the file before m_buffer's block, and in it (differs from m_end for UTF-16).
+    qint64 m_fileBase = 0;
+    qint64 m_fileBlock = 0;
+    // UTF-16 files: the file's bytes, decoded and written into m_buffer as UTF-8.
+    std::unique_ptr<Utf16Text> m_utf16;
 };
 
 // Reads requirements from a tab-delimited file through a buffer. Lines end in LF or CR LF;
 // the last may end without one. A line without a TAB is a name with an empty description;
 // fields after the second are ignored; a CR also ends a field. Empty lines and lines without
-// a name are skipped. Text is UTF-8 (the locale's encoding), decided line by line.
+// a name are skipped. Text is UTF-8 (the locale's encoding), decided line by line, or UTF-16 after
+// its byte-order mark.
 class RequirementsFileReader : public RequirementsSource {
 public:
     // Reads from an open device.

@@ -386,22 +386,47 @@ void RequirementsPage::ImportRequirements()
     if (!path)
         return;
     WaitCursor wait;
+    const auto format = RequirementsTransfer::formatOf(*path, filter);
+    Db& db = m_main.globals().repo();
+    const int version = m_main.globals().CurrentVersionKey;
     std::unique_ptr<RequirementsSource> reader;
+    RequirementsTransfer::ExistingCheck check;
     try {
-        reader =
-            RequirementsTransfer::openReader(*path, RequirementsTransfer::formatOf(*path, filter));
+        reader = RequirementsTransfer::openReader(*path, format);
+        // Names the version has already: one question for all of them, before anything is
+        // written. The file is read once for it, on a reader of its own.
+        check = RequirementsTransfer::checkExisting(
+            db, version, *RequirementsTransfer::openReader(*path, format));
     } catch (const FileError& e) {
         wait.pause();
         Prompt::error(QStringLiteral("Error while initializing Requirement import: ") +
                       e.message());
         return;
+    } catch (const DbError& e) {
+        wait.pause();
+        Prompt::error(QStringLiteral("Error while initializing Requirement import: ") +
+                      e.message());
+        return;
+    }
+    auto existing = RequirementsTransfer::Existing::Add;
+    if (check.existing > 0) {
+        wait.pause();
+        // Adding them again, as every import did, stays the default.
+        const int choice = Prompt::choose(RequirementsTransfer::existingQuestion(check),
+                                          RequirementsTransfer::existingChoices(), 1);
+        if (choice < 0)
+            return; // Cancel: nothing written, nothing reloaded
+        existing = choice == 0   ? RequirementsTransfer::Existing::Update
+                   : choice == 1 ? RequirementsTransfer::Existing::Add
+                                 : RequirementsTransfer::Existing::Skip;
+        wait.resume();
     }
     RequirementsTransfer::ImportResult result;
     {
         ImportProgress progress(this, reader->size(), wait);
         result = RequirementsTransfer::importFrom(
-            m_main.globals().repo(), m_main.globals().CurrentVersionKey, *reader,
-            [&progress](qint64 done, qint64 total) { return progress(done, total); });
+            db, version, *reader,
+            [&progress](qint64 done, qint64 total) { return progress(done, total); }, existing);
     }
     reader.reset();
     wait.resume();
@@ -416,9 +441,19 @@ void RequirementsPage::ImportRequirements()
     if (result.cancelled)
         Prompt::message(QStringLiteral("The import was cancelled. %1 Requirements were stored.")
                             .arg(result.stored));
-    const QString summary = RequirementsTransfer::summaryText(result.summary);
-    if (!summary.isEmpty())
-        Prompt::message(summary);
+    // A plain import of new names from tab-delimited text says nothing, as it always did;
+    // anything else is told, with the count of each kind of record.
+    QStringList told;
+    const bool metExisting = result.addedAgain + result.updated + result.skipped > 0;
+    const QString separator = RequirementsTransfer::separatorText(result.summary);
+    if (!result.cancelled && (metExisting || !separator.isEmpty()))
+        told << RequirementsTransfer::importedText(result);
+    if (!result.cancelled && !separator.isEmpty())
+        told << separator;
+    if (const QString lost = RequirementsTransfer::summaryText(result.summary); !lost.isEmpty())
+        told << lost;
+    if (!told.isEmpty())
+        Prompt::message(told.join(QLatin1Char('\n')));
 }
 
 void RequirementsPage::ExportRequirements()
@@ -432,9 +467,10 @@ void RequirementsPage::ExportRequirements()
     const auto format = RequirementsTransfer::formatOf(*path, filter);
     WaitCursor wait;
     QString error;
+    RequirementsTransfer::ExportResult exported;
     try {
-        RequirementsTransfer::exportTo(m_main.globals().repo(), m_main.globals().CurrentVersionKey,
-                                       *path, format);
+        exported = RequirementsTransfer::exportTo(
+            m_main.globals().repo(), m_main.globals().CurrentVersionKey, *path, format);
     } catch (const DbError& e) {
         error = e.message();
     } catch (const FileError& e) {
@@ -442,7 +478,7 @@ void RequirementsPage::ExportRequirements()
     }
     wait.pause();
     if (error.isEmpty())
-        Prompt::message(RequirementsTransfer::exportedText(format));
+        Prompt::message(RequirementsTransfer::exportedText(format, exported));
     else
         Prompt::error(QStringLiteral("Error while exporting Requirements: ") + error);
 }

@@ -17,7 +17,8 @@
 // Writing changes only the lines of the value written (or adds them) and copies every other
 // byte of the file as it was. A file whose first line is not one of the two headers is no
 // settings file we understand: it reads as empty, and writes leave it alone rather than risk
-// destroying it. Only a missing or blank file is (re)created, as a version 5.00 file.
+// destroying it. A missing or blank file becomes a version 5.00 file; a blank one keeps its
+// lines and its encoding.
 
 namespace ModRegistry {
 
@@ -470,7 +471,11 @@ Document load(const QString& path)
         d.usable = false;
         return d;
     }
-    const QByteArray bytes = f.read(kMaxFileSize + 1);
+    // Read by the size the file has, not by the cap: a buffer of the cap's size for every
+    // read of a small file costs more than the whole parse.
+    QByteArray bytes = f.read(info.size() + 1);
+    while (bytes.size() <= kMaxFileSize && !f.atEnd() && f.error() == QFileDevice::NoError)
+        bytes += f.read(qMin<qint64>(1 << 16, kMaxFileSize + 1 - bytes.size())); // it grew
     if (bytes.size() > kMaxFileSize || f.error() != QFileDevice::NoError) {
         d.usable = false;
         return d;
@@ -578,7 +583,10 @@ void ensureEol(Document& d, int line)
 {
     Line& l = d.lines[line];
     if (!l.hasEol) {
-        l.raw += d.encode(d.eol());
+        // A last line ending in a CR is read as that line's content without it: the LF alone
+        // completes it, so the text stays as it was read.
+        const QByteArray cr = d.encode(QStringLiteral("\r"));
+        l.raw += l.raw.endsWith(cr) ? d.encode(QStringLiteral("\n")) : d.encode(d.eol());
         l.hasEol = true;
     }
 }
@@ -608,13 +616,22 @@ bool startIfBlank(Document& d)
     if (d.format == Format::Unknown) {
         if (!blank)
             return false;
-        d = Document();
-        d.prefix = QByteArray("\xff\xfe", 2);
-        d.lines.append(d.makeLine(kHeader5, true));
-        d.lines.append(d.makeLine(QString(), true));
-        d.format = Format::Regedit5;
-        d.entries.append(Entry{Kind::Header, 0, 0, {}, {}, {}, {}});
-        d.entries.append(Entry{Kind::Blank, 1, 1, {}, {}, {}, {}});
+        Document fresh;
+        fresh.exists = d.exists;
+        if (d.prefix.isEmpty() && d.lines.isEmpty()) {
+            fresh.prefix = QByteArray("\xff\xfe", 2);
+        } else {
+            // What the file holds stays, byte-order mark, encoding and every line of it (form
+            // feeds, blanks), below the header.
+            fresh.encoding = d.encoding;
+            fresh.prefix = d.prefix;
+            fresh.lines = d.lines;
+        }
+        fresh.lines.insert(0, fresh.makeLine(kHeader5, true));
+        if (fresh.lines.size() == 1)
+            fresh.lines.append(fresh.makeLine(QString(), true));
+        parse(fresh);
+        d = std::move(fresh);
     }
     return true;
 }

@@ -15,6 +15,7 @@ namespace {
 
 const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
 const QString Nul(1, QChar(u'\0'));
+const QString Flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // two regional indicators
 
 struct Box {
     int tab;
@@ -232,6 +233,12 @@ void tst_textlimits::pastedTextFits_data()
             << i << before + "a" << Emoji << before + "a";
         QTest::addRow("%s NUL", Boxes[i].box) << i << "ab" << Nul + "c" + Nul + "d"
                                               << "abcd";
+        // Characters as people see them stay whole: none of a flag (two characters) or of a
+        // letter and its accent goes in when all of it does not fit.
+        QTest::addRow("%s flag past the limit", Boxes[i].box)
+            << i << before << Flag << before;
+        QTest::addRow("%s accent past the limit", Boxes[i].box)
+            << i << before << QStringLiteral("e\u0301") << before;
     }
 }
 

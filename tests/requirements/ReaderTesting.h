@@ -28,6 +28,18 @@ QStringList readBytes(const QByteArray& bytes, RequirementsSource::Summary* summ
     return out;
 }
 
+// `text` as a spreadsheet's "Unicode Text" holds it: UTF-16 after its byte-order mark.
+inline QByteArray utf16(const QString& text, bool bigEndian = false)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
 inline QByteArray fileBytes(const QString& path)
 {
     QFile f(path);

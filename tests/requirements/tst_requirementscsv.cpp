@@ -24,6 +24,10 @@ class tst_requirementscsv : public QObject {
 private slots:
     void reads_data();
     void reads();
+    void separators_data();
+    void separators();
+    void unclosedQuote_data();
+    void unclosedQuote();
     void writesBomHeaderAndQuotes();
     void roundTripsHostileText_data();
     void roundTripsHostileText();
@@ -56,8 +60,9 @@ void tst_requirementscsv::reads_data()
         << QStringList{"A|one\r\ntwo\nthree|1", "B|y|4"} << clean;
     QTest::newRow("lf and lone cr end records")
         << QByteArray("A,x\nB,y\rC,z") << QStringList{"A|x|1", "B|y|2", "C|z|3"} << clean;
-    QTest::newRow("tabs are text")
-        << QByteArray("A\tB,x\ty\r\n") << QStringList{"A\tB|x\ty|1"} << clean;
+    QTest::newRow("tabs are text after a comma header")
+        << QByteArray("Requirement,Description\r\nA\tB,x\ty\r\n") << QStringList{"A\tB|x\ty|2"}
+        << clean;
     QTest::newRow("further fields are ignored")
         << QByteArray("A,x,\"more, \"\"quoted\"\"\",z\r\nB\r\n") << QStringList{"A|x|1", "B||2"}
         << clean;
@@ -75,14 +80,15 @@ void tst_requirementscsv::reads_data()
         << QStringList{"R-1|Order, then pay|2", "R-2||3"} << clean;
     QTest::newRow("lenient quotes")
         << QByteArray("ab\"c,\"d\"e\r\n") << QStringList{"ab\"c|de|1"} << clean;
-    QTest::newRow("a quote open at the end of the file")
-        << QByteArray("A,x\r\nB,\"open\r\nC,z") << QStringList{"A|x|1", "B|open\r\nC,z|2"} << clean;
     QTest::newRow("cut to the column lengths, counted by record start")
         << QByteArray("A,x\r\n\"") + QByteArray(40, 'n') + "\",\"" + QByteArray(30, 'd') + "\n" +
                QByteArray(40, 'd') + "\"\r\n"
         << QStringList{"A|x|1",
                        QString(32, 'n') + '|' + QString(30, 'd') + '\n' + QString(33, 'd') + "|2"}
         << QList<qint64>{0, 0, 1, 2};
+    QTest::newRow("a cut never splits CR LF")
+        << QByteArray("\"") + QByteArray(31, 'n') + "\r\nm\",x\r\n"
+        << QStringList{QString(31, 'n') + "|x|1"} << QList<qint64>{0, 0, 1, 1};
     QTest::newRow("utf-8 and windows-1252 per record")
         << QString::fromUtf8("Café,€ 5\r\n").toUtf8() + QByteArray("Caf\xE9,\x80 5\r\n")
         << QStringList{QString::fromUtf8("Café|€ 5|1"), QString::fromUtf8("Café|€ 5|2")} << clean;
@@ -101,6 +107,81 @@ void tst_requirementscsv::reads()
     Summary s;
     QCOMPARE(readBytes(input, &s), records);
     QCOMPARE((QList<qint64>{s.skipped, s.firstSkipped, s.shortened, s.firstShortened}), summary);
+}
+
+void tst_requirementscsv::separators_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<char>("separator");
+    QTest::newRow("semicolon header")
+        << QByteArray("Requirement;Description\r\nR-1;Order, then pay\r\nR-2;\"a;b\"\r\n")
+        << QStringList{"R-1|Order, then pay|2", "R-2|a;b|3"} << ';';
+    QTest::newRow("semicolons, quoted everything, trailing empty columns")
+        << QByteArray("\"Requirement\";\"Description\";;\r\n\"R-1\";\"x, y\";;\r\n")
+        << QStringList{"R-1|x, y|2"} << ';';
+    QTest::newRow("semicolon first record with a comma after it")
+        << QByteArray("R-1;Order, then pay\r\nR-2;x\r\n")
+        << QStringList{"R-1|Order, then pay|1", "R-2|x|2"} << ';';
+    QTest::newRow("tab") << QByteArray("\r\nR-1\tx, y; z\r\n") << QStringList{"R-1|x, y; z|2"}
+                         << '\t';
+    QTest::newRow("separators inside quotes do not count")
+        << QByteArray("\"a;b;c\",x\r\nd,e\r\n") << QStringList{"a;b;c|x|1", "d|e|2"} << ',';
+    QTest::newRow("comma") << QByteArray("A,x\r\n") << QStringList{"A|x|1"} << ',';
+    QTest::newRow("one field a line")
+        << QByteArray("A\r\nB\r\n") << QStringList{"A||1", "B||2"} << ',';
+    QTest::newRow("utf-16, semicolons")
+        << ReaderTesting::utf16(QString::fromUtf8("Requirement;Description\r\nCafé;€;x\r\n"))
+        << QStringList{QString::fromUtf8("Café|€|2")} << ';';
+}
+
+// The separator is the one the first line (header or record) holds most of.
+void tst_requirementscsv::separators()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, records);
+    QFETCH(char, separator);
+    Summary s;
+    QCOMPARE(readBytes(input, &s), records);
+    QCOMPARE(s.separator, separator);
+}
+
+void tst_requirementscsv::unclosedQuote_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QList<qint64>>("unclosed"); // count, first line
+    QTest::newRow("at the end of the file") << QByteArray("A,x\r\nB,\"open\r\nC,z")
+                                            << QStringList{"A|x|1", "C|z|3"} << QList<qint64>{1, 2};
+    QTest::newRow("the records it would take are read")
+        << QByteArray("A,x\r\nB,\"open\r\nC,z\r\nD,w\r\n")
+        << QStringList{"A|x|1", "C|z|3", "D|w|4"} << QList<qint64>{1, 2};
+    QTest::newRow("opened on a later line of its record")
+        << QByteArray("A,\"two\r\nlines\",\"open\r\nC,z\r\nD,w\r\n")
+        << QStringList{"C|z|3", "D|w|4"} << QList<qint64>{1, 2};
+    QTest::newRow("on the last line")
+        << QByteArray("A,x\r\n\"B") << QStringList{"A|x|1"} << QList<qint64>{1, 2};
+    QTest::newRow("LF lines") << QByteArray("A,x\nB,\"open\nC,z\n") << QStringList{"A|x|1", "C|z|3"}
+                              << QList<qint64>{1, 2};
+    QTest::newRow("CR lines") << QByteArray("A,x\rB,\"open\rC,z\r") << QStringList{"A|x|1", "C|z|3"}
+                              << QList<qint64>{1, 2};
+    QTest::newRow("utf-16") << ReaderTesting::utf16(QString::fromUtf8("A;é\r\nB;\"ö\r\nC;z\r\n"))
+                            << QStringList{QString::fromUtf8("A|é|1"), "C|z|3"}
+                            << QList<qint64>{1, 2};
+    QTest::newRow("closed quotes are no fault")
+        << QByteArray("A,\"x\r\ny\"\r\nB,z\r\n") << QStringList{"A|x\r\ny|1", "B|z|3"}
+        << QList<qint64>{0, 0};
+}
+
+// A quote never closed loses its own record only, and says where it opened.
+void tst_requirementscsv::unclosedQuote()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, records);
+    QFETCH(QList<qint64>, unclosed);
+    Summary s;
+    QCOMPARE(readBytes(input, &s), records);
+    QCOMPARE((QList<qint64>{s.unclosed, s.firstUnclosed}), unclosed);
 }
 
 void tst_requirementscsv::writesBomHeaderAndQuotes()

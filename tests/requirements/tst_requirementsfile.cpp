@@ -56,6 +56,7 @@ private slots:
     void reads_data();
     void reads();
     void linesAcrossBuffers();
+    void utf16AcrossBuffers();
     void readErrorAfterSomeLines();
     void openNeverCreates();
     void writesUtf8LinesWithCrLf();
@@ -108,6 +109,20 @@ void tst_requirementsfile::reads_data()
         << QByteArray(31, 'a') + QString::fromUcs4(U"\U0001F600b").toUtf8()
         << QStringList{QString(31, 'a') + QString::fromUcs4(U"\U0001F600") + "||1"}
         << QList<qint64>{0, 0, 1, 1};
+    // A cut never splits a character as people see it: a flag, a letter and its accent, a
+    // family joined by zero-width joiners.
+    const QString flag = QString::fromUcs4(U"\U0001F1E9\U0001F1EA");
+    QTest::newRow("cut keeps a flag whole")
+        << (QString(31, 'a') + flag).toUtf8() + '\t' + (QString(63, 'd') + flag).toUtf8()
+        << QStringList{QString(31, 'a') + '|' + QString(63, 'd') + "|1"}
+        << QList<qint64>{0, 0, 1, 1};
+    QTest::newRow("cut keeps an accent with its letter")
+        << (QString(31, 'a') + QString::fromUtf8("e\u0301x")).toUtf8()
+        << QStringList{QString(31, 'a') + "||1"} << QList<qint64>{0, 0, 1, 1};
+    QTest::newRow("cut keeps a family whole")
+        << (QString(30, 'a') + QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"))
+               .toUtf8()
+        << QStringList{QString(30, 'a') + "||1"} << QList<qint64>{0, 0, 1, 1};
     QTest::newRow("utf-8") << QString::fromUtf8("Café\t€ 5 – ok\r\n").toUtf8()
                            << QStringList{QString::fromUtf8("Café|€ 5 – ok|1")} << clean;
     QTest::newRow("windows-1252 bytes")
@@ -118,6 +133,16 @@ void tst_requirementsfile::reads_data()
         << QStringList{QString::fromUtf8("été|utf|1"), QString::fromUtf8("été|ansi|2")} << clean;
     QTest::newRow("a broken utf-8 sequence makes the line windows-1252")
         << QByteArray("Ab\xC3\tx\r\n") << QStringList{QString::fromUtf8("AbÃ|x|1")} << clean;
+    QTest::newRow("utf-16le with its byte-order mark")
+        << ReaderTesting::utf16(QString::fromUtf8("Café\t€ 5\r\nB\ty\r\n"))
+        << QStringList{QString::fromUtf8("Café|€ 5|1"), "B|y|2"} << clean;
+    QTest::newRow("utf-16be with its byte-order mark")
+        << ReaderTesting::utf16(QString::fromUcs4(U"R\U0001F600\tx\n\tno name\nC"), true)
+        << QStringList{QString::fromUcs4(U"R\U0001F600|x|1"), "C||3"} << QList<qint64>{1, 2, 0, 0};
+    QTest::newRow("utf-16 cut to the column lengths")
+        << ReaderTesting::utf16(QString(40, QChar(0xE9)) + "\t" + QString(70, 'd'))
+        << QStringList{QString(32, QChar(0xE9)) + '|' + QString(64, 'd') + "|1"}
+        << QList<qint64>{0, 0, 1, 1};
     QTest::newRow("utf-8 byte-order mark") << QByteArray("\xEF\xBB\xBF"
                                                          "A\tx\r\n")
                                            << QStringList{"A|x|1"} << clean;
@@ -150,6 +175,32 @@ void tst_requirementsfile::reads()
 }
 
 // Lines cut by the reader's buffer come back whole, with their numbers.
+// Blocks of the file end inside characters (between the halves of a surrogate pair): each is
+// completed by the next block, and the progress ends at the file's size.
+void tst_requirementsfile::utf16AcrossBuffers()
+{
+    const QString smileys = QString::fromUcs4(U"\U0001F600").repeated(10);
+    QString text;
+    const int lines = 60000;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("E\t") + smileys + QStringLiteral("\r\n");
+    QByteArray bytes = ReaderTesting::utf16(text);
+    QVERIFY(bytes.size() > 2 << 20);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader(buffer);
+    RequirementsFileReader::Record r;
+    int n = 0;
+    while (reader.next(r)) {
+        ++n;
+        if (QString::fromUtf8(r.description) != smileys || r.line != n)
+            QFAIL(qPrintable(
+                QStringLiteral("line %1: %2").arg(n).arg(QString::fromUtf8(r.description))));
+    }
+    QCOMPARE(n, lines);
+    QCOMPARE(reader.bytesRead(), qint64(bytes.size()));
+}
+
 void tst_requirementsfile::linesAcrossBuffers()
 {
     QByteArray bytes;

@@ -1,4 +1,5 @@
 #include "MainWindowHarness.h"
+#include "ReaderTesting.h"
 #include "RequirementsFixture.h"
 #include "RequirementsGrid.h"
 #include "WindowFixture.h"
@@ -124,6 +125,11 @@ private slots:
     void exportThenImport();
     void formatByFilterAndExtension_data();
     void formatByFilterAndExtension();
+    void reimportAsksOnce_data();
+    void reimportAsksOnce();
+    void filesOtherProgramsWrite_data();
+    void filesOtherProgramsWrite();
+    void tabExportBlanksLineBreaks();
     void importAsksFirstWhenEdited_data();
     void importAsksFirstWhenEdited();
     void importOfAMissingFile();
@@ -427,6 +433,9 @@ void tst_requirementspage::cellsTakeCharacters_data()
         << 0 << QString(31, 'n') << emoji + "xy" << QString(31, 'n') + emoji;
     QTest::newRow("description, emoji at the limit")
         << 1 << QString(63, 'd') << emoji + "xy" << QString(63, 'd') + emoji;
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    QTest::newRow("name, a family that does not fit whole")
+        << 0 << QString(28, 'n') << family << QString(28, 'n');
     QTest::newRow("name, NUL") << 0 << "ab" << nul + "c" + nul << "abc";
     QTest::newRow("description, NUL") << 1 << "ab" << nul + "c"
                                       << "abc";
@@ -546,9 +555,11 @@ void tst_requirementspage::exportThenImport()
 
     Prompt::reset();
     Prompt::setNextFileName(path);
+    Prompt::setNextChoice(1); // add them again
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked(),
-             QStringList({ImportCaption,
+             QStringList({ImportCaption, "3 of the 3 requirements in the file already exist:",
+                          "Imported 3 Requirements, 3 of them again: they already existed.\n"
                           "1 line(s) were shortened to fit (names to 32 characters, "
                           "descriptions to 64, NUL characters removed), the first at line 2."}));
     QCOMPARE(stored(f.repo, f.b.version).mid(3),
@@ -598,9 +609,129 @@ void tst_requirementspage::formatByFilterAndExtension()
 
     Prompt::reset();
     Prompt::setNextFileName(path, filter);
+    Prompt::setNextChoice(1); // add it again
     click(w, "cmdImportRequirements");
-    QCOMPARE(Prompt::asked(), QStringList({ImportCaption}));
+    QCOMPARE(
+        Prompt::asked(),
+        QStringList({ImportCaption, "1 of the 1 requirements in the file already exist:",
+                     "Imported 1 Requirements, 1 of them again: they already existed." +
+                         QString(csv ? "\nThe fields were read as separated by commas." : "")}));
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|a, \"b\"", "R1|a, \"b\""}));
+}
+
+void tst_requirementspage::reimportAsksOnce_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("update their descriptions")
+        << 0 << QStringList{"R1|file one", "R2|file two", "N1|new"}
+        << "Imported 1 Requirements; 2 that already existed got their descriptions from the file.";
+    QTest::newRow("add them again")
+        << 1 << QStringList{"R1|one", "R2|two", "R1|file one", "N1|new", "R2|file two"}
+        << "Imported 3 Requirements, 2 of them again: they already existed.";
+    QTest::newRow("skip them") << 2 << QStringList{"R1|one", "R2|two", "N1|new"}
+                               << "Imported 1 Requirements; 2 that already existed were skipped.";
+    QTest::newRow("cancel writes nothing") << -1 << QStringList{"R1|one", "R2|two"} << QString();
+}
+
+// A file naming requirements the version has: one question before anything is written.
+void tst_requirementspage::reimportAsksOnce()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, told);
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "one");
+    addRequirement(f.repo, f.b.version, "R2", "two");
+    addRequirement(f.repo, f.b.version2, "N1", "another version's");
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/again.txt";
+    writeFile(path, "R1\tfile one\r\nN1\tnew\r\nR2\tfile two\r\n");
+    Prompt::setNextFileName(path);
+    Prompt::setNextChoice(choice);
+    click(w, "cmdImportRequirements");
+    QStringList asked{ImportCaption, "2 of the 3 requirements in the file already exist:"};
+    if (!told.isEmpty())
+        asked << told;
+    QCOMPARE(Prompt::asked(), asked);
+    QCOMPARE(stored(f.repo, f.b.version), rows);
+    QStringList grid = shown(::grid(w));
+    QCOMPARE(grid.takeLast(), QString("*"));
+    grid.sort(); // rows of one name come in either order
+    rows.sort();
+    QCOMPARE(grid, rows);
+}
+
+void tst_requirementspage::filesOtherProgramsWrite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("semicolon CSV")
+        << "eu.csv" << QByteArray("Requirement;Description\r\nR-1;Order, then pay\r\nR-2;x\r\n")
+        << QStringList{"R-1|Order, then pay", "R-2|x"}
+        << QStringList{"Imported 2 Requirements.\nThe fields were read as separated by "
+                       "semicolons."};
+    QTest::newRow("a quote never closed")
+        << "open.csv" << QByteArray("A,x\r\nB,\"open\r\nC,z\r\nD,w\r\n")
+        << QStringList{"A|x", "C|z", "D|w"}
+        << QStringList{"Imported 3 Requirements.\nThe fields were read as separated by commas.\n"
+                       "1 record(s) with a quote that is never closed were not imported, the "
+                       "first at line 2, where its quote opens; the lines after it were read as "
+                       "records."};
+    QTest::newRow("UTF-16 text") << "unicode.txt"
+                                 << ReaderTesting::utf16(QString::fromUtf8("Café\t€ 5\r\nB\ty\r\n"))
+                                 << QStringList{QString::fromUtf8("Café|€ 5"), "B|y"}
+                                 << QStringList{};
+    QTest::newRow("UTF-16 big-endian CSV")
+        << "unicode.csv" << ReaderTesting::utf16(QString::fromUtf8("Café,\"€, 5\"\r\n"), true)
+        << QStringList{QString::fromUtf8("Café|€, 5")}
+        << QStringList{"Imported 1 Requirements.\nThe fields were read as separated by commas."};
+}
+
+// What spreadsheets and other programs write, read through the page as the user imports it.
+void tst_requirementspage::filesOtherProgramsWrite()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, told);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + '/' + file;
+    writeFile(path, bytes);
+    Prompt::setNextFileName(path);
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList{ImportCaption} + told);
+    QCOMPARE(stored(f.repo, f.b.version), rows);
+}
+
+// The tab format has no way to carry a line break: each one is written as a blank, and said.
+void tst_requirementspage::tabExportBlanksLineBreaks()
+{
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R1", "two\nlines");
+    addRequirement(f.repo, f.b.version, "R2", "a\r\nb\rc");
+    addRequirement(f.repo, f.b.version, "R3", "plain");
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + "/out.txt";
+    Prompt::setNextFileName(path);
+    click(w, "cmdExportRequirements");
+    QCOMPARE(Prompt::asked(),
+             QStringList({ExportCaption, Exported + "\n2 descriptions held line breaks, written as "
+                                                    "blanks; CSV keeps them"}));
+    QCOMPARE(readFile(path), QByteArray("R1\ttwo lines\r\nR2\ta b c\r\nR3\tplain\r\n"));
+
+    // Read back, it is three requirements again.
+    Prompt::reset();
+    Prompt::setNextFileName(path);
+    Prompt::setNextChoice(2); // skip them
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked().mid(1, 1),
+             QStringList{"3 of the 3 requirements in the file already exist:"});
+    QCOMPARE(f.repo.count("tRequirement"), 3);
 }
 
 void tst_requirementspage::importAsksFirstWhenEdited_data()

@@ -52,7 +52,10 @@ private slots:
     void importStopsAtFailingRow();
     void importKeepsRowsReadBeforeAReadError();
     void importStoppedByCaller();
+    void importOfExistingNames_data();
+    void importOfExistingNames();
     void exportThenImport();
+    void tabExportBlanksLineBreaks();
     void csvExportThenImport();
 };
 
@@ -252,6 +255,82 @@ void tst_requirementstore::importStoppedByCaller()
     QCOMPARE(repo.count("tRequirement"), 2 * RequirementStore::RowsPerInsert);
 }
 
+void tst_requirementstore::importOfExistingNames_data()
+{
+    using RequirementsTransfer::Existing;
+    QTest::addColumn<int>("existing");
+    QTest::addColumn<QList<qint64>>("counts"); // added, added again, updated, skipped
+    QTest::addColumn<QStringList>("rows");     // all but the bulk rows, in key order
+    QTest::addColumn<int>("bulkNew");          // bulk rows holding the file's description
+    QTest::addColumn<int>("bulkOld");
+    const int bulk = 2 * RequirementStore::RowsPerInsert + 3;
+    QTest::newRow("add") << int(Existing::Add) << QList<qint64>{1, bulk + 3, 0, 0}
+                         << QStringList{"R1|one", "R1|one again", "R2|two",     "R1|first",
+                                        "X|new",  "R1|last",      "R2|file two"}
+                         << bulk << bulk;
+    // Every stored row of a name gets the description of the file's last line of that name.
+    QTest::newRow("update") << int(Existing::Update) << QList<qint64>{1, 0, bulk + 3, 0}
+                            << QStringList{"R1|last", "R1|last", "R2|file two", "X|new"} << bulk
+                            << 0;
+    QTest::newRow("skip") << int(Existing::Skip) << QList<qint64>{1, 0, 0, bulk + 3}
+                          << QStringList{"R1|one", "R1|one again", "R2|two", "X|new"} << 0 << bulk;
+}
+
+// Names the version has, whatever their number: found with one query, written set-based.
+void tst_requirementstore::importOfExistingNames()
+{
+    QFETCH(int, existing);
+    QFETCH(QList<qint64>, counts);
+    QFETCH(QStringList, rows);
+    QFETCH(int, bulkNew);
+    QFETCH(int, bulkOld);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "R1", "one");
+    addRequirement(repo, b.version, "R1", "one again");
+    addRequirement(repo, b.version, "R2", "two");
+    addRequirement(repo, b.version2, "X", "another version's");
+    const int bulk = 2 * RequirementStore::RowsPerInsert + 3;
+    QByteArray old, file("R1\tfirst\r\nX\tnew\r\nR1\tlast\r\nR2\tfile two\r\n");
+    for (int i = 1; i <= bulk; ++i) {
+        old += "B" + QByteArray::number(i) + "\told\r\n";
+        file += "B" + QByteArray::number(i) + "\tnew\r\n";
+    }
+    QVERIFY(importBytes(repo, b.version, old).error.isEmpty());
+
+    {
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        RequirementsFileReader reader(buffer);
+        const auto check = RequirementsTransfer::checkExisting(repo.db(), b.version, reader);
+        QCOMPARE(check.records, bulk + 4);
+        QCOMPARE(check.existing, bulk + 3);
+    }
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    RequirementsFileReader reader(buffer);
+    const auto r = RequirementsTransfer::importFrom(repo.db(), b.version, reader, {},
+                                                    RequirementsTransfer::Existing(existing));
+    QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+    QCOMPARE((QList<qint64>{r.added, r.addedAgain, r.updated, r.skipped}), counts);
+    QCOMPARE(r.stored, r.added + r.addedAgain);
+    QStringList others = stored(repo, b.version);
+    others.erase(std::remove_if(others.begin(), others.end(),
+                                [](const QString& row) { return row.startsWith('B'); }),
+                 others.end());
+    QCOMPARE(others, rows);
+    const auto bulkWith = [&](const char* desc) {
+        return repo
+            .value("SELECT COUNT(*) FROM tRequirement WHERE iRequirementAppVerKey = ? AND "
+                   "sRequirementName LIKE 'B%' AND sRequirementDesc = ?",
+                   {b.version, desc})
+            .toInt();
+    };
+    QCOMPARE(bulkWith("new"), bulkNew);
+    QCOMPARE(bulkWith("old"), bulkOld);
+    QCOMPARE(stored(repo, b.version2), QStringList{"X|another version's"});
+}
+
 void tst_requirementstore::exportThenImport()
 {
     TestRepo repo;
@@ -277,6 +356,27 @@ void tst_requirementstore::exportThenImport()
     QCOMPARE(stored(repo, b.version2),
              QStringList({"Other|not exported", "R1|", "R2|" + longDesc.left(64),
                           QString::fromUtf8("R3 café|€")}));
+}
+
+// Tab-delimited text has no way to carry a line break, wherever it is: a blank each, counted.
+void tst_requirementstore::tabExportBlanksLineBreaks()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addRequirement(repo, b.version, "A", "one\r\ntwo\n\nthree\r");
+    addRequirement(repo, b.version, "B\nname", "plain");
+    addRequirement(repo, b.version, "C", QVariant());
+    const QString path = repo.folder() + "/out.txt";
+    const auto r = RequirementsTransfer::exportTo(repo.db(), b.version, path);
+    QCOMPARE(r.descriptionsWithBreaks, 1);
+    QCOMPARE(r.namesWithBreaks, 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("A\tone two  three \r\nB name\tplain\r\nC\t\r\n"));
+    QCOMPARE(RequirementsTransfer::exportedText(RequirementsTransfer::Format::TabDelimited, r),
+             QString("The Requirements have been exported to tab delimited text format in the "
+                     "file you selected\n1 description held line breaks, written as blanks; CSV "
+                     "keeps them\n1 name held line breaks, written as blanks; CSV keeps them"));
 }
 
 // Text a spreadsheet would mangle comes back as it was stored.

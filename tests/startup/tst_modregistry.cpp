@@ -87,6 +87,8 @@ private slots:
     void brokenFile();
     void notARegistryFileIsNeverWritten();
     void missingOrBlankFileIsCreatedOnWrite();
+    void blankFileKeepsItsBytes_data();
+    void blankFileKeepsItsBytes();
 
     void writeCreatesTarselKey_data();
     void writeCreatesTarselKey();
@@ -480,6 +482,39 @@ void tst_modregistry::missingOrBlankFileIsCreatedOnWrite()
              regFile(true, "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\n"
                            "\"LastVerKey\"=dword:0000000c\n\n"));
     QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), 12);
+}
+
+void tst_modregistry::blankFileKeepsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected"); // what the file holds after the write
+    const QByteArray value = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvanta\\Quillon\\Tarsel]\r\n"
+                             "\"LastVerKey\"=dword:00000005\r\n";
+    const QByteArray header = kHeader5.toUtf8() + "\r\n";
+    QTest::newRow("a UTF-8 byte-order mark")
+        << QByteArray("\xef\xbb\xbf") << "\xef\xbb\xbf" + header + "\r\n" + value + "\r\n";
+    QTest::newRow("form feeds") << QByteArray("\f\r\n\f")
+                                << header + "\f\r\n\f\r\n" + value + "\r\n";
+    QTest::newRow("a vertical tab, LF lines")
+        << QByteArray("\x0b\n")
+        << kHeader5.toUtf8() + "\n\x0b\n" + QByteArray(value).replace("\r", "") + "\n";
+    QTest::newRow("a last line ending in CR")
+        << QByteArray("\r\r") << header + "\r\r\n" + value + "\r\n";
+    QTest::newRow("UTF-16 form feed")
+        << utf16le(QStringLiteral("\f"))
+        << utf16le(kHeader5 + "\r\n\f\r\n" + QString::fromUtf8(value) + "\r\n");
+}
+
+// A file of blanks only is no settings file yet: the write makes it one, below a header, and
+// keeps every byte it held.
+void tst_modregistry::blankFileKeepsItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+    use(bytes);
+    WriteRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey", 5);
+    QCOMPARE(readAll(m_path), expected);
+    QCOMPARE(ReadRegNumber(HKEY_LOCAL_MACHINE, kTarsel, "LastVerKey").value_or(0), 5);
 }
 
 void tst_modregistry::writeCreatesTarselKey_data()

@@ -36,6 +36,8 @@ private slots:
     void exportAndImportRequirements_data();
     void exportAndImportRequirements();
     void importReportsWhatItLost();
+    void importExistingNames_data();
+    void importExistingNames();
     void printsPdf();
     void printOnAFullDiskKeepsTheOldFile();
     void copyIsTheWindowsSaveAs_data();
@@ -498,7 +500,10 @@ void tst_tools_automation::exportAndImportRequirements()
     const AdminRun in = site.run(
         QStringList{"import-requirements", "--version", QString::number(b.version2), path} + extra);
     RAN_OK(in);
-    QCOMPARE(in.out, QString("Imported 2 Requirements into Order Entry - 2.0.\n"));
+    QCOMPARE(
+        in.out,
+        QString("Imported 2 Requirements into Order Entry - 2.0.\n") +
+            (start.startsWith("\xEF") ? "The fields were read as separated by commas.\n" : ""));
     QVERIFY(in.err.isEmpty());
     QSqlQuery q = site.repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
                                       "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
@@ -524,7 +529,8 @@ void tst_tools_automation::importReportsWhatItLost()
     const QStringList version{"--version", QString::number(b.version)};
     const AdminRun r = site.run(QStringList{"import-requirements", path} + version);
     RAN_OK(r);
-    QCOMPARE(r.out, QString("Imported 2 Requirements into Order Entry - 1.0.\n"));
+    QCOMPARE(r.out, QString("Imported 2 Requirements into Order Entry - 1.0.\nThe fields were "
+                            "read as separated by commas.\n"));
     QCOMPARE(r.err, QString("1 line(s) without a Requirement name were skipped, the first at "
                             "line 3. 1 line(s) were shortened to fit (names to 32 characters, "
                             "descriptions to 64, NUL characters removed), the first at line 4.\n"));
@@ -537,6 +543,65 @@ void tst_tools_automation::importReportsWhatItLost()
                                   "such file or directory\n"));
     QVERIFY(!QFile::exists(site.repo.folder() + "/missing.txt"));
     QCOMPARE(site.repo.count("tRequirement"), 2);
+}
+
+void tst_tools_automation::importExistingNames_data()
+{
+    QTest::addColumn<QStringList>("option");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("default: add them again") << QStringList{}
+                                             << "Imported 2 Requirements into Order Entry - 1.0, 1 "
+                                                "of them again: they already existed.\n"
+                                             << QStringList{"R1|one", "R1|file one", "N1|new"};
+    QTest::newRow("add") << QStringList{"--existing", "add"}
+                         << "Imported 2 Requirements into Order Entry - 1.0, 1 of them again: they "
+                            "already existed.\n"
+                         << QStringList{"R1|one", "R1|file one", "N1|new"};
+    QTest::newRow("update") << QStringList{"--existing", "update"}
+                            << "Imported 1 Requirements into Order Entry - 1.0; 1 that already "
+                               "existed got their descriptions from the file.\n"
+                            << QStringList{"R1|file one", "N1|new"};
+    QTest::newRow("skip") << QStringList{"--existing", "skip"}
+                          << "Imported 1 Requirements into Order Entry - 1.0; 1 that already "
+                             "existed were skipped.\n"
+                          << QStringList{"R1|one", "N1|new"};
+}
+
+// A file naming requirements the version has: --existing says what becomes of those lines.
+void tst_tools_automation::importExistingNames()
+{
+    QFETCH(QStringList, option);
+    QFETCH(QString, out);
+    QFETCH(QStringList, rows);
+    Site site;
+    const auto b = site.repo.seedBasics();
+    site.repo.insert("tRequirement", {{"iRequirementAppVerKey", b.version},
+                                      {"sRequirementName", "R1"},
+                                      {"sRequirementDesc", "one"}});
+    const QString path = site.repo.folder() + "/again.txt";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("R1\tfile one\r\nN1\tnew\r\n");
+    }
+    const QStringList version{"--version", QString::number(b.version)};
+    const AdminRun r = site.run(QStringList{"import-requirements", path} + version + option);
+    RAN_OK(r);
+    QCOMPARE(r.out, out);
+    QSqlQuery q = site.repo.db().exec("SELECT sRequirementName, sRequirementDesc FROM tRequirement "
+                                      "WHERE iRequirementAppVerKey = ? ORDER BY iRequirementKey",
+                                      {b.version});
+    QStringList got;
+    while (q.next())
+        got << q.value(0).toString() + '|' + q.value(1).toString();
+    QCOMPARE(got, rows);
+
+    const AdminRun bad =
+        site.run(QStringList{"import-requirements", path, "--existing", "merge"} + version);
+    QCOMPARE(bad.status, 2);
+    QVERIFY2(bad.err.contains("--existing is update, add or skip, not 'merge'."),
+             qPrintable(bad.err));
 }
 
 void tst_tools_automation::printsPdf()
