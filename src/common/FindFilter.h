@@ -33,6 +33,14 @@ public:
     void setHidden(const QModelIndex& sourceIndex) { m_hidden = sourceIndex; }
     QModelIndex hidden() const { return m_hidden; }
 
+    // The entries the text lets through, and all of them, as the find box counts them.
+    virtual int shownEntries() const { return rowCount(); }
+    virtual int allEntries() const { return baseCount(); }
+    // The texts of the few entries with the most characters among those the text lets through,
+    // found as the text was applied (empty when the source changed since): what a drop-down
+    // measures for its width instead of laying out every entry.
+    QStringList longestShown() const;
+
     void setSourceModel(QAbstractItemModel* model) override;
 
 protected:
@@ -40,7 +48,11 @@ protected:
     virtual bool acceptsBaseRow(int sourceRow) const;
     // The text a row is found by.
     virtual QString rowText(int sourceRow) const;
+    // A row shown whatever the text (a grid's line for a new entry).
+    virtual bool alwaysShown(int) const { return false; }
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
+    // Called by a subclass whose base rows changed: the rows are filtered again.
+    void baseRowsChanged();
 
 private:
     const std::vector<int>& base() const;
@@ -52,5 +64,6 @@ private:
     // Whether each source row holds the text, while the source stays as it was then.
     std::vector<char> m_match;
     bool m_matchKnown = false;
+    std::vector<int> m_longest; // source rows, while the matches are known
     QList<QMetaObject::Connection> m_sourceWatch;
 };

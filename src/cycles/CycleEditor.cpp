@@ -268,6 +268,19 @@ void CycleEditor::lbCycleList_Click(int row)
     ui.SSCycleTab->setTabEnabled(1, true);
 }
 
+void CycleEditor::openCycle(int key, const QString& name, const std::function<void()>& showTab)
+{
+    const int row = ListFill::rowOfKey(ui.lbCycleList, key);
+    if (row < 0) {
+        Prompt::warning(name + QStringLiteral(" is not in this version's cycle list"));
+        return;
+    }
+    showTab();
+    lbCycleList_Click(row);
+    // The cycle shown, or the one whose edits the user kept, where it is edited.
+    showFirstPage(false);
+}
+
 void CycleEditor::showFields(const CycleStore::Cycle& c)
 {
     ui.txtCycleName->setText(c.name);

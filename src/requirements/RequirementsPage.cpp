@@ -1,5 +1,6 @@
 #include "requirements/RequirementsPage.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -105,7 +106,11 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
             return beforeColUpdate(row, column, text);
         });
     QTableView* grid = ui.TDBGridRequirements;
-    grid->setModel(m_grid.get());
+    m_shown = new RequirementsFindFilter(*m_grid, m_store, this);
+    m_shown->setSourceModel(m_grid.get());
+    grid->setModel(m_shown);
+    FindBox::attach(grid)->setToolTip(QStringLiteral(
+        "Type part of a name or description to see only the requirements containing it"));
     grid->setItemDelegate(new CellLimits(grid));
     grid->setColumnWidth(0, 240);
     // The description takes the room; the count needs only its header's width.
@@ -308,7 +313,7 @@ void RequirementsPage::deleteSelectedRows()
     QList<int> rows;
     const QModelIndexList selected = ui.TDBGridRequirements->selectionModel()->selectedRows();
     for (const QModelIndex& i : selected)
-        rows << i.row();
+        rows << m_shown->mapToSource(i).row();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows) {
         if (!deleteRow(row))
