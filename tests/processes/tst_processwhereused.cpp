@@ -211,7 +211,8 @@ void tst_processwhereused::entriesOpenWhatTheyName_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("byKey");   // Enter on the entry, else a double-click
-    QTest::addColumn<QString>("edit"); // an unsaved edit first: "cycle" (of Smoke), "process"
+    // First: an unsaved edit of the cycle Smoke or of the process, or a user filter.
+    QTest::addColumn<QString>("edit");
     QTest::addColumn<int>("answer");   // to the save question, if one is asked
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QString>("shown"); // the name the editor in front shows then
@@ -239,6 +240,10 @@ void tst_processwhereused::entriesOpenWhatTheyName_data()
     QTest::newRow("dependent, edits dropped")
         << dependents << "Logout (dependency)" << false << "process" << int(Prompt::Answer::No)
         << QStringList{"Save changes to this Process?"} << "Logout";
+    // The user filter shows only Rick Roe's processes, none of these.
+    QTest::newRow("dependent the filter hides")
+        << dependents << "Logout (dependency)" << false << "filter" << none
+        << QStringList{"Logout is not among the processes the filter shows"} << "Login";
     QTest::newRow("dependent, cancelled")
         << dependents << "Logout (dependency)" << false << "process" << int(Prompt::Answer::Cancel)
         << QStringList{"Save changes to this Process?"} << "Login 2";
@@ -282,6 +287,8 @@ void tst_processwhereused::entriesOpenWhatTheyName()
     page.open("Login");
     if (edit == "process")
         QTest::keyClicks(ui.txtProcessName, " 2");
+    if (edit == "filter")
+        choose(ui.cbUserFilter, "Roe, Rick");
     ui.SSProcessTab->setCurrentWidget(ui.tabProcessWhereUsed);
     auto* where = child<QListWidget>(page.w, qPrintable(list));
     QApplication::processEvents();
