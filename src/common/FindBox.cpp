@@ -4,22 +4,29 @@
 #include "common/ListFill.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFormLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QLocale>
 #include <QMetaObject>
 #include <QSignalBlocker>
+#include <QStyle>
 
 namespace {
 
-// "lbProcessList" -> "txtFindProcessList": the prefix is the lower-case letters before the name.
+// "lbProcessList" -> "txtFindProcessList": the prefix is the lower-case letters before the name
+// (or the grid's "TDBGrid").
 QString findName(const QString& targetName)
 {
+    if (targetName.startsWith(QLatin1String("TDBGrid")))
+        return QStringLiteral("txtFind") + targetName.mid(7);
     qsizetype i = 0;
     while (i < targetName.size() && targetName[i].isLower())
         ++i;
@@ -48,7 +55,7 @@ QLayout* holderOf(const QWidget* w, int* at)
     return w->parentWidget() ? holderOf(w->parentWidget()->layout(), w, at) : nullptr;
 }
 
-void placeAbove(QWidget* target, QWidget* box)
+void placeAbove(QWidget* target, QWidget* box, QLabel* count)
 {
     int at = -1;
     auto* column = qobject_cast<QBoxLayout*>(holderOf(target, &at));
@@ -56,9 +63,18 @@ void placeAbove(QWidget* target, QWidget* box)
         qWarning("FindBox: %s stands in no column", qPrintable(target->objectName()));
         return;
     }
-    column->insertWidget(at, box);
-    // Tab reaches the box just before its list.
-    if (QWidget* before = target->previousInFocusChain(); before && before != box)
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(box, 1);
+    line->addWidget(count);
+    column->insertLayout(at, line);
+    // Tab reaches the box just before its list. The toolkit orders only widgets that take the
+    // focus: the group box or label that stands before the list in the chain would leave the
+    // box and its list at the chain's end, after everything else on the page.
+    QWidget* before = target->previousInFocusChain();
+    while (before && before != target && (before == box || before->focusPolicy() == Qt::NoFocus))
+        before = before->previousInFocusChain();
+    if (before && before != target)
         QWidget::setTabOrder(before, box);
     QWidget::setTabOrder(box, target);
 }
@@ -173,6 +189,263 @@ void narrowList(QAbstractItemView* list, FindFilter* filter, const QString& text
         list->scrollTo(shownCurrent);
 }
 
+// The user's own click on `index` of `list`: it becomes the current entry and the only one
+// selected, and the list's handlers run as for the click.
+void chooseAsClicked(QAbstractItemView* list, const QModelIndex& index)
+{
+    QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+    if (list->selectionBehavior() == QAbstractItemView::SelectRows)
+        how |= QItemSelectionModel::Rows;
+    // Before: the handlers may refill the list, and the index then names nothing.
+    list->scrollTo(index);
+    list->selectionModel()->setCurrentIndex(index, how);
+}
+
+// "12 of 100,000": the digits grouped as the user's locale groups them, also where the locale
+// would leave them ungrouped by default (the C locale).
+QString countText(int shown, int total)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return QStringLiteral("%1 of %2").arg(locale.toString(shown), locale.toString(total));
+}
+
+} // namespace
+
+class FindBox::Narrowing {
+public:
+    virtual ~Narrowing() = default;
+    virtual void narrow(const QString& text) = 0;
+    // The list narrowed; none for a choice box.
+    virtual QAbstractItemView* list() const { return nullptr; }
+    // The entries shown and all entries of the list.
+    virtual std::pair<int, int> counts() const { return {0, 0}; }
+    // The first entry shown, an index of the list's own model.
+    virtual QModelIndex firstShown() const { return {}; }
+    // A key the target answers in the box's place: true when it did.
+    virtual bool keyPressed(QKeyEvent*) { return false; }
+    virtual void cleared() {}
+};
+
+namespace {
+
+// A view on a find filter: the filter lets through the matching rows.
+class ViewNarrowing : public FindBox::Narrowing {
+public:
+    ViewNarrowing(QAbstractItemView* list, FindFilter* filter)
+        : m_list(list)
+        , m_filter(filter)
+    {
+    }
+    void narrow(const QString& text) override { narrowList(m_list, m_filter, text); }
+    QAbstractItemView* list() const override { return m_list; }
+    std::pair<int, int> counts() const override
+    {
+        return {m_filter->shownEntries(), m_filter->allEntries()};
+    }
+    QModelIndex firstShown() const override
+    {
+        return m_filter->rowCount() > 0 ? m_filter->index(0, 0) : QModelIndex();
+    }
+
+private:
+    QAbstractItemView* m_list;
+    FindFilter* m_filter;
+};
+
+// An item list keeps its model: the rows that do not match are hidden. The rows stay the
+// list's, and so does the selection: a selected entry the text hides is still selected.
+class ItemListNarrowing : public QObject, public FindBox::Narrowing {
+public:
+    explicit ItemListNarrowing(QListWidget* list)
+        : m_list(list)
+    {
+        // Entries added while a text is typed (a refill, a move from the other list) are
+        // narrowed as they come.
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { apply(first, last); });
+        list->installEventFilter(this);
+    }
+    void narrow(const QString& text) override
+    {
+        m_text = text;
+        apply(0, m_list->count() - 1);
+    }
+    QAbstractItemView* list() const override { return m_list; }
+    std::pair<int, int> counts() const override
+    {
+        const int n = m_list->count();
+        int shown = 0;
+        for (int r = 0; r < n; ++r)
+            shown += m_list->isRowHidden(r) ? 0 : 1;
+        return {shown, n};
+    }
+    QModelIndex firstShown() const override
+    {
+        for (int r = 0; r < m_list->count(); ++r) {
+            if (!m_list->isRowHidden(r))
+                return m_list->model()->index(r, 0);
+        }
+        return {};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Select All takes what is shown, not the entries the text hides.
+        if (watched == m_list && event->type() == QEvent::KeyPress && !m_text.isEmpty() &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+            QItemSelection shown;
+            for (int r = 0; r < m_list->count(); ++r) {
+                if (!m_list->isRowHidden(r)) {
+                    const QModelIndex i = m_list->model()->index(r, 0);
+                    shown.select(i, i);
+                }
+            }
+            m_list->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void apply(int first, int last)
+    {
+        for (int r = first; r <= last; ++r) {
+            const bool hide =
+                !m_text.isEmpty() && !m_list->item(r)->text().contains(m_text, Qt::CaseInsensitive);
+            if (hide != m_list->isRowHidden(r))
+                m_list->setRowHidden(r, hide);
+        }
+    }
+
+    QListWidget* m_list;
+    QString m_text;
+};
+
+// A choice box: the drop-down under the box offers the matching entries of the combo.
+class ChoiceNarrowing : public FindBox::Narrowing {
+public:
+    ChoiceNarrowing(QComboBox* combo, FindBox* box)
+        : m_combo(combo)
+        , m_box(box)
+        // The filter looks at the combo's entries only while a text is typed, so the refills
+        // of long lists pay nothing for it; the combo's model is taken as it is then.
+        , m_filter(new FindFilter(box))
+        , m_completer(new QCompleter(m_filter, box))
+    {
+        m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+        m_completer->setFilterMode(Qt::MatchContains);
+        // The box's own text stays what the user typed: the completer neither writes the entry
+        // it highlights into it nor opens its drop-down by itself (which would make it as
+        // narrow as the box).
+        m_completer->setWidget(box);
+        if (auto* popup = qobject_cast<QListView*>(m_completer->popup())) {
+            popup->setUniformItemSizes(true);
+            popup->setTextElideMode(Qt::ElideRight);
+            popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        }
+        QObject::connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
+                         [this](const QModelIndex& picked) {
+                             const auto* shown =
+                                 qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
+                             pick(shown ? shown->mapToSource(picked) : picked);
+                         });
+    }
+
+    void narrow(const QString& text) override
+    {
+        if (text.isEmpty()) {
+            m_filter->setFindText(text);
+            if (m_filter->sourceModel())
+                m_filter->setSourceModel(nullptr);
+            m_completer->popup()->hide();
+            return;
+        }
+        // The source first, so that the text is applied to its rows in one pass.
+        if (m_filter->sourceModel() != m_combo->model())
+            m_filter->setSourceModel(m_combo->model());
+        m_filter->setFindText(text);
+        m_completer->setCompletionPrefix(text);
+        m_completer->complete(popupRect());
+    }
+
+    bool keyPressed(QKeyEvent* event) override
+    {
+        if (m_box->text().isEmpty() || m_filter->sourceModel() != m_combo->model())
+            return false;
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_filter->rowCount() == 1) {
+                pick(m_filter->index(0, 0));
+                return true;
+            }
+            // The entry the user moved to in the drop-down is the completer's to pick; the one
+            // it merely points at among several is no choice.
+            return !m_completer->popup()->selectionModel()->hasSelection();
+        case Qt::Key_Down:
+            // The drop-down closed by a click elsewhere opens again.
+            if (m_completer->popup()->isVisible() || m_filter->rowCount() == 0)
+                return false;
+            m_completer->complete(popupRect());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void cleared() override { m_completer->popup()->hide(); }
+
+private:
+    // The drop-down runs from the choice box's left edge at least to the find box's right
+    // edge, wider where the longest match needs it; the completer keeps it on the screen.
+    QRect popupRect() const
+    {
+        const int left = m_box->mapFromGlobal(m_combo->mapToGlobal(QPoint(0, 0))).x();
+        int width = qMax(m_box->width() - left, m_combo->width());
+        QAbstractItemView* popup = m_completer->popup();
+        const QFontMetrics metrics = popup->fontMetrics();
+        int widest = 0;
+        for (const QString& text : m_filter->longestShown())
+            widest = qMax(widest, metrics.horizontalAdvance(text));
+        if (widest > 0) {
+            QStyle* style = popup->style();
+            int room = widest + 2 * popup->frameWidth() + 2 * metrics.averageCharWidth() +
+                       2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, popup);
+            if (m_filter->rowCount() > m_completer->maxVisibleItems())
+                room += style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, popup);
+            width = qMax(width, room);
+        }
+        return QRect(left, 0, width, m_box->height());
+    }
+
+    // An entry of the filter picked: chosen in the combo as the user's own choice is.
+    void pick(const QModelIndex& inFilter)
+    {
+        const int index = m_filter->mapToSource(inFilter).row();
+        if (index < 0 || m_filter->sourceModel() != m_combo->model())
+            return;
+        m_combo->setCurrentIndex(index);
+        emit m_combo->activated(index);
+        emit m_combo->textActivated(m_combo->itemText(index));
+        // Empty again for the next search, once the completer is done with its list.
+        QMetaObject::invokeMethod(
+            m_box,
+            [this] {
+                m_box->clear();
+                narrow(QString());
+            },
+            Qt::QueuedConnection);
+    }
+
+    QComboBox* m_combo;
+    FindBox* m_box;
+    FindFilter* m_filter;
+    QCompleter* m_completer;
+};
+
 } // namespace
 
 FindBox::FindBox(QWidget* target, QWidget* parent)
@@ -183,22 +456,37 @@ FindBox::FindBox(QWidget* target, QWidget* parent)
     setToolTip(QStringLiteral("Type part of a name to see only the entries containing it"));
     setClearButtonEnabled(true);
     new FollowEnabled(target, this);
+    // Every change of the text, the clear button's included.
+    connect(this, &QLineEdit::textChanged, this, &FindBox::narrow);
 }
+
+FindBox::~FindBox() = default;
 
 FindBox* FindBox::attach(QAbstractItemView* list)
 {
     auto* box = new FindBox(list, list->parentWidget());
-    auto* filter = qobject_cast<FindFilter*>(list->model());
-    if (!filter) {
-        if (qobject_cast<QListWidget*>(list))
-            qFatal("FindBox: the item list %s cannot be narrowed", qPrintable(list->objectName()));
-        filter = new FindFilter(list);
-        filter->setSourceModel(list->model());
-        filter->showIn(list);
+    if (auto* items = qobject_cast<QListWidget*>(list)) {
+        box->m_target = std::make_unique<ItemListNarrowing>(items);
+    } else {
+        auto* filter = qobject_cast<FindFilter*>(list->model());
+        if (!filter) {
+            filter = new FindFilter(list);
+            filter->setSourceModel(list->model());
+            filter->showIn(list);
+        }
+        box->m_target = std::make_unique<ViewNarrowing>(list, filter);
     }
-    box->m_narrow = [list, filter](const QString& text) { narrowList(list, filter, text); };
-    connect(box, &QLineEdit::textChanged, box, box->m_narrow);
-    placeAbove(list, box);
+    // A refill while a text is typed changes the count.
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, box, &FindBox::showCount);
+    connect(model, &QAbstractItemModel::rowsRemoved, box, &FindBox::showCount);
+    connect(model, &QAbstractItemModel::modelReset, box, &FindBox::showCount);
+    connect(model, &QAbstractItemModel::layoutChanged, box, &FindBox::showCount);
+    box->m_count = new QLabel(list->parentWidget());
+    box->m_count->setObjectName(QStringLiteral("lblFound") + box->objectName().mid(7));
+    box->m_count->setToolTip(QStringLiteral("The entries containing the text, of all entries"));
+    box->m_count->hide();
+    placeAbove(list, box, box->m_count);
     return box;
 }
 
@@ -206,39 +494,10 @@ FindBox* FindBox::attach(QComboBox* combo)
 {
     auto* box = new FindBox(combo, combo->parentWidget());
     box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 20);
-    // The filter looks at the combo's entries only while a text is typed, so the refills of
-    // long lists pay nothing for it; the combo's model is taken as it is then.
-    auto* filter = new FindFilter(box);
-    auto* completer = new QCompleter(filter, box);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    if (auto* popup = qobject_cast<QListView*>(completer->popup()))
-        popup->setUniformItemSizes(true);
-    box->setCompleter(completer);
-    box->m_narrow = [combo, filter](const QString& text) {
-        filter->setFindText(text);
-        QAbstractItemModel* entries = text.isEmpty() ? nullptr : combo->model();
-        if (filter->sourceModel() != entries)
-            filter->setSourceModel(entries);
-    };
-    // Typed text only: the completer writes the picked entry's text into the box, which must
-    // not re-filter the list it was picked from.
-    connect(box, &QLineEdit::textEdited, box, box->m_narrow);
-    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
-            [box, combo, completer, filter](const QModelIndex& picked) {
-                const auto* shown =
-                    qobject_cast<QAbstractProxyModel*>(completer->completionModel());
-                const QModelIndex inFilter = shown ? shown->mapToSource(picked) : picked;
-                const int index = filter->mapToSource(inFilter).row();
-                if (index < 0 || filter->sourceModel() != combo->model())
-                    return;
-                combo->setCurrentIndex(index);
-                emit combo->activated(index);
-                emit combo->textActivated(combo->itemText(index));
-                // Empty again for the next search, once the completer is done with its list.
-                QMetaObject::invokeMethod(box, &FindBox::clearFind, Qt::QueuedConnection);
-            });
+    // Typed text only: a text the program puts in must not open the drop-down.
+    disconnect(box, &QLineEdit::textChanged, box, &FindBox::narrow);
+    connect(box, &QLineEdit::textEdited, box, &FindBox::narrow);
+    box->m_target = std::make_unique<ChoiceNarrowing>(combo, box);
     placeBeside(combo, box);
     return box;
 }
@@ -249,16 +508,57 @@ void FindBox::focusBox()
     selectAll();
 }
 
+void FindBox::narrow(const QString& text)
+{
+    m_target->narrow(text);
+    showCount();
+}
+
+void FindBox::showCount()
+{
+    if (!m_count)
+        return;
+    if (text().isEmpty()) {
+        m_count->hide();
+        return;
+    }
+    const auto [shown, total] = m_target->counts();
+    m_count->setText(countText(shown, total));
+    m_count->show();
+}
+
 void FindBox::clearFind()
 {
     clear();
-    m_narrow(QString());
+    narrow(QString());
+    m_target->cleared();
 }
 
 void FindBox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (key == Qt::Key_Escape && !text().isEmpty()) {
         clearFind();
+        event->accept();
+        return;
+    }
+    if (plain && m_target->keyPressed(event)) {
+        event->accept();
+        return;
+    }
+    QAbstractItemView* list = m_target->list();
+    if (list && plain && key == Qt::Key_Down) {
+        // Into the list on its first match; without a text the list is only entered.
+        if (const QModelIndex first = m_target->firstShown(); first.isValid() && !text().isEmpty())
+            chooseAsClicked(list, first);
+        list->setFocus(Qt::TabFocusReason);
+        event->accept();
+        return;
+    }
+    if (list && plain && (key == Qt::Key_Return || key == Qt::Key_Enter) && !text().isEmpty() &&
+        m_target->counts().first == 1) {
+        chooseAsClicked(list, m_target->firstShown());
         event->accept();
         return;
     }

@@ -3,6 +3,12 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <functional>
+
+namespace {
+// Enough to find the widest among names whose widths differ by their letters as well.
+constexpr std::size_t kLongest = 16;
+} // namespace
 
 namespace {
 
@@ -98,14 +104,38 @@ void FindFilter::setFindText(const QString& text)
     m_find = text;
     m_baseKnown = false;
     m_matchKnown = false;
+    m_longest.clear();
     if (!text.isEmpty() && sourceModel()) {
         const int n = sourceModel()->rowCount();
         if (!narrower || int(m_match.size()) != n)
             m_match.assign(n, 1);
+        // The longest matches by characters, kept as a heap with the shortest of them on top.
+        std::vector<std::pair<qsizetype, int>> longest;
+        const auto byLength = std::greater<std::pair<qsizetype, int>>();
         for (int r = 0; r < n; ++r) {
-            if (m_match[r])
-                m_match[r] = acceptsBaseRow(r) && rowText(r).contains(text, Qt::CaseInsensitive);
+            if (!m_match[r])
+                continue;
+            bool found = false;
+            if (acceptsBaseRow(r)) {
+                if (alwaysShown(r)) {
+                    found = true;
+                } else {
+                    const QString t = rowText(r);
+                    found = t.contains(text, Qt::CaseInsensitive);
+                    if (found && (longest.size() < kLongest || t.size() > longest.front().first)) {
+                        if (longest.size() == kLongest) {
+                            std::pop_heap(longest.begin(), longest.end(), byLength);
+                            longest.pop_back();
+                        }
+                        longest.emplace_back(t.size(), r);
+                        std::push_heap(longest.begin(), longest.end(), byLength);
+                    }
+                }
+            }
+            m_match[r] = found;
         }
+        for (const auto& [length, row] : longest)
+            m_longest.push_back(row);
         m_matchKnown = true;
     }
     // One layout change for the whole list: the views keep their selection and current entry
@@ -142,6 +172,14 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
     QSortFilterProxyModel::setSourceModel(model);
 }
 
+void FindFilter::baseRowsChanged()
+{
+    m_baseKnown = false;
+    m_matchKnown = false;
+    // Only the rows that come or go are announced: views keep their selection and current row.
+    invalidateRowsFilter();
+}
+
 bool FindFilter::acceptsBaseRow(int) const
 {
     return true;
@@ -161,7 +199,18 @@ bool FindFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent
         return acceptsBaseRow(sourceRow);
     if (m_matchKnown)
         return sourceRow < int(m_match.size()) && m_match[sourceRow];
-    return acceptsBaseRow(sourceRow) && rowText(sourceRow).contains(m_find, Qt::CaseInsensitive);
+    return acceptsBaseRow(sourceRow) &&
+           (alwaysShown(sourceRow) || rowText(sourceRow).contains(m_find, Qt::CaseInsensitive));
+}
+
+QStringList FindFilter::longestShown() const
+{
+    QStringList texts;
+    if (!m_matchKnown)
+        return texts;
+    for (const int row : m_longest)
+        texts << rowText(row);
+    return texts;
 }
 
 const std::vector<int>& FindFilter::base() const

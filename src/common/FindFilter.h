@@ -67,6 +67,14 @@ public:
     };
     bool programSelecting() const { return m_programSelecting > 0; }
 
+    // The entries the text lets through, and all of them, as the find box counts them.
+    virtual int shownEntries() const { return rowCount(); }
+    virtual int allEntries() const { return baseCount(); }
+    // The texts of the few entries with the most characters among those the text lets through,
+    // found as the text was applied (empty when the source changed since): what a drop-down
+    // measures for its width instead of laying out every entry.
+    QStringList longestShown() const;
+
     void setSourceModel(QAbstractItemModel* model) override;
     // A drag of the view's selection carries the selected entries the text hides too.
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
@@ -76,7 +84,11 @@ protected:
     virtual bool acceptsBaseRow(int sourceRow) const;
     // The text a row is found by.
     virtual QString rowText(int sourceRow) const;
+    // A row shown whatever the text (a grid's line for a new entry).
+    virtual bool alwaysShown(int) const { return false; }
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
+    // Called by a subclass whose base rows changed: the rows are filtered again.
+    void baseRowsChanged();
 
 private:
     const std::vector<int>& base() const;
@@ -91,5 +103,6 @@ private:
     // Whether each source row holds the text, while the source stays as it was then.
     std::vector<char> m_match;
     bool m_matchKnown = false;
+    std::vector<int> m_longest; // source rows, while the matches are known
     QList<QMetaObject::Connection> m_sourceWatch;
 };

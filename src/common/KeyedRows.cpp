@@ -52,9 +52,20 @@ void KeyedRowsFilter::setSourceModel(QAbstractItemModel* model)
     FindFilter::setSourceModel(model);
 }
 
+void KeyedRowsFilter::setLeftOut(int key)
+{
+    if (key == m_leftOut)
+        return;
+    m_leftOut = key;
+    baseRowsChanged();
+}
+
 bool KeyedRowsFilter::acceptsBaseRow(int sourceRow) const
 {
-    return !m_rows || (m_rows->rows()[sourceRow].kind & m_kinds) != 0;
+    if (!m_rows)
+        return true;
+    const KeyedRow& r = m_rows->rows()[sourceRow];
+    return (r.kind & m_kinds) != 0 && (m_leftOut == 0 || r.key != m_leftOut);
 }
 
 QString KeyedRowsFilter::rowText(int sourceRow) const

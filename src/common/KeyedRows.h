@@ -44,6 +44,8 @@ class KeyedRowsFilter : public FindFilter {
 public:
     KeyedRowsFilter(unsigned kinds, QObject* parent);
     void setSourceModel(QAbstractItemModel* model) override;
+    // The row of this key left out as well (0: none), as a process is no dependency of itself.
+    void setLeftOut(int key);
 
 protected:
     bool acceptsBaseRow(int sourceRow) const override;
@@ -51,6 +53,7 @@ protected:
 
 private:
     unsigned m_kinds;
+    int m_leftOut = 0;
     // The source as rows, known once rather than asked for each of 100,000 rows.
     const KeyedRowsModel* m_rows = nullptr;
 };

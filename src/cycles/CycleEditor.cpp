@@ -307,6 +307,18 @@ bool CycleEditor::openRow(int row)
     return true;
 }
 
+void CycleEditor::openCycle(int key, const QString& name, const std::function<void()>& showTab)
+{
+    if (!lists(key)) {
+        Prompt::warning(name + QStringLiteral(" is not in this version's cycle list"));
+        return;
+    }
+    showTab();
+    openCycle(key);
+    // The cycle shown, or the one whose edits the user kept, where it is edited.
+    showFirstPage(false);
+}
+
 void CycleEditor::showFields(const CycleStore::Cycle& c)
 {
     ui.txtCycleName->setText(c.name);

@@ -5,6 +5,7 @@
 #include "cycles/SequenceUndo.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,10 @@ public:
     void showVersion(const QString& versionText);
     // The first page; with `focusName` the name box takes the focus, as on entering the tab.
     void showFirstPage(bool focusName);
+    // Opens the cycle `key` as a click on its entry in the cycle list does (the save question
+    // included), after `showTab` brought the tab to the front; one not in the list is reported
+    // by its name.
+    void openCycle(int key, const QString& name, const std::function<void()>& showTab);
     // Ctrl+F: the focus into the find box of the sequence on its page, of the cycle list
     // (on the first page) elsewhere.
     void focusFind();

@@ -55,6 +55,11 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             m_process.get(), &ProcessEditor::holdRequirement);
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesChanged, m_process.get(),
             &ProcessEditor::restoreRequirement);
+    connect(m_process.get(), &ProcessEditor::cycleToOpen, this,
+            [this](int cycleKey, const QString& name) {
+                m_cycle->openCycle(cycleKey, name,
+                                   [this] { ui.SSMainTab->setCurrentWidget(ui.tabCycle); });
+            });
     ui.requirementsLayout->addWidget(m_requirements.get());
     ui.processLayout->addWidget(m_process.get());
     ui.cycleLayout->addWidget(m_cycle.get());

@@ -1,5 +1,6 @@
 #include "processes/KeywordLists.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
@@ -67,8 +68,10 @@ KeywordLists::KeywordLists(Globals& globals, MainState& state, QListWidget* avai
     , m_recordChanged(std::move(recordChanged))
 {
     // Each move takes every selected entry, as the lists' tooltips promise.
-    for (QListWidget* list : {available, selected})
+    for (QListWidget* list : {available, selected}) {
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        FindBox::attach(list);
+    }
 }
 
 void KeywordLists::fill(int ownerKey)

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
+#include <QListWidget>
 #include <QSignalBlocker>
 
 namespace {
@@ -64,10 +65,9 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_processList->showIn(ui.lbProcessList);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
-    ListFill::comboOn(ui.cbProcessDependency,
-                      new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this));
-    qobject_cast<QSortFilterProxyModel*>(ui.cbProcessDependency->model())
-        ->setSourceModel(&m_processRows);
+    m_dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
+    ListFill::comboOn(ui.cbProcessDependency, m_dependencies);
+    m_dependencies->setSourceModel(&m_processRows);
     ListFill::comboOn(ui.cbProcessState, &m_stateRows);
     m_findProcess = FindBox::attach(ui.lbProcessList);
     for (QComboBox* c : {ui.cbProcessDependency, ui.cbProcessState, ui.cbProcessRequirement,
@@ -82,7 +82,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
         });
     TextLimit::attach(ui.txtProcessName);
     TextLimit::attach(ui.txtProcessDesc, kDescriptionLimit);
-    m_whereUsed = std::make_unique<WhereUsed>(ui.lbProcessUsedInCycles, ui.lbProcessDependents);
+    m_whereUsed = std::make_unique<WhereUsed>(ui.lblProcessWhereUsed, ui.lbProcessUsedInCycles,
+                                              ui.lbProcessDependents);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
     connectHandlers();
 }
@@ -239,6 +240,17 @@ void ProcessEditor::connectHandlers()
     // program's own selections are made with signals blocked.
     connect(ui.cbProcessFileLayout, &QComboBox::currentIndexChanged, this,
             &ProcessEditor::cbProcessFileLayout_Click);
+    // A Where Used entry opens what it names, as a click on it in its own list would.
+    connect(ui.lbProcessUsedInCycles, &QListWidget::itemActivated, this,
+            [this](const QListWidgetItem* entry) {
+                if (const NamedKey cycle = WhereUsed::named(entry); cycle.key != 0)
+                    emit cycleToOpen(cycle.key, cycle.name);
+            });
+    connect(ui.lbProcessDependents, &QListWidget::itemActivated, this,
+            [this](const QListWidgetItem* entry) {
+                if (const NamedKey process = WhereUsed::named(entry); process.key != 0)
+                    openProcess(process);
+            });
     connect(ui.cmdAddProcessKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->add(m_state.iCurrentProcessKey); });
     connect(ui.cmdRemoveProcessKeyword, &QPushButton::clicked, this,
@@ -309,9 +321,10 @@ bool ProcessEditor::openRow(int row, bool byUser)
         ListFill::select(ui.lbProcessList, row);
     m_state.iProcessListIndex = row;
     m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
+    leaveOutOfDependencies(m_state.iCurrentProcessKey);
     try {
         loadProcess();
-        m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
+        m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey, m_openedName);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
@@ -326,6 +339,21 @@ bool ProcessEditor::openRow(int row, bool byUser)
     ui.SSProcessTab->setTabEnabled(1, true);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, true);
     return true;
+}
+
+void ProcessEditor::openProcess(const NamedKey& process)
+{
+    if (!lists(process.key)) {
+        const bool filtered = m_processList->sourceModel() == &m_filteredRows;
+        Prompt::warning(process.name + (filtered ? QStringLiteral(" is not among the processes "
+                                                                  "the filter shows")
+                                                 : QStringLiteral(" is not in this version's "
+                                                                  "process list")));
+        return;
+    }
+    // Opened (not cancelled at the save question): shown where it is edited.
+    if (openProcess(process.key))
+        showFirstPage(true);
 }
 
 void ProcessEditor::showProcess(const ProcessStore::Stored& p)
@@ -360,6 +388,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     for (QComboBox* c :
          {ui.cbProcessDependency, ui.cbProcessRequirement, ui.cbProcessState, ui.cbProcessOwner})
         ListFill::select(c, -1);
+    leaveOutOfDependencies(0);
     ListFill::select(ui.cbProcessFileInstance, 0);
     ListFill::select(ui.cbProcessFileLayout, 0);
     for (QCheckBox* c : {ui.ckProcessManual, ui.ckProcessState}) {
@@ -511,6 +540,18 @@ void ProcessEditor::reloadProcess()
 }
 
 // ---- dependency and layout ----
+
+void ProcessEditor::leaveOutOfDependencies(int processKey)
+{
+    // The open process is no choice of its own dependency; the other lists of the same rows
+    // still show it.
+    const QSignalBlocker block(ui.cbProcessDependency);
+    const int chosen = comboKey(ui.cbProcessDependency);
+    const bool none = ui.cbProcessDependency->currentIndex() < 0;
+    m_dependencies->setLeftOut(processKey);
+    ListFill::select(ui.cbProcessDependency,
+                     none ? -1 : ComboIndexByItemData(ui.cbProcessDependency, chosen));
+}
 
 void ProcessEditor::cbProcessDependency_Click()
 {

@@ -76,6 +76,10 @@ public:
     // The name as its box shows it, saved or not.
     QString nameShown() const;
 
+signals:
+    // A Where Used entry naming a cycle was opened: the Cycle tab is to open it.
+    void cycleToOpen(int cycleKey, const QString& name);
+
 private:
     std::unique_ptr<Ui::ProcessEditor> m_form;
     Ui::ProcessEditor& ui; // the form, by the name the handlers use
@@ -86,9 +90,12 @@ private:
     void lbProcessList_Click(int row);
     // Opens the entry at `row`, selected as a click selects it or as the program does.
     bool openRow(int row, bool byUser);
+    // A process named elsewhere (Where Used) opened as a click on its entry opens it.
+    void openProcess(const NamedKey& process);
     void showProcess(const ProcessStore::Stored& p);
     void cmdNewProcessHeader_Click();
     void cbProcessDependency_Click();
+    void leaveOutOfDependencies(int processKey);
     void cbProcessFileLayout_Click();
     void cmdDeleteProcessHeader_Click();
     void cmdSaveProcessAs_Click();
@@ -109,6 +116,7 @@ private:
     // What the user filter chose to show in the process list instead of every process.
     KeyedRowsModel m_filteredRows;
     KeyedRowsFilter* m_processList = nullptr;
+    KeyedRowsFilter* m_dependencies = nullptr;
     FindBox* m_findProcess = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;

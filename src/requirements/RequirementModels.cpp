@@ -156,6 +156,22 @@ void RequirementsGridModel::reload(const std::function<void()>& fill)
     endResetModel();
 }
 
+RequirementsFindFilter::RequirementsFindFilter(const RequirementsGridModel& grid,
+                                               const clsNameDescPair& store, QObject* parent)
+    : FindFilter(parent)
+    , m_grid(grid)
+    , m_store(store)
+{
+    setDynamicSortFilter(false);
+}
+
+QString RequirementsFindFilter::rowText(int sourceRow) const
+{
+    // A typed text holds no line break, so it is found in either field, never across both.
+    return m_store.GetValue(sourceRow, clsNameDescPair::FieldID) + QLatin1Char('\n') +
+           m_store.GetValue(sourceRow, clsNameDescPair::FieldDesc);
+}
+
 void RequirementComboModel::setEntries(const clsNameDescPair& store)
 {
     beginResetModel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FindFilter.h"
 #include "requirements/clsNameDescPair.h"
 
 #include <QAbstractListModel>
@@ -43,6 +44,26 @@ private:
     bool m_checking = false;
     QHash<int, int> m_coverage;
     QVariant processCount(int row) const;
+};
+
+// The grid's rows a find box lets through: the requirements whose name or description holds
+// the text, and always the line for a new one, which the counts leave out. A row edited while
+// narrowed stays in sight until the text changes.
+class RequirementsFindFilter : public FindFilter {
+    Q_OBJECT
+public:
+    RequirementsFindFilter(const RequirementsGridModel& grid, const clsNameDescPair& store,
+                           QObject* parent = nullptr);
+    int shownEntries() const override { return rowCount() - 1; }
+    int allEntries() const override { return baseCount() - 1; }
+
+protected:
+    QString rowText(int sourceRow) const override;
+    bool alwaysShown(int sourceRow) const override { return m_grid.isAddLine(sourceRow); }
+
+private:
+    const RequirementsGridModel& m_grid;
+    const clsNameDescPair& m_store;
 };
 
 // cbProcessRequirement: "None" with key 0, then the requirements as they were last loaded,

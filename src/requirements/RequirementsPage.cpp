@@ -1,5 +1,6 @@
 #include "requirements/RequirementsPage.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -112,7 +113,11 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
             return beforeColUpdate(row, column, text);
         });
     QTableView* grid = ui.TDBGridRequirements;
-    grid->setModel(m_grid.get());
+    m_shown = new RequirementsFindFilter(*m_grid, m_store, this);
+    m_shown->setSourceModel(m_grid.get());
+    grid->setModel(m_shown);
+    FindBox::attach(grid)->setToolTip(QStringLiteral(
+        "Type part of a name or description to see only the requirements containing it"));
     grid->setItemDelegate(new CellLimits(grid));
     grid->setColumnWidth(0, 240);
     // The description takes the room; the count needs only its header's width.
@@ -286,7 +291,9 @@ void RequirementsPage::showRowNamed(const QString& name)
         if (m_store.IsNew(row) || m_store.IsDirty(row)) {
             if (m_store.GetValue(row, clsNameDescPair::FieldID) == name) {
                 QTableView* grid = ui.TDBGridRequirements;
-                const QModelIndex cell = m_grid->index(row, clsNameDescPair::FieldID);
+                // Hidden by a typed text, it is refused all the same, but cannot be shown.
+                const QModelIndex cell =
+                    m_shown->mapFromSource(m_grid->index(row, clsNameDescPair::FieldID));
                 grid->setCurrentIndex(cell);
                 grid->scrollTo(cell);
                 grid->setFocus();
@@ -340,7 +347,7 @@ void RequirementsPage::deleteSelectedRows()
     QList<int> rows;
     const QModelIndexList selected = ui.TDBGridRequirements->selectionModel()->selectedRows();
     for (const QModelIndex& i : selected)
-        rows << i.row();
+        rows << m_shown->mapToSource(i).row();
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (int row : rows) {
         if (!deleteRow(row))

@@ -10,6 +10,7 @@ class EditorHost;
 struct MainState;
 class RequirementsGridModel;
 class RequirementComboModel;
+class RequirementsFindFilter;
 class QAbstractItemModel;
 namespace Ui {
 class RequirementsPage;
@@ -65,6 +66,7 @@ private:
     MainState& m_state;
     clsNameDescPair m_store;
     std::unique_ptr<RequirementsGridModel> m_grid;
+    RequirementsFindFilter* m_shown = nullptr; // the grid's rows a typed text lets through
     std::unique_ptr<RequirementComboModel> m_combo;
     bool m_coverageShown = false;
     // Read just now, before control went back to the event loop: nothing can have changed it.

@@ -8,8 +8,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 
 namespace {
 
@@ -97,6 +99,26 @@ bool isInSight(const QAbstractItemView* list, const QModelIndex& index)
     return list->viewport()->rect().intersects(list->visualRect(index));
 }
 
+// The drop-down of a choice box's find box.
+QAbstractItemView* dropDownOf(QLineEdit* box)
+{
+    auto* completer = box->findChild<QCompleter*>();
+    if (!completer)
+        qFatal("%s has no drop-down", qPrintable(box->objectName()));
+    return completer->popup();
+}
+
+// The widgets of `page` that Tab reaches, in the order it reaches them.
+QStringList tabChain(QWidget* page)
+{
+    QStringList out;
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page))
+            out << w->objectName();
+    }
+    return out;
+}
+
 } // namespace
 
 class tst_findbox : public QObject {
@@ -127,6 +149,19 @@ private slots:
     void escapeClears();
     void ctrlFFocusesTheTabsList_data();
     void ctrlFFocusesTheTabsList();
+    void dropDownIsAsWideAsItsEntries_data();
+    void dropDownIsAsWideAsItsEntries();
+    void enterInAChoiceBoxPicksTheOnlyMatch();
+    void downGoesToTheFirstMatch_data();
+    void downGoesToTheFirstMatch();
+    void enterOpensTheOnlyMatch_data();
+    void enterOpensTheOnlyMatch();
+    void countShowsTheMatches_data();
+    void countShowsTheMatches();
+    void countGroupsDigitsAsTheLocale_data();
+    void countGroupsDigitsAsTheLocale();
+    void sequencePagesTabLeftToRight_data();
+    void sequencePagesTabLeftToRight();
 };
 
 void tst_findbox::typingNarrows_data()
@@ -482,13 +517,6 @@ void tst_findbox::comboSearchChoosesAsTheUserDoes_data()
                                         << "VOICE"
                                         << "Invoice print"
                                         << "cmdSaveProcessHeader" << QStringList();
-    // The combo's own handler runs: a process cannot depend on itself.
-    QTest::newRow("process dependency on itself")
-        << 1 << "lbProcessList"
-        << "cbProcessDependency"
-        << "entry"
-        << ""
-        << "cmdSaveProcessHeader" << QStringList{"A process cannot be dependent on itself"};
     QTest::newRow("process owner") << 1 << "lbProcessList"
                                    << "cbProcessOwner"
                                    << "rick"
@@ -519,12 +547,12 @@ void tst_findbox::comboSearchChoosesAsTheUserDoes()
     QVERIFY(f.w);
     MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
     auto* c = f.widget<QComboBox>(qPrintable(combo));
-    const QStringList all = entries(c);
     f.click(f.widget<QAbstractItemView>(qPrintable(list)), "Order entry");
+    const QStringList all = entries(c);
     QVERIFY(!f.widget<QPushButton>(qPrintable(save))->isEnabled());
     QLineEdit* find = f.box(qPrintable("txtFind" + combo.mid(2)));
     f.type(find, typed);
-    QAbstractItemView* popup = find->completer()->popup();
+    QAbstractItemView* popup = dropDownOf(find);
     QTRY_VERIFY(popup->isVisible());
     QStringList offered;
     for (const QString& e : all) {
@@ -624,6 +652,351 @@ void tst_findbox::ctrlFFocusesTheTabsList()
     // Tab goes on to the list it narrows.
     QTest::keyClick(find, Qt::Key_Tab);
     QCOMPARE(f.w->focusWidget(), f.widget<QWidget>(qPrintable(list)));
+}
+
+void tst_findbox::dropDownIsAsWideAsItsEntries_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>(
+        "longest"); // the widest entry offered, empty: none wider than the box
+    QTest::newRow("a long process name") << "cbProcessDependency"
+                                         << "W"
+                                         << "WWWW Quarterly WWWW reconcile WW";
+    QTest::newRow("short names") << "cbProcessDependency"
+                                 << "bill"
+                                 << "";
+    QTest::newRow("a long requirement name") << "cbProcessRequirement"
+                                             << "r-"
+                                             << "R-300 WWWW Very long WWWW WWWW";
+}
+
+// The drop-down of a choice box's find box spans the choice box and its find box, wider where an
+// entry needs it, and stays on the screen.
+void tst_findbox::dropDownIsAsWideAsItsEntries()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(QString, longest);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    repo.globals().CurrentUserKey = b.user;
+    for (const QString& name : {"Billing", "WWWW Quarterly WWWW reconcile WW",
+                                "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "Wide"})
+        addProcess(repo, b.version, b.planning, name);
+    for (const QString& name : {"R-100 Login", "R-300 WWWW Very long WWWW WWWW"})
+        repo.insert("tRequirement",
+                    {{"iRequirementAppVerKey", b.version},
+                     {"sRequirementName", name},
+                     {"sRequirementDesc", "about it"}},
+                    "iRequirementKey");
+    ProcessPage page(repo, b);
+    QVERIFY(page.w);
+    // On the screen whole, so that the drop-down has no reason to move.
+    page.w->setGeometry(page.w->screen()->availableGeometry().adjusted(0, 0, -10, -10));
+    auto* c = child<QComboBox>(page.w, qPrintable(combo));
+    auto* find = child<QLineEdit>(page.w, qPrintable("txtFind" + combo.mid(2)));
+    showPagesOf(find);
+    QApplication::processEvents();
+    QTest::keyClicks(find, typed);
+    QAbstractItemView* popup = dropDownOf(find);
+    QTRY_VERIFY(popup->isVisible());
+    const QRect shown = popup->geometry();
+    const QRect choiceBox(c->mapToGlobal(QPoint(0, 0)), c->size());
+    const QRect findBox(find->mapToGlobal(QPoint(0, 0)), find->size());
+    QVERIFY2(shown.width() >= c->width() && shown.left() <= choiceBox.left() &&
+                 shown.right() >= findBox.right(),
+             qPrintable(QString("drop-down %1..%2, choice box from %3, find box to %4")
+                            .arg(shown.left())
+                            .arg(shown.right())
+                            .arg(choiceBox.left())
+                            .arg(findBox.right())));
+    QVERIFY(popup->screen()->availableGeometry().contains(shown));
+    if (!longest.isEmpty()) {
+        const int needed = popup->fontMetrics().horizontalAdvance(longest);
+        QVERIFY2(popup->viewport()->width() >= needed,
+                 qPrintable(QString("%1 wide for %2").arg(popup->viewport()->width()).arg(needed)));
+    } else {
+        QCOMPARE(shown.width(), findBox.right() - choiceBox.left() + 1);
+    }
+}
+
+// Enter in a choice box's find box chooses the only entry that matches, as picking it does; with
+// several it chooses nothing.
+void tst_findbox::enterInAChoiceBoxPicksTheOnlyMatch()
+{
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    f.click(f.widget<QAbstractItemView>("lbProcessList"), "Billing");
+    auto* c = f.widget<QComboBox>("cbProcessDependency");
+    QLineEdit* find = f.box("txtFindProcessDependency");
+    QCOMPARE(c->currentText(), QString("None"));
+    f.type(find, "order");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(c->currentText(), QString("None"));
+    QVERIFY(dropDownOf(find)->isVisible());
+    QVERIFY(!f.w->state().bProcessChanged);
+    f.type(find, "voic");
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(c->currentText(), QString("Invoice print"));
+    QVERIFY(f.w->state().bProcessChanged);
+    QTRY_COMPARE(find->text(), QString());
+    QVERIFY(!dropDownOf(find)->isVisible());
+}
+
+void tst_findbox::downGoesToTheFirstMatch_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("opened"); // a list a record is opened from first, if any
+    QTest::addColumn<QString>("name");   // the box showing the record the list opens, if any
+    QTest::newRow("processes") << "txtFindProcessList"
+                               << "lbProcessList"
+                               << ""
+                               << "txtProcessName";
+    QTest::newRow("cycles") << "txtFindCycleList"
+                            << "lbCycleList"
+                            << ""
+                            << "txtCycleName";
+    QTest::newRow("available processes") << "txtFindAvailableProcesses"
+                                         << "lbAvailableProcesses"
+                                         << "lbCycleList"
+                                         << "";
+    QTest::newRow("process keywords") << "txtFindProcessAvailableKeywords"
+                                      << "lbProcessAvailableKeywords"
+                                      << "lbProcessList"
+                                      << "";
+}
+
+// Down in a list's find box goes into the list on its first match, chosen as a click on it
+// chooses it; without a text it only enters the list.
+void tst_findbox::downGoesToTheFirstMatch()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, list);
+    QFETCH(QString, opened);
+    QFETCH(QString, name);
+    FindFixture f;
+    QVERIFY(f.w);
+    for (const char* keyword : {"Batch", "Nightly", "Order flow", "Smoke order"})
+        f.repo.insert("tKeyword", {{"sKeywordName", keyword}, {"iKeywordAppKey", f.b.app}},
+                      "iKeywordKey");
+    f.w->refresh(ReferenceList::ProcessKeywords);
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    if (!opened.isEmpty())
+        f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");
+    auto* view = f.widget<QAbstractItemView>(qPrintable(list));
+    QLineEdit* find = f.box(qPrintable(box));
+    f.type(find, "ORDER");
+    find->setFocus();
+    QTest::keyClick(find, Qt::Key_Down);
+    QCOMPARE(f.w->focusWidget(), view);
+    const QString first = list == "lbProcessAvailableKeywords" ? "Order flow" : "Customer ORDERS";
+    QCOMPARE(currentText(view), first);
+    QCOMPARE(selectedTexts(view), QStringList{first});
+    if (!name.isEmpty())
+        QCOMPARE(f.widget<QLineEdit>(qPrintable(name))->text(), first);
+    // Without a text: into the list, nothing else chosen.
+    find->clear();
+    find->setFocus();
+    QTest::keyClick(find, Qt::Key_Down);
+    QCOMPARE(f.w->focusWidget(), view);
+    QCOMPARE(selectedTexts(view), QStringList{first});
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_findbox::enterOpensTheOnlyMatch_data()
+{
+    QTest::addColumn<int>("answer"); // to the save question
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("saved first") << int(Prompt::Answer::Yes) << "Order entry";
+    QTest::newRow("changes dropped") << int(Prompt::Answer::No) << "Order entry";
+    QTest::newRow("cancelled") << int(Prompt::Answer::Cancel) << "Billing 2";
+}
+
+// Enter opens the only match as a click on it would, through the save question; with several
+// matches it opens none.
+void tst_findbox::enterOpensTheOnlyMatch()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, shown);
+    FindFixture f;
+    QVERIFY(f.w);
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    auto* view = f.widget<QAbstractItemView>("lbProcessList");
+    auto* name = f.widget<QLineEdit>("txtProcessName");
+    f.click(view, "Billing");
+    QTest::keyClicks(name, " 2");
+    QLineEdit* find = f.box("txtFindProcessList");
+    f.type(find, "r");
+    QTest::keyClick(find, Qt::Key_Return);
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(name->text(), QString("Billing 2"));
+    f.type(find, "entry");
+    Prompt::setNextAnswer(Prompt::Answer(answer));
+    QTest::keyClick(find, Qt::Key_Return);
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
+    QCOMPARE(name->text(), shown);
+    const bool opened = answer != int(Prompt::Answer::Cancel);
+    QCOMPARE(f.w->state().iCurrentProcessKey, opened ? f.processes[3] : f.processes[0]);
+    QCOMPARE(ListFill::listText(view, ListFill::selectedRow(view)),
+             opened ? QString("Order entry") : QString("Billing"));
+    QCOMPARE(f.repo.count("tProcess", "sProcessName = ?", {"Billing 2"}),
+             answer == int(Prompt::Answer::Yes) ? 1 : 0);
+}
+
+void tst_findbox::countShowsTheMatches_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("processes") << "txtFindProcessList"
+                               << ""
+                               << "order"
+                               << "2 of 4";
+    QTest::newRow("schedules, none") << "txtFindScheduleList"
+                                     << ""
+                                     << "zz"
+                                     << "0 of 4";
+    QTest::newRow("available cycles") << "txtFindAvailableCycles"
+                                      << "lbScheduleList"
+                                      << "e"
+                                      << "3 of 4";
+    QTest::newRow("sequence") << "txtFindSelectedProcesses"
+                              << "lbCycleList"
+                              << "print"
+                              << "2 of 3";
+    QTest::newRow("keywords") << "txtFindCycleAvailableKeywords"
+                              << "lbCycleList"
+                              << "t"
+                              << "2 of 3";
+    QTest::newRow("requirements") << "txtFindRequirements"
+                                  << ""
+                                  << "login"
+                                  << "1 of 2";
+}
+
+// Beside a list's find box, while a text is typed: how many entries hold it, of how many.
+void tst_findbox::countShowsTheMatches()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, opened);
+    QFETCH(QString, text);
+    QFETCH(QString, count);
+    FindFixture f;
+    QVERIFY(f.w);
+    for (const char* keyword : {"Batch", "Nightly", "Smoke order"})
+        f.repo.insert("tKeyword", {{"sKeywordName", keyword}, {"iKeywordAppKey", f.b.app}},
+                      "iKeywordKey");
+    for (int i = 0; i < 3; ++i)
+        f.repo.insert("tCycleProcess", {{"iCycleKey", f.cycles[0]},
+                                        {"iProcessKey", f.processes[i == 1 ? 0 : 2]},
+                                        {"iProcessSequenceNum", i + 1},
+                                        {"iCycleProcessRecordKey", 0},
+                                        {"sCycleProcessData", ""}});
+    f.w->refresh(ReferenceList::CycleKeywords);
+    if (!opened.isEmpty())
+        f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");
+    QLineEdit* find = f.box(qPrintable(box));
+    auto* label = f.widget<QLabel>(qPrintable("lblFound" + box.mid(7)));
+    f.show(find);
+    QVERIFY(!label->isVisible());
+    f.type(find, text);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), count);
+    // Beside the box, on its line.
+    QVERIFY(label->geometry().left() > find->geometry().right());
+    QVERIFY(qAbs(label->geometry().center().y() - find->geometry().center().y()) <= 2);
+    find->clear();
+    QVERIFY(!label->isVisible());
+}
+
+void tst_findbox::countGroupsDigitsAsTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("C") << QLocale::c() << "1,100 of 1,200";
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << "1,100 of 1,200";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "1.100 of 1.200";
+}
+
+void tst_findbox::countGroupsDigitsAsTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, count);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    NamedKeys rows;
+    for (int i = 0; i < 1200; ++i)
+        repo.insert("tKeyword",
+                    {{"sKeywordName", QString("%1 keyword").arg(i < 1100 ? "Kept" : "Other")},
+                     {"iKeywordAppKey", b.app}},
+                    "iKeywordKey");
+    addProcess(repo, b.version, b.planning, "Login");
+    ProcessPage page(repo, b);
+    QVERIFY(page.w);
+    page.open("Login");
+    auto* find = child<QLineEdit>(page.w, "txtFindProcessAvailableKeywords");
+    showPagesOf(find);
+    QTest::keyClicks(find, "kept");
+    QCOMPARE(child<QLabel>(page.w, "lblFoundProcessAvailableKeywords")->text(), count);
+    QLocale::setDefault(before);
+}
+
+void tst_findbox::sequencePagesTabLeftToRight_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("cycle processes") << "lbCycleList"
+                                     << "tabCycleProcesses"
+                                     << QStringList{"cbCycleApp",
+                                                    "txtFindAvailableProcesses",
+                                                    "lbAvailableProcesses",
+                                                    "cmdInsertCycleProcessBefore",
+                                                    "cmdInsertCycleProcessAfter",
+                                                    "cmdRemoveCycleProcess",
+                                                    "cmdMoveCycleProcessUp",
+                                                    "cmdMoveCycleProcessDown",
+                                                    "cmdUndoCycleProcess",
+                                                    "txtFindSelectedProcesses",
+                                                    "lbSelectedProcesses",
+                                                    "lbCycleFindings",
+                                                    "cmdCheckCycle",
+                                                    "cbCycleProcessFileLayout",
+                                                    "cbCycleProcessFileInstance",
+                                                    "cmdSaveCycleProcess",
+                                                    "cmdExit_4"};
+    QTest::newRow("schedule cycles")
+        << "lbScheduleList"
+        << "tabScheduleCycles" << QStringList{"cbScheduleApp",          "txtFindAvailableCycles",
+                                              "lbAvailableCycles",      "cmdInsertCycleBefore",
+                                              "cmdInsertCycleAfter",    "cmdRemoveCycle",
+                                              "cmdMoveScheduleCycleUp", "cmdMoveScheduleCycleDown",
+                                              "cmdUndoScheduleCycle",   "txtFindSelectedCycles",
+                                              "lbSelectedCycles",       "lbScheduleFindings",
+                                              "cmdCheckSchedule",       "cmdExit_7"};
+}
+
+// Column by column, each from the top: the available list, the buttons, the sequence and what
+// belongs to it, then Exit.
+void tst_findbox::sequencePagesTabLeftToRight()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, page);
+    QFETCH(QStringList, order);
+    FindFixture f;
+    QVERIFY(f.w);
+    f.click(f.widget<QAbstractItemView>(qPrintable(list)), "Billing");
+    auto* shown = f.widget<QWidget>(qPrintable(page));
+    f.show(shown);
+    QCOMPARE(tabChain(shown).join(' '), order.join(' '));
 }
 
 TARSEL_TEST_MAIN(tst_findbox)

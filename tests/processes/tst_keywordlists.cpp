@@ -5,6 +5,8 @@
 #include "data/DbError.h"
 #include "mainwindow/frmMainForm.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSqlQuery>
 
 // The keyword lists of the three editors, driven through the real window: each move takes
@@ -12,6 +14,17 @@
 // order they stood.
 
 namespace {
+
+// The entries a list shows, its rows hidden by a find box left out.
+QStringList shownEntries(const QListWidget* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->count(); ++r) {
+        if (!list->isRowHidden(r))
+            out << list->item(r)->text();
+    }
+    return out;
+}
 
 enum class Kind { Process, Cycle, Schedule };
 
@@ -215,6 +228,8 @@ private slots:
     void removeTakesEverySelectedEntry();
     void processRemoveKeepsWhatAnotherUserRemoved();
     void processAddThatFailsMovesNothing();
+    void findNarrowsBothLists_data();
+    void findNarrowsBothLists();
 };
 
 void tst_keywordlists::addTakesEverySelectedEntry_data()
@@ -357,6 +372,51 @@ void tst_keywordlists::processAddThatFailsMovesNothing()
     QCOMPARE(entries(p.selected), QStringList());
     QCOMPARE(entries(p.available), QStringList({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}));
     p.f.repo.clearFailures();
+}
+
+void tst_keywordlists::findNarrowsBothLists_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("process") << Kind::Process;
+    QTest::newRow("cycle") << Kind::Cycle;
+    QTest::newRow("schedule") << Kind::Schedule;
+}
+
+// Each keyword list has its find box; Select All takes only what it shows, and entries moved
+// into a narrowed list are narrowed as they come.
+void tst_keywordlists::findNarrowsBothLists()
+{
+    QFETCH(Kind, kind);
+    KeywordPage p(kind, {"Delta"});
+    QVERIFY(p.w);
+    const QString available = QString(p.editor.available).mid(2);
+    const QString selected = QString(p.editor.selected).mid(2);
+    auto* findAvailable = child<QLineEdit>(p.w, qPrintable("txtFind" + available));
+    auto* findSelected = child<QLineEdit>(p.w, qPrintable("txtFind" + selected));
+    auto* count = child<QLabel>(p.w, qPrintable("lblFound" + available));
+    showPagesOf(findAvailable);
+    QTest::keyClicks(findAvailable, "A");
+    QCOMPARE(shownEntries(p.available), QStringList({"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(count->text(), QString("3 of 4"));
+    QTest::keyClicks(findSelected, "gam");
+    QCOMPARE(shownEntries(p.selected), QStringList());
+    p.available->setFocus();
+    QTest::keyClick(p.available, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedTexts(p.available), QStringList({"Alpha", "Beta", "Gamma"}));
+    p.press(p.editor.add);
+    QCOMPARE(entries(p.selected), QStringList({"Delta", "Alpha", "Beta", "Gamma"}));
+    QCOMPARE(shownEntries(p.selected), QStringList({"Gamma"}));
+    QCOMPARE(entries(p.available), QStringList({"Epsilon"}));
+    QCOMPARE(shownEntries(p.available), QStringList());
+    QCOMPARE(count->text(), QString("0 of 1"));
+    if (kind == Kind::Process)
+        QCOMPARE(p.stored(), QStringList({"Delta", "Alpha", "Beta", "Gamma"}));
+    findAvailable->clear();
+    findSelected->clear();
+    QCOMPARE(shownEntries(p.selected), QStringList({"Delta", "Alpha", "Beta", "Gamma"}));
+    QCOMPARE(shownEntries(p.available), QStringList({"Epsilon"}));
+    QVERIFY(!count->isVisible());
+    QVERIFY(Prompt::asked().isEmpty());
 }
 
 TARSEL_TEST_MAIN(tst_keywordlists)

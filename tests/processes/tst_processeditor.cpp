@@ -1,5 +1,6 @@
 #include "ProcessPageFixture.h"
 #include "common/Prompt.h"
+#include "cycles/CycleEditor.h"
 #include "data/Values.h"
 
 namespace {
@@ -462,6 +463,8 @@ void tst_processeditor::layoutChangeOffersItsRecordSets()
     QCOMPARE(ui.cbProcessFileInstance->currentText(), QString("None"));
 }
 
+// The open process is no choice of its own dependency; the other lists of the version's
+// processes still show it, and a process stored depending on itself shows no dependency.
 void tst_processeditor::processCannotDependOnItself()
 {
     TestRepo repo;
@@ -469,17 +472,39 @@ void tst_processeditor::processCannotDependOnItself()
     const int other = addProcess(repo, b.version, b.planning, "Alpha");
     const int key =
         addProcess(repo, b.version, b.planning, "Login", {{"iProcessDependencyKey", other}});
+    const int self = addProcess(repo, b.version, b.planning, "Loop");
+    repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
+                   {self, self});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
+    const QStringList all{"None", "Alpha", "Login", "Loop"};
+    QCOMPARE(entries(ui.cbProcessDependency), all);
     page.open("Login");
     QCOMPARE(ui.cbProcessDependency->currentText(), QString("Alpha"));
-    choose(ui.cbProcessDependency, "Login");
-    QCOMPARE(Prompt::asked(), QStringList({"A process cannot be dependent on itself"}));
+    QCOMPARE(entries(ui.cbProcessDependency), QStringList({"None", "Alpha", "Loop"}));
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha", "Login", "Loop"}));
+    QCOMPARE(entries(CycleEditorForm(&page.w->cycleEditor()).lbAvailableProcesses),
+             QStringList({"Alpha", "Login", "Loop"}));
+    QVERIFY(!page.state().bProcessChanged);
+
+    page.open("Alpha");
+    QCOMPARE(entries(ui.cbProcessDependency), QStringList({"None", "Login", "Loop"}));
+    QCOMPARE(ui.cbProcessDependency->currentText(), QString("None"));
+
+    page.open("Loop");
+    QCOMPARE(entries(ui.cbProcessDependency), QStringList({"None", "Alpha", "Login"}));
     QCOMPARE(ui.cbProcessDependency->currentIndex(), -1);
+    choose(ui.cbProcessStatus, "Development");
     click(ui.cmdSaveProcessHeader);
-    QCOMPARE(repo.value("SELECT iProcessDependencyKey FROM tProcess WHERE iProcessKey = ?", {key})
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(repo.value("SELECT iProcessDependencyKey FROM tProcess WHERE iProcessKey = ?", {self})
                  .toInt(),
              0);
+    // New: every process is a choice again.
+    QCOMPARE(entries(ui.cbProcessDependency), all);
+    QCOMPARE(repo.value("SELECT iProcessDependencyKey FROM tProcess WHERE iProcessKey = ?", {key})
+                 .toInt(),
+             other);
 }
 
 void tst_processeditor::unsavedChangesOnOpen_data()

@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -137,6 +138,8 @@ private slots:
     void importCancelKeepsStoredRows();
     void exportReplacesAndReportsErrors();
     void cancelledChoicesChangeNothing();
+    void findNarrowsTheGrid();
+    void editAndDeleteWhileNarrowed();
 };
 
 void tst_requirementspage::showsTheVersionsRequirements()
@@ -870,6 +873,79 @@ void tst_requirementspage::cancelledChoicesChangeNothing()
     QCOMPARE(shown(grid(w)), QStringList({"R1|edited", "*"})); // nothing reloaded
     QVERIFY(w->state().bRequirementsChanged);
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
+}
+
+// The find box above the grid: the requirements whose name or description holds the text, the
+// line for a new one always last, the vertical header still numbering the whole list.
+void tst_requirementspage::findNarrowsTheGrid()
+{
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "R-100 Login", "sign in");
+    addRequirement(f.repo, f.b.version, "R-200 Print", "the LOGIN page printed");
+    addRequirement(f.repo, f.b.version, "R-300 Export", "to a file");
+    frmMainForm* w = f.open(f.b.version);
+    QTableView* g = grid(w);
+    auto* find = child<QLineEdit>(w, "txtFindRequirements");
+    auto* count = child<QLabel>(w, "lblFoundRequirements");
+    QTest::keyClicks(find, "login");
+    QCOMPARE(shown(g),
+             QStringList({"R-100 Login|sign in", "R-200 Print|the LOGIN page printed", "*"}));
+    QCOMPARE(count->text(), QString("2 of 3"));
+    QCOMPARE(g->model()->headerData(1, Qt::Vertical).toString(), QString("2"));
+    QTest::keyClicks(find, " p");
+    QCOMPARE(shown(g), QStringList({"R-200 Print|the LOGIN page printed", "*"}));
+    QCOMPARE(count->text(), QString("1 of 3"));
+    // A name and a description are not one text.
+    find->clear();
+    QTest::keyClicks(find, "login sign");
+    QCOMPARE(shown(g), QStringList({"*"}));
+    QCOMPARE(count->text(), QString("0 of 3"));
+    // Sorted while narrowed: still narrowed.
+    find->clear();
+    QTest::keyClicks(find, "R-");
+    g->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    QCOMPARE(shown(g, 1), QStringList({"R-300 Export", "R-200 Print", "R-100 Login", "*"}));
+    QTest::keyClicks(find, "1");
+    QCOMPARE(shown(g, 1), QStringList({"R-100 Login", "*"}));
+    // Down goes to the first match, Enter to the only one.
+    find->setFocus();
+    QTest::keyClick(find, Qt::Key_Down);
+    QCOMPARE(g->currentIndex().data().toString(), QString("R-100 Login"));
+    find->clear();
+    QCOMPARE(shown(g, 1), QStringList({"R-300 Export", "R-200 Print", "R-100 Login", "*"}));
+    QVERIFY(!count->isVisible());
+    QVERIFY(Prompt::asked().isEmpty());
+    QVERIFY(!w->state().bRequirementsChanged);
+}
+
+// Edits and deletions in a narrowed grid go to the requirement shown, not to the one at the same
+// place of the whole list; an edited row stays in sight.
+void tst_requirementspage::editAndDeleteWhileNarrowed()
+{
+    WindowFixture f;
+    addRequirement(f.repo, f.b.version, "A first", "one");
+    addRequirement(f.repo, f.b.version, "B second", "two");
+    addRequirement(f.repo, f.b.version, "C third", "three");
+    addRequirement(f.repo, f.b.version, "D fourth", "four");
+    frmMainForm* w = f.open(f.b.version);
+    QTableView* g = grid(w);
+    auto* find = child<QLineEdit>(w, "txtFindRequirements");
+    QTest::keyClicks(find, "th");
+    QCOMPARE(shown(g), QStringList({"C third|three", "D fourth|four", "*"}));
+    editCell(g, 0, 1, "3");
+    QCOMPARE(shown(g), QStringList({"C third|3", "D fourth|four", "*"}));
+    // A new requirement typed on the last line.
+    editCell(g, 2, 0, "E new");
+    QCOMPARE(shown(g), QStringList({"C third|3", "D fourth|four", "E new| ", "*"}));
+    pressDelete(g, 1);
+    QCOMPARE(stored(f.repo, f.b.version),
+             QStringList({"A first|one", "B second|two", "C third|three"}));
+    click(w, "cmdSaveRequirements");
+    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(stored(f.repo, f.b.version),
+             QStringList({"A first|one", "B second|two", "C third|3", "E new| "}));
+    find->clear();
+    QCOMPARE(shown(g), QStringList({"A first|one", "B second|two", "C third|3", "E new| ", "*"}));
 }
 
 TARSEL_TEST_MAIN(tst_requirementspage)

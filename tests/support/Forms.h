@@ -73,6 +73,7 @@ struct ProcessEditorForm {
     FORM_WIDGET(QListWidget, lbProcessKeywords);
     FORM_WIDGET(QListView, lbProcessList);
     FORM_WIDGET(QListWidget, lbProcessUsedInCycles);
+    FORM_WIDGET(QLabel, lblProcessWhereUsed);
     FORM_WIDGET(QRadioButton, optCreatorFilter);
     FORM_WIDGET(QRadioButton, optOwnerFilter);
     FORM_WIDGET(QWidget, tabProcessWhereUsed);
