@@ -15,6 +15,7 @@ struct Script {
     QStringList asked;
     QList<Prompt::Icon> icons;
     QList<Prompt::Answer> defaults;
+    QStringList fileFilters;
     QStringList unexpected;
 };
 
@@ -88,9 +89,11 @@ Prompt::Answer ask(const QString& text, QMessageBox::StandardButtons buttons,
 {
     if (script().scripted)
         return scriptedAnswer(text, fallback, defaultAnswer);
-    return fromButton(QMessageBox::question(
-        parentWindow(), title(), text, buttons,
-        defaultAnswer == Prompt::Answer::No ? QMessageBox::No : QMessageBox::Yes));
+    const QMessageBox::StandardButton defaultButton =
+        defaultAnswer == Prompt::Answer::No       ? QMessageBox::No
+        : defaultAnswer == Prompt::Answer::Cancel ? QMessageBox::Cancel
+                                                  : QMessageBox::Yes;
+    return fromButton(QMessageBox::question(parentWindow(), title(), text, buttons, defaultButton));
 }
 
 std::optional<QString> scriptedFile(const QString& caption, const QString& filter,
@@ -98,6 +101,7 @@ std::optional<QString> scriptedFile(const QString& caption, const QString& filte
 {
     Script& s = script();
     recordAsked(caption, Prompt::Icon::Question, Prompt::Answer::Ok);
+    s.fileFilters << filter;
     if (s.files.isEmpty()) {
         s.unexpected << caption;
         qWarning() << "Unexpected file choice:" << caption;
@@ -130,14 +134,14 @@ void error(const QString& text)
     show(text, Icon::Critical);
 }
 
-Answer yesNo(const QString& text)
+Answer yesNo(const QString& text, Answer defaultAnswer)
 {
-    return ask(text, QMessageBox::Yes | QMessageBox::No, Answer::Yes, Answer::No);
+    return ask(text, QMessageBox::Yes | QMessageBox::No, defaultAnswer, Answer::No);
 }
 
-Answer yesNoCancel(const QString& text)
+Answer yesNoCancel(const QString& text, Answer defaultAnswer)
 {
-    return ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes,
+    return ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultAnswer,
                Answer::Cancel);
 }
 
@@ -199,6 +203,10 @@ QList<Answer> defaults()
 {
     return script().defaults;
 }
+QStringList fileFilters()
+{
+    return script().fileFilters;
+}
 QStringList unexpected()
 {
     return script().unexpected;
@@ -216,6 +224,7 @@ void reset()
     s.asked.clear();
     s.icons.clear();
     s.defaults.clear();
+    s.fileFilters.clear();
     s.unexpected.clear();
 }
 

@@ -349,8 +349,8 @@ void RequirementsPage::ImportRequirements()
         return;
     QString filter;
     const auto path =
-        Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text File"),
-                         QDir::currentPath(), RequirementsTransfer::filters(), &filter);
+        Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text or CSV File"),
+                         QDir::currentPath(), RequirementsTransfer::importFilters(), &filter);
     if (!path)
         return;
     WaitCursor wait;

@@ -20,7 +20,8 @@
 namespace {
 
 const QString SaveQuestion = QStringLiteral("Save changes to Requirements?");
-const QString ImportCaption = QStringLiteral("Import Requirements From Tab-Delimited Text File");
+const QString ImportCaption =
+    QStringLiteral("Import Requirements From Tab-Delimited Text or CSV File");
 const QString ExportCaption = QStringLiteral("Export Requirements to Tab-Delimited Text File");
 const QString Exported = QStringLiteral(
     "The Requirements have been exported to tab delimited text format in the file you selected");
@@ -124,6 +125,8 @@ private slots:
     void exportThenImport();
     void formatByFilterAndExtension_data();
     void formatByFilterAndExtension();
+    void importShowsEveryFormatFirst_data();
+    void importShowsEveryFormatFirst();
     void importAsksFirstWhenEdited_data();
     void importAsksFirstWhenEdited();
     void importOfAMissingFile();
@@ -600,6 +603,32 @@ void tst_requirementspage::formatByFilterAndExtension()
     click(w, "cmdImportRequirements");
     QCOMPARE(Prompt::asked(), QStringList({ImportCaption}));
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|a, \"b\"", "R1|a, \"b\""}));
+}
+
+void tst_requirementspage::importShowsEveryFormatFirst_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("csv") << "reqs.csv" << QByteArray("Requirement,Description\r\nN1,\"a, b\"\r\n");
+    QTest::newRow("tab-delimited") << "reqs.txt" << QByteArray("N1\ta, b\r\n");
+}
+
+// The chooser opens on a filter that shows both kinds of file, and a file chosen under it is
+// read in the format its extension names.
+void tst_requirementspage::importShowsEveryFormatFirst()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + '/' + file;
+    writeFile(path, content);
+    Prompt::setNextFileName(path); // under the filter the chooser opened on
+    click(w, "cmdImportRequirements");
+    QCOMPARE(Prompt::asked(), QStringList({ImportCaption}));
+    QCOMPARE(Prompt::fileFilters(),
+             QStringList({"All supported (*.txt *.csv);;Tab-delimited text (*.txt);;CSV (*.csv)"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"N1|a, b"}));
 }
 
 void tst_requirementspage::importAsksFirstWhenEdited_data()
