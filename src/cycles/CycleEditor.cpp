@@ -435,6 +435,8 @@ void CycleEditor::reloadCycle()
     m_state.bCycleChanged = false;
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtCycleName->setFocus();
 }
 
 void CycleEditor::SaveCycleProcess()
@@ -450,20 +452,36 @@ void CycleEditor::cmdDeleteCycleHeader_Click()
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") +
-                              ListFill::listText(list, row) + QStringLiteral("?")) !=
-        Prompt::Answer::Yes)
-        return;
+    const QString name = ListFill::listText(list, row);
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();
+    // The cycle shown goes only as the user knows it: a change another user made since it was
+    // opened is asked about first, and again should one come while the user decides.
+    const bool shown = !m_state.bNewCycle && key == m_state.iCurrentCycleKey;
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadCycle(); };
     try {
+        if (shown &&
+            !EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known,
+                                        CycleStore::checkUnchanged(db, key, known), reload))
+            return;
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral("?")) != Prompt::Answer::Yes)
+            return;
         if (const auto schedule = CycleStore::scheduleUsing(db, key)) {
             Prompt::warning(
                 QStringLiteral("This Cycle is used in at least one Schedule (") + *schedule +
                 QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
             return;
         }
-        CycleStore::deleteCycle(db, key);
+        for (;;) {
+            const StampedSave done = CycleStore::deleteCycle(db, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            if (!EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known, done,
+                                            reload))
+                return;
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;

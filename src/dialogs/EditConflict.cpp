@@ -7,7 +7,11 @@
 
 namespace EditConflict {
 
-Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save)
+namespace {
+
+// The question about a change another user made, ending in `question` (Yes goes on over it).
+Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save,
+                const QString& question)
 {
     std::optional<InfoStore::RecordInfo> info;
     if (save.outcome == StampedSave::Outcome::Changed) {
@@ -23,10 +27,11 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
         Prompt::warning(name + QStringLiteral(" was deleted by another user."));
         return Choice::KeepEditing;
     }
+    // Enter loses nothing of the other user's work, nor of the user's edits.
     switch (Prompt::yesNoCancel(name + QStringLiteral(" was changed by ") + info->modifiedBy +
-                                QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
-                                QStringLiteral(" since you opened it. Save your changes over "
-                                               "theirs?"))) {
+                                    QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
+                                    QStringLiteral(" since you opened it. ") + question,
+                                Prompt::Answer::Cancel)) {
     case Prompt::Answer::Yes:
         return Choice::Overwrite;
     case Prompt::Answer::No:
@@ -34,6 +39,31 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
     default:
         return Choice::KeepEditing;
     }
+}
+
+} // namespace
+
+Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save)
+{
+    return askAbout(db, kind, key, name, save, QStringLiteral("Save your changes over theirs?"));
+}
+
+bool deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name, EditStamp& opened,
+                  const StampedSave& found, const std::function<void()>& reload)
+{
+    if (found.outcome == StampedSave::Outcome::Saved)
+        return true;
+    switch (askAbout(db, kind, key, name, found, QStringLiteral("Delete it anyway?"))) {
+    case Choice::Overwrite:
+        opened = found.stamp;
+        return true;
+    case Choice::Reload:
+        reload();
+        return false;
+    case Choice::KeepEditing:
+        return false;
+    }
+    return false;
 }
 
 std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,

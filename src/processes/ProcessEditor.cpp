@@ -420,8 +420,8 @@ void ProcessEditor::SaveProcessHeader()
                 WhereUsed::dependentNames(db, m_state.iCurrentProcessKey);
             if (!dependents.isEmpty() &&
                 Prompt::yesNo(WhereUsed::warning(m_openedName, dependents,
-                                                 QStringLiteral("Rename it anyway?"))) !=
-                    Prompt::Answer::Yes)
+                                                 QStringLiteral("Rename it anyway?")),
+                              Prompt::Answer::No) != Prompt::Answer::Yes)
                 return;
         }
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
@@ -477,6 +477,8 @@ void ProcessEditor::reloadProcess()
     m_state.bProcessChanged = false;
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtProcessName->setFocus();
 }
 
 // ---- dependency and layout ----
@@ -520,17 +522,28 @@ void ProcessEditor::cbProcessFileLayout_Click()
 
 void ProcessEditor::cmdDeleteProcessHeader_Click()
 {
+    // The process shown, also while the user filter or a find leaves it out of the list; with
+    // none shown, the one selected.
+    const bool shown = !m_state.bNewProcess && m_state.iCurrentProcessKey > 0;
     const int row = ListFill::selectedRow(ui.lbProcessList);
-    if (row < 0)
+    if (!shown && row < 0)
         return;
-    const QString name = ListFill::listText(ui.lbProcessList, row);
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                              QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
-        return;
-    const int key = ListFill::listKey(ui.lbProcessList, row);
+    const QString name = shown ? m_openedName : ListFill::listText(ui.lbProcessList, row);
+    const int key = shown ? m_state.iCurrentProcessKey : ListFill::listKey(ui.lbProcessList, row);
     Globals& g = m_main.globals();
     Db& db = g.repo();
+    // It goes only as the user knows it: a change another user made since it was opened is
+    // asked about first, and again should one come while the user decides.
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadProcess(); };
     try {
+        if (shown &&
+            !EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known,
+                                        ProcessStore::checkUnchanged(db, key, known), reload))
+            return;
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
+            return;
         if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
             Prompt::warning(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
                             QStringLiteral(") - you must remove it or delete the cycle(s) first"));
@@ -544,11 +557,20 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         // Their keys stay as they are and would name nothing: the user decides knowing who.
         if (const QStringList dependents = WhereUsed::dependentNames(db, key);
             !dependents.isEmpty() &&
-            Prompt::yesNo(WhereUsed::warning(
-                name, dependents, QStringLiteral("Delete it anyway?"))) != Prompt::Answer::Yes)
+            Prompt::yesNo(WhereUsed::warning(name, dependents, QStringLiteral("Delete it anyway?")),
+                          Prompt::Answer::No) != Prompt::Answer::Yes)
             return;
         WaitCursor wait;
-        ProcessStore::deleteProcess(db, key);
+        for (;;) {
+            const StampedSave done = ProcessStore::deleteProcess(db, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            wait.pause();
+            if (!EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known, done,
+                                            reload))
+                return;
+            wait.resume();
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;

@@ -223,7 +223,8 @@ void RequirementsPage::SaveRequirements()
                                        m_store, m_loaded, resolved);
             if (conflicts.isEmpty())
                 break;
-            const Prompt::Answer answer = Prompt::yesNoCancel(conflictQuestion(conflicts));
+            const Prompt::Answer answer =
+                Prompt::yesNoCancel(conflictQuestion(conflicts), Prompt::Answer::Cancel);
             if (answer != Prompt::Answer::Yes && answer != Prompt::Answer::No)
                 return; // nothing written; the edits stay in the grid
             // No keeps the other user's rows and still saves the user's other edits.

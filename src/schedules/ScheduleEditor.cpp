@@ -189,6 +189,8 @@ void ScheduleEditor::reloadSchedule()
     m_state.bScheduleChanged = false;
     ui.cmdSaveScheduleAs->setEnabled(false);
     ui.cmdSaveSchedule->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtScheduleName->setFocus();
 }
 
 void ScheduleEditor::cmdNewSchedule_Click()
@@ -298,11 +300,29 @@ void ScheduleEditor::cmdDeleteSchedule_Click()
         return;
     const QString name = ListFill::listText(ui.lbScheduleList, row);
     const int key = ListFill::listKey(ui.lbScheduleList, row);
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                              QStringLiteral("?")) != Prompt::Answer::Yes)
-        return;
+    Db& repo = m_globals.repo();
+    // The schedule shown goes only as the user knows it: a change another user made since it
+    // was opened is asked about first, and again should one come while the user decides.
+    const bool shown = !m_state.bNewSchedule && key == m_state.iCurrentScheduleKey;
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadSchedule(); };
     try {
-        ScheduleStore::deleteSchedule(m_globals.repo(), key);
+        if (shown &&
+            !EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known,
+                                        ScheduleStore::checkUnchanged(repo, key, known), reload))
+            return;
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral("?")) != Prompt::Answer::Yes)
+            return;
+        for (;;) {
+            const StampedSave done =
+                ScheduleStore::deleteSchedule(repo, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            if (!EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known, done,
+                                            reload))
+                return;
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;

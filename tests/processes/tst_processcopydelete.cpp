@@ -278,11 +278,17 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
     else
         repo.failDeletesFrom("tKeywordRel");
     const QStringList before = snapshot(repo);
-    Prompt::setNextAnswer(Prompt::Answer::Yes);
-    click(page.ui().cmdDeleteProcessHeader);
-    QCOMPARE(Prompt::asked().size(), 2);
-    QVERIFY2(Prompt::asked()[1].startsWith("Error while deleting process: "),
-             qPrintable(Prompt::asked()[1]));
+    if (rowGone) {
+        // Found before anything is asked or deleted.
+        click(page.ui().cmdDeleteProcessHeader);
+        QCOMPARE(Prompt::asked(), QStringList({"Login was deleted by another user."}));
+    } else {
+        Prompt::setNextAnswer(Prompt::Answer::Yes);
+        click(page.ui().cmdDeleteProcessHeader);
+        QCOMPARE(Prompt::asked().size(), 2);
+        QVERIFY2(Prompt::asked()[1].startsWith("Error while deleting process: "),
+                 qPrintable(Prompt::asked()[1]));
+    }
     QCOMPARE(snapshot(repo), before);
     QCOMPARE(repo.count("tStep"), 1);
     QCOMPARE(page.ui().txtProcessName->text(), QString("Login"));

@@ -49,6 +49,7 @@ private slots:
     void keywordMovesWriteAtOnce();
     void filter_data();
     void filter();
+    void deleteWhileTheFilterHidesTheProcess();
 };
 
 void tst_processeditor::saveNewStoresTheControls()
@@ -671,11 +672,41 @@ void tst_processeditor::filter()
     QCOMPARE(shown, expected);
     QCOMPARE(currentRow(ui.lbProcessList), -1);
     QVERIFY(Prompt::asked().isEmpty());
-    // The editor still shows the process opened before; Delete does nothing without a selection.
+    // The editor still shows the process opened before, and Delete acts on it, listed or not.
     QCOMPARE(ui.txtProcessName->text(), QString("Bravo"));
+    Prompt::setNextAnswer(Prompt::Answer::No);
     click(ui.cmdDeleteProcessHeader);
-    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Are you sure you want to delete Bravo and all its steps?"}));
     QCOMPARE(repo.count("tProcess"), 4);
+}
+
+// The user filter leaves the process shown out of the list: Delete still deletes it, as it
+// would with the process listed.
+void tst_processeditor::deleteWhileTheFilterHidesTheProcess()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Alpha", {{"iProcessOwnerKey", b.user}});
+    const int bravo = addProcess(repo, b.version, b.planning, "Bravo", {{"iProcessOwnerKey", 0}});
+    addProcess(repo, b.version, b.planning, "Charlie", {{"iProcessOwnerKey", b.user2}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Bravo");
+    choose(ui.cbUserFilter, "Doe, Jane");
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha"}));
+    QVERIFY(ui.cmdDeleteProcessHeader->isEnabled());
+
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    click(ui.cmdDeleteProcessHeader);
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Are you sure you want to delete Bravo and all its steps?"}));
+    QCOMPARE(repo.count("tProcess", "iProcessKey = ?", {bravo}), 0);
+    QCOMPARE(repo.count("tProcess"), 2);
+    // As after any delete: every process listed again, the editor empty.
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha", "Charlie"}));
+    QCOMPARE(ui.txtProcessName->text(), QString());
+    QVERIFY(!ui.cmdDeleteProcessHeader->isEnabled());
 }
 
 void tst_processeditor::longStoredNameIsShownWhole()
