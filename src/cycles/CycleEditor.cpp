@@ -563,7 +563,7 @@ void CycleEditor::cmdSaveCycleAs_Click()
     }
     Db& db = m_globals.repo();
     const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Cycle As: "),
-                                           QStringLiteral("Error while copying Cycle Processes"),
+                                           QStringLiteral("Error while copying Cycle Processes: "),
                                            QString(), true};
     const auto refused = [&] {
         // Any cycle of the version counts, the shown one included.

@@ -346,7 +346,7 @@ void ScheduleEditor::cmdSaveScheduleAs_Click()
     const int sourceKey = m_state.iCurrentScheduleKey;
     Db& repo = m_globals.repo();
     const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Schedule As: "),
-                                           QStringLiteral("Error while copying Schedule Cycles"),
+                                           QStringLiteral("Error while copying Schedule Cycles: "),
                                            QString(), true};
     const auto refused = [&] {
         // Any schedule of the environment, the one shown included.
