@@ -236,9 +236,28 @@ void CycleEditor::lbCycleList_Click(int row)
         return keepShown();
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
-    ListFill::selectAfterUserInput(list, row);
-    if (row < 0)
+    if (row < 0) {
+        ListFill::selectAfterUserInput(list, row);
         return;
+    }
+    CycleStore::Cycle c;
+    EditStamp stamp;
+    std::optional<DbError> partly;
+    try {
+        CycleStore::read(m_globals.repo(), key, &c, &stamp);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the cycle it showed, and the list and the key stay with that one, so a Save
+        // after a reconnect writes what is shown where it came from.
+        if (m_globals.repo().connectionLost() || e.message() == noCurrentRecordMessage()) {
+            keepShown();
+            m_state.bCycleChanged = false;
+            Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
+            return;
+        }
+        partly = e;
+    }
+    ListFill::selectAfterUserInput(list, row);
 
     RefreshingGuard guard(m_state);
     m_state.iCycleListIndex = row;
@@ -246,14 +265,12 @@ void CycleEditor::lbCycleList_Click(int row)
     try {
         // Sequence edits are stored at once: never leave another cycle's sequence on show.
         m_processes->clear(CycleProcessesPage::History::Keep);
-        CycleStore::Cycle c;
-        try {
-            CycleStore::read(m_globals.repo(), key, &c, &m_opened);
-            m_openedName = c.name;
-        } catch (const DbError&) {
+        m_opened = stamp;
+        if (partly) {
             showFields(c);
-            throw;
+            throw *partly;
         }
+        m_openedName = c.name;
         showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());

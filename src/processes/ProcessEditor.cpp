@@ -284,12 +284,25 @@ void ProcessEditor::lbProcessList_Click(int row)
         if (row < 0)
             return;
     }
+    const int clicked = ListFill::listKey(ui.lbProcessList, row);
+    std::optional<ProcessStore::Stored> p;
+    try {
+        p = ProcessStore::load(m_main.globals().repo(), clicked);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the process it showed, and the list and the key stay with that one, so a Save
+        // after a reconnect writes what is shown where it came from.
+        keepShown();
+        m_state.bProcessChanged = false;
+        Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
+        return;
+    }
     RefreshingGuard guard(m_state);
     ListFill::selectAfterUserInput(ui.lbProcessList, row);
     m_state.iProcessListIndex = row;
-    m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
+    m_state.iCurrentProcessKey = clicked;
     try {
-        loadProcess();
+        showLoaded(*p);
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -455,8 +468,11 @@ void ProcessEditor::SaveProcessHeader()
 
 void ProcessEditor::loadProcess()
 {
-    const ProcessStore::Stored p =
-        ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+    showLoaded(ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey));
+}
+
+void ProcessEditor::showLoaded(const ProcessStore::Stored& p)
+{
     showProcess(p);
     m_opened = p.modified;
     m_openedName = p.name;

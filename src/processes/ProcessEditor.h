@@ -89,6 +89,8 @@ private:
     void reloadProcess();
     // The current process as stored, and its stamp for the next save; DbError when it fails.
     void loadProcess();
+    // The process read as the current one: shown, with its stamp and keywords.
+    void showLoaded(const ProcessStore::Stored& p);
 
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();

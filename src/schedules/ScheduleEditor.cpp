@@ -142,12 +142,25 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
     if (selected < 0)
         return;
+    ScheduleStore::Schedule stored;
+    EditStamp stamp;
+    try {
+        stored = ScheduleStore::read(m_globals.repo(), clicked, &stamp);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the schedule it showed, and the list and the key stay with that one, so a
+        // Save after a reconnect writes what is shown where it came from.
+        keepShown();
+        m_state.bScheduleChanged = false;
+        Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
+        return;
+    }
     RefreshingGuard guard(m_state);
     ListFill::selectAfterUserInput(ui.lbScheduleList, selected);
     m_state.iScheduleListIndex = selected;
-    m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
+    m_state.iCurrentScheduleKey = clicked;
     try {
-        loadSchedule();
+        showLoaded(stored, stamp);
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
@@ -167,8 +180,16 @@ void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)
 
 void ScheduleEditor::loadSchedule()
 {
+    EditStamp stamp;
+    const ScheduleStore::Schedule s =
+        ScheduleStore::read(m_globals.repo(), m_state.iCurrentScheduleKey, &stamp);
+    showLoaded(s, stamp);
+}
+
+void ScheduleEditor::showLoaded(const ScheduleStore::Schedule& s, const EditStamp& stamp)
+{
     const int key = m_state.iCurrentScheduleKey;
-    const ScheduleStore::Schedule s = ScheduleStore::read(m_globals.repo(), key, &m_opened);
+    m_opened = stamp;
     m_openedName = s.name;
     showStored(s);
     m_keywords->fill(key);

@@ -90,6 +90,8 @@ private:
     void reloadSchedule();
     // The current schedule as stored, with its stamp for the next save; DbError when it fails.
     void loadSchedule();
+    // The schedule read as the current one, with its stamp: shown with its keywords and cycles.
+    void showLoaded(const ScheduleStore::Schedule& s, const EditStamp& stamp);
     void showStored(const ScheduleStore::Schedule& s);
 
     EditorHost& m_main;
