@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace {
@@ -421,6 +422,7 @@ void ProcessEditor::SaveProcessHeader()
         h.description = QStringLiteral(" ");
     Globals& g = m_main.globals();
     Db& db = g.repo();
+    int savedKey = m_state.iCurrentProcessKey;
     try {
         if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
                                             m_state.iCurrentProcessKey)) {
@@ -443,7 +445,7 @@ void ProcessEditor::SaveProcessHeader()
             const QDateTime now = Values::now();
             StampedSave saved;
             if (m_state.bNewProcess)
-                ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
+                savedKey = ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
             else
                 saved = ProcessStore::update(db, m_state.iCurrentProcessKey, h, g.CurrentVersionKey,
                                              g.CurrentUserKey, now, opened);
@@ -460,10 +462,22 @@ void ProcessEditor::SaveProcessHeader()
         return;
     }
     m_state.bProcessChanged = false;
+    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     m_main.refresh(ReferenceList::States);
+    keepInView(scrolled, savedKey);
     m_state.bSaveSucceeded = true;
+}
+
+void ProcessEditor::keepInView(int scrolled, int key)
+{
+    // The refill scrolled the list back to its top; the tester goes on where they were.
+    QListView* list = ui.lbProcessList;
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(scrolled);
+    if (const int row = ListFill::rowOfKey(list, key); row >= 0)
+        list->scrollTo(list->model()->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void ProcessEditor::loadProcess()

@@ -92,6 +92,10 @@ private:
     // The process read as the current one: shown, with its stamp and keywords.
     void showLoaded(const ProcessStore::Stored& p);
 
+    // After a save refilled the process list: scrolled back to `scrolled`, with the process
+    // `key` in sight (it may have moved with a new name), not selected.
+    void keepInView(int scrolled, int key);
+
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();
     ProcessStore::Header header() const;
