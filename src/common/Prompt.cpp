@@ -10,6 +10,7 @@ namespace {
 
 struct Script {
     bool scripted = false;
+    bool runEvents = false;
     QQueue<Prompt::Answer> answers;
     QQueue<std::pair<QString, QString>> files; // path, chosen filter
     QStringList asked;
@@ -42,6 +43,8 @@ void recordAsked(const QString& text, Prompt::Icon icon, Prompt::Answer defaultA
     s.asked << text;
     s.icons << icon;
     s.defaults << defaultAnswer;
+    if (s.runEvents)
+        QCoreApplication::processEvents();
 }
 
 Prompt::Answer scriptedAnswer(const QString& text, Prompt::Answer fallback,
@@ -178,6 +181,10 @@ std::optional<QString> saveFile(const QString& caption, const QString& suggested
 void setScripted(bool on)
 {
     script().scripted = on;
+}
+void setRunEventsWhileAsking(bool on)
+{
+    script().runEvents = on;
 }
 bool isScripted()
 {

@@ -36,6 +36,9 @@ std::optional<QString> saveFile(const QString& caption, const QString& suggested
 // the filter the user chose (by default the first one offered).
 void setScripted(bool on);
 bool isScripted();
+// With `on`, a scripted message or question first runs the events waiting, as the real box's
+// own event loop runs them while it is open (work queued before it is done by then).
+void setRunEventsWhileAsking(bool on);
 void setNextAnswer(Answer a);
 void setNextFileName(const QString& path, const QString& chosenFilter = QString());
 // Everything asked or shown since the last reset, in order, as its text; its icon and the

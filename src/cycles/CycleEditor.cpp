@@ -250,9 +250,10 @@ void CycleEditor::lbCycleList_Click(int row)
         // showing the cycle it showed, and the list and the key stay with that one, so a Save
         // after a reconnect writes what is shown where it came from.
         if (m_globals.repo().connectionLost() || e.message() == noCurrentRecordMessage()) {
-            keepShown();
             m_state.bCycleChanged = false;
             Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
+            // After the message: its own event loop would run the selection's deferred part early.
+            keepShown();
             return;
         }
         partly = e;

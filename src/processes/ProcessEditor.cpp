@@ -293,9 +293,10 @@ void ProcessEditor::lbProcessList_Click(int row)
         // Nothing of it could be read (the connection lost, the row gone): the editor goes on
         // showing the process it showed, and the list and the key stay with that one, so a Save
         // after a reconnect writes what is shown where it came from.
-        keepShown();
         m_state.bProcessChanged = false;
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
+        // After the message: its own event loop would run the selection's deferred part early.
+        keepShown();
         return;
     }
     RefreshingGuard guard(m_state);

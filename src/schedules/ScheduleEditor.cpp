@@ -150,9 +150,10 @@ void ScheduleEditor::lbScheduleList_Click(int row)
         // Nothing of it could be read (the connection lost, the row gone): the editor goes on
         // showing the schedule it showed, and the list and the key stay with that one, so a
         // Save after a reconnect writes what is shown where it came from.
-        keepShown();
         m_state.bScheduleChanged = false;
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
+        // After the message: its own event loop would run the selection's deferred part early.
+        keepShown();
         return;
     }
     RefreshingGuard guard(m_state);

@@ -296,8 +296,11 @@ void tst_reconnect::openFailedWhileLostKeepsListAndEditorInStep()
     const QString secondBefore = description(second);
     takeAway(f);
 
+    // The error shows while the click is still being handled, its box running the events.
+    Prompt::setRunEventsWhileAsking(true);
     Prompt::setNextAnswer(Prompt::Answer::No);
     pickEntry(list, ListIndexByText(list, second), Pick::Mouse);
+    Prompt::setRunEventsWhileAsking(false);
     QTRY_VERIFY2(Prompt::pendingAnswers() == 0, qPrintable(Prompt::asked().join(" | ")));
     QVERIFY2(Prompt::asked().size() == 2 && Prompt::asked()[0].startsWith("Error while opening "),
              qPrintable(Prompt::asked().join(" | ")));
