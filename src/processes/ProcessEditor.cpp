@@ -473,7 +473,8 @@ void ProcessEditor::SaveProcessHeader()
 
 void ProcessEditor::keepInView(int scrolled, int key)
 {
-    // The refill scrolled the list back to its top; the tester goes on where they were.
+    // The refill re-sorts the list: it goes back to where the tester had scrolled it, and moves
+    // only as far as it must to show the process saved, which a new name may have put elsewhere.
     QListView* list = ui.lbProcessList;
     list->doItemsLayout();
     list->verticalScrollBar()->setValue(scrolled);
