@@ -479,10 +479,18 @@ void CycleEditor::cmdDeleteCycleHeader_Click()
     EditStamp known = m_opened;
     const auto reload = [this] { reloadCycle(); };
     try {
-        if (shown &&
-            !EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known,
-                                        CycleStore::checkUnchanged(db, key, known), reload))
-            return;
+        if (shown) {
+            switch (EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known,
+                                               CycleStore::checkUnchanged(db, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted();
+            }
+        }
         if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                                   QStringLiteral("?")) != Prompt::Answer::Yes)
             return;
@@ -496,14 +504,22 @@ void CycleEditor::cmdDeleteCycleHeader_Click()
             const StampedSave done = CycleStore::deleteCycle(db, key, shown ? &known : nullptr);
             if (done.outcome == StampedSave::Outcome::Saved)
                 break;
-            if (!EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known, done,
-                                            reload))
+            const auto next = EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
                 return;
         }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;
     }
+    forgetDeleted();
+}
+
+void CycleEditor::forgetDeleted()
+{
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;

@@ -86,6 +86,9 @@ private:
     void lbCycleList_Click(int row);
     void cmdNewCycleHeader_Click();
     void cmdDeleteCycleHeader_Click();
+    // After the cycle selected was deleted (here or by another user): out of the lists, the
+    // editor empty.
+    void forgetDeleted();
     void cmdSaveCycleAs_Click();
     void cbCycleDependency_Click(int index);
     void cbCycleFileLayout_Click(int index);

@@ -48,22 +48,30 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
     return askAbout(db, kind, key, name, save, QStringLiteral("Save your changes over theirs?"));
 }
 
-bool deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name, EditStamp& opened,
-                  const StampedSave& found, const std::function<void()>& reload)
+BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name,
+                          EditStamp& opened, const StampedSave& found,
+                          const std::function<void()>& reload)
 {
-    if (found.outcome == StampedSave::Outcome::Saved)
-        return true;
+    switch (found.outcome) {
+    case StampedSave::Outcome::Saved:
+        return BeforeDelete::Delete;
+    case StampedSave::Outcome::Deleted:
+        Prompt::warning(name + QStringLiteral(" was deleted by another user."));
+        return BeforeDelete::Gone;
+    case StampedSave::Outcome::Changed:
+        break;
+    }
     switch (askAbout(db, kind, key, name, found, QStringLiteral("Delete it anyway?"))) {
     case Choice::Overwrite:
         opened = found.stamp;
-        return true;
+        return BeforeDelete::Delete;
     case Choice::Reload:
         reload();
-        return false;
+        return BeforeDelete::Stop;
     case Choice::KeepEditing:
-        return false;
+        break;
     }
-    return false;
+    return BeforeDelete::Stop;
 }
 
 std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,

@@ -24,12 +24,19 @@ enum class Choice {
 // `name` is the record's name as the user opened it.
 Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save);
 
-// Before deleting the record the user opened, given what a check of it `found` against `opened`:
-// true when the delete goes on, because nobody changed the record or the user chose to delete
-// it all the same (`opened` then becomes the stamp found, for the delete to check again). No
-// shows the stored record through `reload`; a record another user deleted is told.
-bool deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name, EditStamp& opened,
-                  const StampedSave& found, const std::function<void()>& reload);
+// What a delete of the record the user opened does next.
+enum class BeforeDelete {
+    Delete, // nobody changed it, or the user chose to delete it all the same
+    Stop,   // the user chose otherwise
+    Gone    // another user deleted it already: told, and nothing is left to delete
+};
+
+// Before deleting the record the user opened, given what a check of it `found` against
+// `opened`. Deleting it all the same makes `opened` the stamp found, for the delete to check
+// again; No shows the stored record through `reload`.
+BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name,
+                          EditStamp& opened, const StampedSave& found,
+                          const std::function<void()>& reload);
 
 // Saves through `write`, which is given the stamp the row must still carry and commits only a
 // save that went through, asking at each conflict until the save goes through or the user

@@ -569,10 +569,18 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     EditStamp known = m_opened;
     const auto reload = [this] { reloadProcess(); };
     try {
-        if (shown &&
-            !EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known,
-                                        ProcessStore::checkUnchanged(db, key, known), reload))
-            return;
+        if (shown) {
+            switch (EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known,
+                                               ProcessStore::checkUnchanged(db, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted(key);
+            }
+        }
         if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                                   QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
             return;
@@ -598,8 +606,11 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
             if (done.outcome == StampedSave::Outcome::Saved)
                 break;
             wait.pause();
-            if (!EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known, done,
-                                            reload))
+            const auto next = EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
                 return;
             wait.resume();
         }
@@ -607,6 +618,11 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
     }
+    forgetDeleted(key);
+}
+
+void ProcessEditor::forgetDeleted(int key)
+{
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;

@@ -84,6 +84,9 @@ private:
     void cbProcessDependency_Click();
     void cbProcessFileLayout_Click();
     void cmdDeleteProcessHeader_Click();
+    // After process `key` was deleted (here or by another user): out of the lists, the editor
+    // empty.
+    void forgetDeleted(int key);
     void cmdSaveProcessAs_Click();
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();

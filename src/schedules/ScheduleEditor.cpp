@@ -329,10 +329,18 @@ void ScheduleEditor::cmdDeleteSchedule_Click()
     EditStamp known = m_opened;
     const auto reload = [this] { reloadSchedule(); };
     try {
-        if (shown &&
-            !EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known,
-                                        ScheduleStore::checkUnchanged(repo, key, known), reload))
-            return;
+        if (shown) {
+            switch (EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known,
+                                               ScheduleStore::checkUnchanged(repo, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted(key);
+            }
+        }
         if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
                                   QStringLiteral("?")) != Prompt::Answer::Yes)
             return;
@@ -341,14 +349,22 @@ void ScheduleEditor::cmdDeleteSchedule_Click()
                 ScheduleStore::deleteSchedule(repo, key, shown ? &known : nullptr);
             if (done.outcome == StampedSave::Outcome::Saved)
                 break;
-            if (!EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known, done,
-                                            reload))
+            const auto next = EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
                 return;
         }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;
     }
+    forgetDeleted(key);
+}
+
+void ScheduleEditor::forgetDeleted(int key)
+{
     m_cycles->clear();
     m_main.refresh(ReferenceList::Schedules);
     // Edits of the schedule just deleted have nothing left to be saved into.

@@ -86,6 +86,9 @@ private:
     bool nameAndStatusGiven();
     ScheduleStore::Schedule fields() const;
     void setStoredRecordButtons(bool stored);
+    // After schedule `key` was deleted (here or by another user): out of the lists, the editor
+    // empty.
+    void forgetDeleted(int key);
     // After a save found another user's change: the stored schedule, the user's edits dropped.
     void reloadSchedule();
     // The current schedule as stored, with its stamp for the next save; DbError when it fails.

@@ -258,6 +258,8 @@ private slots:
     void saveAfterAnotherUserDeleted();
     void deleteAfterAnotherUsersSave_data();
     void deleteAfterAnotherUsersSave();
+    void deleteAfterAnotherUserDeleted_data() { addKinds(); }
+    void deleteAfterAnotherUserDeleted();
     void ownSavesNeverConflict_data();
     void ownSavesNeverConflict();
     void conflictInTheLeavingQuestion_data();
@@ -430,6 +432,26 @@ void tst_editconflicts::deleteAfterAnotherUsersSave()
     QCOMPARE(Prompt::asked(), answer == Prompt::Answer::No
                                   ? QStringList{f.deleteQuestion("Alpha")}
                                   : QStringList{changedQuestion("Alpha", "Delete it anyway?")});
+}
+
+// Another user deleted the record shown: Delete says so and finishes as a delete does, with the
+// record out of the list and the editor empty.
+void tst_editconflicts::deleteAfterAnotherUserDeleted()
+{
+    QFETCH(Kind, kind);
+    Fixture f(kind);
+    QVERIFY(f.w);
+    f.open("Alpha");
+    f.typeDescription("mine");
+    f.theyDelete(f.keys[0]);
+    f.deleteButton()->click();
+    QCOMPARE(Prompt::asked(), QStringList{"Alpha was deleted by another user."});
+    QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    QCOMPARE(ListIndexByText(f.list(), "Alpha"), -1);
+    QVERIFY(ListIndexByText(f.list(), "Beta") >= 0);
+    QCOMPARE(f.nameBox()->text(), QString());
+    QVERIFY(!f.changed());
+    QCOMPARE(f.repo.count(f.rec.table), 1);
 }
 
 enum class StoredStamp { AsTarselWrites, Null, DatabaseClock };
