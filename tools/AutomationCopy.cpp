@@ -162,9 +162,9 @@ int copyCycle(Globals& g, int source, const QString& newName)
     } catch (const SaveAsError& e) {
         const bool copyingProcesses =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
-        throw Refused{
-            (copyingProcesses ? QStringLiteral("Error while copying Cycle Processes") : saveError) +
-            e.message()};
+        throw Refused{(copyingProcesses ? QStringLiteral("Error while copying Cycle Processes: ")
+                                        : saveError) +
+                      e.message()};
     }
 }
 
@@ -199,7 +199,7 @@ int copySchedule(Globals& g, int source, const QString& newName)
         const bool copyingCycles =
             e.step() == SaveAsStep::Contents || e.step() == SaveAsStep::Commit;
         throw Refused{
-            (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles") : saveError) +
+            (copyingCycles ? QStringLiteral("Error while copying Schedule Cycles: ") : saveError) +
             e.message()};
     } catch (const DbError& e) {
         throw Refused{saveError + e.message()};

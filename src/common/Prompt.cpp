@@ -11,12 +11,14 @@ namespace {
 
 struct Script {
     bool scripted = false;
+    bool runEvents = false;
     QQueue<Prompt::Answer> answers;
     QQueue<int> choices;
     QQueue<std::pair<QString, QString>> files; // path, chosen filter
     QStringList asked;
     QList<Prompt::Icon> icons;
     QList<Prompt::Answer> defaults;
+    QStringList fileFilters;
     QStringList unexpected;
 };
 
@@ -43,6 +45,8 @@ void recordAsked(const QString& text, Prompt::Icon icon, Prompt::Answer defaultA
     s.asked << text;
     s.icons << icon;
     s.defaults << defaultAnswer;
+    if (s.runEvents)
+        QCoreApplication::processEvents();
 }
 
 Prompt::Answer scriptedAnswer(const QString& text, Prompt::Answer fallback,
@@ -90,9 +94,11 @@ Prompt::Answer ask(const QString& text, QMessageBox::StandardButtons buttons,
 {
     if (script().scripted)
         return scriptedAnswer(text, fallback, defaultAnswer);
-    return fromButton(QMessageBox::question(
-        parentWindow(), title(), text, buttons,
-        defaultAnswer == Prompt::Answer::No ? QMessageBox::No : QMessageBox::Yes));
+    const QMessageBox::StandardButton defaultButton =
+        defaultAnswer == Prompt::Answer::No       ? QMessageBox::No
+        : defaultAnswer == Prompt::Answer::Cancel ? QMessageBox::Cancel
+                                                  : QMessageBox::Yes;
+    return fromButton(QMessageBox::question(parentWindow(), title(), text, buttons, defaultButton));
 }
 
 std::optional<QString> scriptedFile(const QString& caption, const QString& filter,
@@ -100,6 +106,7 @@ std::optional<QString> scriptedFile(const QString& caption, const QString& filte
 {
     Script& s = script();
     recordAsked(caption, Prompt::Icon::Question, Prompt::Answer::Ok);
+    s.fileFilters << filter;
     if (s.files.isEmpty()) {
         s.unexpected << caption;
         qWarning() << "Unexpected file choice:" << caption;
@@ -132,14 +139,14 @@ void error(const QString& text)
     show(text, Icon::Critical);
 }
 
-Answer yesNo(const QString& text)
+Answer yesNo(const QString& text, Answer defaultAnswer)
 {
-    return ask(text, QMessageBox::Yes | QMessageBox::No, Answer::Yes, Answer::No);
+    return ask(text, QMessageBox::Yes | QMessageBox::No, defaultAnswer, Answer::No);
 }
 
-Answer yesNoCancel(const QString& text)
+Answer yesNoCancel(const QString& text, Answer defaultAnswer)
 {
-    return ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes,
+    return ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultAnswer,
                Answer::Cancel);
 }
 
@@ -201,6 +208,10 @@ void setScripted(bool on)
 {
     script().scripted = on;
 }
+void setRunEventsWhileAsking(bool on)
+{
+    script().runEvents = on;
+}
 bool isScripted()
 {
     return script().scripted;
@@ -229,6 +240,10 @@ QList<Answer> defaults()
 {
     return script().defaults;
 }
+QStringList fileFilters()
+{
+    return script().fileFilters;
+}
 QStringList unexpected()
 {
     return script().unexpected;
@@ -247,6 +262,7 @@ void reset()
     s.asked.clear();
     s.icons.clear();
     s.defaults.clear();
+    s.fileFilters.clear();
     s.unexpected.clear();
 }
 

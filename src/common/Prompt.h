@@ -12,11 +12,13 @@ namespace Prompt {
 enum class Answer { Ok, Yes, No, Cancel };
 enum class Icon { Information, Warning, Critical, Question };
 
-void message(const QString& text);       // OK only, for information
-void warning(const QString& text);       // OK only: what the user asked for was refused
-void error(const QString& text);         // OK only: an operation failed (database, file)
-Answer yesNo(const QString& text);       // Yes / No, Yes the default
-Answer yesNoCancel(const QString& text); // Yes / No / Cancel, Yes the default
+void message(const QString& text); // OK only, for information
+void warning(const QString& text); // OK only: what the user asked for was refused
+void error(const QString& text);   // OK only: an operation failed (database, file)
+// Yes / No; Enter gives `defaultAnswer` (Yes or No).
+Answer yesNo(const QString& text, Answer defaultAnswer = Answer::Yes);
+// Yes / No / Cancel; Enter gives `defaultAnswer` (Yes, No or Cancel).
+Answer yesNoCancel(const QString& text, Answer defaultAnswer = Answer::Yes);
 // Yes / No before a deletion: No is the default, so Enter deletes nothing.
 Answer confirmDelete(const QString& text);
 
@@ -38,6 +40,9 @@ std::optional<QString> saveFile(const QString& caption, const QString& suggested
 // the filter the user chose (by default the first one offered).
 void setScripted(bool on);
 bool isScripted();
+// With `on`, a scripted message or question first runs the events waiting, as the real box's
+// own event loop runs them while it is open (work queued before it is done by then).
+void setRunEventsWhileAsking(bool on);
 void setNextAnswer(Answer a);
 // The answer to the next choose(): an index into its choices, -1 for Cancel.
 void setNextChoice(int index);
@@ -47,6 +52,8 @@ void setNextFileName(const QString& path, const QString& chosenFilter = QString(
 QStringList asked();
 QList<Icon> icons();
 QList<Answer> defaults();
+// The filters each file choice offered (";;" between them), in order.
+QStringList fileFilters();
 QStringList unexpected();
 int pendingAnswers();
 void reset();

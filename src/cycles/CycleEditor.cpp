@@ -235,23 +235,32 @@ void CycleEditor::lbCycleList_Click(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int key = ListFill::listKey(list, row);
-    // The cycle shown stays selected, found by its key; a new one has none.
-    const auto keepShown = [this, list] {
-        RefreshingGuard guard(m_state);
-        const int shown = m_state.bNewCycle ? 0 : m_state.iCurrentCycleKey;
-        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
-    };
     if (!ListFill::isUserChoice(list))
-        return keepShown();
+        return keepShown(true);
     // A pending position binding belongs to the cycle shown: it is saved or dropped here, never
     // written into the cycle opened next.
     if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
-        return keepShown();
+        return keepShown(true);
     // A save made by the prompt refills the list: find the clicked cycle again.
     row = ListFill::rowOfKey(list, key);
-    ListFill::selectAfterUserInput(list, row);
-    if (row >= 0)
-        openRow(row);
+    if (row < 0) {
+        ListFill::selectAfterUserInput(list, row);
+        return;
+    }
+    openRow(row, true);
+}
+
+// The cycle shown stays selected, found by its key; a new one has none.
+void CycleEditor::keepShown(bool byUser)
+{
+    QAbstractItemView* list = ui.lbCycleList;
+    RefreshingGuard guard(m_state);
+    const int shown = m_state.bNewCycle ? 0 : m_state.iCurrentCycleKey;
+    const int row = shown > 0 ? ListFill::rowOfKey(list, shown) : -1;
+    if (byUser)
+        ListFill::selectAfterUserInput(list, row);
+    else
+        ListFill::select(list, row);
 }
 
 bool CycleEditor::lists(int key) const
@@ -261,37 +270,55 @@ bool CycleEditor::lists(int key) const
 
 bool CycleEditor::openCycle(int key)
 {
-    if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbCycleList, key) < 0)
+    if (m_state.bRefreshing || !lists(key))
         return false;
     if (m_main.saveOrCancel(PendingEdit::Cycle) || m_main.saveOrCancel(PendingEdit::CyclePosition))
         return false;
     const int row = ListFill::rowOfKey(ui.lbCycleList, key);
-    if (row < 0)
-        return false;
-    {
-        RefreshingGuard guard(m_state);
-        ListFill::select(ui.lbCycleList, row);
-    }
-    return openRow(row);
+    return row >= 0 && openRow(row, false);
 }
 
-bool CycleEditor::openRow(int row)
+bool CycleEditor::openRow(int row, bool byUser)
 {
-    const int key = ListFill::listKey(ui.lbCycleList, row);
+    QAbstractItemView* list = ui.lbCycleList;
+    const int key = ListFill::listKey(list, row);
+    CycleStore::Cycle c;
+    EditStamp stamp;
+    std::optional<DbError> partly;
+    try {
+        CycleStore::read(m_globals.repo(), key, &c, &stamp);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the cycle it showed, and the list and the key stay with that one, so a Save
+        // after a reconnect writes what is shown where it came from.
+        if (m_globals.repo().connectionLost() || e.message() == noCurrentRecordMessage()) {
+            m_state.bCycleChanged = false;
+            Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
+            // After the message: its own event loop would run the selection's deferred part early.
+            keepShown(byUser);
+            return false;
+        }
+        partly = e;
+    }
+    if (byUser) {
+        ListFill::selectAfterUserInput(list, row);
+    } else {
+        RefreshingGuard guard(m_state);
+        ListFill::select(list, row);
+    }
+
     RefreshingGuard guard(m_state);
     m_state.iCycleListIndex = row;
     m_state.iCurrentCycleKey = key;
     try {
         // Sequence edits are stored at once: never leave another cycle's sequence on show.
         m_processes->clear(CycleProcessesPage::History::Keep);
-        CycleStore::Cycle c;
-        try {
-            CycleStore::read(m_globals.repo(), key, &c, &m_opened);
-            m_openedName = c.name;
-        } catch (const DbError&) {
+        m_opened = stamp;
+        if (partly) {
             showFields(c);
-            throw;
+            throw *partly;
         }
+        m_openedName = c.name;
         showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
@@ -493,6 +520,8 @@ void CycleEditor::reloadCycle()
     m_state.bCycleChanged = false;
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtCycleName->setFocus();
 }
 
 void CycleEditor::SaveCycleProcess()
@@ -508,24 +537,56 @@ void CycleEditor::cmdDeleteCycleHeader_Click()
     const int row = ListFill::selectedRow(list);
     if (row < 0)
         return;
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") +
-                              ListFill::listText(list, row) + QStringLiteral("?")) !=
-        Prompt::Answer::Yes)
-        return;
+    const QString name = ListFill::listText(list, row);
     const int key = ListFill::listKey(list, row);
     Db& db = m_globals.repo();
+    // The cycle shown goes only as the user knows it: a change another user made since it was
+    // opened is asked about first, and again should one come while the user decides.
+    const bool shown = !m_state.bNewCycle && key == m_state.iCurrentCycleKey;
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadCycle(); };
     try {
+        if (shown) {
+            switch (EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name, known,
+                                               CycleStore::checkUnchanged(db, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted();
+            }
+        }
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral("?")) != Prompt::Answer::Yes)
+            return;
         if (const auto schedule = CycleStore::scheduleUsing(db, key)) {
             Prompt::warning(
                 QStringLiteral("This Cycle is used in at least one Schedule (") + *schedule +
                 QStringLiteral(") - you must remove it or delete the Schedule(s) first"));
             return;
         }
-        CycleStore::deleteCycle(db, key);
+        for (;;) {
+            const StampedSave done = CycleStore::deleteCycle(db, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            const auto next = EditConflict::deleteAnyway(db, InfoStore::Kind::Cycle, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
+                return;
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting cycle: ") + e.message());
         return;
     }
+    forgetDeleted();
+}
+
+void CycleEditor::forgetDeleted()
+{
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
     m_state.bCycleChanged = false;
     m_state.bCycleProcessChanged = false;
@@ -640,7 +701,7 @@ void CycleEditor::cmdSaveCycleAs_Click()
     }
     Db& db = m_globals.repo();
     const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Cycle As: "),
-                                           QStringLiteral("Error while copying Cycle Processes"),
+                                           QStringLiteral("Error while copying Cycle Processes: "),
                                            QString(), true};
     const auto refused = [&] {
         // Any cycle of the version counts, the shown one included.

@@ -96,9 +96,15 @@ private:
     void markChanged(bool nameEdited);
 
     void lbCycleList_Click(int row);
-    bool openRow(int row); // the entry at `row`, already selected
+    // Opens the entry at `row`, selected as a click selects it or as the program does.
+    bool openRow(int row, bool byUser);
+    // The list's selection back on the cycle shown, after a click that opened nothing.
+    void keepShown(bool byUser);
     void cmdNewCycleHeader_Click();
     void cmdDeleteCycleHeader_Click();
+    // After the cycle selected was deleted (here or by another user): out of the lists, the
+    // editor empty.
+    void forgetDeleted();
     void cmdSaveCycleAs_Click();
     void cbCycleDependency_Click(int index);
     void cbCycleFileLayout_Click(int index);

@@ -464,11 +464,22 @@ int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywor
     }
 }
 
-void deleteCycle(Db& db, int cycleKey)
+StampedSave deleteCycle(Db& db, int cycleKey, const EditStamp* unchangedSince)
 {
     Transaction t(db);
+    if (unchangedSince) {
+        const StampedSave found = checkUnchanged(db, cycleKey, *unchangedSince);
+        if (found.outcome != StampedSave::Outcome::Saved)
+            return found;
+    }
     remove(db, cycleKey);
     t.commit();
+    return {};
+}
+
+StampedSave checkUnchanged(Db& db, int cycleKey, const EditStamp& opened)
+{
+    return ::checkUnchanged(db, kStamp, cycleKey, opened);
 }
 
 void markInDevelopment(Db& db, int cycleKey)

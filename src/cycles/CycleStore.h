@@ -122,8 +122,12 @@ void copySequence(Db& db, int fromCycleKey, int toCycleKey);
 // or Commit); NameTaken when, under the lock, a cycle of the version has the name by then.
 int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywordKeys,
            int versionKey, int userKey, const QDateTime& now);
-// Delete: the cycle with its keyword and sequence rows, in one transaction.
-void deleteCycle(Db& db, int cycleKey);
+// Delete: the cycle with its keyword and sequence rows, in one transaction. With `unchangedSince`
+// only while the cycle still carries that stamp: otherwise nothing is deleted and the outcome
+// says whether another user changed the cycle (and the stamp it has now) or deleted it.
+StampedSave deleteCycle(Db& db, int cycleKey, const EditStamp* unchangedSince = nullptr);
+// Whether the cycle still carries `opened` (Saved), as a save would find it.
+StampedSave checkUnchanged(Db& db, int cycleKey, const EditStamp& opened);
 // After a sequence edit, inside its transaction: the cycle's status becomes "Development". The
 // step has a savepoint of its own, so when it fails (DbError) the edit can still be committed.
 void markInDevelopment(Db& db, int cycleKey);

@@ -20,6 +20,19 @@ EditStamp stampAt(const QVariant& user, const QVariant& date)
     return s;
 }
 
+StampedSave checkUnchanged(Db& db, const StampColumns& c, int key, const EditStamp& opened)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                      .arg(stampColumns(c), QLatin1String(c.table), QLatin1String(c.key));
+    if (db.engine() != Db::Engine::Sqlite)
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery q = db.exec(sql, {key});
+    if (!q.next())
+        return {StampedSave::Outcome::Deleted, {}};
+    const EditStamp stored = stampAt(q.value(0), q.value(1));
+    return {stored == opened ? StampedSave::Outcome::Saved : StampedSave::Outcome::Changed, stored};
+}
+
 namespace {
 
 // " AND <user> = ? AND CAST(<date> AS TEXT) = ?", NULL parts compared with IS NULL ("= NULL"

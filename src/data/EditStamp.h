@@ -35,6 +35,12 @@ struct StampedSave {
     EditStamp stamp;
 };
 
+// Whether the row still carries `opened`, read inside the caller's transaction with the row
+// locked for it (a SQLite write transaction holds the whole file already), so a change or a
+// delete that follows acts on the row as checked: Saved when it does, else Changed with the stamp
+// it carries, or Deleted.
+StampedSave checkUnchanged(Db& db, const StampColumns& c, int key, const EditStamp& opened);
+
 // "UPDATE <table> SET <assignments> WHERE <key> = ?" that writes only while the row still
 // carries `opened`: one statement when nothing changed; only when it wrote nothing is the row
 // read again, to tell a change from a deletion. `values` are the assignments' values.

@@ -7,7 +7,11 @@
 
 namespace EditConflict {
 
-Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save)
+namespace {
+
+// The question about a change another user made, ending in `question` (Yes goes on over it).
+Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save,
+                const QString& question)
 {
     std::optional<InfoStore::RecordInfo> info;
     if (save.outcome == StampedSave::Outcome::Changed) {
@@ -23,10 +27,11 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
         Prompt::warning(name + QStringLiteral(" was deleted by another user."));
         return Choice::KeepEditing;
     }
+    // Enter loses nothing of the other user's work, nor of the user's edits.
     switch (Prompt::yesNoCancel(name + QStringLiteral(" was changed by ") + info->modifiedBy +
-                                QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
-                                QStringLiteral(" since you opened it. Save your changes over "
-                                               "theirs?"))) {
+                                    QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
+                                    QStringLiteral(" since you opened it. ") + question,
+                                Prompt::Answer::Cancel)) {
     case Prompt::Answer::Yes:
         return Choice::Overwrite;
     case Prompt::Answer::No:
@@ -36,12 +41,20 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
     }
 }
 
+} // namespace
+
+Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save)
+{
+    return askAbout(db, kind, key, name, save, QStringLiteral("Save your changes over theirs?"));
+}
+
 Choice askPosition(const QString& processName)
 {
-    // Positions carry no stamp of their own: who changed it is not known.
+    // Positions carry no stamp of their own: who changed it is not known. Enter loses nothing.
     switch (Prompt::yesNoCancel(processName + QStringLiteral(" was changed by another user since "
                                                              "you opened it. Save your changes "
-                                                             "over theirs?"))) {
+                                                             "over theirs?"),
+                                Prompt::Answer::Cancel)) {
     case Prompt::Answer::Yes:
         return Choice::Overwrite;
     case Prompt::Answer::No:
@@ -49,6 +62,32 @@ Choice askPosition(const QString& processName)
     default:
         return Choice::KeepEditing;
     }
+}
+
+BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name,
+                          EditStamp& opened, const StampedSave& found,
+                          const std::function<void()>& reload)
+{
+    switch (found.outcome) {
+    case StampedSave::Outcome::Saved:
+        return BeforeDelete::Delete;
+    case StampedSave::Outcome::Deleted:
+        Prompt::warning(name + QStringLiteral(" was deleted by another user."));
+        return BeforeDelete::Gone;
+    case StampedSave::Outcome::Changed:
+        break;
+    }
+    switch (askAbout(db, kind, key, name, found, QStringLiteral("Delete it anyway?"))) {
+    case Choice::Overwrite:
+        opened = found.stamp;
+        return BeforeDelete::Delete;
+    case Choice::Reload:
+        reload();
+        return BeforeDelete::Stop;
+    case Choice::KeepEditing:
+        break;
+    }
+    return BeforeDelete::Stop;
 }
 
 std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key,

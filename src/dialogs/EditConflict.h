@@ -28,6 +28,20 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
 // name of the position's process.
 Choice askPosition(const QString& processName);
 
+// What a delete of the record the user opened does next.
+enum class BeforeDelete {
+    Delete, // nobody changed it, or the user chose to delete it all the same
+    Stop,   // the user chose otherwise
+    Gone    // another user deleted it already: told, and nothing is left to delete
+};
+
+// Before deleting the record the user opened, given what a check of it `found` against
+// `opened`. Deleting it all the same makes `opened` the stamp found, for the delete to check
+// again; No shows the stored record through `reload`.
+BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name,
+                          EditStamp& opened, const StampedSave& found,
+                          const std::function<void()>& reload);
+
 // Saves through `write`, which is given the stamp the row must still carry and commits only a
 // save that went through, asking at each conflict until the save goes through or the user
 // stops. Reload runs `reload`; keeping the edits of a deleted record enables `saveAs`. `key`

@@ -30,6 +30,24 @@ bool grabbable(const QRect& strip, const QRect& area)
     return common.width() >= qMin(strip.width(), 120) && common.height() >= 16;
 }
 
+// What the window manager's frame takes around the window before it is shown and can tell:
+// a title bar and the borders, in the window's own (scaled) pixels.
+constexpr QSize kFrameRoom(16, 40);
+
+// The size the window was designed with, made smaller where the screen it opens on has less
+// room (a small screen, or a large scale): a window larger than its screen cannot be moved or
+// closed by its title bar.
+void fitIntoScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size() - kFrameRoom;
+    const QSize fitted = window.size().boundedTo(room);
+    if (fitted != window.size())
+        window.resize(fitted);
+}
+
 } // namespace
 
 QString settingsFile()
@@ -75,8 +93,10 @@ QRect reachable(const QRect& frame)
 void restore(QWidget& window)
 {
     const QByteArray saved = userSettings().value(kGeometry).toByteArray();
-    if (saved.isEmpty() || !window.restoreGeometry(saved))
+    if (saved.isEmpty() || !window.restoreGeometry(saved)) {
+        fitIntoScreen(window);
         return;
+    }
     if (window.isMaximized() || window.isFullScreen())
         return;
     const QRect placed = reachable(window.geometry());

@@ -10,7 +10,8 @@ class QWidget;
 // settings file.
 namespace WindowPlacement {
 
-// Before the window is first shown; nothing happens when nothing was saved.
+// Before the window is first shown. When nothing was saved, the window keeps the size it was
+// made with where that fits the screen it opens on, and is made smaller where it does not.
 void restore(QWidget& window);
 // When the window closes.
 void save(const QWidget& window);

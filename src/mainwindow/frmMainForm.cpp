@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <optional>
 
@@ -32,6 +33,18 @@ std::function<void(frmAppVer&)>& versionDriver()
 void showError(const QString& prefix, const DbError& e)
 {
     Prompt::error(prefix + e.message());
+}
+
+// An editor's page scrolls once the window is smaller than the page's fields need (a small
+// screen, a large scale) instead of holding the window larger than the screen; at any larger
+// size the page fills it and no scroll bar shows.
+QScrollArea* scrolling(QWidget* editor)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(editor);
+    return area;
 }
 } // namespace
 
@@ -61,9 +74,10 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
                                    [this] { ui.SSMainTab->setCurrentWidget(ui.tabCycle); });
             });
     ui.requirementsLayout->addWidget(m_requirements.get());
-    ui.processLayout->addWidget(m_process.get());
-    ui.cycleLayout->addWidget(m_cycle.get());
-    ui.scheduleLayout->addWidget(m_schedule.get());
+    // The editors stay owned here; a scroll area forgets a widget deleted before it.
+    ui.processLayout->addWidget(scrolling(m_process.get()));
+    ui.cycleLayout->addWidget(scrolling(m_cycle.get()));
+    ui.scheduleLayout->addWidget(scrolling(m_schedule.get()));
     for (QWidget* page : {ui.tabRequirements, ui.tabProcess, ui.tabCycle, ui.tabSchedule})
         page->layout()->setContentsMargins(4, 4, 4, 4);
 

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace {
@@ -273,20 +274,12 @@ void ProcessEditor::lbProcessList_Click(int row)
 {
     if (row < 0 || m_state.bRefreshing)
         return;
-    // The process shown stays selected, found by its key (a filter may have refilled the list);
-    // a new one has none.
-    const auto keepShown = [this] {
-        RefreshingGuard guard(m_state);
-        const int key = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
-        ListFill::selectAfterUserInput(ui.lbProcessList,
-                                       key > 0 ? ListFill::rowOfKey(ui.lbProcessList, key) : -1);
-    };
     if (!ListFill::isUserChoice(ui.lbProcessList))
-        return keepShown();
+        return keepShown(true);
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
         if (m_main.saveOrCancel(PendingEdit::Process))
-            return keepShown();
+            return keepShown(true);
         // A save in between refilled the list, where a renamed process may have moved: open
         // the clicked process, not whichever now stands at its place.
         row = ListFill::rowOfKey(ui.lbProcessList, clicked);
@@ -294,6 +287,19 @@ void ProcessEditor::lbProcessList_Click(int row)
             return;
     }
     openRow(row, true);
+}
+
+// The process shown stays selected, found by its key (a filter may have refilled the list); a new
+// one has none.
+void ProcessEditor::keepShown(bool byUser)
+{
+    RefreshingGuard guard(m_state);
+    const int key = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
+    const int row = key > 0 ? ListFill::rowOfKey(ui.lbProcessList, key) : -1;
+    if (byUser)
+        ListFill::selectAfterUserInput(ui.lbProcessList, row);
+    else
+        ListFill::select(ui.lbProcessList, row);
 }
 
 bool ProcessEditor::lists(int key) const
@@ -314,16 +320,30 @@ bool ProcessEditor::openProcess(int key)
 
 bool ProcessEditor::openRow(int row, bool byUser)
 {
+    const int clicked = ListFill::listKey(ui.lbProcessList, row);
+    std::optional<ProcessStore::Stored> p;
+    try {
+        p = ProcessStore::load(m_main.globals().repo(), clicked);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the process it showed, and the list and the key stay with that one, so a Save
+        // after a reconnect writes what is shown where it came from.
+        m_state.bProcessChanged = false;
+        Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
+        // After the message: its own event loop would run the selection's deferred part early.
+        keepShown(byUser);
+        return false;
+    }
     RefreshingGuard guard(m_state);
     if (byUser)
         ListFill::selectAfterUserInput(ui.lbProcessList, row);
     else
         ListFill::select(ui.lbProcessList, row);
     m_state.iProcessListIndex = row;
-    m_state.iCurrentProcessKey = ListFill::listKey(ui.lbProcessList, row);
-    leaveOutOfDependencies(m_state.iCurrentProcessKey);
+    m_state.iCurrentProcessKey = clicked;
+    leaveOutOfDependencies(clicked);
     try {
-        loadProcess();
+        showLoaded(*p);
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey, m_openedName);
     } catch (const DbError& e) {
         m_state.bProcessChanged = false;
@@ -461,6 +481,7 @@ void ProcessEditor::SaveProcessHeader()
         h.description = QStringLiteral(" ");
     Globals& g = m_main.globals();
     Db& db = g.repo();
+    int savedKey = m_state.iCurrentProcessKey;
     try {
         if (ProcessStore::nameUsedInVersion(db, h.name, g.CurrentVersionKey,
                                             m_state.iCurrentProcessKey)) {
@@ -473,8 +494,8 @@ void ProcessEditor::SaveProcessHeader()
                 WhereUsed::dependentNames(db, m_state.iCurrentProcessKey);
             if (!dependents.isEmpty() &&
                 Prompt::yesNo(WhereUsed::warning(m_openedName, dependents,
-                                                 QStringLiteral("Rename it anyway?"))) !=
-                    Prompt::Answer::Yes)
+                                                 QStringLiteral("Rename it anyway?")),
+                              Prompt::Answer::No) != Prompt::Answer::Yes)
                 return;
         }
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
@@ -486,7 +507,7 @@ void ProcessEditor::SaveProcessHeader()
             const QDateTime now = Values::now();
             StampedSave saved;
             if (m_state.bNewProcess)
-                ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
+                savedKey = ProcessStore::insert(db, h, g.CurrentVersionKey, g.CurrentUserKey, now);
             else
                 saved = ProcessStore::update(db, m_state.iCurrentProcessKey, h, g.CurrentVersionKey,
                                              g.CurrentUserKey, now, opened);
@@ -507,16 +528,32 @@ void ProcessEditor::SaveProcessHeader()
         return;
     }
     m_state.bProcessChanged = false;
+    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     m_main.refresh(ReferenceList::States);
+    keepInView(scrolled, savedKey);
     m_state.bSaveSucceeded = true;
+}
+
+void ProcessEditor::keepInView(int scrolled, int key)
+{
+    // The refill re-sorts the list: it goes back to where the tester had scrolled it, and moves
+    // only as far as it must to show the process saved, which a new name may have put elsewhere.
+    QListView* list = ui.lbProcessList;
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(scrolled);
+    if (const int row = ListFill::rowOfKey(list, key); row >= 0)
+        list->scrollTo(list->model()->index(row, 0), QAbstractItemView::EnsureVisible);
 }
 
 void ProcessEditor::loadProcess()
 {
-    const ProcessStore::Stored p =
-        ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey);
+    showLoaded(ProcessStore::load(m_main.globals().repo(), m_state.iCurrentProcessKey));
+}
+
+void ProcessEditor::showLoaded(const ProcessStore::Stored& p)
+{
     showProcess(p);
     m_opened = p.modified;
     m_openedName = p.name;
@@ -537,6 +574,8 @@ void ProcessEditor::reloadProcess()
     m_state.bProcessChanged = false;
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtProcessName->setFocus();
 }
 
 // ---- dependency and layout ----
@@ -592,17 +631,36 @@ void ProcessEditor::cbProcessFileLayout_Click()
 
 void ProcessEditor::cmdDeleteProcessHeader_Click()
 {
+    // The process shown, also while the user filter or a find leaves it out of the list; with
+    // none shown, the one selected.
+    const bool shown = !m_state.bNewProcess && m_state.iCurrentProcessKey > 0;
     const int row = ListFill::selectedRow(ui.lbProcessList);
-    if (row < 0)
+    if (!shown && row < 0)
         return;
-    const QString name = ListFill::listText(ui.lbProcessList, row);
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                              QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
-        return;
-    const int key = ListFill::listKey(ui.lbProcessList, row);
+    const QString name = shown ? m_openedName : ListFill::listText(ui.lbProcessList, row);
+    const int key = shown ? m_state.iCurrentProcessKey : ListFill::listKey(ui.lbProcessList, row);
     Globals& g = m_main.globals();
     Db& db = g.repo();
+    // It goes only as the user knows it: a change another user made since it was opened is
+    // asked about first, and again should one come while the user decides.
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadProcess(); };
     try {
+        if (shown) {
+            switch (EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known,
+                                               ProcessStore::checkUnchanged(db, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted(key);
+            }
+        }
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral(" and all its steps?")) != Prompt::Answer::Yes)
+            return;
         if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
             Prompt::warning(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
                             QStringLiteral(") - you must remove it or delete the cycle(s) first"));
@@ -616,15 +674,32 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         // Their keys stay as they are and would name nothing: the user decides knowing who.
         if (const QStringList dependents = WhereUsed::dependentNames(db, key);
             !dependents.isEmpty() &&
-            Prompt::yesNo(WhereUsed::warning(
-                name, dependents, QStringLiteral("Delete it anyway?"))) != Prompt::Answer::Yes)
+            Prompt::yesNo(WhereUsed::warning(name, dependents, QStringLiteral("Delete it anyway?")),
+                          Prompt::Answer::No) != Prompt::Answer::Yes)
             return;
         WaitCursor wait;
-        ProcessStore::deleteProcess(db, key);
+        for (;;) {
+            const StampedSave done = ProcessStore::deleteProcess(db, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            wait.pause();
+            const auto next = EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
+                return;
+            wait.resume();
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
     }
+    forgetDeleted(key);
+}
+
+void ProcessEditor::forgetDeleted(int key)
+{
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;

@@ -90,6 +90,8 @@ private:
     void lbProcessList_Click(int row);
     // Opens the entry at `row`, selected as a click selects it or as the program does.
     bool openRow(int row, bool byUser);
+    // The list's selection back on the process shown, after a click that opened nothing.
+    void keepShown(bool byUser);
     // A process named elsewhere (Where Used) opened as a click on its entry opens it.
     void openProcess(const NamedKey& process);
     void showProcess(const ProcessStore::Stored& p);
@@ -98,11 +100,20 @@ private:
     void leaveOutOfDependencies(int processKey);
     void cbProcessFileLayout_Click();
     void cmdDeleteProcessHeader_Click();
+    // After process `key` was deleted (here or by another user): out of the lists, the editor
+    // empty.
+    void forgetDeleted(int key);
     void cmdSaveProcessAs_Click();
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
     // The current process as stored, and its stamp for the next save; DbError when it fails.
     void loadProcess();
+    // The process read as the current one: shown, with its stamp and keywords.
+    void showLoaded(const ProcessStore::Stored& p);
+
+    // After a save refilled the process list: scrolled back to `scrolled`, with the process
+    // `key` in sight (it may have moved with a new name), not selected.
+    void keepInView(int scrolled, int key);
 
     // The blank-name and status checks Save and Save As share.
     bool headerIsComplete();

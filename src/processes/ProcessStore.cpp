@@ -280,11 +280,22 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
     }
 }
 
-void deleteProcess(Db& db, int processKey)
+StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince)
 {
     Transaction t(db);
+    if (unchangedSince) {
+        const StampedSave found = checkUnchanged(db, processKey, *unchangedSince);
+        if (found.outcome != StampedSave::Outcome::Saved)
+            return found;
+    }
     remove(db, processKey);
     t.commit();
+    return {};
+}
+
+StampedSave checkUnchanged(Db& db, int processKey, const EditStamp& opened)
+{
+    return ::checkUnchanged(db, kStamp, processKey, opened);
 }
 
 } // namespace ProcessStore

@@ -95,7 +95,11 @@ NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey);
 // transaction: NameTaken when a process of any version has it by then.
 int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
            const QDateTime& now);
-// Delete: the process with everything that is its own, in one transaction.
-void deleteProcess(Db& db, int processKey);
+// Delete: the process with everything that is its own, in one transaction. With
+// `unchangedSince` only while the process still carries that stamp: otherwise nothing is
+// deleted and the outcome says whether another user changed it (and its stamp now) or deleted it.
+StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince = nullptr);
+// Whether the process still carries `opened` (Saved), as a save would find it.
+StampedSave checkUnchanged(Db& db, int processKey, const EditStamp& opened);
 
 } // namespace ProcessStore

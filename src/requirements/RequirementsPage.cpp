@@ -237,7 +237,8 @@ void RequirementsPage::SaveRequirements()
                                        m_store, m_loaded, resolved);
             if (conflicts.isEmpty())
                 break;
-            const Prompt::Answer answer = Prompt::yesNoCancel(conflictQuestion(conflicts));
+            const Prompt::Answer answer =
+                Prompt::yesNoCancel(conflictQuestion(conflicts), Prompt::Answer::Cancel);
             if (answer != Prompt::Answer::Yes && answer != Prompt::Answer::No)
                 return; // nothing written; the edits stay in the grid
             // No keeps the other user's rows and still saves the user's other edits.
@@ -388,8 +389,8 @@ void RequirementsPage::ImportRequirements()
         return;
     QString filter;
     const auto path =
-        Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text File"),
-                         QDir::currentPath(), RequirementsTransfer::filters(), &filter);
+        Prompt::openFile(QStringLiteral("Import Requirements From Tab-Delimited Text or CSV File"),
+                         QDir::currentPath(), RequirementsTransfer::importFilters(), &filter);
     if (!path)
         return;
     WaitCursor wait;

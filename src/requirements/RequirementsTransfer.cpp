@@ -254,6 +254,11 @@ QString filters()
     return filterOf(Format::TabDelimited) + QStringLiteral(";;") + filterOf(Format::Csv);
 }
 
+QString importFilters()
+{
+    return QStringLiteral("All supported (*.txt *.csv);;") + filters();
+}
+
 Format formatOf(const QString& path, const QString& chosenFilter)
 {
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))

@@ -17,6 +17,9 @@ enum class Format { TabDelimited, Csv };
 // The file choosers' filters, one a format.
 QString filterOf(Format format);
 QString filters(); // both, tab-delimited first, for a file dialog
+// For the import's chooser: first one filter showing the files of every format it reads, so
+// none is hidden until the user changes the filter, then each format's own.
+QString importFilters();
 // The format of a file: by the extension typed (".csv", ".txt", any case) when it names one,
 // else by the filter chosen, else tab-delimited.
 Format formatOf(const QString& path, const QString& chosenFilter = QString());

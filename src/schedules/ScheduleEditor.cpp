@@ -139,22 +139,28 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     if (m_state.bRefreshing || row < 0)
         return;
     const int clicked = ListFill::listKey(ui.lbScheduleList, row);
-    // The schedule shown stays selected, found by its key; a new one has none.
-    const auto keepShown = [this] {
-        RefreshingGuard guard(m_state);
-        QAbstractItemView* list = ui.lbScheduleList;
-        const int shown = m_state.bNewSchedule ? 0 : m_state.iCurrentScheduleKey;
-        ListFill::selectAfterUserInput(list, shown > 0 ? ListFill::rowOfKey(list, shown) : -1);
-    };
     if (!ListFill::isUserChoice(ui.lbScheduleList))
-        return keepShown();
+        return keepShown(true);
     if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
-        return keepShown();
+        return keepShown(true);
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
     const int selected = ListFill::rowOfKey(ui.lbScheduleList, clicked);
     if (selected >= 0)
         openRow(selected, true);
+}
+
+// The schedule shown stays selected, found by its key; a new one has none.
+void ScheduleEditor::keepShown(bool byUser)
+{
+    RefreshingGuard guard(m_state);
+    QAbstractItemView* list = ui.lbScheduleList;
+    const int shown = m_state.bNewSchedule ? 0 : m_state.iCurrentScheduleKey;
+    const int row = shown > 0 ? ListFill::rowOfKey(list, shown) : -1;
+    if (byUser)
+        ListFill::selectAfterUserInput(list, row);
+    else
+        ListFill::select(list, row);
 }
 
 bool ScheduleEditor::lists(int key) const
@@ -174,15 +180,30 @@ bool ScheduleEditor::openSchedule(int key)
 
 bool ScheduleEditor::openRow(int selected, bool byUser)
 {
+    const int clicked = ListFill::listKey(ui.lbScheduleList, selected);
+    ScheduleStore::Schedule stored;
+    EditStamp stamp;
+    try {
+        stored = ScheduleStore::read(m_globals.repo(), clicked, &stamp);
+    } catch (const DbError& e) {
+        // Nothing of it could be read (the connection lost, the row gone): the editor goes on
+        // showing the schedule it showed, and the list and the key stay with that one, so a
+        // Save after a reconnect writes what is shown where it came from.
+        m_state.bScheduleChanged = false;
+        Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
+        // After the message: its own event loop would run the selection's deferred part early.
+        keepShown(byUser);
+        return false;
+    }
     RefreshingGuard guard(m_state);
     if (byUser)
         ListFill::selectAfterUserInput(ui.lbScheduleList, selected);
     else
         ListFill::select(ui.lbScheduleList, selected);
     m_state.iScheduleListIndex = selected;
-    m_state.iCurrentScheduleKey = ListFill::listKey(ui.lbScheduleList, selected);
+    m_state.iCurrentScheduleKey = clicked;
     try {
-        loadSchedule();
+        showLoaded(stored, stamp);
     } catch (const DbError& e) {
         m_state.bScheduleChanged = false;
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
@@ -203,8 +224,16 @@ void ScheduleEditor::showStored(const ScheduleStore::Schedule& s)
 
 void ScheduleEditor::loadSchedule()
 {
+    EditStamp stamp;
+    const ScheduleStore::Schedule s =
+        ScheduleStore::read(m_globals.repo(), m_state.iCurrentScheduleKey, &stamp);
+    showLoaded(s, stamp);
+}
+
+void ScheduleEditor::showLoaded(const ScheduleStore::Schedule& s, const EditStamp& stamp)
+{
     const int key = m_state.iCurrentScheduleKey;
-    const ScheduleStore::Schedule s = ScheduleStore::read(m_globals.repo(), key, &m_opened);
+    m_opened = stamp;
     m_openedName = s.name;
     showStored(s);
     m_keywords->fill(key);
@@ -225,6 +254,8 @@ void ScheduleEditor::reloadSchedule()
     m_state.bScheduleChanged = false;
     ui.cmdSaveScheduleAs->setEnabled(false);
     ui.cmdSaveSchedule->setEnabled(false);
+    // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
+    ui.txtScheduleName->setFocus();
 }
 
 void ScheduleEditor::cmdNewSchedule_Click()
@@ -341,15 +372,49 @@ void ScheduleEditor::cmdDeleteSchedule_Click()
         return;
     const QString name = ListFill::listText(ui.lbScheduleList, row);
     const int key = ListFill::listKey(ui.lbScheduleList, row);
-    if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
-                              QStringLiteral("?")) != Prompt::Answer::Yes)
-        return;
+    Db& repo = m_globals.repo();
+    // The schedule shown goes only as the user knows it: a change another user made since it
+    // was opened is asked about first, and again should one come while the user decides.
+    const bool shown = !m_state.bNewSchedule && key == m_state.iCurrentScheduleKey;
+    EditStamp known = m_opened;
+    const auto reload = [this] { reloadSchedule(); };
     try {
-        ScheduleStore::deleteSchedule(m_globals.repo(), key);
+        if (shown) {
+            switch (EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name, known,
+                                               ScheduleStore::checkUnchanged(repo, key, known),
+                                               reload)) {
+            case EditConflict::BeforeDelete::Delete:
+                break;
+            case EditConflict::BeforeDelete::Stop:
+                return;
+            case EditConflict::BeforeDelete::Gone:
+                return forgetDeleted(key);
+            }
+        }
+        if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
+                                  QStringLiteral("?")) != Prompt::Answer::Yes)
+            return;
+        for (;;) {
+            const StampedSave done =
+                ScheduleStore::deleteSchedule(repo, key, shown ? &known : nullptr);
+            if (done.outcome == StampedSave::Outcome::Saved)
+                break;
+            const auto next = EditConflict::deleteAnyway(repo, InfoStore::Kind::Schedule, key, name,
+                                                         known, done, reload);
+            if (next == EditConflict::BeforeDelete::Gone)
+                break;
+            if (next == EditConflict::BeforeDelete::Stop)
+                return;
+        }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting Schedule: ") + e.message());
         return;
     }
+    forgetDeleted(key);
+}
+
+void ScheduleEditor::forgetDeleted(int key)
+{
     m_cycles->clear();
     m_main.refresh(ReferenceList::Schedules);
     // Edits of the schedule just deleted have nothing left to be saved into.
@@ -369,7 +434,7 @@ void ScheduleEditor::cmdSaveScheduleAs_Click()
     const int sourceKey = m_state.iCurrentScheduleKey;
     Db& repo = m_globals.repo();
     const SaveAsCommand::Messages messages{QStringLiteral("Error while saving Schedule As: "),
-                                           QStringLiteral("Error while copying Schedule Cycles"),
+                                           QStringLiteral("Error while copying Schedule Cycles: "),
                                            QString(), true};
     const auto refused = [&] {
         // Any schedule of the environment, the one shown included.

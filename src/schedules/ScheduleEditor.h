@@ -83,6 +83,8 @@ public:
 private:
     // Opens the entry at `row`, selected as a click selects it or as the program does.
     bool openRow(int row, bool byUser);
+    // The list's selection back on the schedule shown, after a click that opened nothing.
+    void keepShown(bool byUser);
     std::unique_ptr<Ui::ScheduleEditor> m_form;
     Ui::ScheduleEditor& ui; // the form, by the name the handlers use
 
@@ -94,10 +96,15 @@ private:
     bool nameAndStatusGiven();
     ScheduleStore::Schedule fields() const;
     void setStoredRecordButtons(bool stored);
+    // After schedule `key` was deleted (here or by another user): out of the lists, the editor
+    // empty.
+    void forgetDeleted(int key);
     // After a save found another user's change: the stored schedule, the user's edits dropped.
     void reloadSchedule();
     // The current schedule as stored, with its stamp for the next save; DbError when it fails.
     void loadSchedule();
+    // The schedule read as the current one, with its stamp: shown with its keywords and cycles.
+    void showLoaded(const ScheduleStore::Schedule& s, const EditStamp& stamp);
     void showStored(const ScheduleStore::Schedule& s);
     // A stored edit of the sequence (SequenceOwner::edited).
     StatusChange sequenceEdited(SequenceOwner::Status status, StatusChange undone);

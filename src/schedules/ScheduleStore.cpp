@@ -328,11 +328,22 @@ int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& 
     }
 }
 
-void deleteSchedule(Db& db, int scheduleKey)
+StampedSave deleteSchedule(Db& db, int scheduleKey, const EditStamp* unchangedSince)
 {
     Transaction t(db);
+    if (unchangedSince) {
+        const StampedSave found = checkUnchanged(db, scheduleKey, *unchangedSince);
+        if (found.outcome != StampedSave::Outcome::Saved)
+            return found;
+    }
     remove(db, scheduleKey);
     t.commit();
+    return {};
+}
+
+StampedSave checkUnchanged(Db& db, int scheduleKey, const EditStamp& opened)
+{
+    return ::checkUnchanged(db, kStamp, scheduleKey, opened);
 }
 
 void markInDevelopment(Db& db, int scheduleKey)

@@ -95,8 +95,12 @@ void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
 // then.
 int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& keywordKeys,
            int environmentKey, int userKey, const QDateTime& now);
-// Delete: the schedule with its keyword and sequence rows, in one transaction.
-void deleteSchedule(Db& db, int scheduleKey);
+// Delete: the schedule with its keyword and sequence rows, in one transaction. With
+// `unchangedSince` only while the schedule still carries that stamp: otherwise nothing is deleted
+// and the outcome says whether another user changed it (and its stamp now) or deleted it.
+StampedSave deleteSchedule(Db& db, int scheduleKey, const EditStamp* unchangedSince = nullptr);
+// Whether the schedule still carries `opened` (Saved), as a save would find it.
+StampedSave checkUnchanged(Db& db, int scheduleKey, const EditStamp& opened);
 // After a sequence edit, inside its transaction: the schedule's status becomes "Development".
 // The step has a savepoint of its own, so when it fails (DbError) the edit can still be
 // committed.

@@ -119,6 +119,8 @@ private slots:
     void saveAsNamesTheFailingStep();
     void deleteRollsBackWhenAStatementFails_data();
     void deleteRollsBackWhenAStatementFails();
+    void deleteOnlyWhileUnchanged_data();
+    void deleteOnlyWhileUnchanged();
     void markInDevelopmentFailingKeepsTheEdit_data();
     void markInDevelopmentFailingKeepsTheEdit();
 };
@@ -230,6 +232,70 @@ void tst_storeoperations::deleteRollsBackWhenAStatementFails()
     QCOMPARE(repo.count("tKeywordRel", "iKeywordRel" + owner + "Key IS NOT NULL"), 0);
     QCOMPARE(repo.count("tKeywordRel"), kind == "process" ? 0 : kind == "cycle" ? 1 : 2);
     QCOMPARE(repo.count(failingTable), 0);
+}
+
+void tst_storeoperations::deleteOnlyWhileUnchanged_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("process") << "process";
+    QTest::newRow("cycle") << "cycle";
+    QTest::newRow("schedule") << "schedule";
+}
+
+// A delete told the stamp the user knows deletes nothing once another user changed the record
+// (the change may come while the user answers a question), and says what it found.
+void tst_storeoperations::deleteOnlyWhileUnchanged()
+{
+    QFETCH(QString, kind);
+    TestRepo repo;
+    const Sources s = seed(repo);
+    Db& db = repo.db();
+    if (kind != "schedule")
+        ScheduleStore::deleteSchedule(db, s.schedule);
+    if (kind == "process")
+        CycleStore::deleteCycle(db, s.cycle);
+    const int key = kind == "process" ? s.process : kind == "cycle" ? s.cycle : s.schedule;
+    const auto [table, column, modifier, modified] =
+        kind == "process" ? std::tuple("tProcess", "iProcessKey", "iProcessLastModifierKey",
+                                       "dProcessLastModifyDate")
+        : kind == "cycle" ? std::tuple("tCycle", "iCycleKey", "iCycleLastModifierKey",
+                                       "dCycleLastModifiedDate")
+                          : std::tuple("tSchedule", "iScheduleKey", "iScheduleLastModifierKey",
+                                       "dScheduleLastModifiedDate");
+    const auto check = [&](const EditStamp& known) {
+        return kind == "process" ? ProcessStore::checkUnchanged(db, key, known)
+               : kind == "cycle" ? CycleStore::checkUnchanged(db, key, known)
+                                 : ScheduleStore::checkUnchanged(db, key, known);
+    };
+    const auto remove = [&](const EditStamp& known) {
+        return kind == "process" ? ProcessStore::deleteProcess(db, key, &known)
+               : kind == "cycle" ? CycleStore::deleteCycle(db, key, &known)
+                                 : ScheduleStore::deleteSchedule(db, key, &known);
+    };
+    // What the user saw when opening it: the stamp as stored.
+    const EditStamp opened = check(EditStamp()).stamp;
+    QCOMPARE(check(opened).outcome, StampedSave::Outcome::Saved);
+
+    std::unique_ptr<Db> other = repo.otherConnection();
+    other->exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
+                    .arg(table, modifier, modified, column),
+                {s.b.user2, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), key});
+    const QStringList before = repo.snapshot(kTables);
+    const StampedSave refused = remove(opened);
+    QCOMPARE(refused.outcome, StampedSave::Outcome::Changed);
+    QCOMPARE(refused.stamp.userKey, std::optional<int>(s.b.user2));
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(repo.snapshot(kTables), before);
+
+    // Told of the change, the user deletes it all the same.
+    QCOMPARE(remove(refused.stamp).outcome, StampedSave::Outcome::Saved);
+    QCOMPARE(repo.count(table, QStringLiteral("%1 = ?").arg(column), {key}), 0);
+    const QString owner = kind == "process" ? "Process" : kind == "cycle" ? "Cycle" : "Schedule";
+    QCOMPARE(repo.count("tKeywordRel", "iKeywordRel" + owner + "Key = ?", {key}), 0);
+    // Gone already: found so, nothing else happens.
+    QCOMPARE(remove(refused.stamp).outcome, StampedSave::Outcome::Deleted);
+    QVERIFY(!db.inTransaction());
+    other.reset();
 }
 
 void tst_storeoperations::markInDevelopmentFailingKeepsTheEdit_data()

@@ -687,7 +687,7 @@ void tst_cycleeditor::failedSaveAsLeavesRepositoryAsBefore_data()
     QTest::newRow("keywords") << "tKeywordRel"
                               << "Error while saving Cycle As: ";
     QTest::newRow("sequence") << "tCycleProcess"
-                              << "Error while copying Cycle Processes";
+                              << "Error while copying Cycle Processes: ";
 }
 
 void tst_cycleeditor::failedSaveAsLeavesRepositoryAsBefore()

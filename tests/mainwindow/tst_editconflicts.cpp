@@ -52,11 +52,12 @@ Record record(Kind k)
 
 const QDateTime kTheirTime(QDate(2026, 3, 4), QTime(5, 6, 7));
 
-QString changedQuestion(const QString& name)
+QString changedQuestion(const QString& name,
+                        const QString& question = "Save your changes over theirs?")
 {
     return name + " was changed by Rick Roe at " +
-           QLocale().toString(kTheirTime, QLocale::ShortFormat) +
-           " since you opened it. Save your changes over theirs?";
+           QLocale().toString(kTheirTime, QLocale::ShortFormat) + " since you opened it. " +
+           question;
 }
 
 // One editor of the real window on a small repository: records "Alpha" and "Beta" of its
@@ -122,6 +123,23 @@ public:
         return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).cmdSaveProcessHeader
                : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).cmdSaveCycleHeader
                                      : ScheduleEditorForm(&w->scheduleEditor()).cmdSaveSchedule;
+    }
+    QPushButton* deleteButton()
+    {
+        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).cmdDeleteProcessHeader
+               : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).cmdDeleteCycleHeader
+                                     : ScheduleEditorForm(&w->scheduleEditor()).cmdDeleteSchedule;
+    }
+    QLineEdit* nameBox()
+    {
+        return kind == Kind::Process ? ProcessEditorForm(&w->processEditor()).txtProcessName
+               : kind == Kind::Cycle ? CycleEditorForm(&w->cycleEditor()).txtCycleName
+                                     : ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName;
+    }
+    QString deleteQuestion(const QString& name)
+    {
+        return "Are you sure you want to delete " + name +
+               (kind == Kind::Process ? " and all its steps?" : "?");
     }
     QPushButton* saveAsButton()
     {
@@ -238,6 +256,10 @@ private slots:
     void saveAfterAnotherUsersSave();
     void saveAfterAnotherUserDeleted_data() { addKinds(); }
     void saveAfterAnotherUserDeleted();
+    void deleteAfterAnotherUsersSave_data();
+    void deleteAfterAnotherUsersSave();
+    void deleteAfterAnotherUserDeleted_data() { addKinds(); }
+    void deleteAfterAnotherUserDeleted();
     void ownSavesNeverConflict_data();
     void ownSavesNeverConflict();
     void conflictInTheLeavingQuestion_data();
@@ -273,9 +295,13 @@ void tst_editconflicts::saveAfterAnotherUsersSave()
     f.theyChange(alpha, "theirs");
 
     Prompt::setNextAnswer(answer);
+    // Saved as a user does, the button taking the focus.
+    f.saveButton()->setFocus();
     f.save();
     QCOMPARE(Prompt::asked(), QStringList{changedQuestion("Alpha")});
     QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    // Enter writes nothing over the other user's work.
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::Cancel});
 
     switch (answer) {
     case Prompt::Answer::Yes: // over theirs
@@ -290,6 +316,8 @@ void tst_editconflicts::saveAfterAnotherUsersSave()
         QVERIFY(!f.changed());
         QVERIFY(!f.saveButton()->isEnabled());
         QVERIFY(!f.w->state().bSaveSucceeded);
+        // The focus leaves the disabled Save for the editor, not for Delete.
+        QCOMPARE(f.w->focusWidget(), f.nameBox());
         // What is shown now is what is stored: editing it saves without a question.
         Prompt::reset();
         f.typeDescription("mine after all");
@@ -340,6 +368,90 @@ void tst_editconflicts::saveAfterAnotherUserDeleted()
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
     QCOMPARE(f.repo.count(f.rec.table, QStringLiteral("%1 = ?").arg(f.rec.description), {"mine"}),
              1);
+}
+
+void tst_editconflicts::deleteAfterAnotherUsersSave_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("theyChanged");
+    QTest::addColumn<Prompt::Answer>("answer"); // to the question about their change
+    for (const auto& [kind, name] :
+         {std::pair{Kind::Process, "process"}, std::pair{Kind::Cycle, "cycle"},
+          std::pair{Kind::Schedule, "schedule"}}) {
+        QTest::addRow("%s, unchanged", name) << kind << false << Prompt::Answer::Yes;
+        QTest::addRow("%s, Yes", name) << kind << true << Prompt::Answer::Yes;
+        QTest::addRow("%s, No", name) << kind << true << Prompt::Answer::No;
+        QTest::addRow("%s, Cancel", name) << kind << true << Prompt::Answer::Cancel;
+    }
+}
+
+// A record another user saved since it was opened is not deleted unknowingly: the question
+// about their change comes before the usual one. Yes goes on to it, No shows their version,
+// Cancel leaves everything as it is.
+void tst_editconflicts::deleteAfterAnotherUsersSave()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, theyChanged);
+    QFETCH(Prompt::Answer, answer);
+    Fixture f(kind);
+    QVERIFY(f.w);
+    const int alpha = f.keys[0];
+    f.open("Alpha");
+    if (theyChanged)
+        f.theyChange(alpha, "theirs");
+
+    if (theyChanged)
+        Prompt::setNextAnswer(answer);
+    if (answer == Prompt::Answer::Yes)
+        Prompt::setNextAnswer(Prompt::Answer::Yes); // sure
+    f.deleteButton()->setFocus();
+    f.deleteButton()->click();
+    QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    QStringList asked;
+    if (theyChanged)
+        asked << changedQuestion("Alpha", "Delete it anyway?");
+    if (answer == Prompt::Answer::Yes)
+        asked << f.deleteQuestion("Alpha");
+    QCOMPARE(Prompt::asked(), asked);
+    QCOMPARE(Prompt::defaults().value(0),
+             theyChanged ? Prompt::Answer::Cancel : Prompt::Answer::No);
+
+    QCOMPARE(f.repo.count(f.rec.table, QStringLiteral("%1 = ?").arg(f.rec.key), {alpha}),
+             answer == Prompt::Answer::Yes ? 0 : 1);
+    QCOMPARE(f.repo.count(f.rec.table), answer == Prompt::Answer::Yes ? 1 : 2);
+    if (answer == Prompt::Answer::Yes)
+        return;
+    QCOMPARE(f.currentKey(), alpha);
+    QCOMPARE(f.descriptionShown(), answer == Prompt::Answer::No ? "theirs" : "as stored");
+    if (answer == Prompt::Answer::No)
+        QCOMPARE(f.w->focusWidget(), f.nameBox());
+    // Shown as stored now: a second Delete asks only whether the user is sure.
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    f.deleteButton()->click();
+    QCOMPARE(Prompt::asked(), answer == Prompt::Answer::No
+                                  ? QStringList{f.deleteQuestion("Alpha")}
+                                  : QStringList{changedQuestion("Alpha", "Delete it anyway?")});
+}
+
+// Another user deleted the record shown: Delete says so and finishes as a delete does, with the
+// record out of the list and the editor empty.
+void tst_editconflicts::deleteAfterAnotherUserDeleted()
+{
+    QFETCH(Kind, kind);
+    Fixture f(kind);
+    QVERIFY(f.w);
+    f.open("Alpha");
+    f.typeDescription("mine");
+    f.theyDelete(f.keys[0]);
+    f.deleteButton()->click();
+    QCOMPARE(Prompt::asked(), QStringList{"Alpha was deleted by another user."});
+    QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
+    QCOMPARE(ListIndexByText(f.list(), "Alpha"), -1);
+    QVERIFY(ListIndexByText(f.list(), "Beta") >= 0);
+    QCOMPARE(f.nameBox()->text(), QString());
+    QVERIFY(!f.changed());
+    QCOMPARE(f.repo.count(f.rec.table), 1);
 }
 
 enum class StoredStamp { AsTarselWrites, Null, DatabaseClock };

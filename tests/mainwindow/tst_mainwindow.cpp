@@ -711,7 +711,7 @@ void tst_mainwindow::listsOfOneKindShowOneSetOfRows()
 }
 
 // A filter refills the list under the process shown: a cancelled open puts back that process,
-// found by its key, or nothing when the filter left it out; Delete then deletes nothing else.
+// found by its key, or nothing when the filter left it out; Delete acts on it either way.
 void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
 {
     WindowFixture f;
@@ -735,7 +735,7 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
         p.cbUserFilter->setCurrentIndex(i);
         emit p.cbUserFilter->activated(i);
     };
-    // Logout is not in the filtered list: nothing is selected, and Delete asks nothing.
+    // Logout is not in the filtered list: nothing is selected, and Delete asks about Logout.
     filterBy(f.b.user2);
     QCOMPARE(entries(p.lbProcessList), QStringList({"Accept", "Bill", "Mail"}));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
@@ -743,8 +743,11 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
     QCOMPARE(ListFill::selectedRow(p.lbProcessList), -1);
     QCOMPARE(p.txtProcessName->text(), QString("Logout"));
+    Prompt::setNextAnswer(Prompt::Answer::No);
     QTest::mouseClick(p.cmdDeleteProcessHeader, Qt::LeftButton);
-    QCOMPARE(Prompt::asked().size(), 1);
+    QCOMPARE(Prompt::asked(), QStringList({"Save changes to this Process?",
+                                           "Are you sure you want to delete Logout and all its "
+                                           "steps?"}));
     QCOMPARE(f.repo.count("tProcess"), 5);
 
     // Logout listed at another place: it is the one selected again.
@@ -752,7 +755,7 @@ void tst_mainwindow::cancelAfterAFilterKeepsTheShownProcess()
     QCOMPARE(entries(p.lbProcessList), QStringList({"Logout", "Zed"}));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     pickEntry(p.lbProcessList, 1, Pick::Mouse);
-    QCOMPARE(Prompt::asked().size(), 2);
+    QCOMPARE(Prompt::asked().size(), 3);
     QCOMPARE(ListFill::selectedRow(p.lbProcessList), 0);
     QCOMPARE(ListFill::listKey(p.lbProcessList, 0), logout);
     Prompt::setNextAnswer(Prompt::Answer::No);

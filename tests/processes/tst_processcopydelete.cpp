@@ -278,6 +278,16 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
     else
         repo.failDeletesFrom("tKeywordRel");
     const QStringList before = snapshot(repo);
+    if (rowGone) {
+        // Found before anything is asked or deleted: told, and gone from the list as after a
+        // delete; the other user's delete left its steps, and they stay.
+        click(page.ui().cmdDeleteProcessHeader);
+        QCOMPARE(Prompt::asked(), QStringList({"Login was deleted by another user."}));
+        QCOMPARE(snapshot(repo), before);
+        QCOMPARE(page.ui().txtProcessName->text(), QString());
+        QCOMPARE(entries(page.ui().lbProcessList), QStringList());
+        return;
+    }
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     click(page.ui().cmdDeleteProcessHeader);
     QCOMPARE(Prompt::asked().size(), 2);

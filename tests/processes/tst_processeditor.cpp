@@ -1,7 +1,10 @@
 #include "ProcessPageFixture.h"
+#include "common/ListFill.h"
 #include "common/Prompt.h"
 #include "cycles/CycleEditor.h"
 #include "data/Values.h"
+
+#include <QScrollBar>
 
 namespace {
 const QString kAlreadyExists = QStringLiteral(" already exists - please choose another name");
@@ -50,6 +53,9 @@ private slots:
     void keywordMovesWriteAtOnce();
     void filter_data();
     void filter();
+    void deleteWhileTheFilterHidesTheProcess();
+    void saveKeepsTheListsPlace_data();
+    void saveKeepsTheListsPlace();
 };
 
 void tst_processeditor::saveNewStoresTheControls()
@@ -696,11 +702,105 @@ void tst_processeditor::filter()
     QCOMPARE(shown, expected);
     QCOMPARE(currentRow(ui.lbProcessList), -1);
     QVERIFY(Prompt::asked().isEmpty());
-    // The editor still shows the process opened before; Delete does nothing without a selection.
+    // The editor still shows the process opened before, and Delete acts on it, listed or not.
     QCOMPARE(ui.txtProcessName->text(), QString("Bravo"));
+    Prompt::setNextAnswer(Prompt::Answer::No);
     click(ui.cmdDeleteProcessHeader);
-    QVERIFY(Prompt::asked().isEmpty());
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Are you sure you want to delete Bravo and all its steps?"}));
     QCOMPARE(repo.count("tProcess"), 4);
+}
+
+// The user filter leaves the process shown out of the list: Delete still deletes it, as it
+// would with the process listed.
+void tst_processeditor::deleteWhileTheFilterHidesTheProcess()
+{
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    addProcess(repo, b.version, b.planning, "Alpha", {{"iProcessOwnerKey", b.user}});
+    const int bravo = addProcess(repo, b.version, b.planning, "Bravo", {{"iProcessOwnerKey", 0}});
+    addProcess(repo, b.version, b.planning, "Charlie", {{"iProcessOwnerKey", b.user2}});
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    page.open("Bravo");
+    choose(ui.cbUserFilter, "Doe, Jane");
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha"}));
+    QVERIFY(ui.cmdDeleteProcessHeader->isEnabled());
+
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    click(ui.cmdDeleteProcessHeader);
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Are you sure you want to delete Bravo and all its steps?"}));
+    QCOMPARE(repo.count("tProcess", "iProcessKey = ?", {bravo}), 0);
+    QCOMPARE(repo.count("tProcess"), 2);
+    // As after any delete: every process listed again, the editor empty.
+    QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha", "Charlie"}));
+    QCOMPARE(ui.txtProcessName->text(), QString());
+    QVERIFY(!ui.cmdDeleteProcessHeader->isEnabled());
+}
+
+void tst_processeditor::saveKeepsTheListsPlace_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("description edited") << "description";
+    QTest::newRow("renamed to the end of the list") << "rename";
+    QTest::newRow("new process, at the top") << "new";
+}
+
+// Save empties the editor and refills the list: the list stays where the tester had scrolled
+// it, with the process just saved in sight, and nothing selected.
+void tst_processeditor::saveKeepsTheListsPlace()
+{
+    QFETCH(QString, edit);
+    TestRepo repo;
+    const auto b = repo.seedBasics();
+    {
+        Transaction t(repo.db());
+        for (int i = 1; i <= 300; ++i)
+            addProcess(repo, b.version, b.planning,
+                       QStringLiteral("P%1").arg(i, 3, 10, QChar('0')));
+        t.commit();
+    }
+    ProcessPage page(repo, b);
+    auto& ui = page.ui();
+    QListView* list = ui.lbProcessList;
+    QApplication::processEvents();
+    list->scrollTo(list->model()->index(ListIndexByText(list, "P150"), 0),
+                   QAbstractItemView::PositionAtCenter);
+    pickEntry(list, ListIndexByText(list, "P150"), Pick::Mouse);
+    QCOMPARE(ui.txtProcessName->text(), QString("P150"));
+    const int scrolled = list->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    QString saved = "P150";
+    if (edit == "new") {
+        click(ui.cmdNewProcessHeader);
+        saved = "A new one";
+        page.typeName(saved);
+    } else if (edit == "rename") {
+        saved = "Renamed";
+        page.typeName(saved);
+    }
+    QTest::keyClicks(ui.txtProcessDesc, " edited");
+    click(ui.cmdSaveProcessHeader);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QVERIFY(page.state().bSaveSucceeded);
+    // The list lays itself out again once the events queued by the refill have run.
+    QTest::qWait(50);
+
+    QCOMPARE(ui.txtProcessName->text(), QString());
+    QCOMPARE(ListFill::selectedRow(list), -1);
+    const int row = ListIndexByText(list, saved);
+    QVERIFY(row >= 0);
+    const QRect where = list->visualRect(list->model()->index(row, 0));
+    QVERIFY2(list->viewport()->rect().contains(where),
+             qPrintable(QStringLiteral("%1 at %2, viewport %3 high")
+                            .arg(saved)
+                            .arg(where.top())
+                            .arg(list->viewport()->height())));
+    // Where it still was in sight, the list did not move at all.
+    if (edit == "description")
+        QCOMPARE(list->verticalScrollBar()->value(), scrolled);
 }
 
 void tst_processeditor::longStoredNameIsShownWhole()

@@ -160,6 +160,9 @@ void tst_processwhereused::renameWarns()
     click(ui.cmdSaveProcessHeader);
 
     QCOMPARE(Prompt::asked(), answer < 0 ? QStringList() : QStringList{Warning.arg("Rename")});
+    // Enter renames nothing.
+    if (answer >= 0)
+        QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
     QCOMPARE(
         repo.value("SELECT sProcessName FROM tProcess WHERE iProcessKey = ?", {key}).toString(),
         stored);
@@ -192,6 +195,8 @@ void tst_processwhereused::deleteAnsweredNoKeepsTheProcess()
              QStringList({"Are you sure you want to delete Report and all its steps?",
                           "Report is the dependency or starting state of: Archive. Delete it "
                           "anyway?"}));
+    // Enter deletes nothing, at either question.
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>({Prompt::Answer::No, Prompt::Answer::No}));
     QCOMPARE(repo.count("tProcess", "iProcessKey = ?", {report}), 1);
     QCOMPARE(ui.txtProcessName->text(), QString("Report"));
 

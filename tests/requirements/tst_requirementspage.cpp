@@ -22,7 +22,8 @@
 namespace {
 
 const QString SaveQuestion = QStringLiteral("Save changes to Requirements?");
-const QString ImportCaption = QStringLiteral("Import Requirements From Tab-Delimited Text File");
+const QString ImportCaption =
+    QStringLiteral("Import Requirements From Tab-Delimited Text or CSV File");
 const QString ExportCaption = QStringLiteral("Export Requirements to Tab-Delimited Text File");
 const QString Exported = QStringLiteral(
     "The Requirements have been exported to tab delimited text format in the file you selected");
@@ -131,6 +132,8 @@ private slots:
     void filesOtherProgramsWrite_data();
     void filesOtherProgramsWrite();
     void tabExportBlanksLineBreaks();
+    void importShowsEveryFormatFirst_data();
+    void importShowsEveryFormatFirst();
     void importAsksFirstWhenEdited_data();
     void importAsksFirstWhenEdited();
     void importOfAMissingFile();
@@ -735,6 +738,34 @@ void tst_requirementspage::tabExportBlanksLineBreaks()
     QCOMPARE(Prompt::asked().mid(1, 1),
              QStringList{"3 of the 3 requirements in the file already exist:"});
     QCOMPARE(f.repo.count("tRequirement"), 3);
+}
+
+void tst_requirementspage::importShowsEveryFormatFirst_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("csv") << "reqs.csv" << QByteArray("Requirement,Description\r\nN1,\"a, b\"\r\n");
+    QTest::newRow("tab-delimited") << "reqs.txt" << QByteArray("N1\ta, b\r\n");
+}
+
+// The chooser opens on a filter that shows both kinds of file, and a file chosen under it is
+// read in the format its extension names.
+void tst_requirementspage::importShowsEveryFormatFirst()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    const QString path = f.repo.folder() + '/' + file;
+    writeFile(path, content);
+    Prompt::setNextFileName(path); // under the filter the chooser opened on
+    click(w, "cmdImportRequirements");
+    // A CSV file's import says which separator it read.
+    QCOMPARE(Prompt::asked().value(0), ImportCaption);
+    QCOMPARE(Prompt::asked().size(), file.endsWith(".csv") ? 2 : 1);
+    QCOMPARE(Prompt::fileFilters(),
+             QStringList({"All supported (*.txt *.csv);;Tab-delimited text (*.txt);;CSV (*.csv)"}));
+    QCOMPARE(stored(f.repo, f.b.version), QStringList({"N1|a, b"}));
 }
 
 void tst_requirementspage::importAsksFirstWhenEdited_data()

@@ -1,6 +1,9 @@
 #include "ScheduleFixture.h"
 
+#include "common/ListFill.h"
+#include "cycles/CycleEditor.h"
 #include "mainwindow/ReconnectQuestion.h"
+#include "processes/ProcessEditor.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +19,8 @@ private slots:
     void cleanupTestCase();
     void init() { Prompt::reset(); }
     void lostRepositoryAsksAndSavesAfterReconnect();
+    void openFailedWhileLostKeepsListAndEditorInStep_data();
+    void openFailedWhileLostKeepsListAndEditorInStep();
 
 private:
     // A PostgreSQL server of this test's own: the suite's is shared by tests running at the
@@ -198,6 +203,126 @@ void tst_reconnect::lostRepositoryAsksAndSavesAfterReconnect()
                  .toString(),
              typed);
     QVERIFY(!f.state().bScheduleChanged);
+}
+
+void tst_reconnect::openFailedWhileLostKeepsListAndEditorInStep_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("process") << 1;
+    QTest::newRow("cycle") << 2;
+    QTest::newRow("schedule") << 3;
+}
+
+// A click on another entry while the repository is away reads nothing of it: the list goes on
+// selecting the record the editor shows, and once reconnected a Save writes that record.
+void tst_reconnect::openFailedWhileLostKeepsListAndEditorInStep()
+{
+    QFETCH(int, tab);
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    const char* table = tab == 1 ? "tProcess" : tab == 2 ? "tCycle" : "tSchedule";
+    const char* descColumn = tab == 1 ? "mProcessDesc" : tab == 2 ? "mCycleDesc" : "sScheduleDesc";
+    QString first = "Nightly", second = "Weekly";
+    if (tab == 1) {
+        for (const char* name : {"Login", "Logout"})
+            f.repo.insert("tProcess", {{"sProcessName", name},
+                                       {"iProcessVerKey", f.b.version},
+                                       {"iProcessType", 0},
+                                       {"iProcessStatusKey", f.b.planning},
+                                       {"iProcessRoleKey", 0},
+                                       {"iProcessStartStateKey", 0},
+                                       {"iProcessDependencyKey", 0},
+                                       {"iProcessOwnerKey", 0},
+                                       {"iProcessRequirementKey", 0},
+                                       {"bProcessIsAutomated", true},
+                                       {"bProcessCompiled", true},
+                                       {"iProcessRecordKey", 0},
+                                       {"sProcessData", ""}});
+        f.w->refresh(ReferenceList::Processes);
+        first = "Login";
+        second = "Logout";
+    } else if (tab == 2) {
+        // The fixture's cycles leave columns a cycle opened in the editor needs empty.
+        for (const char* name : {"Daily", "Monthly"})
+            f.repo.insert("tCycle", {{"sCycleName", name},
+                                     {"iCycleVerKey", f.b.version},
+                                     {"iCycleStatusKey", f.b.planning},
+                                     {"iCycleDependencyKey", 0},
+                                     {"iCycleStartStateKey", 0},
+                                     {"bCycleIsAutomated", true},
+                                     {"iCycleRecordKey", 0},
+                                     {"sCycleData", ""}});
+        f.w->refresh(ReferenceList::Cycles);
+        first = "Daily";
+        second = "Monthly";
+    }
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(tab);
+    QAbstractItemView* list = tab == 1 ? static_cast<QAbstractItemView*>(
+                                             ProcessEditorForm(&f.w->processEditor()).lbProcessList)
+                              : tab == 2 ? CycleEditorForm(&f.w->cycleEditor()).lbCycleList
+                                         : f.ui().lbScheduleList;
+    QLineEdit* name = tab == 1   ? ProcessEditorForm(&f.w->processEditor()).txtProcessName
+                      : tab == 2 ? CycleEditorForm(&f.w->cycleEditor()).txtCycleName
+                                 : f.ui().txtScheduleName;
+    QPushButton* save = tab == 1   ? ProcessEditorForm(&f.w->processEditor()).cmdSaveProcessHeader
+                        : tab == 2 ? CycleEditorForm(&f.w->cycleEditor()).cmdSaveCycleHeader
+                                   : f.ui().cmdSaveSchedule;
+    const auto typeDescription = [&](const QString& text) {
+        if (tab == 3) {
+            f.type(f.ui().txtScheduleDesc, text);
+            return;
+        }
+        QPlainTextEdit* box = tab == 1 ? ProcessEditorForm(&f.w->processEditor()).txtProcessDesc
+                                       : CycleEditorForm(&f.w->cycleEditor()).txtCycleDesc;
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    const auto description = [&](const QString& record) {
+        return f.repo
+            .value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                       .arg(descColumn, table,
+                            tab == 1   ? "sProcessName"
+                            : tab == 2 ? "sCycleName"
+                                       : "sScheduleName"),
+                   {record})
+            .toString();
+    };
+    const auto selected = [&] {
+        const int row = ListFill::selectedRow(list);
+        return row < 0 ? QString() : ListFill::listText(list, row);
+    };
+    pickEntry(list, ListIndexByText(list, first), Pick::Mouse);
+    QCOMPARE(name->text(), first);
+    const QString secondBefore = description(second);
+    takeAway(f);
+
+    // The error shows while the click is still being handled, its box running the events.
+    Prompt::setRunEventsWhileAsking(true);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    pickEntry(list, ListIndexByText(list, second), Pick::Mouse);
+    Prompt::setRunEventsWhileAsking(false);
+    QTRY_VERIFY2(Prompt::pendingAnswers() == 0, qPrintable(Prompt::asked().join(" | ")));
+    QVERIFY2(Prompt::asked().size() == 2 && Prompt::asked()[0].startsWith("Error while opening "),
+             qPrintable(Prompt::asked().join(" | ")));
+    QCOMPARE(name->text(), first);
+    QCOMPARE(selected(), first);
+
+    bringBack(f);
+    typeDescription("after the outage");
+    // The save refuses once, as nothing is retried behind the user's back; Yes reconnects.
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    f.press(save);
+    QTRY_COMPARE(Prompt::pendingAnswers(), 0);
+    QTRY_VERIFY(!f.repo.db().connectionLost());
+    QCOMPARE(selected(), first);
+    QCOMPARE(name->text(), first);
+    Prompt::reset();
+    f.press(save);
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(description(first), QString("after the outage"));
+    QCOMPARE(description(second), secondBefore);
+    QCOMPARE(f.repo.count(table), tab == 1 ? 2 : tab == 2 ? 7 : 3);
 }
 
 TARSEL_TEST_MAIN(tst_reconnect)

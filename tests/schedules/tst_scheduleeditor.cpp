@@ -602,9 +602,8 @@ void tst_scheduleeditor::saveAsFailureLeavesNothing_data()
     QTest::addColumn<QString>("prefix");
     QTest::newRow("keywords") << "tKeywordRel"
                               << "Error while saving Schedule As: ";
-    // The description follows the text directly.
     QTest::newRow("sequence") << "tScheduleCycles"
-                              << "Error while copying Schedule Cycles";
+                              << "Error while copying Schedule Cycles: ";
 }
 
 void tst_scheduleeditor::saveAsFailureLeavesNothing()

@@ -77,6 +77,10 @@ inline void pickEntry(QAbstractItemView* list, int row, Pick how)
         break;
     case Pick::Mouse: {
         showPagesOf(list);
+        // Pages shown lay themselves out in steps (a scroll area's, then its page's): all of
+        // them before the entry's place is read.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
         list->scrollTo(entry);
         const QPoint at = list->visualRect(entry).center();

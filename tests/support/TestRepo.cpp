@@ -286,6 +286,19 @@ TestRepo::Basics TestRepo::seedBasics()
     return b;
 }
 
+TestScreen::TestScreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    QFile f(m_dir.filePath(QStringLiteral("screens.json")));
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("Cannot write %s", qPrintable(f.fileName()));
+    f.write(R"({"windowFrameMargins": true, "screens": [{"name": "test", "x": 0, "y": 0, )"
+            R"("width": 1600, "height": 1000, "logicalDpi": 96}]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName().toUtf8());
+}
+
 int runOnEngines(QObject* test, int argc, char** argv)
 {
     int rc = 0;

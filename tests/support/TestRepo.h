@@ -95,9 +95,21 @@ private:
 // Runs the test class on every configured engine with the prompt seam scripted.
 int runOnEngines(QObject* test, int argc, char** argv);
 
+// Made before the application: the offscreen platform, left to itself, has a screen of 800x800,
+// smaller than the window's designed size. A test program gets a 1600x1000 screen instead, as
+// the machines Tarsel runs on have.
+class TestScreen {
+public:
+    TestScreen();
+
+private:
+    QTemporaryDir m_dir;
+};
+
 #define TARSEL_TEST_MAIN(TestClass)                                                                \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
+        TestScreen screen;                                                                         \
         QApplication app(argc, argv);                                                              \
         app.setApplicationName(QStringLiteral("Tarsel"));                                          \
         TestClass tc;                                                                              \

@@ -1144,7 +1144,7 @@ void tst_tools_automation::failedCopyStoresNothing_data()
     QTest::newRow("cycle processes") << "cycle"
                                      << "Nightly"
                                      << "tCycleProcess"
-                                     << "Error while copying Cycle Processes";
+                                     << "Error while copying Cycle Processes: ";
     QTest::newRow("schedule row") << "schedule"
                                   << "Weekend"
                                   << "tSchedule"
@@ -1152,7 +1152,7 @@ void tst_tools_automation::failedCopyStoresNothing_data()
     QTest::newRow("schedule cycles") << "schedule"
                                      << "Weekend"
                                      << "tScheduleCycles"
-                                     << "Error while copying Schedule Cycles";
+                                     << "Error while copying Schedule Cycles: ";
 }
 
 // The step that failed is named as the window names it, with the database's message, and
