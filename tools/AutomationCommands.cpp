@@ -100,12 +100,12 @@ QJsonValue versionJson(const Globals& g)
 
 // ---- list ----
 
-int list(const QStringList& args, QTextStream& out)
+int list(const QStringList& args, QTextStream& stream)
 {
     const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("format")}),
                       {QStringLiteral("KIND")});
     if (a.help()) {
-        out << helpOf(kListUsage);
+        stream << helpOf(kListUsage);
         return 0;
     }
     const QString kind = a.positional(0);
@@ -126,64 +126,85 @@ int list(const QStringList& args, QTextStream& out)
     if (byVersion)
         AutomationSession::useVersion(*g, a);
 
-    const auto keyName = [](const NamedKeys& entries) {
-        Rows r{{{"key", "Key"}, {"name", "Name"}}, {}};
-        for (const NamedKey& e : entries)
-            r.rows.push_back({e.key, e.name});
-        return r;
+    // Each kind's columns, and its rows as the store reads them, each written as it comes.
+    using CommandOutput::Column;
+    using CommandOutput::RowOutput;
+    const QVector<Column> keyName{{"key", "Key"}, {"name", "Name"}};
+    QVector<Column> columns;
+    std::function<void(RowOutput&)> rows;
+    const auto namedKeys = [](RowOutput& out) {
+        return [&out](const NamedKey& e) { out.add({e.key, e.name}); };
     };
-    Rows rows;
     if (kind == QLatin1String("applications") || kind == QLatin1String("versions")) {
-        const auto versions = ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
-        if (kind == QLatin1String("versions")) {
-            rows.columns = {{"key", "Key"},
-                            {"application", "Application"},
-                            {"applicationKey", "Application key"},
-                            {"version", "Version"}};
-            for (const auto& v : versions)
-                rows.rows.push_back({v.versionKey, v.appName, v.appKey, v.versionId});
-        } else {
-            rows.columns = {{"key", "Key"}, {"name", "Name"}};
+        if (kind == QLatin1String("versions"))
+            columns = {{"key", "Key"},
+                       {"application", "Application"},
+                       {"applicationKey", "Application key"},
+                       {"version", "Version"}};
+        else
+            columns = keyName;
+        rows = [&](RowOutput& out) {
+            const auto versions =
+                ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
             QSet<int> seen;
             for (const auto& v : versions) {
-                if (!seen.contains(v.appKey)) {
+                if (kind == QLatin1String("versions"))
+                    out.add({v.versionKey, v.appName, v.appKey, v.versionId});
+                else if (!seen.contains(v.appKey)) {
                     seen.insert(v.appKey);
-                    rows.rows.push_back({v.appKey, v.appName});
+                    out.add({v.appKey, v.appName});
                 }
             }
-        }
+        };
     } else if (kind == QLatin1String("processes")) {
-        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
-        for (const auto& p : ReferenceStore::processes(db, g->CurrentVersionKey))
-            rows.rows.push_back({p.key, p.name, p.isState});
+        columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
+        rows = [&](RowOutput& out) {
+            ReferenceStore::processes(db, g->CurrentVersionKey,
+                                      [&out](const ReferenceStore::Process& p) {
+                                          out.add({p.key, p.name, p.isState});
+                                      });
+        };
     } else if (kind == QLatin1String("cycles")) {
-        rows = keyName(ReferenceStore::cycles(db, g->CurrentVersionKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::cycles(db, g->CurrentVersionKey, namedKeys(out));
+        };
     } else if (kind == QLatin1String("schedules")) {
-        rows = keyName(ReferenceStore::schedules(db, g->CurrentEnvironmentKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::schedules(db, g->CurrentEnvironmentKey, namedKeys(out));
+        };
     } else if (kind == QLatin1String("keywords")) {
-        rows = keyName(ReferenceStore::keywords(db, g->CurrentAppKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::keywords(db, g->CurrentAppKey, namedKeys(out));
+        };
     } else {
-        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"description", "Description"}};
-        for (const auto& r : ReferenceStore::requirements(db, g->CurrentVersionKey))
-            rows.rows.push_back({r.key, r.name, r.description});
+        columns = {{"key", "Key"}, {"name", "Name"}, {"description", "Description"}};
+        rows = [&](RowOutput& out) {
+            ReferenceStore::requirements(db, g->CurrentVersionKey,
+                                         [&out](const ReferenceStore::Requirement& r) {
+                                             out.add({r.key, r.name, r.description});
+                                         });
+        };
     }
 
-    switch (format) {
-    case Format::Table:
-        CommandOutput::writeTable(out, rows);
-        break;
-    case Format::Csv:
-        CommandOutput::writeCsv(out, rows);
-        break;
-    case Format::Json: {
-        QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey},
-                        {kind, rows.toJson()}};
-        if (byVersion)
-            doc.insert(QStringLiteral("version"), versionJson(*g));
-        CommandOutput::writeJson(out, doc);
-        break;
+    if (format != Format::Json) {
+        RowOutput out(format, stream, columns);
+        rows(out);
+        out.finish();
+        return 0;
     }
-    }
+    // The document's small members as they are; the rows where the kind's member stands.
+    QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey}, {kind, QJsonValue()}};
+    if (byVersion)
+        doc.insert(QStringLiteral("version"), versionJson(*g));
+    CommandOutput::JsonWriter json(stream);
+    json.object(doc, {{kind, [&] {
+                           RowOutput out(format, stream, columns, &json);
+                           rows(out);
+                           out.finish();
+                       }}});
     return 0;
 }
 
@@ -311,7 +332,7 @@ void writeFindings(QTextStream& out, const ChainCheck::Findings& findings, bool 
         rows.columns.push_back({"cyclePosition", "Cycle position"});
     rows.columns.push_back({"text", "Finding"});
     for (const ChainCheck::Finding& f : findings) {
-        QVector<QJsonValue> row{f.sequence};
+        QVector<CommandOutput::Value> row{f.sequence};
         if (schedule)
             row.push_back(f.cyclePositionKey != 0 ? QJsonValue(f.cycleSequence) : QJsonValue());
         row.push_back(f.text);
