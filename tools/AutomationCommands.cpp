@@ -221,21 +221,24 @@ QJsonValue bindingJson(const RunOrderStore::Binding& b)
         {QStringLiteral("recordSet"), b.recordSet.isEmpty() ? QJsonValue() : b.recordSet}};
 }
 
-QJsonArray processesJson(const QVector<RunOrderStore::ProcessPosition>& positions)
+QJsonObject processJson(const RunOrderStore::ProcessPosition& p)
 {
-    QJsonArray array;
-    for (const auto& p : positions) {
-        QJsonValue process;
-        process = QJsonObject{{QStringLiteral("key"), p.processKey},
+    const QJsonObject process{{QStringLiteral("key"), p.processKey},
                               {QStringLiteral("name"), orNull(p.processName)},
                               {QStringLiteral("versionKey"), key(p.processVersionKey)},
                               {QStringLiteral("automated"), p.automated},
                               {QStringLiteral("stateProcess"), p.stateProcess}};
-        array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
-                                 {QStringLiteral("positionKey"), p.positionKey},
-                                 {QStringLiteral("process"), process},
-                                 {QStringLiteral("dataBinding"), bindingJson(p.binding)}});
-    }
+    return QJsonObject{{QStringLiteral("position"), p.sequence},
+                       {QStringLiteral("positionKey"), p.positionKey},
+                       {QStringLiteral("process"), process},
+                       {QStringLiteral("dataBinding"), bindingJson(p.binding)}};
+}
+
+QJsonArray processesJson(const QVector<RunOrderStore::ProcessPosition>& positions)
+{
+    QJsonArray array;
+    for (const auto& p : positions)
+        array.append(processJson(p));
     return array;
 }
 
@@ -247,21 +250,19 @@ QString layoutText(const RunOrderStore::Binding& b)
                           : QStringLiteral("(not found: key %1)").arg(b.recordKey);
 }
 
-Rows processRows(const QVector<RunOrderStore::ProcessPosition>& positions)
+const QVector<CommandOutput::Column> kProcessColumns{{"position", "Position"},
+                                                     {"processKey", "Process key"},
+                                                     {"process", "Process"},
+                                                     {"recordLayoutKey", "Layout key"},
+                                                     {"recordLayout", "Record layout"},
+                                                     {"recordSet", "Record set"}};
+
+void addProcessRow(CommandOutput::RowOutput& rows, const RunOrderStore::ProcessPosition& p)
 {
-    Rows r{{{"position", "Position"},
-            {"processKey", "Process key"},
-            {"process", "Process"},
-            {"recordLayoutKey", "Layout key"},
-            {"recordLayout", "Record layout"},
-            {"recordSet", "Record set"}},
-           {}};
-    for (const auto& p : positions)
-        r.rows.push_back({p.sequence, p.processKey,
-                          p.processName ? *p.processName
-                                        : QStringLiteral("(not found: key %1)").arg(p.processKey),
-                          key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
-    return r;
+    rows.add({p.sequence, p.processKey,
+              p.processName ? *p.processName
+                            : QStringLiteral("(not found: key %1)").arg(p.processKey),
+              key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
 }
 
 // A record by its name in the scope, or by its key when the text is a number no record of
@@ -380,10 +381,15 @@ int show(const QStringList& args, QTextStream& out)
     if (hasVersion)
         AutomationSession::useVersion(*g, a);
 
+    using CommandOutput::RowOutput;
+    // The document's small members are made first; the positions are written as they are read
+    // where the store reads them in the order shown (a cycle's), else as they are shown.
     QJsonObject doc;
-    Rows rows;
     QString heading;
     ChainCheck::Findings findings;
+    QVector<CommandOutput::Column> columns;
+    std::function<void(RowOutput&)> rows;           // the table's and the CSV's
+    std::function<void(CommandOutput::JsonWriter&)> positionsJson;
     if (isCycle) {
         const int k = findRecord(
             which,
@@ -396,7 +402,6 @@ int show(const QStringList& args, QTextStream& out)
                                     .arg(g->CurrentVersionKey)
                                     .arg(which)
                               : QStringLiteral("No cycle has the key %1.").arg(which)};
-        const auto positions = RunOrderStore::processes(db, cycle->key);
         doc.insert(QStringLiteral("cycle"),
                    QJsonObject{{QStringLiteral("key"), cycle->key},
                                {QStringLiteral("name"), cycle->name},
@@ -405,13 +410,25 @@ int show(const QStringList& args, QTextStream& out)
                                {QStringLiteral("status"), orNull(cycle->status)},
                                {QStringLiteral("automated"), cycle->automated},
                                {QStringLiteral("dataBinding"), bindingJson(cycle->binding)}});
-        doc.insert(QStringLiteral("positions"), processesJson(positions));
-        rows = processRows(positions);
         findings = ChainCheck::checkCycle(db, cycle->key);
         heading = QStringLiteral("Cycle %1 (key %2, version key %3)")
                       .arg(cycle->name)
                       .arg(cycle->key)
                       .arg(cycle->versionKey);
+        const int cycleKey = cycle->key;
+        columns = kProcessColumns;
+        rows = [&db, cycleKey](RowOutput& out) {
+            RunOrderStore::processes(db, cycleKey, [&out](const RunOrderStore::ProcessPosition& p) {
+                addProcessRow(out, p);
+            });
+        };
+        positionsJson = [&db, cycleKey](CommandOutput::JsonWriter& json) {
+            json.beginArray();
+            RunOrderStore::processes(db, cycleKey, [&json](const RunOrderStore::ProcessPosition& p) {
+                json.value(processJson(p));
+            });
+            json.endArray();
+        };
     } else {
         const int k = findRecord(
             which,
@@ -424,57 +441,67 @@ int show(const QStringList& args, QTextStream& out)
             throw Refused{QStringLiteral("No schedule of environment %1 is named or keyed \"%2\".")
                               .arg(g->CurrentEnvironmentKey)
                               .arg(which)};
-        const auto positions = RunOrderStore::cycles(db, schedule->key);
-        const auto processes = RunOrderStore::processesOfCycles(db, schedule->key);
-        QJsonArray array;
-        rows.columns = {
+        // Each position needs its cycle's processes, which the store reads by cycle: both are
+        // held, and written a position at a time.
+        auto positions =
+            std::make_shared<QVector<RunOrderStore::CyclePosition>>(RunOrderStore::cycles(db, schedule->key));
+        auto processes = std::make_shared<QHash<int, QVector<RunOrderStore::ProcessPosition>>>(
+            RunOrderStore::processesOfCycles(db, schedule->key));
+        columns = {
             {"position", "Position"},      {"cycleKey", "Cycle key"},      {"cycle", "Cycle"},
             {"versionKey", "Version key"}, {"application", "Application"}, {"version", "Version"},
             {"processes", "Processes"}};
-        for (const auto& p : positions) {
-            const auto own = processes.value(p.cycleKey);
-            QJsonValue cycle = QJsonObject{{QStringLiteral("key"), p.cycleKey},
-                                           {QStringLiteral("name"), orNull(p.cycleName)},
-                                           {QStringLiteral("versionKey"), key(p.versionKey)},
-                                           {QStringLiteral("application"), orNull(p.application)},
-                                           {QStringLiteral("version"), orNull(p.version)}};
-            array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
-                                     {QStringLiteral("positionKey"), p.positionKey},
-                                     {QStringLiteral("cycle"), cycle},
-                                     {QStringLiteral("processes"), processesJson(own)}});
-            rows.rows.push_back(
-                {p.sequence, p.cycleKey,
-                 p.cycleName ? *p.cycleName : QStringLiteral("(not found: key %1)").arg(p.cycleKey),
-                 key(p.versionKey), orNull(p.application), orNull(p.version), int(own.size())});
-        }
+        rows = [positions, processes](RowOutput& out) {
+            for (const auto& p : *positions)
+                out.add({p.sequence, p.cycleKey,
+                         p.cycleName ? *p.cycleName
+                                     : QStringLiteral("(not found: key %1)").arg(p.cycleKey),
+                         key(p.versionKey), p.application, p.version,
+                         int(processes->value(p.cycleKey).size())});
+        };
+        positionsJson = [positions, processes](CommandOutput::JsonWriter& json) {
+            json.beginArray();
+            for (const auto& p : *positions) {
+                const QJsonObject cycle{{QStringLiteral("key"), p.cycleKey},
+                                        {QStringLiteral("name"), orNull(p.cycleName)},
+                                        {QStringLiteral("versionKey"), key(p.versionKey)},
+                                        {QStringLiteral("application"), orNull(p.application)},
+                                        {QStringLiteral("version"), orNull(p.version)}};
+                json.value(QJsonObject{
+                    {QStringLiteral("position"), p.sequence},
+                    {QStringLiteral("positionKey"), p.positionKey},
+                    {QStringLiteral("cycle"), cycle},
+                    {QStringLiteral("processes"), processesJson(processes->value(p.cycleKey))}});
+            }
+            json.endArray();
+        };
         doc.insert(QStringLiteral("schedule"),
                    QJsonObject{{QStringLiteral("key"), schedule->key},
                                {QStringLiteral("name"), schedule->name},
                                {QStringLiteral("description"), schedule->description},
                                {QStringLiteral("environment"), schedule->environmentKey},
                                {QStringLiteral("status"), orNull(schedule->status)}});
-        doc.insert(QStringLiteral("positions"), array);
         findings = ChainCheck::checkSchedule(db, schedule->key);
         heading = QStringLiteral("Schedule %1 (key %2, environment %3)")
                       .arg(schedule->name)
                       .arg(schedule->key)
                       .arg(schedule->environmentKey);
     }
-    doc.insert(QStringLiteral("findings"), findingsJson(findings, !isCycle));
 
-    switch (format) {
-    case Format::Table:
-        out << heading << "\n\n";
-        CommandOutput::writeTable(out, rows);
-        writeFindings(out, findings, !isCycle);
-        break;
-    case Format::Csv:
-        CommandOutput::writeCsv(out, rows);
-        break;
-    case Format::Json:
-        CommandOutput::writeJson(out, doc);
-        break;
+    if (format == Format::Json) {
+        doc.insert(QStringLiteral("findings"), findingsJson(findings, !isCycle));
+        doc.insert(QStringLiteral("positions"), QJsonValue());
+        CommandOutput::JsonWriter json(out);
+        json.object(doc, {{QStringLiteral("positions"), [&] { positionsJson(json); }}});
+        return 0;
     }
+    if (format == Format::Table)
+        out << heading << "\n\n";
+    RowOutput table(format, out, columns);
+    rows(table);
+    table.finish();
+    if (format == Format::Table)
+        writeFindings(out, findings, !isCycle);
     return 0;
 }
 

@@ -112,9 +112,10 @@ QJsonArray processesJson(const QVector<Path>& paths, qsizetype from, qsizetype t
     return processes;
 }
 
-QJsonArray requirementsJson(const QVector<Path>& paths)
+// Each requirement written as its tree is made, so the document is never whole in memory.
+void writeRequirements(CommandOutput::JsonWriter& json, const QVector<Path>& paths)
 {
-    QJsonArray out;
+    json.beginArray();
     for (qsizetype i = 0; i < paths.size();) {
         const qsizetype from = i;
         const Path& r = paths[i];
@@ -123,14 +124,14 @@ QJsonArray requirementsJson(const QVector<Path>& paths)
             run = run || paths[i].cycleKey != 0;
             scheduled = scheduled || paths[i].scheduleKey != 0;
         }
-        out.append(QJsonObject{{QStringLiteral("key"), r.requirementKey},
+        json.value(QJsonObject{{QStringLiteral("key"), r.requirementKey},
                                {QStringLiteral("name"), r.requirement},
                                {QStringLiteral("covered"), r.processKey != 0},
                                {QStringLiteral("run"), run},
                                {QStringLiteral("scheduled"), scheduled},
                                {QStringLiteral("processes"), processesJson(paths, from, i)}});
     }
-    return out;
+    json.endArray();
 }
 
 } // namespace
@@ -176,14 +177,15 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
                                   {QStringLiteral("run"), summary.run},
                                   {QStringLiteral("scheduled"), summary.scheduled},
                                   {QStringLiteral("text"), TraceStore::summaryText(summary)}};
-    CommandOutput::writeJson(
-        out, QJsonObject{{QStringLiteral("environment"), g.CurrentEnvironmentKey},
-                         {QStringLiteral("version"),
-                          QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
-                                      {QStringLiteral("name"), g.CurrentAppVersionText}}},
-                         {QStringLiteral("summary"), summaryJson},
-                         {QStringLiteral("requirements"), requirementsJson(shown)},
-                         {QStringLiteral("gaps"), gapArray}});
+    const QJsonObject doc{{QStringLiteral("environment"), g.CurrentEnvironmentKey},
+                          {QStringLiteral("version"),
+                           QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
+                                       {QStringLiteral("name"), g.CurrentAppVersionText}}},
+                          {QStringLiteral("summary"), summaryJson},
+                          {QStringLiteral("requirements"), QJsonValue()},
+                          {QStringLiteral("gaps"), gapArray}};
+    CommandOutput::JsonWriter json(out);
+    json.object(doc, {{QStringLiteral("requirements"), [&] { writeRequirements(json, shown); }}});
 }
 
 } // namespace AutomationTrace

@@ -5,7 +5,6 @@
 #include "requirements/RequirementsFile.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QIODevice>
 #include <QLocale>
 #include <algorithm>
@@ -137,11 +136,6 @@ void writeCsv(QTextStream& out, const Rows& rows)
         csvEnd(o);
     }
     o.flush();
-}
-
-void writeJson(QTextStream& out, const QJsonObject& document)
-{
-    out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
 // ---- Output ----

@@ -75,8 +75,6 @@ struct Rows {
 // Table: the columns aligned under their titles; CSV: a header of the keys, then the rows.
 void writeTable(QTextStream& out, const Rows& rows);
 void writeCsv(QTextStream& out, const Rows& rows);
-// One document, UTF-8, indented.
-void writeJson(QTextStream& out, const QJsonObject& document);
 
 // The command's UTF-8 output, handed on a block at a time: to the stream's device as bytes, or
 // to the stream itself when it has none (a string). Blocks end between whole values, so they
