@@ -286,13 +286,39 @@ void JsonWriter::endArray()
 
 void JsonWriter::string(const QString& s)
 {
+    m_out.append('"');
+    // A surrogate without its other half (which UTF-8 cannot hold) is written as \uXXXX, as
+    // QJsonDocument writes it; the text around it as UTF-8.
+    const QStringView all(s);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i].unicode();
+        if (c < 0xD800 || c > 0xDFFF)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < all.size() &&
+            QChar::isLowSurrogate(all[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        escaped(all.sliced(from, i - from));
+        static const char hex[] = "0123456789abcdef";
+        const char u[] = {'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xf], hex[(c >> 4) & 0xf],
+                          hex[c & 0xf]};
+        m_out.append(QByteArrayView(u, 6));
+        from = i + 1;
+    }
+    escaped(all.sliced(from));
+    m_out.append('"');
+}
+
+void JsonWriter::escaped(QStringView s)
+{
     // As QJsonDocument escapes: the quote, the backslash and the control characters; all else
     // as UTF-8.
     if (const qsizetype room = m_encoder.requiredSpace(s.size()); m_utf8.size() < room)
         m_utf8.resize(room);
     const char* end = m_encoder.appendToBuffer(m_utf8.data(), s);
     const char* p = m_utf8.constData();
-    m_out.append('"');
     const char* run = p;
     static const char hex[] = "0123456789abcdef";
     for (; p != end; ++p) {
@@ -331,7 +357,6 @@ void JsonWriter::string(const QString& s)
         }
     }
     m_out.append(QByteArrayView(run, end - run));
-    m_out.append('"');
 }
 
 void JsonWriter::value(const Value& v)

@@ -154,6 +154,7 @@ private:
     void beforeValue();
     void indent(qsizetype levels);
     void string(const QString& s);
+    void escaped(QStringView s);
 
     Output m_out;
     struct Level {
