@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <algorithm>
+#include <exception>
 
 namespace CommandOutput {
 
@@ -142,13 +143,17 @@ void writeCsv(QTextStream& out, const Rows& rows)
 
 Output::Output(QTextStream& out)
     : m_out(out)
+    , m_exceptions(std::uncaught_exceptions())
 {
     grow(kBlock + kBlock / 4);
 }
 
 Output::~Output()
 {
-    // Unwinding from an error: what it held goes out if it can; the error is the one to tell.
+    // Unwinding from an error, the block is dropped: an output that fits a block is then not
+    // written at all, as when the whole document was made first.
+    if (std::uncaught_exceptions() > m_exceptions)
+        return;
     try {
         flush();
     } catch (const FileError&) {

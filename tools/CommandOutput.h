@@ -78,7 +78,7 @@ void writeCsv(QTextStream& out, const Rows& rows);
 
 // The command's UTF-8 output, handed on a block at a time: to the stream's device as bytes, or
 // to the stream itself when it has none (a string). Blocks end between whole values, so they
-// are whole UTF-8 text. Flushes what it holds when destroyed.
+// are whole UTF-8 text. Flushes what it holds when destroyed, unless an error is unwinding.
 class Output {
 public:
     explicit Output(QTextStream& out);
@@ -113,6 +113,7 @@ private:
     void grow(qsizetype more);
 
     QTextStream& m_out;
+    int m_exceptions; // uncaught when made
     // The block: m_size bytes of m_buffer's, written by hand (QByteArray::append costs more
     // than the value it appends here).
     QByteArray m_buffer;

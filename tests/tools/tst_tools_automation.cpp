@@ -31,6 +31,8 @@ private slots:
     void listTableAndCsv();
     void jsonIsTheWholeDocumentsBytes_data();
     void jsonIsTheWholeDocumentsBytes();
+    void failedListingWritesNothing_data();
+    void failedListingWritesNothing();
     void showCycle();
     void showSchedule();
     void tutorialThroughTheSettingsFile();
@@ -341,6 +343,29 @@ void tst_tools_automation::jsonIsTheWholeDocumentsBytes()
         expected += v["stateProcess"].toBool() ? ",true\r\n" : ",false\r\n";
     }
     QCOMPARE(csv.out.toUtf8(), expected);
+}
+
+void tst_tools_automation::failedListingWritesNothing_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"json", "csv", "table"})
+        QTest::newRow(format) << format;
+}
+
+// A listing that fails part way (a process without a name, which the lists refuse) says so
+// and exits 1; what it had written of a short listing is not handed on, as when the whole
+// document was made first.
+void tst_tools_automation::failedListingWritesNothing()
+{
+    QFETCH(QString, format);
+    Site site;
+    const ReportFixture f(site.repo);
+    site.repo.insert("tProcess", {{"sProcessName", QVariant()}, {"iProcessVerKey", f.b.version}});
+    const AdminRun r = site.run({"list", "processes", "--format", format, "--version",
+                                 QString::number(f.b.version)});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("tarsel-admin: Invalid use of Null\n"));
+    QCOMPARE(r.out, QString());
 }
 
 void tst_tools_automation::showCycle()
