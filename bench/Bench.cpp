@@ -347,11 +347,11 @@ double Bench::listProcesses(Context& c, Db& repo, const Side& side, Report::Row*
         o.environment = {QStringLiteral("QUILLON_REGISTRY=") + c.settingsFile()};
         o.outputFile = log(c.engineName() + QStringLiteral("-W17"));
         o.stdoutFile = file;
-        r = Spawn::runAlone(QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin"),
-                            {QStringLiteral("list"), QStringLiteral("processes"),
-                             QStringLiteral("--format"), QStringLiteral("json"),
-                             QStringLiteral("--version"), QString::number(c.version)},
-                            o);
+        r = Spawn::runAlone(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin"),
+            {QStringLiteral("list"), QStringLiteral("processes"), QStringLiteral("--format"),
+             QStringLiteral("json"), QStringLiteral("--version"), QString::number(c.version)},
+            o);
         if (!r.ok())
             fail(QStringLiteral("tarsel-admin list failed (exit %1):\n%2")
                      .arg(r.exitCode)

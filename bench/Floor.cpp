@@ -272,10 +272,9 @@ Spawn::Run sqliteShellAlone(const QString& database, const QStringList& options,
         writeScript(scratch, QStringLiteral("floor.sqlite"), QStringLiteral(".bail on\n") + script);
     o.outputFile = logFile;
     o.stdoutFile = outputFile;
-    const Spawn::Run r = Spawn::runAlone(QStringLiteral("sqlite3"),
-                                         QStringList{QStringLiteral("-batch")} + options +
-                                             QStringList{database},
-                                         o);
+    const Spawn::Run r =
+        Spawn::runAlone(QStringLiteral("sqlite3"),
+                        QStringList{QStringLiteral("-batch")} + options + QStringList{database}, o);
     requireSuccess(r, QStringLiteral("sqlite3"), logFile);
     return r;
 }

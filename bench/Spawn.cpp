@@ -109,9 +109,11 @@ Run run(const QString& program, const QStringList& arguments, const Options& opt
 
 Run runAlone(const QString& program, const QStringList& arguments, const Options& options)
 {
-    const QString starter = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-bench-peak");
-    const QString result = QDir::tempPath() + QStringLiteral("/tarsel-bench-peak-%1.txt")
-                                                  .arg(QCoreApplication::applicationPid());
+    const QString starter =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-bench-peak");
+    const QString result =
+        QDir::tempPath() +
+        QStringLiteral("/tarsel-bench-peak-%1.txt").arg(QCoreApplication::applicationPid());
     QFile::remove(result);
     Run r = run(starter, QStringList{result, program} + arguments, options);
     QFile f(result);

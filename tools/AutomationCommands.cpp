@@ -144,8 +144,7 @@ int list(const QStringList& args, QTextStream& stream)
         else
             columns = keyName;
         rows = [&](RowOutput& out) {
-            const auto versions =
-                ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
+            const auto versions = ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
             QSet<int> seen;
             for (const auto& v : versions) {
                 if (kind == QLatin1String("versions"))
@@ -196,7 +195,8 @@ int list(const QStringList& args, QTextStream& stream)
         return 0;
     }
     // The document's small members as they are; the rows where the kind's member stands.
-    QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey}, {kind, QJsonValue()}};
+    QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey},
+                    {kind, QJsonValue()}};
     if (byVersion)
         doc.insert(QStringLiteral("version"), versionJson(*g));
     CommandOutput::JsonWriter json(stream);
@@ -259,10 +259,10 @@ const QVector<CommandOutput::Column> kProcessColumns{{"position", "Position"},
 
 void addProcessRow(CommandOutput::RowOutput& rows, const RunOrderStore::ProcessPosition& p)
 {
-    rows.add({p.sequence, p.processKey,
-              p.processName ? *p.processName
-                            : QStringLiteral("(not found: key %1)").arg(p.processKey),
-              key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
+    rows.add(
+        {p.sequence, p.processKey,
+         p.processName ? *p.processName : QStringLiteral("(not found: key %1)").arg(p.processKey),
+         key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
 }
 
 // A record by its name in the scope, or by its key when the text is a number no record of
@@ -388,7 +388,7 @@ int show(const QStringList& args, QTextStream& out)
     QString heading;
     ChainCheck::Findings findings;
     QVector<CommandOutput::Column> columns;
-    std::function<void(RowOutput&)> rows;           // the table's and the CSV's
+    std::function<void(RowOutput&)> rows; // the table's and the CSV's
     std::function<void(CommandOutput::JsonWriter&)> positionsJson;
     if (isCycle) {
         const int k = findRecord(
@@ -424,9 +424,9 @@ int show(const QStringList& args, QTextStream& out)
         };
         positionsJson = [&db, cycleKey](CommandOutput::JsonWriter& json) {
             json.beginArray();
-            RunOrderStore::processes(db, cycleKey, [&json](const RunOrderStore::ProcessPosition& p) {
-                json.value(processJson(p));
-            });
+            RunOrderStore::processes(
+                db, cycleKey,
+                [&json](const RunOrderStore::ProcessPosition& p) { json.value(processJson(p)); });
             json.endArray();
         };
     } else {
@@ -443,8 +443,8 @@ int show(const QStringList& args, QTextStream& out)
                               .arg(which)};
         // Each position needs its cycle's processes, which the store reads by cycle: both are
         // held, and written a position at a time.
-        auto positions =
-            std::make_shared<QVector<RunOrderStore::CyclePosition>>(RunOrderStore::cycles(db, schedule->key));
+        auto positions = std::make_shared<QVector<RunOrderStore::CyclePosition>>(
+            RunOrderStore::cycles(db, schedule->key));
         auto processes = std::make_shared<QHash<int, QVector<RunOrderStore::ProcessPosition>>>(
             RunOrderStore::processesOfCycles(db, schedule->key));
         columns = {

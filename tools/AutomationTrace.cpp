@@ -177,13 +177,13 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
                                   {QStringLiteral("run"), summary.run},
                                   {QStringLiteral("scheduled"), summary.scheduled},
                                   {QStringLiteral("text"), TraceStore::summaryText(summary)}};
-    const QJsonObject doc{{QStringLiteral("environment"), g.CurrentEnvironmentKey},
-                          {QStringLiteral("version"),
-                           QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
-                                       {QStringLiteral("name"), g.CurrentAppVersionText}}},
-                          {QStringLiteral("summary"), summaryJson},
-                          {QStringLiteral("requirements"), QJsonValue()},
-                          {QStringLiteral("gaps"), gapArray}};
+    const QJsonObject doc{
+        {QStringLiteral("environment"), g.CurrentEnvironmentKey},
+        {QStringLiteral("version"), QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
+                                                {QStringLiteral("name"), g.CurrentAppVersionText}}},
+        {QStringLiteral("summary"), summaryJson},
+        {QStringLiteral("requirements"), QJsonValue()},
+        {QStringLiteral("gaps"), gapArray}};
     CommandOutput::JsonWriter json(out);
     json.object(doc, {{QStringLiteral("requirements"), [&] { writeRequirements(json, shown); }}});
 }

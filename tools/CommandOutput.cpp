@@ -4,8 +4,8 @@
 #include "requirements/RequirementsCsv.h"
 #include "requirements/RequirementsFile.h"
 
-#include <QJsonArray>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QLocale>
 #include <algorithm>
 #include <exception>
@@ -190,8 +190,7 @@ void Output::flush()
     m_size = 0;
     // Bytes straight to the device when the stream would only have turned them into UTF-16 and
     // back; what the stream holds goes first, so everything stays in order.
-    if (QIODevice* device = m_out.device();
-        device && m_out.encoding() == QStringConverter::Utf8) {
+    if (QIODevice* device = m_out.device(); device && m_out.encoding() == QStringConverter::Utf8) {
         m_out.flush();
         if (device->write(block.data(), block.size()) != block.size())
             throw FileError(QStringLiteral("The output could not be written: ") +
@@ -307,7 +306,7 @@ void JsonWriter::string(const QString& s)
         }
         escaped(all.sliced(from, i - from));
         static const char hex[] = "0123456789abcdef";
-        const char u[] = {'\\', 'u', hex[c >> 12], hex[(c >> 8) & 0xf], hex[(c >> 4) & 0xf],
+        const char u[] = {'\\',        'u', hex[c >> 12], hex[(c >> 8) & 0xf], hex[(c >> 4) & 0xf],
                           hex[c & 0xf]};
         m_out.append(QByteArrayView(u, 6));
         from = i + 1;

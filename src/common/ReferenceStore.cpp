@@ -31,9 +31,8 @@ NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values)
 const QString CyclesSql =
     QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
                    "ORDER BY sCycleName");
-const QString SchedulesSql =
-    QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
-                   "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName");
+const QString SchedulesSql = QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
+                                            "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName");
 const QString KeywordsSql =
     QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?");
 

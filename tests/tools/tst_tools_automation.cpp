@@ -281,7 +281,8 @@ void tst_tools_automation::jsonIsTheWholeDocumentsBytes()
     const QStringList awkward{QString::fromUtf8("Quote \" back\\slash /"),
                               QString::fromUtf8("tab\tline\nreturn\r"),
                               QString::fromUtf8("Umlaut ü € 漢字 \xF0\x9F\x98\x80"),
-                              QString::fromUtf8("\xEF\xBB\xBF" "BOM first"),
+                              QString::fromUtf8("\xEF\xBB\xBF"
+                                                "BOM first"),
                               QString::fromUtf8("ctrl \x01\x1f del \x7f")};
     {
         Transaction t(site.repo.db());
@@ -333,8 +334,8 @@ void tst_tools_automation::jsonIsTheWholeDocumentsBytes()
     QVERIFY(out.size() > 128 * 1024);
     QCOMPARE(out, QJsonDocument(whole).toJson(QJsonDocument::Indented));
     // And the CSV the whole table gave.
-    const AdminRun csv = site.run({"list", "processes", "--format", "csv", "--version",
-                                   QString::number(f.b.version)});
+    const AdminRun csv = site.run(
+        {"list", "processes", "--format", "csv", "--version", QString::number(f.b.version)});
     RAN_OK(csv);
     QByteArray expected = "key,name,stateProcess\r\n";
     for (const QJsonValue& v : rows) {
@@ -361,8 +362,8 @@ void tst_tools_automation::failedListingWritesNothing()
     Site site;
     const ReportFixture f(site.repo);
     site.repo.insert("tProcess", {{"sProcessName", QVariant()}, {"iProcessVerKey", f.b.version}});
-    const AdminRun r = site.run({"list", "processes", "--format", format, "--version",
-                                 QString::number(f.b.version)});
+    const AdminRun r = site.run(
+        {"list", "processes", "--format", format, "--version", QString::number(f.b.version)});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, QString("tarsel-admin: Invalid use of Null\n"));
     QCOMPARE(r.out, QString());

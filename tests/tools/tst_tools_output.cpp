@@ -32,7 +32,8 @@ QStringList awkwardTexts()
             QString::fromUtf16(u"nul\u0000 bell\u0007 esc\u001b unit\u001f del\u007f", 26),
             QString::fromUtf8("Umlaut ü, ß, € and 漢字"),
             QString::fromUtf8("emoji \xF0\x9F\x98\x80 and a BOM \xEF\xBB\xBF inside"),
-            QString::fromUtf8("\xEF\xBB\xBF" "leading BOM"),
+            QString::fromUtf8("\xEF\xBB\xBF"
+                              "leading BOM"),
             QString::fromUtf16(u"line separator \u2028 paragraph \u2029"),
             QString::fromUtf16(u"lone high \xD800 and low \xDC00 surrogates"),
             QStringLiteral("  spaces at both ends  "),
@@ -160,7 +161,9 @@ void tst_tools_output::rowsAsJsonAndCsv_data()
 void tst_tools_output::rowsAsJsonAndCsv()
 {
     QFETCH(int, rowCount);
-    const QVector<Column> columns{{"name", "Name"}, {"key", "Key"}, {"stateProcess", "State"},
+    const QVector<Column> columns{{"name", "Name"},
+                                  {"key", "Key"},
+                                  {"stateProcess", "State"},
                                   {"description", "Description"}};
     const QStringList texts = awkwardTexts();
     Rows whole{columns, {}};
@@ -169,12 +172,12 @@ void tst_tools_output::rowsAsJsonAndCsv()
         const QString name = texts[i % texts.size()] + QString::number(i);
         const Value description = i % 3 == 0 ? Value() : Value(texts[(i + 1) % texts.size()]);
         whole.rows.push_back({name, i - 2, i % 2 == 0, description});
-        array.append(QJsonObject{{"name", name},
-                                 {"key", i - 2},
-                                 {"stateProcess", i % 2 == 0},
-                                 {"description", i % 3 == 0
-                                                     ? QJsonValue()
-                                                     : QJsonValue(texts[(i + 1) % texts.size()])}});
+        array.append(
+            QJsonObject{{"name", name},
+                        {"key", i - 2},
+                        {"stateProcess", i % 2 == 0},
+                        {"description",
+                         i % 3 == 0 ? QJsonValue() : QJsonValue(texts[(i + 1) % texts.size()])}});
     }
     const auto writeAll = [&](RowOutput& out) {
         for (const auto& r : whole.rows)
