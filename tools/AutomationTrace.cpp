@@ -41,20 +41,19 @@ QJsonValue keyOrNull(int key)
     return key == 0 ? QJsonValue() : QJsonValue(key);
 }
 
-Rows pathRows(const QVector<Path>& paths)
+// A row per path, written as it is made.
+void writePaths(CommandOutput::Format format, QTextStream& out, const QVector<Path>& paths)
 {
-    Rows r{{{"requirement", "Requirement"},
-            {"process", "Process"},
-            {"cycle", "Cycle"},
-            {"position", "Position"},
-            {"schedule", "Schedule"}},
-           {}};
-    r.rows.reserve(paths.size());
+    CommandOutput::RowOutput rows(format, out,
+                                  {{"requirement", "Requirement"},
+                                   {"process", "Process"},
+                                   {"cycle", "Cycle"},
+                                   {"position", "Position"},
+                                   {"schedule", "Schedule"}});
     for (const Path& p : paths)
-        r.rows.push_back({p.requirement, orNull(p.processKey, p.process),
-                          orNull(p.cycleKey, p.cycle), keyOrNull(p.cycleKey ? p.position : 0),
-                          orNull(p.scheduleKey, p.schedule)});
-    return r;
+        rows.add({p.requirement, orNull(p.processKey, p.process), orNull(p.cycleKey, p.cycle),
+                  keyOrNull(p.cycleKey ? p.position : 0), orNull(p.scheduleKey, p.schedule)});
+    rows.finish();
 }
 
 // The paths of one requirement as a tree: each process once, each of its cycles once with its
@@ -142,7 +141,7 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
     const QVector<Path> all = TraceStore::paths(db, g.CurrentVersionKey, g.CurrentEnvironmentKey);
     const QVector<Path> shown = TraceStore::passing(all, filters);
     if (format == CommandOutput::Format::Csv) {
-        CommandOutput::writeCsv(out, pathRows(shown));
+        writePaths(format, out, shown);
         return;
     }
     const TraceStore::Summary summary =
@@ -153,7 +152,7 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
         if (const QString f = TraceStore::filtersText(filters); !f.isEmpty())
             out << f << "\n";
         out << "\n";
-        CommandOutput::writeTable(out, pathRows(shown));
+        writePaths(format, out, shown);
         if (gaps.isEmpty()) {
             out << "\nNo gaps.\n";
             return;

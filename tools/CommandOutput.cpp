@@ -126,19 +126,6 @@ void writeTable(QTextStream& out, const Rows& rows)
     }
 }
 
-void writeCsv(QTextStream& out, const Rows& rows)
-{
-    Output o(out);
-    QByteArray field;
-    csvHeader(o, field, rows.columns);
-    for (const auto& row : rows.rows) {
-        for (qsizetype c = 0; c < rows.columns.size(); ++c)
-            csvField(o, field, row.value(c), c == 0);
-        csvEnd(o);
-    }
-    o.flush();
-}
-
 // ---- Output ----
 
 Output::Output(QTextStream& out)

@@ -72,9 +72,8 @@ struct Rows {
     QVector<QVector<Value>> rows; // a value per column
 };
 
-// Table: the columns aligned under their titles; CSV: a header of the keys, then the rows.
+// The columns aligned under their titles.
 void writeTable(QTextStream& out, const Rows& rows);
-void writeCsv(QTextStream& out, const Rows& rows);
 
 // The command's UTF-8 output, handed on a block at a time: to the stream's device as bytes, or
 // to the stream itself when it has none (a string). Blocks end between whole values, so they
@@ -167,8 +166,9 @@ private:
     QByteArray m_utf8;
 };
 
-// Rows of named columns in the chosen format, written as they come: CSV and JSON at once (JSON
-// as an array, through the document's writer), the table when finish() is called.
+// Rows of named columns in the chosen format, written as they come: CSV (a header of the keys,
+// then the rows) and JSON (an array, through the document's writer) at once, the table when
+// finish() is called.
 class RowOutput {
 public:
     // Table and CSV write to `out`; JSON writes into `json`, which must then be given.

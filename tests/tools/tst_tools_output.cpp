@@ -1,4 +1,5 @@
 #include "CommandOutput.h"
+#include "requirements/RequirementsCsv.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -156,8 +157,8 @@ void tst_tools_output::rowsAsJsonAndCsv_data()
     QTest::newRow("more than a block") << 5000;
 }
 
-// Rows written one at a time equal the document of QJsonObjects the listing built before, and
-// the CSV the whole table gave.
+// Rows written one at a time equal the document of QJsonObjects the listing built before, the
+// CSV the whole table gave, and the table.
 void tst_tools_output::rowsAsJsonAndCsv()
 {
     QFETCH(int, rowCount);
@@ -198,11 +199,16 @@ void tst_tools_output::rowsAsJsonAndCsv()
     }
     QCOMPARE(json.data(), QJsonDocument(doc).toJson(QJsonDocument::Indented));
 
-    QString expectedCsv;
-    {
-        QTextStream out(&expectedCsv);
-        writeCsv(out, whole);
+    // The CSV as the whole table gave it: a header of the keys, a record a row.
+    QByteArray csvBytes = "name,key,stateProcess,description\r\n";
+    for (const auto& r : whole.rows) {
+        Csv::appendField(csvBytes, r[0].text().toUtf8());
+        csvBytes += ',' + QByteArray::number(r[1].integer()) + ',';
+        csvBytes += r[2].integer() ? "true," : "false,";
+        Csv::appendField(csvBytes, r[3].text().toUtf8());
+        csvBytes += "\r\n";
     }
+    const QString expectedCsv = QString::fromUtf8(csvBytes);
     QVERIFY(expectedCsv.startsWith("name,key,stateProcess,description\r\n"));
     QBuffer csv;
     csv.open(QIODevice::WriteOnly);
