@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <cstdio>
 #include <stdexcept>
@@ -121,7 +124,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
     const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W15, Id::W4, Id::W5, Id::W6,
-                        Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10};
+                        Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10,
+                        Id::W17};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -177,6 +181,8 @@ const Bench::Side kFloor{true, Operations::kProcessFloorCopy, Operations::kCycle
 
 double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
 {
+    if (id == Id::W17)
+        return listProcesses(c, repo, kTarsel, &row);
     setUp(id, c, repo, kTarsel);
     // Kept after the run: the child can be run again by hand (under a profiler, say).
     const QString runName = c.engineName() + QLatin1Char('-') + name(id);
@@ -321,10 +327,54 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
     case Id::W10:
         seconds = Floor::requirementsPdf(repo, c.version, c.scratch + QStringLiteral("/floor.pdf"));
         break;
+    case Id::W17:
+        return listProcesses(c, repo, kFloor, nullptr);
     }
     check(id, c, repo, kFloor);
     undo(id, c, repo, kFloor);
     return seconds;
+}
+
+// W17: the version's processes as JSON, a whole program run each: tarsel-admin as a pipeline
+// runs it (the settings file names the repository and the user), or the engine's own shell.
+// Each is started from a small process, so its peak memory is its own (Spawn::runAlone).
+double Bench::listProcesses(Context& c, Db& repo, const Side& side, Report::Row* row)
+{
+    setUp(Id::W17, c, repo, side);
+    const QString file = c.vars.value(QStringLiteral("listFile")).toString();
+    Spawn::Run r;
+    if (!side.floor) {
+        Spawn::Options o;
+        o.environment = {QStringLiteral("QUILLON_REGISTRY=") + c.settingsFile()};
+        o.outputFile = log(c.engineName() + QStringLiteral("-W17"));
+        o.stdoutFile = file;
+        r = Spawn::runAlone(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin"),
+            {QStringLiteral("list"), QStringLiteral("processes"), QStringLiteral("--format"),
+             QStringLiteral("json"), QStringLiteral("--version"), QString::number(c.version)},
+            o);
+        if (!r.ok())
+            fail(QStringLiteral("tarsel-admin list failed (exit %1):\n%2")
+                     .arg(r.exitCode)
+                     .arg(Spawn::tail(o.outputFile, 5)));
+        row->peakMb = qMax(row->peakMb, r.peakMb);
+    } else if (c.isPostgres()) {
+        r = Floor::Psql(c, log(QStringLiteral("floor")))
+                .wallAlone(Floor::resource(QStringLiteral("w17-postgres.sql")), scriptValues(c),
+                           file);
+    } else {
+        QString text = Floor::resource(QStringLiteral("w17-sqlite.sql"));
+        text.replace(QStringLiteral("{version}"), QString::number(c.version));
+        r = Floor::sqliteShellAlone(c.repository, {QStringLiteral("-json")}, text, c.scratch,
+                                    log(QStringLiteral("floor")), file);
+    }
+    if (side.floor)
+        say(QStringLiteral("  %1 W17 floor's peak memory: %2 MB")
+                .arg(c.engineName())
+                .arg(r.peakMb, 0, 'f', 1));
+    check(Id::W17, c, repo, side);
+    undo(Id::W17, c, repo, side);
+    return r.seconds;
 }
 
 // ---- around each run ----
@@ -345,6 +395,11 @@ void Bench::setUp(Id id, Context& c, Db& repo, const Side& side)
         // The floor puts the removed positions back from a copy of them laid aside.
         if (side.floor)
             Dataset::saveCyclePositions(repo, c);
+        break;
+    case Id::W17:
+        c.vars.insert(QStringLiteral("listFile"),
+                      c.scratch + (side.floor ? QStringLiteral("/list-floor.json")
+                                              : QStringLiteral("/list-tarsel.json")));
         break;
     case Id::W5:
         // The copy to delete, made as Save As makes it.
@@ -442,6 +497,27 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
                      {Operations::cycleByName(repo, c, side.cycleCopy)}),
                c.bigCyclePositions, QStringLiteral("copy has positions:"), side.floor);
         break;
+    case Id::W17: {
+        // Tarsel's one document holds every process; the floors write a line a row.
+        const QString file = c.vars.value(QStringLiteral("listFile")).toString();
+        qint64 found = -1;
+        if (side.floor) {
+            found = linesIn(file);
+        } else {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                found = QJsonDocument::fromJson(f.readAll())
+                            .object()
+                            .value(QStringLiteral("processes"))
+                            .toArray()
+                            .size();
+        }
+        expect(found,
+               count(repo, QStringLiteral("SELECT COUNT(*) FROM tProcess WHERE iProcessVerKey = ?"),
+                     {c.version}),
+               QStringLiteral("listing holds processes:"), side.floor);
+        break;
+    }
     default:
         break;
     }
@@ -455,6 +531,9 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         break;
     case Id::W3:
         QFile::remove(c.vars.value(QStringLiteral("exportFile")).toString());
+        break;
+    case Id::W17:
+        QFile::remove(c.vars.value(QStringLiteral("listFile")).toString());
         break;
     case Id::W4:
         Operations::deleteProcess(repo, c, Operations::processByName(repo, c, side.processCopy));

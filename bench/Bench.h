@@ -46,6 +46,8 @@ private:
     double tarselRun(Workloads::Id id, Context& c, Db& repo, Report::Row& row);
     // One run of the floor, set up and undone around it; its seconds.
     double floorRun(Workloads::Id id, Context& c, Db& repo);
+    // W17 on either side, a whole program run: its seconds; Tarsel's peak memory into `row`.
+    double listProcesses(Context& c, Db& repo, const Side& side, Report::Row* row);
     // Around each run: what it needs, whether it did the work, and its undoing.
     void setUp(Workloads::Id id, Context& c, Db& repo, const Side& side);
     void check(Workloads::Id id, Context& c, Db& repo, const Side& side);

@@ -230,6 +230,18 @@ double Psql::wall(const QString& script, const QVariantMap& values) const
     return r.seconds;
 }
 
+Spawn::Run Psql::wallAlone(const QString& script, const QVariantMap& values,
+                           const QString& outputFile) const
+{
+    const QString file = write(script);
+    Spawn::Options o;
+    o.outputFile = m_log;
+    o.stdoutFile = outputFile;
+    const Spawn::Run r = Spawn::runAlone(QStringLiteral("psql"), arguments(file, values), o);
+    requireSuccess(r, QStringLiteral("psql"), m_log);
+    return r;
+}
+
 void Psql::run(const QString& script, const QVariantMap& values) const
 {
     wall(script, values);
@@ -249,6 +261,22 @@ double sqliteShell(const QString& database, const QString& script, const QString
         Spawn::run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database}, o);
     requireSuccess(r, QStringLiteral("sqlite3"), logFile);
     return r.seconds;
+}
+
+Spawn::Run sqliteShellAlone(const QString& database, const QStringList& options,
+                            const QString& script, const QString& scratch, const QString& logFile,
+                            const QString& outputFile)
+{
+    Spawn::Options o;
+    o.stdinFile =
+        writeScript(scratch, QStringLiteral("floor.sqlite"), QStringLiteral(".bail on\n") + script);
+    o.outputFile = logFile;
+    o.stdoutFile = outputFile;
+    const Spawn::Run r =
+        Spawn::runAlone(QStringLiteral("sqlite3"),
+                        QStringList{QStringLiteral("-batch")} + options + QStringList{database}, o);
+    requireSuccess(r, QStringLiteral("sqlite3"), logFile);
+    return r;
 }
 
 } // namespace Floor

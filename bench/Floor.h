@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Spawn.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -52,6 +54,10 @@ public:
     double timed(const QString& script, const QVariantMap& values) const;
     // The whole psql run, start and connection included.
     double wall(const QString& script, const QVariantMap& values) const;
+    // The whole psql run, its standard output to `outputFile`, with its own peak memory
+    // (Spawn::runAlone).
+    Spawn::Run wallAlone(const QString& script, const QVariantMap& values,
+                         const QString& outputFile) const;
     // Runs a script untimed (setting up and undoing).
     void run(const QString& script, const QVariantMap& values = {}) const;
 
@@ -68,5 +74,10 @@ private:
 // whole run's wall time, start included.
 double sqliteShell(const QString& database, const QString& script, const QString& scratch,
                    const QString& logFile);
+// The same with extra options before the file (-json), its standard output to `outputFile`,
+// with its own peak memory (Spawn::runAlone).
+Spawn::Run sqliteShellAlone(const QString& database, const QStringList& options,
+                            const QString& script, const QString& scratch, const QString& logFile,
+                            const QString& outputFile);
 
 } // namespace Floor

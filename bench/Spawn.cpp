@@ -1,5 +1,7 @@
 #include "Spawn.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -102,6 +104,27 @@ Run run(const QString& program, const QStringList& arguments, const Options& opt
         r.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         r.signal = WTERMSIG(status);
+    return r;
+}
+
+Run runAlone(const QString& program, const QStringList& arguments, const Options& options)
+{
+    const QString starter =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-bench-peak");
+    const QString result =
+        QDir::tempPath() +
+        QStringLiteral("/tarsel-bench-peak-%1.txt").arg(QCoreApplication::applicationPid());
+    QFile::remove(result);
+    Run r = run(starter, QStringList{result, program} + arguments, options);
+    QFile f(result);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = f.readAll().simplified().split(' ');
+        if (parts.size() == 2) {
+            r.seconds = parts[0].toDouble();
+            r.peakMb = parts[1].toDouble() / 1024.0;
+        }
+    }
+    QFile::remove(result);
     return r;
 }
 

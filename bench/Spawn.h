@@ -27,6 +27,11 @@ struct Options {
 // Throws std::runtime_error when the program cannot be started.
 Run run(const QString& program, const QStringList& arguments, const Options& options = {});
 
+// The same, the program started by tarsel-bench-peak (beside this program) so that the peak is
+// the program's own: a child of this process has this process's resident size counted into its
+// ru_maxrss. Wall time is the program's own as well, the small starter's not included.
+Run runAlone(const QString& program, const QStringList& arguments, const Options& options = {});
+
 // The monotonic clock the child and the parent share, in seconds.
 double now();
 

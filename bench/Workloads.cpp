@@ -20,6 +20,8 @@ const QVector<Workload>& all()
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
+        // tarsel-admin's whole run, and under 50 MB on SQLite.
+        {Id::W17, "W17", "list processes as JSON", 2, 2, 50},
     };
     return list;
 }

@@ -103,12 +103,12 @@ QJsonValue versionJson(const Globals& g)
 
 // ---- list ----
 
-int list(const QStringList& args, QTextStream& out)
+int list(const QStringList& args, QTextStream& stream)
 {
     const Arguments a(args, withSession({QStringLiteral("version"), QStringLiteral("format")}),
                       {QStringLiteral("KIND")});
     if (a.help()) {
-        out << helpOf(kListUsage);
+        stream << helpOf(kListUsage);
         return 0;
     }
     const QString kind = a.positional(0);
@@ -129,64 +129,85 @@ int list(const QStringList& args, QTextStream& out)
     if (byVersion)
         AutomationSession::useVersion(*g, a);
 
-    const auto keyName = [](const NamedKeys& entries) {
-        Rows r{{{"key", "Key"}, {"name", "Name"}}, {}};
-        for (const NamedKey& e : entries)
-            r.rows.push_back({e.key, e.name});
-        return r;
+    // Each kind's columns, and its rows as the store reads them, each written as it comes.
+    using CommandOutput::Column;
+    using CommandOutput::RowOutput;
+    const QVector<Column> keyName{{"key", "Key"}, {"name", "Name"}};
+    QVector<Column> columns;
+    std::function<void(RowOutput&)> rows;
+    const auto namedKeys = [](RowOutput& out) {
+        return [&out](const NamedKey& e) { out.add({e.key, e.name}); };
     };
-    Rows rows;
     if (kind == QLatin1String("applications") || kind == QLatin1String("versions")) {
-        const auto versions = ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
-        if (kind == QLatin1String("versions")) {
-            rows.columns = {{"key", "Key"},
-                            {"application", "Application"},
-                            {"applicationKey", "Application key"},
-                            {"version", "Version"}};
-            for (const auto& v : versions)
-                rows.rows.push_back({v.versionKey, v.appName, v.appKey, v.versionId});
-        } else {
-            rows.columns = {{"key", "Key"}, {"name", "Name"}};
+        if (kind == QLatin1String("versions"))
+            columns = {{"key", "Key"},
+                       {"application", "Application"},
+                       {"applicationKey", "Application key"},
+                       {"version", "Version"}};
+        else
+            columns = keyName;
+        rows = [&](RowOutput& out) {
+            const auto versions = ReferenceStore::environmentVersions(db, g->CurrentEnvironmentKey);
             QSet<int> seen;
             for (const auto& v : versions) {
-                if (!seen.contains(v.appKey)) {
+                if (kind == QLatin1String("versions"))
+                    out.add({v.versionKey, v.appName, v.appKey, v.versionId});
+                else if (!seen.contains(v.appKey)) {
                     seen.insert(v.appKey);
-                    rows.rows.push_back({v.appKey, v.appName});
+                    out.add({v.appKey, v.appName});
                 }
             }
-        }
+        };
     } else if (kind == QLatin1String("processes")) {
-        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
-        for (const auto& p : ReferenceStore::processes(db, g->CurrentVersionKey))
-            rows.rows.push_back({p.key, p.name, p.isState});
+        columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
+        rows = [&](RowOutput& out) {
+            ReferenceStore::processes(db, g->CurrentVersionKey,
+                                      [&out](const ReferenceStore::Process& p) {
+                                          out.add({p.key, p.name, p.isState});
+                                      });
+        };
     } else if (kind == QLatin1String("cycles")) {
-        rows = keyName(ReferenceStore::cycles(db, g->CurrentVersionKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::cycles(db, g->CurrentVersionKey, namedKeys(out));
+        };
     } else if (kind == QLatin1String("schedules")) {
-        rows = keyName(ReferenceStore::schedules(db, g->CurrentEnvironmentKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::schedules(db, g->CurrentEnvironmentKey, namedKeys(out));
+        };
     } else if (kind == QLatin1String("keywords")) {
-        rows = keyName(ReferenceStore::keywords(db, g->CurrentAppKey));
+        columns = keyName;
+        rows = [&](RowOutput& out) {
+            ReferenceStore::keywords(db, g->CurrentAppKey, namedKeys(out));
+        };
     } else {
-        rows.columns = {{"key", "Key"}, {"name", "Name"}, {"description", "Description"}};
-        for (const auto& r : ReferenceStore::requirements(db, g->CurrentVersionKey))
-            rows.rows.push_back({r.key, r.name, r.description});
+        columns = {{"key", "Key"}, {"name", "Name"}, {"description", "Description"}};
+        rows = [&](RowOutput& out) {
+            ReferenceStore::requirements(db, g->CurrentVersionKey,
+                                         [&out](const ReferenceStore::Requirement& r) {
+                                             out.add({r.key, r.name, r.description});
+                                         });
+        };
     }
 
-    switch (format) {
-    case Format::Table:
-        CommandOutput::writeTable(out, rows);
-        break;
-    case Format::Csv:
-        CommandOutput::writeCsv(out, rows);
-        break;
-    case Format::Json: {
-        QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey},
-                        {kind, rows.toJson()}};
-        if (byVersion)
-            doc.insert(QStringLiteral("version"), versionJson(*g));
-        CommandOutput::writeJson(out, doc);
-        break;
+    if (format != Format::Json) {
+        RowOutput out(format, stream, columns);
+        rows(out);
+        out.finish();
+        return 0;
     }
-    }
+    // The document's small members as they are; the rows where the kind's member stands.
+    QJsonObject doc{{QStringLiteral("environment"), g->CurrentEnvironmentKey},
+                    {kind, QJsonValue()}};
+    if (byVersion)
+        doc.insert(QStringLiteral("version"), versionJson(*g));
+    CommandOutput::JsonWriter json(stream);
+    json.object(doc, {{kind, [&] {
+                           RowOutput out(format, stream, columns, &json);
+                           rows(out);
+                           out.finish();
+                       }}});
     return 0;
 }
 
@@ -203,21 +224,24 @@ QJsonValue bindingJson(const RunOrderStore::Binding& b)
         {QStringLiteral("recordSet"), b.recordSet.isEmpty() ? QJsonValue() : b.recordSet}};
 }
 
-QJsonArray processesJson(const QVector<RunOrderStore::ProcessPosition>& positions)
+QJsonObject processJson(const RunOrderStore::ProcessPosition& p)
 {
-    QJsonArray array;
-    for (const auto& p : positions) {
-        QJsonValue process;
-        process = QJsonObject{{QStringLiteral("key"), p.processKey},
+    const QJsonObject process{{QStringLiteral("key"), p.processKey},
                               {QStringLiteral("name"), orNull(p.processName)},
                               {QStringLiteral("versionKey"), key(p.processVersionKey)},
                               {QStringLiteral("automated"), p.automated},
                               {QStringLiteral("stateProcess"), p.stateProcess}};
-        array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
-                                 {QStringLiteral("positionKey"), p.positionKey},
-                                 {QStringLiteral("process"), process},
-                                 {QStringLiteral("dataBinding"), bindingJson(p.binding)}});
-    }
+    return QJsonObject{{QStringLiteral("position"), p.sequence},
+                       {QStringLiteral("positionKey"), p.positionKey},
+                       {QStringLiteral("process"), process},
+                       {QStringLiteral("dataBinding"), bindingJson(p.binding)}};
+}
+
+QJsonArray processesJson(const QVector<RunOrderStore::ProcessPosition>& positions)
+{
+    QJsonArray array;
+    for (const auto& p : positions)
+        array.append(processJson(p));
     return array;
 }
 
@@ -229,21 +253,19 @@ QString layoutText(const RunOrderStore::Binding& b)
                           : QStringLiteral("(not found: key %1)").arg(b.recordKey);
 }
 
-Rows processRows(const QVector<RunOrderStore::ProcessPosition>& positions)
+const QVector<CommandOutput::Column> kProcessColumns{{"position", "Position"},
+                                                     {"processKey", "Process key"},
+                                                     {"process", "Process"},
+                                                     {"recordLayoutKey", "Layout key"},
+                                                     {"recordLayout", "Record layout"},
+                                                     {"recordSet", "Record set"}};
+
+void addProcessRow(CommandOutput::RowOutput& rows, const RunOrderStore::ProcessPosition& p)
 {
-    Rows r{{{"position", "Position"},
-            {"processKey", "Process key"},
-            {"process", "Process"},
-            {"recordLayoutKey", "Layout key"},
-            {"recordLayout", "Record layout"},
-            {"recordSet", "Record set"}},
-           {}};
-    for (const auto& p : positions)
-        r.rows.push_back({p.sequence, p.processKey,
-                          p.processName ? *p.processName
-                                        : QStringLiteral("(not found: key %1)").arg(p.processKey),
-                          key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
-    return r;
+    rows.add(
+        {p.sequence, p.processKey,
+         p.processName ? *p.processName : QStringLiteral("(not found: key %1)").arg(p.processKey),
+         key(p.binding.recordKey), layoutText(p.binding), p.binding.recordSet});
 }
 
 // A record by its name in the scope, or by its key when the text is a number no record of
@@ -314,7 +336,7 @@ void writeFindings(QTextStream& out, const ChainCheck::Findings& findings, bool 
         rows.columns.push_back({"cyclePosition", "Cycle position"});
     rows.columns.push_back({"text", "Finding"});
     for (const ChainCheck::Finding& f : findings) {
-        QVector<QJsonValue> row{f.sequence};
+        QVector<CommandOutput::Value> row{f.sequence};
         if (schedule)
             row.push_back(f.cyclePositionKey != 0 ? QJsonValue(f.cycleSequence) : QJsonValue());
         row.push_back(f.text);
@@ -362,10 +384,15 @@ int show(const QStringList& args, QTextStream& out)
     if (hasVersion)
         AutomationSession::useVersion(*g, a);
 
+    using CommandOutput::RowOutput;
+    // The document's small members are made first; the positions are written as they are read
+    // where the store reads them in the order shown (a cycle's), else as they are shown.
     QJsonObject doc;
-    Rows rows;
     QString heading;
     ChainCheck::Findings findings;
+    QVector<CommandOutput::Column> columns;
+    std::function<void(RowOutput&)> rows; // the table's and the CSV's
+    std::function<void(CommandOutput::JsonWriter&)> positionsJson;
     if (isCycle) {
         const int k = findRecord(
             which,
@@ -378,7 +405,6 @@ int show(const QStringList& args, QTextStream& out)
                                     .arg(g->CurrentVersionKey)
                                     .arg(which)
                               : QStringLiteral("No cycle has the key %1.").arg(which)};
-        const auto positions = RunOrderStore::processes(db, cycle->key);
         doc.insert(QStringLiteral("cycle"),
                    QJsonObject{{QStringLiteral("key"), cycle->key},
                                {QStringLiteral("name"), cycle->name},
@@ -387,13 +413,25 @@ int show(const QStringList& args, QTextStream& out)
                                {QStringLiteral("status"), orNull(cycle->status)},
                                {QStringLiteral("automated"), cycle->automated},
                                {QStringLiteral("dataBinding"), bindingJson(cycle->binding)}});
-        doc.insert(QStringLiteral("positions"), processesJson(positions));
-        rows = processRows(positions);
         findings = ChainCheck::checkCycle(db, cycle->key);
         heading = QStringLiteral("Cycle %1 (key %2, version key %3)")
                       .arg(cycle->name)
                       .arg(cycle->key)
                       .arg(cycle->versionKey);
+        const int cycleKey = cycle->key;
+        columns = kProcessColumns;
+        rows = [&db, cycleKey](RowOutput& out) {
+            RunOrderStore::processes(db, cycleKey, [&out](const RunOrderStore::ProcessPosition& p) {
+                addProcessRow(out, p);
+            });
+        };
+        positionsJson = [&db, cycleKey](CommandOutput::JsonWriter& json) {
+            json.beginArray();
+            RunOrderStore::processes(
+                db, cycleKey,
+                [&json](const RunOrderStore::ProcessPosition& p) { json.value(processJson(p)); });
+            json.endArray();
+        };
     } else {
         const int k = findRecord(
             which,
@@ -406,57 +444,67 @@ int show(const QStringList& args, QTextStream& out)
             throw Refused{QStringLiteral("No schedule of environment %1 is named or keyed \"%2\".")
                               .arg(g->CurrentEnvironmentKey)
                               .arg(which)};
-        const auto positions = RunOrderStore::cycles(db, schedule->key);
-        const auto processes = RunOrderStore::processesOfCycles(db, schedule->key);
-        QJsonArray array;
-        rows.columns = {
+        // Each position needs its cycle's processes, which the store reads by cycle: both are
+        // held, and written a position at a time.
+        auto positions = std::make_shared<QVector<RunOrderStore::CyclePosition>>(
+            RunOrderStore::cycles(db, schedule->key));
+        auto processes = std::make_shared<QHash<int, QVector<RunOrderStore::ProcessPosition>>>(
+            RunOrderStore::processesOfCycles(db, schedule->key));
+        columns = {
             {"position", "Position"},      {"cycleKey", "Cycle key"},      {"cycle", "Cycle"},
             {"versionKey", "Version key"}, {"application", "Application"}, {"version", "Version"},
             {"processes", "Processes"}};
-        for (const auto& p : positions) {
-            const auto own = processes.value(p.cycleKey);
-            QJsonValue cycle = QJsonObject{{QStringLiteral("key"), p.cycleKey},
-                                           {QStringLiteral("name"), orNull(p.cycleName)},
-                                           {QStringLiteral("versionKey"), key(p.versionKey)},
-                                           {QStringLiteral("application"), orNull(p.application)},
-                                           {QStringLiteral("version"), orNull(p.version)}};
-            array.append(QJsonObject{{QStringLiteral("position"), p.sequence},
-                                     {QStringLiteral("positionKey"), p.positionKey},
-                                     {QStringLiteral("cycle"), cycle},
-                                     {QStringLiteral("processes"), processesJson(own)}});
-            rows.rows.push_back(
-                {p.sequence, p.cycleKey,
-                 p.cycleName ? *p.cycleName : QStringLiteral("(not found: key %1)").arg(p.cycleKey),
-                 key(p.versionKey), orNull(p.application), orNull(p.version), int(own.size())});
-        }
+        rows = [positions, processes](RowOutput& out) {
+            for (const auto& p : *positions)
+                out.add({p.sequence, p.cycleKey,
+                         p.cycleName ? *p.cycleName
+                                     : QStringLiteral("(not found: key %1)").arg(p.cycleKey),
+                         key(p.versionKey), p.application, p.version,
+                         int(processes->value(p.cycleKey).size())});
+        };
+        positionsJson = [positions, processes](CommandOutput::JsonWriter& json) {
+            json.beginArray();
+            for (const auto& p : *positions) {
+                const QJsonObject cycle{{QStringLiteral("key"), p.cycleKey},
+                                        {QStringLiteral("name"), orNull(p.cycleName)},
+                                        {QStringLiteral("versionKey"), key(p.versionKey)},
+                                        {QStringLiteral("application"), orNull(p.application)},
+                                        {QStringLiteral("version"), orNull(p.version)}};
+                json.value(QJsonObject{
+                    {QStringLiteral("position"), p.sequence},
+                    {QStringLiteral("positionKey"), p.positionKey},
+                    {QStringLiteral("cycle"), cycle},
+                    {QStringLiteral("processes"), processesJson(processes->value(p.cycleKey))}});
+            }
+            json.endArray();
+        };
         doc.insert(QStringLiteral("schedule"),
                    QJsonObject{{QStringLiteral("key"), schedule->key},
                                {QStringLiteral("name"), schedule->name},
                                {QStringLiteral("description"), schedule->description},
                                {QStringLiteral("environment"), schedule->environmentKey},
                                {QStringLiteral("status"), orNull(schedule->status)}});
-        doc.insert(QStringLiteral("positions"), array);
         findings = ChainCheck::checkSchedule(db, schedule->key);
         heading = QStringLiteral("Schedule %1 (key %2, environment %3)")
                       .arg(schedule->name)
                       .arg(schedule->key)
                       .arg(schedule->environmentKey);
     }
-    doc.insert(QStringLiteral("findings"), findingsJson(findings, !isCycle));
 
-    switch (format) {
-    case Format::Table:
-        out << heading << "\n\n";
-        CommandOutput::writeTable(out, rows);
-        writeFindings(out, findings, !isCycle);
-        break;
-    case Format::Csv:
-        CommandOutput::writeCsv(out, rows);
-        break;
-    case Format::Json:
-        CommandOutput::writeJson(out, doc);
-        break;
+    if (format == Format::Json) {
+        doc.insert(QStringLiteral("findings"), findingsJson(findings, !isCycle));
+        doc.insert(QStringLiteral("positions"), QJsonValue());
+        CommandOutput::JsonWriter json(out);
+        json.object(doc, {{QStringLiteral("positions"), [&] { positionsJson(json); }}});
+        return 0;
     }
+    if (format == Format::Table)
+        out << heading << "\n\n";
+    RowOutput table(format, out, columns);
+    rows(table);
+    table.finish();
+    if (format == Format::Table)
+        writeFindings(out, findings, !isCycle);
     return 0;
 }
 

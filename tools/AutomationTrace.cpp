@@ -41,20 +41,19 @@ QJsonValue keyOrNull(int key)
     return key == 0 ? QJsonValue() : QJsonValue(key);
 }
 
-Rows pathRows(const QVector<Path>& paths)
+// A row per path, written as it is made.
+void writePaths(CommandOutput::Format format, QTextStream& out, const QVector<Path>& paths)
 {
-    Rows r{{{"requirement", "Requirement"},
-            {"process", "Process"},
-            {"cycle", "Cycle"},
-            {"position", "Position"},
-            {"schedule", "Schedule"}},
-           {}};
-    r.rows.reserve(paths.size());
+    CommandOutput::RowOutput rows(format, out,
+                                  {{"requirement", "Requirement"},
+                                   {"process", "Process"},
+                                   {"cycle", "Cycle"},
+                                   {"position", "Position"},
+                                   {"schedule", "Schedule"}});
     for (const Path& p : paths)
-        r.rows.push_back({p.requirement, orNull(p.processKey, p.process),
-                          orNull(p.cycleKey, p.cycle), keyOrNull(p.cycleKey ? p.position : 0),
-                          orNull(p.scheduleKey, p.schedule)});
-    return r;
+        rows.add({p.requirement, orNull(p.processKey, p.process), orNull(p.cycleKey, p.cycle),
+                  keyOrNull(p.cycleKey ? p.position : 0), orNull(p.scheduleKey, p.schedule)});
+    rows.finish();
 }
 
 // The paths of one requirement as a tree: each process once, each of its cycles once with its
@@ -112,9 +111,10 @@ QJsonArray processesJson(const QVector<Path>& paths, qsizetype from, qsizetype t
     return processes;
 }
 
-QJsonArray requirementsJson(const QVector<Path>& paths)
+// Each requirement written as its tree is made, so the document is never whole in memory.
+void writeRequirements(CommandOutput::JsonWriter& json, const QVector<Path>& paths)
 {
-    QJsonArray out;
+    json.beginArray();
     for (qsizetype i = 0; i < paths.size();) {
         const qsizetype from = i;
         const Path& r = paths[i];
@@ -123,14 +123,14 @@ QJsonArray requirementsJson(const QVector<Path>& paths)
             run = run || paths[i].cycleKey != 0;
             scheduled = scheduled || paths[i].scheduleKey != 0;
         }
-        out.append(QJsonObject{{QStringLiteral("key"), r.requirementKey},
+        json.value(QJsonObject{{QStringLiteral("key"), r.requirementKey},
                                {QStringLiteral("name"), r.requirement},
                                {QStringLiteral("covered"), r.processKey != 0},
                                {QStringLiteral("run"), run},
                                {QStringLiteral("scheduled"), scheduled},
                                {QStringLiteral("processes"), processesJson(paths, from, i)}});
     }
-    return out;
+    json.endArray();
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
     const QVector<Path> all = TraceStore::paths(db, g.CurrentVersionKey, g.CurrentEnvironmentKey);
     const QVector<Path> shown = TraceStore::passing(all, filters);
     if (format == CommandOutput::Format::Csv) {
-        CommandOutput::writeCsv(out, pathRows(shown));
+        writePaths(format, out, shown);
         return;
     }
     const TraceStore::Summary summary =
@@ -152,7 +152,7 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
         if (const QString f = TraceStore::filtersText(filters); !f.isEmpty())
             out << f << "\n";
         out << "\n";
-        CommandOutput::writeTable(out, pathRows(shown));
+        writePaths(format, out, shown);
         if (gaps.isEmpty()) {
             out << "\nNo gaps.\n";
             return;
@@ -176,14 +176,15 @@ void write(Globals& g, int filters, CommandOutput::Format format, QTextStream& o
                                   {QStringLiteral("run"), summary.run},
                                   {QStringLiteral("scheduled"), summary.scheduled},
                                   {QStringLiteral("text"), TraceStore::summaryText(summary)}};
-    CommandOutput::writeJson(
-        out, QJsonObject{{QStringLiteral("environment"), g.CurrentEnvironmentKey},
-                         {QStringLiteral("version"),
-                          QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
-                                      {QStringLiteral("name"), g.CurrentAppVersionText}}},
-                         {QStringLiteral("summary"), summaryJson},
-                         {QStringLiteral("requirements"), requirementsJson(shown)},
-                         {QStringLiteral("gaps"), gapArray}});
+    const QJsonObject doc{
+        {QStringLiteral("environment"), g.CurrentEnvironmentKey},
+        {QStringLiteral("version"), QJsonObject{{QStringLiteral("key"), g.CurrentVersionKey},
+                                                {QStringLiteral("name"), g.CurrentAppVersionText}}},
+        {QStringLiteral("summary"), summaryJson},
+        {QStringLiteral("requirements"), QJsonValue()},
+        {QStringLiteral("gaps"), gapArray}};
+    CommandOutput::JsonWriter json(out);
+    json.object(doc, {{QStringLiteral("requirements"), [&] { writeRequirements(json, shown); }}});
 }
 
 } // namespace AutomationTrace

@@ -13,14 +13,28 @@ namespace {
 
 // Key and name columns of a simple list query, in this order. The lists run to 100,000
 // entries: read as UTF-8 on the connection's handle, not a QVariant per value.
+void namedKeys(Db& db, const QString& sql, const QVariantList& values,
+               const ReferenceStore::NamedKeyRow& each)
+{
+    TextRows::select(db, sql, values, [&each](const TextRow& row) {
+        each({row.requireInt(0), row.requireString(1)});
+    });
+}
+
 NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values)
 {
     NamedKeys out;
-    TextRows::select(db, sql, values, [&out](const TextRow& row) {
-        out.push_back({row.requireInt(0), row.requireString(1)});
-    });
+    namedKeys(db, sql, values, [&out](const NamedKey& k) { out.push_back(k); });
     return out;
 }
+
+const QString CyclesSql =
+    QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
+                   "ORDER BY sCycleName");
+const QString SchedulesSql = QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
+                                            "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName");
+const QString KeywordsSql =
+    QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?");
 
 } // namespace
 
@@ -35,15 +49,20 @@ NamedKeys roles(Db& db)
 QVector<Requirement> requirements(Db& db, int versionKey)
 {
     QVector<Requirement> out;
+    requirements(db, versionKey, [&out](const Requirement& r) { out.push_back(r); });
+    return out;
+}
+
+void requirements(Db& db, int versionKey, const std::function<void(const Requirement&)>& each)
+{
     TextRows::select(
         db,
         QStringLiteral("SELECT iRequirementKey, sRequirementName, sRequirementDesc "
                        "FROM tRequirement WHERE iRequirementAppVerKey = ? "
                        "ORDER BY sRequirementName"),
-        {versionKey}, [&out](const TextRow& row) {
-            out.push_back({row.requireInt(0), row.requireString(1), row.requireString(2)});
+        {versionKey}, [&each](const TextRow& row) {
+            each({row.requireInt(0), row.requireString(1), row.requireString(2)});
         });
-    return out;
 }
 
 NamedKeys stateProcesses(Db& db, int versionKey)
@@ -76,31 +95,39 @@ NamedKeys users(Db& db)
 QVector<Process> processes(Db& db, int versionKey)
 {
     QVector<Process> out;
+    processes(db, versionKey, [&out](const Process& p) { out.push_back(p); });
+    return out;
+}
+
+void processes(Db& db, int versionKey, const std::function<void(const Process&)>& each)
+{
     TextRows::select(db,
                      QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
                                     "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
-                     {versionKey}, [&out](const TextRow& row) {
-                         out.push_back({row.requireInt(0), row.requireString(1),
-                                        !row.isNull(2) && row.requireInt(2) == 1});
+                     {versionKey}, [&each](const TextRow& row) {
+                         each({row.requireInt(0), row.requireString(1),
+                               !row.isNull(2) && row.requireInt(2) == 1});
                      });
-    return out;
 }
 
 NamedKeys cycles(Db& db, int versionKey)
 {
-    return namedKeys(
-        db,
-        QStringLiteral("SELECT iCycleKey, sCycleName FROM tCycle WHERE iCycleVerKey = ? "
-                       "ORDER BY sCycleName"),
-        {versionKey});
+    return namedKeys(db, CyclesSql, {versionKey});
+}
+
+void cycles(Db& db, int versionKey, const NamedKeyRow& row)
+{
+    namedKeys(db, CyclesSql, {versionKey}, row);
 }
 
 NamedKeys schedules(Db& db, int environmentKey)
 {
-    return namedKeys(db,
-                     QStringLiteral("SELECT iScheduleKey, sScheduleName FROM tSchedule "
-                                    "WHERE iScheduleEnvironKey = ? ORDER BY sScheduleName"),
-                     {environmentKey});
+    return namedKeys(db, SchedulesSql, {environmentKey});
+}
+
+void schedules(Db& db, int environmentKey, const NamedKeyRow& row)
+{
+    namedKeys(db, SchedulesSql, {environmentKey}, row);
 }
 
 NamedKeys layouts(Db& db, int environmentKey)
@@ -113,10 +140,12 @@ NamedKeys layouts(Db& db, int environmentKey)
 
 NamedKeys keywords(Db& db, int appKey)
 {
-    return namedKeys(
-        db,
-        QStringLiteral("SELECT iKeywordKey, sKeywordName FROM tKeyword WHERE iKeywordAppKey = ?"),
-        {appKey});
+    return namedKeys(db, KeywordsSql, {appKey});
+}
+
+void keywords(Db& db, int appKey, const NamedKeyRow& row)
+{
+    namedKeys(db, KeywordsSql, {appKey}, row);
 }
 
 QVector<EnvironmentVersion> environmentVersions(Db& db, int environmentKey,

@@ -2,6 +2,8 @@
 
 #include "data/NamedKey.h"
 
+#include <functional>
+
 class Db;
 
 // The queries behind the main window's reference lists. Each returns the rows in the order
@@ -19,6 +21,9 @@ struct Requirement {
     QString description;
 };
 QVector<Requirement> requirements(Db& db, int versionKey);
+// The same rows handed over one at a time as they are read, for a caller that writes each out
+// and keeps none; an exception from `row` stops the read and passes on.
+void requirements(Db& db, int versionKey, const std::function<void(const Requirement&)>& row);
 NamedKeys stateProcesses(Db& db, int versionKey);
 NamedKeys statuses(Db& db);
 // "Last, First"; a NULL part shows as empty text.
@@ -29,10 +34,16 @@ struct Process {
     bool isState = false;
 };
 QVector<Process> processes(Db& db, int versionKey);
+void processes(Db& db, int versionKey, const std::function<void(const Process&)>& row);
 NamedKeys cycles(Db& db, int versionKey);
 NamedKeys schedules(Db& db, int environmentKey);
 NamedKeys layouts(Db& db, int environmentKey);
 NamedKeys keywords(Db& db, int appKey);
+// The same lists a row at a time, as requirements() above.
+using NamedKeyRow = std::function<void(const NamedKey&)>;
+void cycles(Db& db, int versionKey, const NamedKeyRow& row);
+void schedules(Db& db, int environmentKey, const NamedKeyRow& row);
+void keywords(Db& db, int appKey, const NamedKeyRow& row);
 
 // The versions of an environment in the environment's row order, as "App - Version" (or the
 // application name alone), each keyed by its version key. A row whose version or application

@@ -97,15 +97,20 @@ std::optional<Schedule> schedule(Db& db, int scheduleKey)
 
 QVector<ProcessPosition> processes(Db& db, int cycleKey)
 {
+    QVector<ProcessPosition> out;
+    processes(db, cycleKey, [&out](const ProcessPosition& p) { out.push_back(p); });
+    return out;
+}
+
+void processes(Db& db, int cycleKey, const std::function<void(const ProcessPosition&)>& position)
+{
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT ") + PositionColumns +
                     QStringLiteral("WHERE cp.iCycleKey = ? "
                                    "ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey"),
                 {cycleKey});
-    QVector<ProcessPosition> out;
     while (q.next())
-        out.push_back(processPosition(q));
-    return out;
+        position(processPosition(q));
 }
 
 QVector<CyclePosition> cycles(Db& db, int scheduleKey)

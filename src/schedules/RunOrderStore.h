@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 class Db;
@@ -59,6 +60,9 @@ struct CyclePosition {
 std::optional<Cycle> cycle(Db& db, int cycleKey);
 std::optional<Schedule> schedule(Db& db, int scheduleKey);
 QVector<ProcessPosition> processes(Db& db, int cycleKey);
+// The same positions handed over one at a time as they are read, for a caller that writes each
+// out and keeps none; an exception from `position` stops the read and passes on.
+void processes(Db& db, int cycleKey, const std::function<void(const ProcessPosition&)>& position);
 QVector<CyclePosition> cycles(Db& db, int scheduleKey);
 // The process positions of every cycle the schedule holds, by cycle key.
 QHash<int, QVector<ProcessPosition>> processesOfCycles(Db& db, int scheduleKey);

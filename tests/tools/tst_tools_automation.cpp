@@ -30,6 +30,10 @@ private slots:
     void listJsonIsWhatTheStoresHold_data();
     void listJsonIsWhatTheStoresHold();
     void listTableAndCsv();
+    void jsonIsTheWholeDocumentsBytes_data();
+    void jsonIsTheWholeDocumentsBytes();
+    void failedListingWritesNothing_data();
+    void failedListingWritesNothing();
     void showCycle();
     void showSchedule();
     void tutorialThroughTheSettingsFile();
@@ -255,6 +259,119 @@ void tst_tools_automation::listTableAndCsv()
                           .value("SELECT iRequirementKey FROM tRequirement WHERE "
                                  "sRequirementName = 'REQ-3'")
                           .toInt()));
+}
+
+void tst_tools_automation::jsonIsTheWholeDocumentsBytes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("byVersion");
+    QTest::newRow("list processes") << QStringList{"list", "processes"} << true;
+    QTest::newRow("list requirements") << QStringList{"list", "requirements"} << true;
+    QTest::newRow("list cycles") << QStringList{"list", "cycles"} << true;
+    QTest::newRow("list versions") << QStringList{"list", "versions"} << false;
+    QTest::newRow("show cycle") << QStringList{"show", "cycle", "Nightly"} << true;
+    QTest::newRow("show schedule") << QStringList{"show", "schedule", "Weekend"} << false;
+    QTest::newRow("trace") << QStringList{"trace"} << true;
+}
+
+// The JSON is written as the rows come, and must still be, byte for byte, the document Qt
+// writes for the same content: texts to escape, text beyond ASCII, nulls (a position's process
+// and layout gone), more than one block of output.
+void tst_tools_automation::jsonIsTheWholeDocumentsBytes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, byVersion);
+    Site site;
+    const ReportFixture f(site.repo);
+    const QStringList awkward{QString::fromUtf8("Quote \" back\\slash /"),
+                              QString::fromUtf8("tab\tline\nreturn\r"),
+                              QString::fromUtf8("Umlaut ü € 漢字 \xF0\x9F\x98\x80"),
+                              QString::fromUtf8("\xEF\xBB\xBF"
+                                                "BOM first"),
+                              QString::fromUtf8("ctrl \x01\x1f del \x7f")};
+    {
+        Transaction t(site.repo.db());
+        for (int i = 0; i < 1200; ++i)
+            site.repo.insert("tProcess",
+                             {{"sProcessName", awkward[i % awkward.size()] + QString::number(i)},
+                              {"iProcessVerKey", f.b.version},
+                              {"iProcessType", i % 7 == 0 ? QVariant(1) : QVariant()}});
+        for (int i = 0; i < awkward.size(); ++i) {
+            site.repo.insert("tRequirement", {{"iRequirementAppVerKey", f.b.version},
+                                              {"sRequirementName", awkward[i]},
+                                              {"sRequirementDesc", awkward[(i + 1) % 5]}});
+            site.repo.insert("tCycle", {{"sCycleName", awkward[i]},
+                                        {"iCycleVerKey", f.b.version},
+                                        {"iCycleStatusKey", f.b.planning}});
+        }
+        // A position whose process and record layout are gone: nulls in the document.
+        site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
+                                           {"iProcessKey", 999},
+                                           {"iProcessSequenceNum", 3},
+                                           {"iCycleProcessRecordKey", 77},
+                                           {"sCycleProcessData", awkward[2]}});
+        t.commit();
+    }
+    QStringList command = args + QStringList{"--format", "json"};
+    if (byVersion)
+        command << "--version" << QString::number(f.b.version);
+    const AdminRun r = site.run(command);
+    RAN_OK(r);
+    const QByteArray out = r.out.toUtf8();
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(out, &error);
+    QCOMPARE(error.errorString(), QJsonParseError().errorString());
+    QCOMPARE(out, doc.toJson(QJsonDocument::Indented));
+    if (args[0] == "show")
+        QVERIFY(out.contains("\"name\": null"));
+
+    if (args != QStringList{"list", "processes"})
+        return;
+    // The document the listing built whole before, from the store's rows.
+    QJsonArray rows;
+    for (const auto& p : ReferenceStore::processes(site.repo.db(), f.b.version))
+        rows.append(QJsonObject{{"key", p.key}, {"name", p.name}, {"stateProcess", p.isState}});
+    QVERIFY(rows.size() > 1200);
+    const QJsonObject whole{
+        {"environment", 1},
+        {"processes", rows},
+        {"version", QJsonObject{{"key", f.b.version}, {"name", "Order Entry - 1.0"}}}};
+    QVERIFY(out.size() > 128 * 1024);
+    QCOMPARE(out, QJsonDocument(whole).toJson(QJsonDocument::Indented));
+    // And the CSV the whole table gave.
+    const AdminRun csv = site.run(
+        {"list", "processes", "--format", "csv", "--version", QString::number(f.b.version)});
+    RAN_OK(csv);
+    QByteArray expected = "key,name,stateProcess\r\n";
+    for (const QJsonValue& v : rows) {
+        expected += QByteArray::number(v["key"].toInt()) + ',';
+        Csv::appendField(expected, v["name"].toString().toUtf8());
+        expected += v["stateProcess"].toBool() ? ",true\r\n" : ",false\r\n";
+    }
+    QCOMPARE(csv.out.toUtf8(), expected);
+}
+
+void tst_tools_automation::failedListingWritesNothing_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char* format : {"json", "csv", "table"})
+        QTest::newRow(format) << format;
+}
+
+// A listing that fails part way (a process without a name, which the lists refuse) says so
+// and exits 1; what it had written of a short listing is not handed on, as when the whole
+// document was made first.
+void tst_tools_automation::failedListingWritesNothing()
+{
+    QFETCH(QString, format);
+    Site site;
+    const ReportFixture f(site.repo);
+    site.repo.insert("tProcess", {{"sProcessName", QVariant()}, {"iProcessVerKey", f.b.version}});
+    const AdminRun r = site.run(
+        {"list", "processes", "--format", format, "--version", QString::number(f.b.version)});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("tarsel-admin: Invalid use of Null\n"));
+    QCOMPARE(r.out, QString());
 }
 
 void tst_tools_automation::showCycle()
