@@ -87,6 +87,8 @@ public:
 
     void append(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return; // an empty view may hold no data at all, which memcpy must not be given
         if (bytes.size() > m_capacity - m_size)
             grow(bytes.size());
         memcpy(m_data + m_size, bytes.data(), size_t(bytes.size()));

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -482,6 +483,13 @@ FindBox* FindBox::attach(QAbstractItemView* list)
     connect(model, &QAbstractItemModel::rowsRemoved, box, &FindBox::showCount);
     connect(model, &QAbstractItemModel::modelReset, box, &FindBox::showCount);
     connect(model, &QAbstractItemModel::layoutChanged, box, &FindBox::showCount);
+    // An item list's model empties itself while the list is half destroyed already: the count
+    // stops listening when the list's viewport goes, which the list made before its model.
+    connect(list->viewport(), &QObject::destroyed, box,
+            [box, model = QPointer<QAbstractItemModel>(model)] {
+                if (model)
+                    QObject::disconnect(model, nullptr, box, nullptr);
+            });
     box->m_count = new QLabel(list->parentWidget());
     box->m_count->setObjectName(QStringLiteral("lblFound") + box->objectName().mid(7));
     box->m_count->setToolTip(QStringLiteral("The entries containing the text, of all entries"));
