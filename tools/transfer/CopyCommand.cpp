@@ -1,6 +1,7 @@
 #include "CopyCommand.h"
 
 #include "AdminArguments.h"
+#include "JetSource.h"
 #include "RepositoryCopy.h"
 #include "SqlSource.h"
 #include "data/Db.h"
@@ -103,8 +104,8 @@ Parsed parse(const QStringList& args)
     }
     if (!sawFrom || !sawTo)
         throw UsageError{QStringLiteral("copy-repository needs --from and --to.")};
-    p.from =
-        place(from, QStringLiteral("--from"), {QStringLiteral("sqlite"), QStringLiteral("dsn")});
+    p.from = place(from, QStringLiteral("--from"),
+                   {QStringLiteral("sqlite"), QStringLiteral("dsn"), QStringLiteral("jet")});
     p.to = place(to, QStringLiteral("--to"), {QStringLiteral("sqlite"), QStringLiteral("dsn")});
     if (!p.charset.isEmpty() && p.from.kind != QLatin1String("jet"))
         throw UsageError{QStringLiteral("--charset is for a Jet file (--from --jet FILE).")};
@@ -148,14 +149,15 @@ void printTable(QTextStream& out, const Transfer::CopyReport& report, bool verif
 QString usage()
 {
     return QStringLiteral(
-        "  copy-repository --from (--sqlite FILE | --dsn NAME)\n"
-        "                  --to (--sqlite NEW | --dsn NAME) [--dry-run]\n"
+        "  copy-repository --from (--sqlite FILE | --dsn NAME | --jet FILE)\n"
+        "                  --to (--sqlite NEW | --dsn NAME) [--dry-run] [--charset NAME]\n"
         "      Copies every table of a repository (the suite's other modules' tables too)\n"
         "      into a new SQLite file or into a data source that holds none of its tables:\n"
         "      keys kept, key counters set past the largest key, the indexes add-indexes\n"
         "      adds. All or nothing; every value is read back and compared before it says\n"
-        "      so, table by table (rows and checksum). --dry-run reads everything and prints\n"
-        "      what it would write.\n"
+        "      so, table by table (rows and checksum). A Jet file (.mdb of a Windows\n"
+        "      installation) is read through libmdb; --charset names a Jet 3 file's code page\n"
+        "      (default CP1252). --dry-run reads everything and prints what it would write.\n"
         "      Ctrl+C stops it and leaves no target behind.\n");
 }
 
@@ -187,6 +189,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                                          "PostgreSQL and Jet files can be read.")
                               .arg(describe(p.from)));
         source = std::make_unique<Transfer::SqlSource>(*sourceDb, describe(p.from));
+    } else {
+        source = std::make_unique<Transfer::JetSource>(p.from.value, p.charset);
     }
 
     Transfer::Target target;
