@@ -43,20 +43,11 @@ BatchInsert::~BatchInsert()
                    << "rows that were never flushed";
 }
 
-void BatchInsert::setPlaceholders(const QStringList& placeholders)
-{
-    Q_ASSERT(placeholders.size() == m_columns.size() && m_pendingRows == 0);
-    m_placeholders = placeholders;
-    m_fullStatement = statement(m_rowsPerStatement);
-}
-
 QString BatchInsert::statement(int rows) const
 {
-    QString one = QLatin1Char('(') +
-                  (m_placeholders.isEmpty() ? QStringLiteral("?") : m_placeholders.first());
+    QString one = QStringLiteral("(?");
     for (int i = 1; i < m_columns.size(); ++i)
-        one += QStringLiteral(", ") +
-               (m_placeholders.isEmpty() ? QStringLiteral("?") : m_placeholders[i]);
+        one += QStringLiteral(", ?");
     one += QLatin1Char(')');
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                       .arg(m_table, m_columns.join(QStringLiteral(", ")));

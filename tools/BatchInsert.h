@@ -22,10 +22,6 @@ public:
     BatchInsert(const BatchInsert&) = delete;
     BatchInsert& operator=(const BatchInsert&) = delete;
 
-    // What stands for each column's value instead of "?" (one "?" in each), such as
-    // "CAST(? AS TIMESTAMP)"; set before the first row.
-    void setPlaceholders(const QStringList& placeholders);
-
     // One row, its values in column order; sends a statement when the batch is full.
     void add(const QVariantList& row);
     // Sends the rows collected so far. Callers must flush before the transaction commits;
@@ -45,7 +41,6 @@ private:
     Db& m_db;
     QString m_table;
     QStringList m_columns;
-    QStringList m_placeholders;
     QString m_returning;
     RowHandler m_onRow;
     int m_rowsPerStatement;

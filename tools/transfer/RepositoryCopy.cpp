@@ -1,6 +1,5 @@
 #include "RepositoryCopy.h"
 
-#include "BatchInsert.h"
 #include "SqlSource.h"
 #include "Targets.h"
 #include "data/Db.h"
@@ -11,10 +10,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QtConcurrent>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -219,6 +220,123 @@ QVariant bindable(Kind kind, const QVariant& v)
         return v;
     }
 }
+
+// Rows into PostgreSQL many thousand to a statement, each column's values as one array
+// literal: psqlODBC converts and sends every bound value on its own, which would cost more than
+// the rows' work. Each value is its text, read by the column type's own input in the cast.
+// Groups of rows are turned into their arrays (and their checksum) on other cores while the
+// source is read and earlier groups are sent.
+class ArrayInsert {
+public:
+    ArrayInsert(Db& db, const Table& table, Checksum& sum)
+        : m_db(db)
+        , m_table(table)
+        , m_sum(sum)
+    {
+        QStringList columns, arrays;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            columns << quote(false, table.columns[i].name);
+            arrays << QStringLiteral("CAST(? AS %1[])").arg(castFor(table.columns[i]));
+        }
+        m_sql = QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)")
+                    .arg(quote(false, table.name), columns.join(QStringLiteral(", ")),
+                         arrays.join(QStringLiteral(", ")));
+    }
+    ~ArrayInsert()
+    {
+        for (QFuture<Group>& f : m_inFlight)
+            f.waitForFinished();
+    }
+    void add(const Row& row)
+    {
+        m_rows.push_back(row);
+        if (m_rows.size() >= kRows)
+            dispatch();
+    }
+    void flush()
+    {
+        dispatch();
+        while (!m_inFlight.isEmpty())
+            sendOldest();
+    }
+
+private:
+    static constexpr int kRows = 20000;
+    static constexpr int kQueued = 4;
+
+    struct Group {
+        QVariantList arrays;
+        Checksum sum;
+        int rows = 0;
+    };
+
+    void dispatch()
+    {
+        if (m_rows.isEmpty())
+            return;
+        m_inFlight << QtConcurrent::run(&ArrayInsert::build, &m_table, std::move(m_rows));
+        m_rows = {};
+        while (m_inFlight.size() > kQueued)
+            sendOldest();
+    }
+    void sendOldest()
+    {
+        const Group g = m_inFlight.takeFirst().result();
+        m_sum.merge(g.sum);
+        const int stored = m_db.execAffected(m_sql, g.arrays);
+        if (stored >= 0 && stored != g.rows)
+            throw DbError(
+                QStringLiteral("%1 rows were sent, but %2 were stored").arg(g.rows).arg(stored));
+    }
+    static Group build(const Table* table, QVector<Row> rows)
+    {
+        const int n = int(table->columns.size());
+        Group g;
+        g.rows = int(rows.size());
+        QVector<QByteArray> arrays(n), texts(n);
+        for (const Row& row : rows) {
+            for (int i = 0; i < n; ++i)
+                texts[i] = canonical(table->columns[i].kind, row[i]);
+            g.sum.addHash(Checksum::textsHash(texts));
+            for (int i = 0; i < n; ++i) {
+                QByteArray& a = arrays[i];
+                a += a.isEmpty() ? '{' : ',';
+                if (!row[i].isValid()) {
+                    a += "NULL";
+                    continue;
+                }
+                a += '"';
+                if (table->columns[i].kind == Kind::Binary)
+                    a += "\\\\x"; // the escaped backslash of bytea's hex form
+                append(a, texts[i]);
+                a += '"';
+            }
+        }
+        for (QByteArray& a : arrays)
+            g.arrays << QString::fromUtf8(a + '}');
+        return g;
+    }
+    // An element's text, its quotes and backslashes escaped.
+    static void append(QByteArray& a, const QByteArray& value)
+    {
+        if (!value.contains('"') && !value.contains('\\')) {
+            a += value;
+            return;
+        }
+        for (char c : value) {
+            if (c == '"' || c == '\\')
+                a += '\\';
+            a += c;
+        }
+    }
+
+    Db& m_db;
+    const Table& m_table;
+    Checksum& m_sum;
+    QString m_sql;
+    QVector<Row> m_rows;
+    QList<QFuture<Group>> m_inFlight;
+};
 
 QString keyText(const Table& t, const Row& row)
 {
@@ -477,34 +595,48 @@ static CopyReport copyAll(Source& source, const Target& target, const CopyOption
             const Planned& p = planned[t];
             checkStop(options);
             db->exec(p.create);
-            QStringList columns, placeholders;
-            for (int i = 0; i < p.target.columns.size(); ++i) {
+            QStringList columns;
+            for (int i = 0; i < p.target.columns.size(); ++i)
                 columns << quote(sqlite, p.target.columns[i].name);
-                placeholders
-                    << (sqlite ? QStringLiteral("?")
-                               : QStringLiteral("CAST(? AS %1)").arg(castFor(p.target.columns[i])));
-            }
             if (columns.isEmpty())
                 continue;
-            BatchInsert insert(*db, quote(sqlite, p.target.name), columns);
-            insert.setPlaceholders(placeholders);
+            // SQLite: one row a statement, prepared once (its driver looks each bound value of
+            // a statement up among all of them, so long multi-row statements cost more).
+            QString insertRow;
+            std::unique_ptr<ArrayInsert> json;
+            if (sqlite)
+                insertRow =
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(quote(sqlite, p.target.name), columns.join(QStringLiteral(", ")),
+                             QStringList(columns.size(), QStringLiteral("?"))
+                                 .join(QStringLiteral(", ")));
+            else
+                json = std::make_unique<ArrayInsert>(*db, p.target, sums[t]);
             Checksum& sum = sums[t];
             QVariantList values;
-            QElapsedTimer clock;
-            clock.start();
+            QVector<QByteArray> texts(p.source.columns.size());
+            qint64 rows = 0;
             try {
                 source.read(p.source, [&](const Row& row) {
-                    sum.add(p.source, row);
-                    values.clear();
-                    for (int i = 0; i < row.size(); ++i)
-                        values << bindable(p.source.columns[i].kind, row[i]);
-                    insert.add(values);
-                    if (sum.rows() % 1000 == 0)
+                    ++rows;
+                    if (json) {
+                        json->add(row);
+                    } else {
+                        for (int i = 0; i < row.size(); ++i)
+                            texts[i] = canonical(p.source.columns[i].kind, row[i]);
+                        sum.addHash(Checksum::textsHash(texts));
+                        values.clear();
+                        for (int i = 0; i < row.size(); ++i)
+                            values << bindable(p.source.columns[i].kind, row[i]);
+                        db->execCached(insertRow, values);
+                    }
+                    if (rows % 1000 == 0)
                         checkStop(options);
-                    if (sum.rows() % kProgressRows == 0)
-                        progress(QStringLiteral("  %1: %2 rows").arg(p.label).arg(sum.rows()));
+                    if (rows % kProgressRows == 0)
+                        progress(QStringLiteral("  %1: %2 rows").arg(p.label).arg(rows));
                 });
-                insert.flush();
+                if (json)
+                    json->flush();
             } catch (const DbError& e) {
                 throw inTable(p.label, e);
             }
@@ -546,11 +678,7 @@ static CopyReport copyAll(Source& source, const Target& target, const CopyOption
             checkStop(options);
             Checksum back;
             if (!p.target.columns.isEmpty())
-                readBack.read(p.target, [&](const Row& row) {
-                    back.add(p.target, row);
-                    if (back.rows() % 1000 == 0)
-                        checkStop(options);
-                });
+                back = readBack.checksum(p.target);
             const bool ok = back == sums[t];
             report.tables.push_back({p.label, back.rows(), back.text(), ok});
             if (!ok)

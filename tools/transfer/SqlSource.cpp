@@ -2,13 +2,60 @@
 
 #include "data/Db.h"
 
+#include <QFuture>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QtConcurrent>
 
 namespace Transfer {
 
 namespace {
+
+constexpr int kChunkRows = 10000;
+
+// PostgreSQL's text form of an array ("{a,"b c",NULL}"): each element a QString, NULL an
+// invalid QVariant.
+bool parseArray(const QString& text, QVector<QVariant>& out)
+{
+    out.clear();
+    const qsizetype n = text.size();
+    if (n < 2 || text[0] != QLatin1Char('{') || text[n - 1] != QLatin1Char('}'))
+        return false;
+    qsizetype i = 1;
+    if (i == n - 1)
+        return true;
+    QString element;
+    while (i < n - 1) {
+        element.clear();
+        if (text[i] == QLatin1Char('"')) {
+            for (++i; i < n - 1 && text[i] != QLatin1Char('"'); ++i) {
+                if (text[i] == QLatin1Char('\\'))
+                    ++i;
+                element += text[i];
+            }
+            if (i >= n - 1)
+                return false;
+            ++i; // the closing quote
+            out << element;
+        } else {
+            const qsizetype start = i;
+            while (i < n - 1 && text[i] != QLatin1Char(','))
+                ++i;
+            const QStringView token = QStringView(text).mid(start, i - start);
+            if (token == QLatin1String("NULL"))
+                out << QVariant();
+            else
+                out << token.toString();
+        }
+        if (i < n - 1) {
+            if (text[i] != QLatin1Char(','))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
 
 QRegularExpressionMatch sizes(const QString& type)
 {
@@ -199,26 +246,139 @@ QVector<Table> SqlSource::tables()
     return out;
 }
 
-void SqlSource::read(const Table& table, const std::function<void(const Row&)>& onRow)
+namespace {
+
+// Normalizes a row's values as a driver gave them, or throws naming the row and column.
+void takeRow(const Table& table, const QVariantList& raw, Row& row,
+             const std::function<void(const Row&)>& onRow)
 {
-    QSqlQuery q = m_db.exec(selectAll(table));
-    const int n = int(table.columns.size());
     const int keyColumn = table.key.isEmpty() ? -1 : table.columnIndex(table.key.first());
-    Row row(n);
     QString error;
-    while (q.next()) {
+    for (int i = 0; i < raw.size(); ++i) {
+        if (!normalize(table.columns[i], raw[i], row[i], error)) {
+            const QString key = keyColumn >= 0
+                                    ? QStringLiteral("%1 = %2").arg(table.columns[keyColumn].name,
+                                                                    raw[keyColumn].toString())
+                                    : QStringLiteral("without a key");
+            throw DbError(
+                QStringLiteral("row %1, column %2: %3").arg(key, table.columns[i].name, error));
+        }
+    }
+    onRow(row);
+}
+
+// One group of rows from PostgreSQL: each column's values as the text of an array.
+void takeChunk(const Table& table, const QStringList& arrays,
+               const std::function<void(const Row&)>& onRow)
+{
+    const int n = int(table.columns.size());
+    QVector<QVector<QVariant>> values(n);
+    qsizetype rows = -1;
+    for (int i = 0; i < n; ++i) {
+        if (!parseArray(arrays[i], values[i]) || (rows >= 0 && values[i].size() != rows))
+            throw DbError(QStringLiteral("the rows of %1 came back unreadable").arg(table.name));
+        rows = values[i].size();
+    }
+    QVariantList raw(n);
+    Row row(n);
+    for (qsizetype r = 0; r < rows; ++r) {
         for (int i = 0; i < n; ++i) {
-            if (!normalize(table.columns[i], q.value(i), row[i], error)) {
-                const QString key =
-                    keyColumn >= 0 ? QStringLiteral("%1 = %2").arg(table.columns[keyColumn].name,
-                                                                   q.value(keyColumn).toString())
-                                   : QStringLiteral("without a key");
-                throw DbError(
-                    QStringLiteral("row %1, column %2: %3").arg(key, table.columns[i].name, error));
+            const QVariant& v = values[i][r];
+            if (v.isValid() && table.columns[i].kind == Kind::Binary) {
+                const QString hex = v.toString();
+                raw[i] = QByteArray::fromHex(
+                    hex.mid(hex.startsWith(QLatin1String("\\x")) ? 2 : 0).toLatin1());
+            } else {
+                raw[i] = v;
             }
         }
-        onRow(row);
+        takeRow(table, raw, row, onRow);
     }
+}
+
+} // namespace
+
+QString SqlSource::chunkedSelect(const Table& table)
+{
+    // Through psqlODBC every fetched value costs its own conversion: the rows come instead
+    // many thousand at a time, each column's values as one array of their texts. Every
+    // aggregate of a group takes the group's rows in the same order, so the arrays line up;
+    // which rows share a group, and in what order the groups come, does not matter.
+    QStringList arrays, columns;
+    for (const Column& c : table.columns) {
+        columns << quoted(c.name);
+        arrays << QStringLiteral("array_agg(%1::text)::text").arg(quoted(c.name));
+    }
+    return QStringLiteral("SELECT %1 FROM (SELECT %2, row_number() OVER () - 1 AS tarsel_row_ "
+                          "FROM %3) s GROUP BY tarsel_row_ / %4")
+        .arg(arrays.join(QStringLiteral(", ")), columns.join(QStringLiteral(", ")),
+             quoted(table.name))
+        .arg(kChunkRows);
+}
+
+void SqlSource::read(const Table& table, const std::function<void(const Row&)>& onRow)
+{
+    const int n = int(table.columns.size());
+    if (m_db.engine() != Db::Engine::Postgres) {
+        QSqlQuery q = m_db.exec(selectAll(table));
+        QVariantList raw(n);
+        Row row(n);
+        while (q.next()) {
+            for (int i = 0; i < n; ++i)
+                raw[i] = q.value(i);
+            takeRow(table, raw, row, onRow);
+        }
+        return;
+    }
+    QSqlQuery q = m_db.exec(chunkedSelect(table));
+    QStringList arrays;
+    while (q.next()) {
+        arrays.clear();
+        for (int i = 0; i < n; ++i)
+            arrays << q.value(i).toString();
+        takeChunk(table, arrays, onRow);
+    }
+}
+
+Checksum SqlSource::checksum(const Table& table)
+{
+    Checksum total;
+    if (m_db.engine() != Db::Engine::Postgres) {
+        read(table, [&](const Row& row) { total.add(table, row); });
+        return total;
+    }
+    // The groups of rows are worked on side by side; the sum does not depend on the order.
+    const int n = int(table.columns.size());
+    QSqlQuery q = m_db.exec(chunkedSelect(table));
+    struct Part {
+        Checksum sum;
+        QString error;
+    };
+    QList<QFuture<Part>> parts;
+    while (q.next()) {
+        QStringList arrays;
+        for (int i = 0; i < n; ++i)
+            arrays << q.value(i).toString();
+        parts << QtConcurrent::run([&table, arrays] {
+            Part part;
+            try {
+                takeChunk(table, arrays, [&](const Row& row) { part.sum.add(table, row); });
+            } catch (const DbError& e) {
+                part.error = e.message();
+            }
+            return part;
+        });
+    }
+    QString error;
+    for (QFuture<Part>& f : parts) {
+        const Part part = f.result();
+        total.merge(part.sum);
+        if (error.isEmpty())
+            error = part.error;
+    }
+    if (!error.isEmpty())
+        throw DbError(error);
+    return total;
 }
 
 } // namespace Transfer

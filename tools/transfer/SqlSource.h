@@ -16,11 +16,16 @@ public:
     QString describe() const override { return m_description; }
     QVector<Table> tables() override;
     void read(const Table& table, const std::function<void(const Row&)>& onRow) override;
+    // The rows' count and checksum, the work spread over the cores where the rows come in
+    // groups (PostgreSQL). Throws DbError.
+    Checksum checksum(const Table& table);
 
     // A name in double quotes, exactly as it is spelt.
     static QString quoted(const QString& name);
     // SELECT of the table's columns in column order, ordered by the key when it has one.
     static QString selectAll(const Table& table);
+    // PostgreSQL: the rows in groups, each column of a group as the text of an array.
+    static QString chunkedSelect(const Table& table);
 
 private:
     Db& m_db;

@@ -1,9 +1,9 @@
 #include "TableData.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace Transfer {
 
@@ -63,6 +63,10 @@ bool flagValue(const QVariant& raw, bool& out)
 bool integerValue(const QVariant& raw, qlonglong& out)
 {
     bool ok = false;
+    if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int) {
+        out = raw.toLongLong();
+        return true;
+    }
     if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::Float) {
         const double d = raw.toDouble();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
@@ -87,6 +91,60 @@ bool integerValue(const QVariant& raw, qlonglong& out)
     return false;
 }
 
+// Digits at [at, at + n) of s as a number; -1 when any is no digit.
+int digits(QStringView s, qsizetype at, int n)
+{
+    if (at + n > s.size())
+        return -1;
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        const QChar c = s[at + k];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", then optionally " HH:mm", ":ss" and a fraction (a "T" may stand for the
+// space), read by hand: this runs for every date of a copy.
+bool parseDateTime(QStringView s, QDate& date, QTime& time)
+{
+    s = s.trimmed();
+    const int y = digits(s, 0, 4), mo = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-'))
+        return false;
+    date = QDate(y, mo, d);
+    time = QTime(0, 0);
+    if (s.size() == 10)
+        return date.isValid();
+    if (s[10] != QLatin1Char(' ') && s[10] != QLatin1Char('T'))
+        return false;
+    const int h = digits(s, 11, 2), mi = digits(s, 14, 2);
+    if (h < 0 || mi < 0 || s[13] != QLatin1Char(':'))
+        return false;
+    int sec = 0, ms = 0;
+    qsizetype at = 16;
+    if (at < s.size()) {
+        if (s[at] != QLatin1Char(':') || (sec = digits(s, at + 1, 2)) < 0)
+            return false;
+        at += 3;
+        if (at < s.size()) {
+            if (s[at] != QLatin1Char('.') || at + 1 >= s.size() || s.size() - at - 1 > 9)
+                return false;
+            int scale = 100;
+            for (qsizetype k = at + 1; k < s.size(); ++k, scale /= 10) {
+                const int digit = digits(s, k, 1);
+                if (digit < 0)
+                    return false;
+                ms += digit * scale; // beyond milliseconds the digits add 0
+            }
+        }
+    }
+    time = QTime(h, mi, sec, ms);
+    return date.isValid() && time.isValid();
+}
+
 bool dateTimeValue(const QVariant& raw, QString& out)
 {
     // Date and time are read apart, never as one local QDateTime: a clock reading inside a
@@ -98,47 +156,61 @@ bool dateTimeValue(const QVariant& raw, QString& out)
         time = raw.toDateTime().time();
     } else if (raw.typeId() == QMetaType::QDate) {
         date = raw.toDate();
-    } else {
-        static const QRegularExpression pattern(QStringLiteral(
-            R"(^\s*(\d{4}-\d\d-\d\d)(?:[T ](\d\d:\d\d(?::\d\d)?)(?:\.(\d{1,9}))?)?\s*$)"));
-        const QRegularExpressionMatch m = pattern.match(raw.toString());
-        if (!m.hasMatch())
-            return false;
-        date = QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd"));
-        if (!m.captured(2).isEmpty()) {
-            const QString clock = m.captured(2);
-            time = QTime::fromString(clock, clock.size() == 5 ? QStringLiteral("HH:mm")
-                                                              : QStringLiteral("HH:mm:ss"));
-            const QString fraction = (m.captured(3) + QStringLiteral("000")).left(3);
-            if (time.isValid())
-                time = time.addMSecs(fraction.toInt());
-        }
-    }
-    if (!date.isValid() || !time.isValid())
+    } else if (!parseDateTime(raw.toString(), date, time)) {
         return false;
-    out = date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-          time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+    if (!date.isValid() || !time.isValid() || date.year() < 1000 || date.year() > 9999)
+        return false;
     // Years before 1000 or after 9999 do not fit the four digits every reader expects.
-    return out.size() == 23;
+    char buffer[24] = "0000-00-00 00:00:00.000";
+    const auto put = [&buffer](int at, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10)
+            buffer[at + k] = char('0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, time.hour(), 2);
+    put(14, time.minute(), 2);
+    put(17, time.second(), 2);
+    put(20, time.msec(), 3);
+    out = QString::fromLatin1(buffer, 23);
+    return true;
 }
 
 } // namespace
 
 bool canonicalDecimal(const QString& text, QString& out)
 {
-    static const QRegularExpression number(QStringLiteral(R"(^\s*([+-]?)0*(\d*)(?:\.(\d*))?\s*$)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch() ||
-        (m.captured(2).isEmpty() && m.captured(3).isEmpty() && !text.contains(QLatin1Char('0'))))
+    const QStringView t = QStringView(text).trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    QString whole, fraction;
+    bool point = false, anyDigit = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            anyDigit = true;
+            if (point)
+                fraction += c;
+            else if (!(whole.isEmpty() && c == QLatin1Char('0')))
+                whole += c;
+        } else {
+            return false;
+        }
+    }
+    if (!anyDigit)
         return false;
-    QString whole = m.captured(2);
-    QString fraction = m.captured(3);
     while (fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (whole.isEmpty())
         whole = QStringLiteral("0");
     const bool zero = whole == QLatin1String("0") && fraction.isEmpty();
-    out = (m.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-") : QString()) + whole;
+    out = (negative && !zero ? QStringLiteral("-") : QString()) + whole;
     if (!fraction.isEmpty())
         out += QLatin1Char('.') + fraction;
     return true;
@@ -267,7 +339,7 @@ QString display(Kind kind, const QVariant& value)
     return text;
 }
 
-quint64 Checksum::rowHash(const Table& table, const Row& row)
+quint64 Checksum::textsHash(const QVector<QByteArray>& texts)
 {
     // FNV-1a over each value's text with its length in front (so values cannot run into one
     // another), then a final mix so that the sum over rows spreads well.
@@ -278,8 +350,7 @@ quint64 Checksum::rowHash(const Table& table, const Row& row)
             h *= 1099511628211ULL;
         }
     };
-    for (int i = 0; i < row.size(); ++i) {
-        const QByteArray text = canonical(table.columns[i].kind, row[i]);
+    for (const QByteArray& text : texts) {
         const quint32 n = quint32(text.size());
         feed(reinterpret_cast<const char*>(&n), sizeof n);
         feed(text.constData(), text.size());
@@ -290,6 +361,14 @@ quint64 Checksum::rowHash(const Table& table, const Row& row)
     h *= 0x94d049bb133111ebULL;
     h ^= h >> 31;
     return h;
+}
+
+quint64 Checksum::rowHash(const Table& table, const Row& row)
+{
+    QVector<QByteArray> texts(row.size());
+    for (int i = 0; i < row.size(); ++i)
+        texts[i] = canonical(table.columns[i].kind, row[i]);
+    return textsHash(texts);
 }
 
 void Checksum::add(const Table& table, const Row& row)

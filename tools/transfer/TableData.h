@@ -70,6 +70,18 @@ public:
     bool operator==(const Checksum& o) const { return m_rows == o.m_rows && m_sum == o.m_sum; }
     bool operator!=(const Checksum& o) const { return !(*this == o); }
     static quint64 rowHash(const Table& table, const Row& row);
+    // The same from the values' canonical texts, made once for other uses too.
+    static quint64 textsHash(const QVector<QByteArray>& texts);
+    void merge(const Checksum& o)
+    {
+        m_rows += o.m_rows;
+        m_sum += o.m_sum;
+    }
+    void addHash(quint64 hash)
+    {
+        ++m_rows;
+        m_sum += hash;
+    }
 
 private:
     qint64 m_rows = 0;
