@@ -18,13 +18,18 @@ const QVector<Workload>& all()
         {Id::W10, "W10", "print 100,000 requirements to PDF", 0, 0, 0},
         {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
         {Id::W12, "W12", "move cycle position 1 to the end, back", 2, 3, 0},
+        // The copy of the SQLite data set into PostgreSQL: a PostgreSQL row only.
+        {Id::W16, "W16", "copy-repository of the SQLite data set into PostgreSQL", 0, 2, 0},
     };
     return list;
 }
 
 const Workload& get(Id id)
 {
-    return all().at(int(id));
+    for (const Workload& w : all())
+        if (w.id == id)
+            return w;
+    return all().first();
 }
 
 std::optional<Id> byName(const QString& name)
