@@ -214,7 +214,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         rows += t.rows;
     if (p.dryRun) {
         out << "Dry run: nothing was written. The copy of the " << describe(p.from) << " into the "
-            << target.describe() << " would run:\n\n"
+            << target.describe() << " maps the columns' types\n\n"
+            << report.mapping.join(QStringLiteral("\n")) << "\n\nand would run:\n\n"
             << report.statements.join(QStringLiteral("\n")) << "\n\nand write " << rows
             << " rows:\n";
         printTable(out, report, false);

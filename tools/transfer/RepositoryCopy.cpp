@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -45,6 +44,7 @@ struct Planned {
     Table target;
     QStringList types; // the target's declared type of each column
     QString create;
+    QStringList mapping; // "column: source type -> target type"
 };
 
 QString typeFor(const Column& c, bool sqlite)
@@ -164,6 +164,12 @@ QVector<Planned> plan(const QVector<Table>& tables, bool sqlite)
                 }
             }
             p.types << type;
+            p.mapping << QStringLiteral("%1.%2: %3 -> %4")
+                             .arg(p.label, source.columns[i].name,
+                                  source.columns[i].sourceType.isEmpty()
+                                      ? kindName(source.columns[i])
+                                      : source.columns[i].sourceType,
+                                  type);
             definitions << QStringLiteral("    ") + quote(sqlite, c.name) + QLatin1Char(' ') + type;
         }
         // Key names follow the columns' new spelling.
@@ -545,8 +551,10 @@ static CopyReport copyAll(Source& source, const Target& target, const CopyOption
     }
 
     CopyReport report;
-    for (const Planned& p : planned)
+    for (const Planned& p : planned) {
         report.statements << p.create + QLatin1Char(';');
+        report.mapping << p.mapping;
+    }
 
     if (options.dryRun) {
         // Everything read and mapped, nothing written.

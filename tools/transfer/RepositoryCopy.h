@@ -37,6 +37,7 @@ struct CopyReport {
     QVector<TableReport> tables;
     QStringList statements; // what creates the target's tables and indexes
     QStringList indexes;    // the indexes added
+    QStringList mapping;    // each column's type in the source and in the target
 };
 
 // Throws DbError naming what failed (for a difference: the table, the row's key and the
