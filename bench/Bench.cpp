@@ -6,6 +6,7 @@
 #include "Operations.h"
 #include "Spawn.h"
 #include "data/Db.h"
+#include "data/Schema.h"
 #include "data/Values.h"
 #include "requirements/RequirementsTransfer.h"
 
@@ -16,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
+#include <QSqlQuery>
 #include <QThread>
 #include <cstdio>
 #include <stdexcept>
@@ -125,9 +128,12 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
     // Reading workloads first, on the data as generated; then the writing ones.
     const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W15, Id::W4, Id::W5, Id::W6,
                         Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10,
-                        Id::W17};
+                        Id::W17, Id::W16};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
+            continue;
+        // The copy from SQLite into PostgreSQL is measured on PostgreSQL only.
+        if (id == Id::W16 && !c.isPostgres())
             continue;
         Report::Row row;
         row.workload = id;
@@ -183,6 +189,8 @@ double Bench::tarselRun(Id id, Context& c, Db& repo, Report::Row& row)
 {
     if (id == Id::W17)
         return listProcesses(c, repo, kTarsel, &row);
+    if (id == Id::W16)
+        return copyRun(c, repo, row);
     setUp(id, c, repo, kTarsel);
     // Kept after the run: the child can be run again by hand (under a profiler, say).
     const QString runName = c.engineName() + QLatin1Char('-') + name(id);
@@ -329,6 +337,9 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W17:
         return listProcesses(c, repo, kFloor, nullptr);
+    case Id::W16:
+        seconds = copyFloor(c, repo);
+        break;
     }
     check(id, c, repo, kFloor);
     undo(id, c, repo, kFloor);
@@ -616,6 +627,10 @@ double Bench::replaySelects(const QVector<SqlTrace::Statement>& statements, cons
 
 void Bench::before(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W16) {
+        prepareCopyTarget(c);
+        return;
+    }
     if (id == Id::W10) {
         addRequirementsUpTo(c, repo, kPrintedRequirements);
         return;
@@ -636,6 +651,10 @@ void Bench::before(Id id, Context& c, Db& repo)
 
 void Bench::after(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W16) {
+        copyBack(c);
+        return;
+    }
     if (id == Id::W10) {
         c.vars.insert(QStringLiteral("maxRequirement"), m_importedFrom);
         removeImported(c, repo);
@@ -687,4 +706,155 @@ void Bench::vacuum(const Context& c, Db& repo, const QString& tables)
 {
     if (c.isPostgres())
         repo.exec(QStringLiteral("VACUUM ANALYZE ") + tables);
+}
+
+// ---- W16: copy-repository of the SQLite data set into PostgreSQL ----
+
+namespace {
+const QString kCopySchema = QStringLiteral("tarsel_w16");
+const QString kCopyDsn = QStringLiteral("TarselBenchW16");
+} // namespace
+
+// An empty schema in the benchmark's database, and a data source whose search path is that
+// schema (the bench's own data source copied from odbc.ini with ConnSettings added).
+void Bench::prepareCopyTarget(const Context& c)
+{
+    Floor::Psql(c, log(QStringLiteral("w16")))
+        .run(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE;\nCREATE SCHEMA %1;\n")
+                 .arg(kCopySchema));
+    const QString shared = qEnvironmentVariable("ODBCINI").isEmpty()
+                               ? QStringLiteral("/etc/odbc.ini")
+                               : qEnvironmentVariable("ODBCINI");
+    QSettings source(shared, QSettings::IniFormat);
+    source.beginGroup(c.dsn);
+    QString entry = QStringLiteral("[%1]\n").arg(kCopyDsn);
+    for (const QString& key : source.childKeys())
+        entry += key + QLatin1Char('=') + source.value(key).toString() + QLatin1Char('\n');
+    if (source.childKeys().isEmpty())
+        fail(QStringLiteral("W16: the data source %1 is not in %2").arg(c.dsn, shared));
+    entry += QStringLiteral("ConnSettings=SET search_path TO %1\n").arg(kCopySchema);
+    m_copyIni = c.scratch + QStringLiteral("/w16-odbc.ini");
+    QFile ini(m_copyIni);
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(entry.toUtf8()) != entry.toUtf8().size())
+        fail(QStringLiteral("W16: could not write ") + m_copyIni);
+}
+
+void Bench::emptyCopyTarget(const Context& c)
+{
+    Floor::Psql(c, log(QStringLiteral("w16")))
+        .run(QStringLiteral("DROP SCHEMA %1 CASCADE;\nCREATE SCHEMA %1;\n").arg(kCopySchema));
+}
+
+void Bench::checkCopyTarget(Db& repo, bool floor)
+{
+    // Every step row arrived, on either side.
+    auto sqlite = m_sqlite.openRepository(QStringLiteral("bench-w16-source"));
+    const qint64 steps = sqlite->scalar(QStringLiteral("SELECT count(*) FROM tStep")).toLongLong();
+    const qint64 copied =
+        repo.scalar(QStringLiteral("SELECT count(*) FROM %1.tstep").arg(kCopySchema)).toLongLong();
+    expect(copied, steps, QStringLiteral("copy holds steps:"), floor);
+}
+
+double Bench::copyRun(Context& c, Db& repo, Report::Row& row)
+{
+    Spawn::Options o;
+    o.environment = {QStringLiteral("ODBCINI=") + m_copyIni};
+    o.outputFile = log(QStringLiteral("w16-tarsel"));
+    o.stdoutFile = c.scratch + QStringLiteral("/w16-report.txt");
+    const Spawn::Run run = Spawn::run(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin"),
+        {QStringLiteral("copy-repository"), QStringLiteral("--from"), QStringLiteral("--sqlite"),
+         m_sqlite.repository, QStringLiteral("--to"), QStringLiteral("--dsn"), kCopyDsn},
+        o);
+    if (!run.ok())
+        fail(QStringLiteral("Tarsel's copy failed:\n") + Spawn::tail(o.outputFile, 5));
+    row.peakMb = qMax(row.peakMb, run.peakMb);
+    checkCopyTarget(repo, false);
+    QFile report(o.stdoutFile);
+    if (report.open(QIODevice::ReadOnly))
+        m_copyReport = QString::fromUtf8(report.readAll());
+    emptyCopyTarget(c);
+    return run.seconds;
+}
+
+// The floor: every table exported by sqlite3 as CSV, then psql creating the tables and indexes
+// and loading each file with \copy. Both tools' whole runs.
+double Bench::copyFloor(Context& c, Db& repo)
+{
+    auto sqlite = m_sqlite.openRepository(QStringLiteral("bench-w16-tables"));
+    QStringList tables;
+    {
+        QSqlQuery q = sqlite->exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        while (q.next())
+            tables << q.value(0).toString();
+    }
+    sqlite.reset();
+    QString exportScript = QStringLiteral(".mode csv\n");
+    QString load = QStringLiteral("SET search_path TO %1;\n").arg(kCopySchema);
+    // The tables as Tarsel's schema file creates them, the indexes after the rows.
+    QString tablesSql, indexesSql;
+    Schema::repositoryTables(false); // makes the schema files readable
+    QFile schemaFile(QStringLiteral(":/schema/repository-postgres.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("W16: the schema file is missing"));
+    for (const QString& line : QString::fromUtf8(schemaFile.readAll()).split(QLatin1Char('\n')))
+        (line.startsWith(QLatin1String("CREATE INDEX")) ? indexesSql : tablesSql) += line + '\n';
+    load += tablesSql;
+    for (const QString& t : std::as_const(tables)) {
+        const QString file = c.scratch + QStringLiteral("/w16-") + t + QStringLiteral(".csv");
+        exportScript += QStringLiteral(".once %1\nSELECT * FROM %2;\n")
+                            .arg(quotedPath(file, QLatin1Char('"')), t);
+        load +=
+            QStringLiteral("\\copy %1 FROM %2 CSV\n").arg(t, quotedPath(file, QLatin1Char('\'')));
+    }
+    load += indexesSql;
+    const double exportSeconds = Floor::sqliteShell(m_sqlite.repository, exportScript, c.scratch,
+                                                    log(QStringLiteral("floor")));
+    const double loadSeconds = Floor::Psql(c, log(QStringLiteral("floor"))).wall(load, {});
+    checkCopyTarget(repo, true);
+    emptyCopyTarget(c);
+    for (const QString& t : std::as_const(tables))
+        QFile::remove(c.scratch + QStringLiteral("/w16-") + t + QStringLiteral(".csv"));
+    return exportSeconds + loadSeconds;
+}
+
+// Once after the runs: the data set copied into PostgreSQL and from there into a new SQLite
+// file; both copies must report the same rows and checksums for every table.
+void Bench::copyBack(const Context& c)
+{
+    const QString admin = QCoreApplication::applicationDirPath() + QStringLiteral("/tarsel-admin");
+    const QString back = c.scratch + QStringLiteral("/w16-back.mdb");
+    QFile::remove(back);
+    const auto copy = [&](const QStringList& from, const QStringList& to, const QString& name) {
+        Spawn::Options o;
+        o.environment = {QStringLiteral("ODBCINI=") + m_copyIni};
+        o.outputFile = log(QStringLiteral("w16-") + name);
+        o.stdoutFile = c.scratch + QStringLiteral("/w16-") + name + QStringLiteral(".txt");
+        const Spawn::Run run =
+            Spawn::run(admin,
+                       QStringList{QStringLiteral("copy-repository"), QStringLiteral("--from")} +
+                           from + QStringList{QStringLiteral("--to")} + to,
+                       o);
+        if (!run.ok())
+            fail(QStringLiteral("W16: the copy %1 failed:\n").arg(name) +
+                 Spawn::tail(o.outputFile, 5));
+        QFile f(o.stdoutFile);
+        f.open(QIODevice::ReadOnly);
+        // The table of rows and checksums, names compared without regard to case.
+        return QString::fromUtf8(f.readAll()).section(QLatin1Char('\n'), 2).toLower();
+    };
+    const QString there = copy({QStringLiteral("--sqlite"), m_sqlite.repository},
+                               {QStringLiteral("--dsn"), kCopyDsn}, QStringLiteral("there"));
+    const QString andBack = copy({QStringLiteral("--dsn"), kCopyDsn},
+                                 {QStringLiteral("--sqlite"), back}, QStringLiteral("back"));
+    emptyCopyTarget(c);
+    QFile::remove(back);
+    if (there != andBack)
+        fail(QStringLiteral("W16: the copy back into SQLite reports other checksums than the "
+                            "copy into PostgreSQL:\n%1\n---\n%2")
+                 .arg(there, andBack));
+    say(QStringLiteral("  W16: copied into PostgreSQL and back into SQLite, every table's rows "
+                       "and checksum equal:\n") +
+        there);
 }

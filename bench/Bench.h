@@ -65,6 +65,14 @@ private:
     static constexpr int kPrintedRequirements = 100000; // W10
     void vacuum(const Context& c, Db& repo, const QString& tables);
     QString log(const QString& name) const;
+    // W16
+    void prepareCopyTarget(const Context& c);
+    void emptyCopyTarget(const Context& c);
+    void checkCopyTarget(Db& repo, bool floor);
+    double copyRun(Context& c, Db& repo, Report::Row& row);
+    double copyFloor(Context& c, Db& repo);
+    void copyBack(const Context& c);
+    QString m_copyIni, m_copyReport;
 
     Options m_options;
     Context m_sqlite; // the data set the SELECTs are captured on

@@ -20,6 +20,8 @@ const QVector<Workload>& all()
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
+        // The copy of the SQLite data set into PostgreSQL: a PostgreSQL row only.
+        {Id::W16, "W16", "copy-repository of the SQLite data set into PostgreSQL", 0, 2, 0},
         // tarsel-admin's whole run, and under 50 MB on SQLite.
         {Id::W17, "W17", "list processes as JSON", 2, 2, 50},
     };
@@ -28,7 +30,10 @@ const QVector<Workload>& all()
 
 const Workload& get(Id id)
 {
-    return all().at(int(id));
+    for (const Workload& w : all())
+        if (w.id == id)
+            return w;
+    return all().first();
 }
 
 std::optional<Id> byName(const QString& name)

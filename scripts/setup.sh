@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev
   libqt6sql6-sqlite libqt6sql6-odbc
   unixodbc unixodbc-dev odbc-postgresql postgresql sqlite3 libsqlite3-dev
+  mdbtools-dev mdbtools
   xvfb xauth poppler-utils
   dpkg-dev file desktop-file-utils man-db groff-base
 )

@@ -8,6 +8,7 @@
 #include "Targets.h"
 #include "TutorialLayout.h"
 #include "data/Schema.h"
+#include "transfer/CopyCommand.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -354,6 +355,7 @@ QString usage()
         "  add-indexes (--sqlite FILE | --dsn NAME)\n"
         "      Adds to an existing repository the indexes Tarsel's lists need that it lacks,\n"
         "      and names each one added. It only ever adds indexes and is safe to run again.\n"
+        "%2"
         "\n"
         "Commands for pipelines (each has --help):\n"
         "%1"
@@ -361,7 +363,7 @@ QString usage()
         "      Shows this text.\n"
         "\n"
         "Exit status: 0 when done, 1 when the work failed or was refused, 2 for bad arguments.\n");
-    return text.arg(AutomationCommands::usage());
+    return text.arg(AutomationCommands::usage(), CopyCommand::usage());
 }
 
 bool needsGui(const QStringList& arguments)
@@ -388,7 +390,12 @@ int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     if (const auto automation = AutomationCommands::command(name))
         return (*automation)(arguments.mid(1), out, err);
-    const auto cmd = command(name);
+    // The copy reports its progress on standard error as it goes.
+    const auto cmd = name == QLatin1String("copy-repository")
+                         ? std::optional<Command>([&err](const QStringList& a, QTextStream& o) {
+                               return CopyCommand::run(a, o, err);
+                           })
+                         : command(name);
     if (!cmd)
         return fail(QStringLiteral("Unknown command '%1'.").arg(name), 2);
     try {

@@ -19,10 +19,14 @@ QString resource(const QString& name)
         throw DbError(QStringLiteral("Missing schema resource ") + name);
     return QString::fromUtf8(f.readAll());
 }
+QString repositoryScript(bool sqlite)
+{
+    return resource(sqlite ? QStringLiteral("repository-sqlite.sql")
+                           : QStringLiteral("repository-postgres.sql"));
+}
 QString repositoryScript(const Db& db)
 {
-    return resource(db.engine() == Db::Engine::Sqlite ? QStringLiteral("repository-sqlite.sql")
-                                                      : QStringLiteral("repository-postgres.sql"));
+    return repositoryScript(db.engine() == Db::Engine::Sqlite);
 }
 } // namespace
 
@@ -35,19 +39,48 @@ void Schema::createRepository(Db& db)
 
 QVector<Schema::Index> Schema::repositoryIndexes(const Db& db)
 {
+    return repositoryIndexes(db.engine() == Db::Engine::Sqlite);
+}
+
+QVector<Schema::Index> Schema::repositoryIndexes(bool sqlite)
+{
     // The schema file is the one list of them, so what a new repository gets and what
     // tarsel-admin adds to an old one never drift apart.
     static const QRegularExpression line(
         QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s+ON\s+(\w+)\s*\(([^)]*)\)\s*;)"),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     QVector<Index> out;
-    auto it = line.globalMatch(repositoryScript(db));
+    auto it = line.globalMatch(repositoryScript(sqlite));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         QStringList columns;
         for (const QString& c : m.captured(3).split(QLatin1Char(',')))
             columns << c.trimmed();
         out.push_back({m.captured(1), m.captured(2), columns});
+    }
+    return out;
+}
+
+QVector<Schema::DeclaredTable> Schema::repositoryTables(bool sqlite)
+{
+    static const QRegularExpression table(
+        QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\((.*?)\n\);)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QVector<DeclaredTable> out;
+    auto it = table.globalMatch(repositoryScript(sqlite));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        DeclaredTable t{m.captured(1), {}};
+        for (QString line : m.captured(2).split(QLatin1Char('\n'))) {
+            line = line.trimmed();
+            if (line.endsWith(QLatin1Char(',')))
+                line.chop(1);
+            const qsizetype space = line.indexOf(QLatin1Char(' '));
+            if (line.isEmpty() || line.startsWith(QLatin1String("--")) || space < 0)
+                continue;
+            t.columns.push_back({line.left(space), line.mid(space + 1).trimmed()});
+        }
+        out.push_back(t);
     }
     return out;
 }

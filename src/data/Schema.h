@@ -22,4 +22,17 @@ struct Index {
 };
 // The repository's indexes for the engine of `db`, as its schema file creates them.
 QVector<Index> repositoryIndexes(const Db& db);
+QVector<Index> repositoryIndexes(bool sqlite);
+
+// The repository's tables as the schema file for an engine declares them (a copy into that
+// engine gives these columns these types).
+struct DeclaredColumn {
+    QString name;
+    QString type; // "INTEGER PRIMARY KEY AUTOINCREMENT", "VARCHAR(255)", ...
+};
+struct DeclaredTable {
+    QString name;
+    QVector<DeclaredColumn> columns;
+};
+QVector<DeclaredTable> repositoryTables(bool sqlite);
 } // namespace Schema

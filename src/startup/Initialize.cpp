@@ -8,6 +8,7 @@
 #include "startup/SingleInstance.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSqlQuery>
 #include <cstdio>
 #include <exception>
@@ -17,6 +18,22 @@ namespace Initialize {
 namespace {
 
 const QString kSuiteKey = QStringLiteral("SOFTWARE\\Orvanta\\Quillon");
+
+// A repository file that is a Jet database from a Windows installation of the suite: say how
+// to bring it along, since Tarsel opens SQLite files only.
+QString jetFileAdvice(const QString& path)
+{
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    if (head.mid(4, 15) != "Standard Jet DB" && head.mid(4, 15) != "Standard ACE DB")
+        return {};
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QStringLiteral(". It is a Jet database from a Windows installation: copy it into a "
+                          "new repository with tarsel-admin copy-repository --from --jet '%1' "
+                          "--to --sqlite NEW-FILE and point the settings at the new file.")
+        .arg(quoted);
+}
 
 class Steps {
 public:
@@ -114,7 +131,11 @@ private:
             m_observer->opening(which, path);
         switch (which) {
         case Database::Repository:
-            m_g.RepositoryConnection = Db::openSqliteFile(path, QStringLiteral("Repository"));
+            try {
+                m_g.RepositoryConnection = Db::openSqliteFile(path, QStringLiteral("Repository"));
+            } catch (const DbError& e) {
+                throw DbError(e.message() + jetFileAdvice(path));
+            }
             break;
         case Database::TestData:
             m_g.TestDataDatabase = Db::openSqliteFile(path, QStringLiteral("TestData"));

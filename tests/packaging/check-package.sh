@@ -48,7 +48,7 @@ has_package() { # name, a control field's list: the name, with or without a vers
 }
 # found by dpkg-shlibdeps from the programs, and the plugins the toolkit loads at run time
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libqt6network6 \
-         libsqlite3-0 libstdc++6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc; do
+         libsqlite3-0 libmdb3 libstdc++6 qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc; do
   has_package "$p" "$depends" || fail "Depends lacks $p: $depends"
 done
 has_package odbc-postgresql "$(field Recommends)" ||

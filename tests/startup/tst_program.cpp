@@ -254,6 +254,9 @@ void tst_program::failedStartShowsNoWindow()
     QVERIFY2(log[0].startsWith("prompt " + message), qPrintable(log.join(" | ")));
     if (breakage != "user" && breakage != "nosettings")
         QVERIFY2(log[0].contains(repo), qPrintable(log[0]));
+    // only a Jet file gets the command that copies it
+    QCOMPARE(log[0].contains("tarsel-admin copy-repository --from --jet '" + repo + "'"),
+             breakage == "jet");
     QCOMPARE(log[1], QStringLiteral("exit 1"));
     QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.process.exitCode(), 1);

@@ -561,7 +561,11 @@ void tst_startup::notSqliteFile()
     QCOMPARE(r.opened, QStringList{"repository " + repo}); // reported at once, at the open
     QCOMPARE(Prompt::asked().size(), 1);
     const QString msg = Prompt::asked().first();
-    QCOMPARE(msg, "Could not open database: " + openError(repo));
+    // the database's own words, then the command that brings the file along
+    QCOMPARE(msg, "Could not open database: " + openError(repo) +
+                      ". It is a Jet database from a Windows installation: copy it into a new "
+                      "repository with tarsel-admin copy-repository --from --jet '" +
+                      repo + "' --to --sqlite NEW-FILE and point the settings at the new file.");
     QVERIFY2(msg.contains("not a database"), qPrintable(msg));
     QFile f(repo);
     QVERIFY(f.open(QIODevice::ReadOnly));
