@@ -1,4 +1,5 @@
 #include "cycles/CycleEditor.h"
+#include "common/AccessibleNames.h"
 
 #include "common/FindBox.h"
 #include "common/ListFill.h"
@@ -68,6 +69,11 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     FindBox::attach(ui.cbCycleState);
     TextLimit::attach(ui.txtCycleName);
     TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
+    AccessibleNames::nameControls(
+        this, {{ui.lbCycleList, QStringLiteral("Cycles of this version")},
+               {ui.lbSelectedProcesses, QStringLiteral("Cycle sequence")},
+               {ui.lbCycleFindings, QStringLiteral("Findings of the cycle sequence")},
+               {ui.cbCycleApp, QStringLiteral("Source application")}});
     connectHandlers();
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected

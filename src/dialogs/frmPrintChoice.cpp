@@ -1,4 +1,5 @@
 #include "dialogs/frmPrintChoice.h"
+#include "common/AccessibleNames.h"
 
 #include "common/ListFill.h"
 #include "common/Prompt.h"
@@ -19,6 +20,7 @@ frmPrintChoice::frmPrintChoice(const ReportChoice::Offer& offer, QWidget* parent
     , m_offer(offer)
 {
     ui.setupUi(this);
+    AccessibleNames::nameControls(this, {{ui.lbPrintRecords, QStringLiteral("Records to print")}});
     setWindowTitle(offer.title);
     if (offer.namedKey != 0)
         ui.optPrintThis->setText(

@@ -1,4 +1,5 @@
 #include "mainwindow/frmMainForm.h"
+#include "mainwindow/PageKeys.h"
 
 #include "common/KeyedRows.h"
 #include "common/ListFill.h"
@@ -74,6 +75,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
     }
     connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
+    PageKeys::install(ui.SSMainTab);
     // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
         switch (ui.SSMainTab->currentIndex()) {

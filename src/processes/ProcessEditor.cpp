@@ -1,4 +1,5 @@
 #include "processes/ProcessEditor.h"
+#include "common/AccessibleNames.h"
 
 #include "common/FindBox.h"
 #include "common/ListFill.h"
@@ -85,6 +86,9 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_whereUsed = std::make_unique<WhereUsed>(ui.lblProcessWhereUsed, ui.lbProcessUsedInCycles,
                                               ui.lbProcessDependents);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
+    AccessibleNames::nameControls(this,
+                                  {{ui.lbProcessList, QStringLiteral("Processes of this version")},
+                                   {ui.cbUserFilter, QStringLiteral("Filter by user")}});
     connectHandlers();
 }
 

@@ -1,4 +1,5 @@
 #include "schedules/ScheduleEditor.h"
+#include "common/AccessibleNames.h"
 
 #include "common/FindBox.h"
 #include "common/ListFill.h"
@@ -52,6 +53,11 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
                       },
                       [this] { return m_openedName; }});
     FindBox::attach(ui.lbAvailableCycles);
+    AccessibleNames::nameControls(
+        this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},
+               {ui.lbSelectedCycles, QStringLiteral("Schedule sequence")},
+               {ui.lbScheduleFindings, QStringLiteral("Findings of the schedule sequence")},
+               {ui.cbScheduleApp, QStringLiteral("Source application")}});
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);
