@@ -113,7 +113,11 @@ void FindingsPanel::announce(qsizetype count)
     if (summary == m_findings->accessibleDescription() && texts == m_announced)
         return;
     m_announced = texts;
-    m_findings->setAccessibleDescription(summary);
+    if (summary != m_findings->accessibleDescription()) {
+        m_findings->setAccessibleDescription(summary); // sends the event itself
+        return;
+    }
+    // As many findings as before, other ones.
     QAccessibleEvent changed(m_findings, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }

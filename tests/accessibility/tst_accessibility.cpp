@@ -1,4 +1,5 @@
 #include "CyclePageFixture.h"
+#include "ScheduleFixture.h"
 #include "WindowFixture.h"
 #include "context/frmAppVer.h"
 #include "cycles/SequenceList.h"
@@ -34,6 +35,7 @@ private slots:
     void sequenceKeys();
     void sequenceKeysLeaveTextBoxesAlone();
     void insertLeavesTheFocusAtTheInsertedPosition();
+    void scheduleSequenceKeys();
     void pageKeys();
 };
 
@@ -518,6 +520,35 @@ void tst_accessibility::insertLeavesTheFocusAtTheInsertedPosition()
     QCOMPARE(entries(ui.lbSelectedProcesses), QStringList({"P1", "New", "P2"}));
     QCOMPARE(QApplication::focusWidget(), ui.lbSelectedProcesses);
     QCOMPARE(ui.lbSelectedProcesses->currentIndex().row(), 1);
+}
+
+void tst_accessibility::scheduleSequenceKeys()
+{
+    ScheduleFixture f;
+    QVERIFY(f.w);
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w));
+    f.open("Nightly");
+    f.ui().SSScheduleTab->setCurrentIndex(1);
+    QApplication::processEvents();
+    QAbstractItemView* list = f.ui().lbSelectedCycles;
+    const auto key = [&](QAbstractItemView* on, Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        on->setFocus();
+        QTest::keyClick(on, k, m);
+        QApplication::processEvents();
+        return entries(list);
+    };
+    ListFill::select(list, 1);
+    QCOMPARE(key(list, Qt::Key_Up, Qt::AltModifier), QStringList({"B", "A", "C"}));
+    QCOMPARE(key(list, Qt::Key_End, Qt::AltModifier), QStringList({"A", "C", "B"}));
+    QCOMPARE(accessibleRows(list), QStringList({"1. A", "2. C", "3. B"}));
+    QCOMPARE(key(list, Qt::Key_Delete), QStringList({"A", "C"}));
+    ListFill::select(list, 0);
+    ListFill::select(f.ui().lbAvailableCycles, ListIndexByText(f.ui().lbAvailableCycles, "X"));
+    QCOMPARE(key(f.ui().lbAvailableCycles, Qt::Key_Insert), QStringList({"A", "X", "C"}));
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QCOMPARE(key(list, Qt::Key_Z, Qt::ControlModifier), QStringList({"A", "C"}));
 }
 
 void tst_accessibility::pageKeys()
