@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTimer>
 
 // The pages as a screen reader reads them (Qt's accessibility interface, the one AT-SPI is
 // served from) and as the keyboard reaches them.
@@ -36,6 +37,7 @@ private slots:
     void sequenceKeysLeaveTextBoxesAlone();
     void insertLeavesTheFocusAtTheInsertedPosition();
     void scheduleSequenceKeys();
+    void focusComesBackAfterADialog();
     void pageKeys();
 };
 
@@ -549,6 +551,33 @@ void tst_accessibility::scheduleSequenceKeys()
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(list->currentIndex().row(), 1);
     QCOMPARE(key(list, Qt::Key_Z, Qt::ControlModifier), QStringList({"A", "C"}));
+}
+
+void tst_accessibility::focusComesBackAfterADialog()
+{
+    CyclePage p;
+    p.cycle("Main", {p.process("P1")});
+    QVERIFY(p.start());
+    p.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.w));
+    auto& ui = p.ui();
+    p.open("Main");
+    QApplication::processEvents();
+    bool shown = false;
+    // The real dialog, modal, closed with Escape as a user would.
+    QTimer::singleShot(200, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        shown = dialog != nullptr;
+        if (dialog)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    ui.cmdCycleInfo->setFocus();
+    QTest::keyClick(ui.cmdCycleInfo, Qt::Key_Space);
+    QApplication::processEvents();
+    QVERIFY(shown);
+    // Offscreen nothing activates the window again, as a desktop does: what it gives the focus
+    // back to then is the window's own focus widget.
+    QCOMPARE(p.w->focusWidget(), ui.cmdCycleInfo);
 }
 
 void tst_accessibility::pageKeys()
