@@ -86,6 +86,28 @@ QWidget* besideLabel(QLayout* layout, QLabel* label)
     return nullptr;
 }
 
+// A box above a list is read, and reached by Tab, right before it. Where the list is the
+// first control of its page, the box has to go between the page and the list: the toolkit
+// orders only widgets that take the focus, so the page takes it while the box moves.
+void placeBefore(QWidget* box, QWidget* target)
+{
+    QWidget* next = box->nextInFocusChain();
+    // Passing the page itself means the box is last in the page's chain, not first.
+    while (next != box && next != target && next->focusPolicy() == Qt::NoFocus &&
+           !next->isAncestorOf(target))
+        next = next->nextInFocusChain();
+    if (next == target)
+        return;
+    QWidget* before = target->previousInFocusChain();
+    const Qt::FocusPolicy policy = before->focusPolicy();
+    if (policy == Qt::NoFocus)
+        before->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(before, box);
+    QWidget::setTabOrder(box, target);
+    if (policy == Qt::NoFocus)
+        before->setFocusPolicy(policy);
+}
+
 bool interactive(const QWidget* w)
 {
     return w && (w->focusPolicy() & Qt::TabFocus) && !qobject_cast<const QLabel*>(w);
@@ -143,6 +165,8 @@ void nameControls(QWidget* root, std::initializer_list<std::pair<QWidget*, QStri
             }
             if (!name.isEmpty())
                 box->setAccessibleName(QStringLiteral("Find in ") + name);
+            if (qobject_cast<QAbstractItemView*>(target))
+                placeBefore(box, target);
             break;
         }
     }

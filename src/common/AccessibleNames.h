@@ -12,7 +12,8 @@ namespace AccessibleNames {
 // Names the controls under `root` that have no accessible name yet: first the given ones (a
 // list or grid by its heading, where its group box title alone says too little), then every
 // other list, tree or grid by the title of the group box it stands in, each Find box "Find in"
-// and the name of what it narrows. A caption label ("Name:") becomes the buddy of the control
+// and the name of what it narrows (and, above a list, comes right before it in the Tab order).
+// A caption label ("Name:") becomes the buddy of the control
 // beside it, which gives that control its name and the label-for relation.
 void nameControls(QWidget* root, std::initializer_list<std::pair<QWidget*, QString>> names = {});
 

@@ -29,7 +29,7 @@ private slots:
     void dialogsAreNamed();
     void listsReadTheirHeadings();
     void eachPageHasOneOfEachMnemonic();
-    void sequencePagesTabInReadingOrder();
+    void pagesTabInReadingOrder();
     void sequencePositionsReadTheirNumberAndFindings();
     void findingsChangeIsAnnounced();
     void sequenceKeys_data();
@@ -321,13 +321,18 @@ void tst_accessibility::eachPageHasOneOfEachMnemonic()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
-void tst_accessibility::sequencePagesTabInReadingOrder()
+void tst_accessibility::pagesTabInReadingOrder()
 {
     WindowFixture f;
     frmMainForm* w = f.open(f.b.version);
     QVERIFY(w);
-    // The buttons between the lists, top to bottom, then the sequence and what is beside it.
+    // The Find box before its grid; on the sequence pages the buttons between the lists, top
+    // to bottom, then the sequence and what is beside it.
     const QVector<std::pair<int, QStringList>> pages{
+        {0,
+         {"txtFindRequirements", "TDBGridRequirements", "cmdSaveRequirements",
+          "cmdImportRequirements", "cmdExportRequirements", "cmdPrintRequirement",
+          "cmdTraceRequirements", "cmdExit_1"}},
         {2,
          {"cmdInsertCycleProcessBefore", "cmdInsertCycleProcessAfter", "cmdRemoveCycleProcess",
           "cmdMoveCycleProcessUp", "cmdMoveCycleProcessDown", "cmdUndoCycleProcess",
@@ -339,8 +344,8 @@ void tst_accessibility::sequencePagesTabInReadingOrder()
     };
     for (const auto& [tab, expected] : pages) {
         MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
-        auto* inner = MainWindowForm(w).SSMainTab->widget(tab)->findChild<QTabWidget*>();
-        inner->setCurrentIndex(1);
+        if (auto* inner = MainWindowForm(w).SSMainTab->widget(tab)->findChild<QTabWidget*>())
+            inner->setCurrentIndex(1);
         QApplication::processEvents();
         // Every control counts here, the disabled ones too: they come on as the user works.
         QStringList order;
