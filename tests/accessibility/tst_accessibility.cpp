@@ -152,6 +152,29 @@ QChar mnemonicOf(const QString& text)
     return {};
 }
 
+// The shown buttons of `root` whose mnemonic another one has, or that have none.
+QStringList mnemonicFaults(QWidget* root, const QString& where, const QStringList& noLetterLeft)
+{
+    QStringList out;
+    QMap<QChar, QString> taken;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(root) || b->text().isEmpty())
+            continue;
+        const QChar letter = mnemonicOf(b->text());
+        if (letter.isNull()) {
+            if (qobject_cast<QPushButton*>(b) && !noLetterLeft.contains(b->objectName()))
+                out << where + QStringLiteral(": no mnemonic on ") + b->objectName();
+            continue;
+        }
+        if (taken.contains(letter))
+            out << where + QStringLiteral(": %1 on %2 and %3")
+                               .arg(letter)
+                               .arg(taken[letter], b->objectName());
+        taken[letter] = b->objectName();
+    }
+    return out;
+}
+
 QStringList accessibleRows(QAbstractItemView* view)
 {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
@@ -222,6 +245,7 @@ void tst_accessibility::dialogsAreNamed()
         if (!missing.isEmpty())
             failures << what + QStringLiteral(": ") + missing.join(QStringLiteral(", "));
         qInfo().noquote() << what << "Tab order:" << tabOrder(&d).join(QLatin1Char(' '));
+        failures << mnemonicFaults(&d, what, {});
         d.hide();
     };
     {
@@ -300,24 +324,7 @@ void tst_accessibility::eachPageHasOneOfEachMnemonic()
     // Their letters all stand on other buttons of the page: Save As, Delete.
     const QStringList noLetterLeft{"cmdAddCycleKeyword", "cmdAddScheduleKeyword"};
     QStringList failures;
-    forEachPage(w, [&](const QString& page) {
-        QMap<QChar, QString> taken;
-        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
-            if (!b->isVisibleTo(w) || b->text().isEmpty())
-                continue;
-            const QChar letter = mnemonicOf(b->text());
-            if (letter.isNull()) {
-                if (qobject_cast<QPushButton*>(b) && !noLetterLeft.contains(b->objectName()))
-                    failures << page + QStringLiteral(": no mnemonic on ") + b->objectName();
-                continue;
-            }
-            if (taken.contains(letter))
-                failures << page + QStringLiteral(": %1 on %2 and %3")
-                                       .arg(letter)
-                                       .arg(taken[letter], b->objectName());
-            taken[letter] = b->objectName();
-        }
-    });
+    forEachPage(w, [&](const QString& page) { failures << mnemonicFaults(w, page, noLetterLeft); });
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
