@@ -1,6 +1,6 @@
 #include "context/frmAppVer.h"
-#include "common/AccessibleNames.h"
 
+#include "common/AccessibleNames.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"

@@ -160,7 +160,7 @@ QString SequenceModel::spokenText(int number, const QString& name, const QString
         // "Login depends on ..." reads "depends on ..." after the name just said.
         if (!name.isEmpty() && finding.startsWith(name + QLatin1Char(' ')))
             finding.remove(0, name.size() + 1);
-        else if (!finding.isEmpty() && finding.size() > 1 && finding[1].isLower())
+        else if (finding.size() > 1 && finding[1].isLower())
             finding[0] = finding[0].toLower();
         text += QStringLiteral(", warning: ") + finding;
     }

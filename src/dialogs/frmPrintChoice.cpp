@@ -1,6 +1,6 @@
 #include "dialogs/frmPrintChoice.h"
-#include "common/AccessibleNames.h"
 
+#include "common/AccessibleNames.h"
 #include "common/ListFill.h"
 #include "common/Prompt.h"
 #include "ui_frmPrintChoice.h"

@@ -1,5 +1,4 @@
 #include "mainwindow/frmMainForm.h"
-#include "mainwindow/PageKeys.h"
 
 #include "common/KeyedRows.h"
 #include "common/ListFill.h"
@@ -10,6 +9,7 @@
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
+#include "mainwindow/PageKeys.h"
 #include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/RecordCommands.h"
 #include "mainwindow/WindowPlacement.h"

@@ -1,6 +1,6 @@
 #include "requirements/RequirementsPage.h"
-#include "common/AccessibleNames.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"

@@ -1,6 +1,6 @@
 #include "schedules/ScheduleEditor.h"
-#include "common/AccessibleNames.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -56,8 +56,7 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     AccessibleNames::nameControls(
         this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},
                {ui.lbSelectedCycles, QStringLiteral("Schedule sequence")},
-               {ui.lbScheduleFindings, QStringLiteral("Findings of the schedule sequence")},
-               {ui.cbScheduleApp, QStringLiteral("Source application")}});
+               {ui.lbScheduleFindings, QStringLiteral("Findings of the schedule sequence")}});
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);

@@ -1,6 +1,6 @@
 #include "trace/frmTrace.h"
-#include "common/AccessibleNames.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/KeyedRows.h"
 #include "common/ListFill.h"
