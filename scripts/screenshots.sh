@@ -51,7 +51,8 @@ for n in $(seq 90 140); do
 done
 [[ -n $display ]] || die "no free X display number"
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Room for the page at 200%.
+Xvfb "$display" -screen 0 2100x1440x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 100); do
@@ -118,20 +119,30 @@ main=$(window_named '^Tarsel - ') || die "the main window did not appear"
 close_and_wait "$main" "$pid"
 
 # Each main page, a record opened where the page has a list: <name> <page>[,<row>[,<editor page>]]
+# [<look>]: "scaled" at 200% (QT_SCALE_FACTOR=2, the window twice the size), "dark" in a dark,
+# high-contrast palette (Fusion with scripts/dark-palette.qss).
 pages=(
   "requirements 0"
   "process 1,0"
   "cycle 2,0"
   "cycle-processes 2,2,1"
   "schedule 3,0"
+  "cycle-processes-200 2,2,1 scaled"
+  "schedule-cycles-dark 3,0,1 dark"
 )
 for entry in "${pages[@]}"; do
-  read -r name what <<<"$entry"
-  TARSEL_TEST_VERSION_ANSWER=ok TARSEL_TEST_SHOW=$what "$build/bin/tarsel" >"$work/tarsel.log" 2>&1 &
+  read -r name what look <<<"$entry"
+  width=${size%x*} height=${size#*x} look_env=() look_args=()
+  case ${look:-} in
+  scaled) look_env=(QT_SCALE_FACTOR=2) width=$((width * 2)) height=$((height * 2)) ;;
+  dark) look_args=(-style Fusion -stylesheet "$repo/scripts/dark-palette.qss") ;;
+  esac
+  env "${look_env[@]}" TARSEL_TEST_VERSION_ANSWER=ok TARSEL_TEST_SHOW=$what \
+    "$build/bin/tarsel" "${look_args[@]}" >"$work/tarsel.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   main=$(window_named '^Tarsel - ') || die "the main window did not appear ($(cat "$work/tarsel.log"))"
-  xdotool windowsize --sync "$main" "${size%x*}" "${size#*x}" || true
+  xdotool windowsize --sync "$main" "$width" "$height" || true
   xdotool windowmove --sync "$main" 20 20 || true
   photograph "$main" "$name"
   close_and_wait "$main" "$pid"

@@ -1,5 +1,6 @@
 #include "context/frmAppVer.h"
 
+#include "common/AccessibleNames.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -27,6 +28,7 @@ frmAppVer::frmAppVer(Globals& globals, MainState& state, QWidget* parent)
     , m_state(state)
 {
     ui.setupUi(this);
+    AccessibleNames::nameControls(this);
     connect(ui.cbApps, &QComboBox::activated, this, &frmAppVer::selectionChanged);
     connect(ui.cmdAppVerOK, &QPushButton::clicked, this, &frmAppVer::okClicked);
     connect(ui.cmdAppVerCancel, &QPushButton::clicked, this, &frmAppVer::reject);

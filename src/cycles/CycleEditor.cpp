@@ -1,5 +1,6 @@
 #include "cycles/CycleEditor.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -68,6 +69,10 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     FindBox::attach(ui.cbCycleState);
     TextLimit::attach(ui.txtCycleName);
     TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
+    AccessibleNames::nameControls(
+        this, {{ui.lbCycleList, QStringLiteral("Cycles of this version")},
+               {ui.lbSelectedProcesses, QStringLiteral("Cycle sequence")},
+               {ui.lbCycleFindings, QStringLiteral("Findings of the cycle sequence")}});
     connectHandlers();
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected

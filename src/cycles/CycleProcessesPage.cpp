@@ -8,6 +8,7 @@
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
 #include "cycles/FindingsPanel.h"
+#include "cycles/SequenceKeys.h"
 #include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
@@ -50,6 +51,9 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, Se
     auto* undoKey = new QShortcut(QKeySequence::Undo, ui.tabCycleProcesses);
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undoKey, &QShortcut::activated, this, &CycleProcessesPage::undo);
+    SequenceKeys::install(m_sequence, ui.lbAvailableProcesses, ui.cmdInsertCycleProcessAfter,
+                          ui.cmdRemoveCycleProcess,
+                          [this](Sequence::Move how) { moveSelected(how); });
     ListFill::onSelectionChanged(ui.lbSelectedProcesses, this,
                                  [this] { sequenceSelectionChanged(); });
     // The buttons follow every change, the program's own selections included.
@@ -242,6 +246,8 @@ void CycleProcessesPage::insert(bool after)
     m_undo.recordInsert(newKeys, status);
     // The list follows the table only once the table holds the change.
     const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
+    // The user works on at the inserted positions.
+    list->setFocus();
     if (rows.size() != 1) {
         // Several new positions: the frame shows none of them.
         forgetPosition();

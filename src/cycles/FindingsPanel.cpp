@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QMap>
@@ -85,6 +86,9 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
             new QListWidgetItem(warning, QStringLiteral("%1. %2").arg(f.row + 1).arg(f.text));
         entry->setData(RowRole, f.row);
         entry->setToolTip(f.text);
+        entry->setData(Qt::AccessibleTextRole,
+                       SequenceModel::spokenText(
+                           f.row + 1, m_positions->index(f.row).data().toString(), f.text));
         m_findings->addItem(entry);
     }
     m_findings->setUpdatesEnabled(true);
@@ -94,6 +98,28 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
     for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)
         marks.insert(it.key(), it.value().join(QLatin1Char('\n')));
     m_positions->setFindings(marks, warning);
+    announce(m_findings->count());
+}
+
+void FindingsPanel::announce(qsizetype count)
+{
+    // The list's description sums it up; a screen reader hears it change after an edit.
+    const QString summary = count == 0   ? QStringLiteral("No findings")
+                            : count == 1 ? QStringLiteral("1 finding")
+                                         : QStringLiteral("%1 findings").arg(count);
+    QStringList texts;
+    for (int i = 0; i < m_findings->count(); ++i)
+        texts << m_findings->item(i)->text();
+    if (summary == m_findings->accessibleDescription() && texts == m_announced)
+        return;
+    m_announced = texts;
+    if (summary != m_findings->accessibleDescription()) {
+        m_findings->setAccessibleDescription(summary); // sends the event itself
+        return;
+    }
+    // As many findings as before, other ones.
+    QAccessibleEvent changed(m_findings, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FindingsPanel::pick(int findingRow)

@@ -3,6 +3,7 @@
 #include "cycles/ChainCheck.h"
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 
 class QAbstractButton;
@@ -35,6 +36,7 @@ protected:
 
 private:
     void pick(int findingRow);
+    void announce(qsizetype count);
 
     SequenceModel* m_positions;
     QListWidget* m_findings;
@@ -42,4 +44,5 @@ private:
     Select m_select;
     QString m_errorPrefix;
     bool m_checked = false;
+    QStringList m_announced; // the findings a screen reader was last told of
 };

@@ -153,6 +153,20 @@ void SequenceModel::clearFindings()
     }
 }
 
+QString SequenceModel::spokenText(int number, const QString& name, const QString& findings)
+{
+    QString text = QStringLiteral("%1. %2").arg(number).arg(name);
+    for (QString finding : findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // "Login depends on ..." reads "depends on ..." after the name just said.
+        if (!name.isEmpty() && finding.startsWith(name + QLatin1Char(' ')))
+            finding.remove(0, name.size() + 1);
+        else if (finding.size() > 1 && finding[1].isLower())
+            finding[0] = finding[0].toLower();
+        text += QStringLiteral(", warning: ") + finding;
+    }
+    return text;
+}
+
 int SequenceModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -171,6 +185,8 @@ QVariant SequenceModel::data(const QModelIndex& index, int role) const
         return e.position.key;
     case NumberRole:
         return index.row() + 1;
+    case Qt::AccessibleTextRole:
+        return spokenText(index.row() + 1, e.position.name, e.finding);
     case Qt::DecorationRole:
         return e.finding.isEmpty() ? QVariant() : QVariant(m_findingIcon);
     case Qt::ToolTipRole:

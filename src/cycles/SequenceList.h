@@ -36,6 +36,11 @@ public:
     QVector<int> keys() const;
     int keyAt(int row) const;
 
+    // What a screen reader reads for a position: "3. Login", and its findings when it has any
+    // ("3. Login, warning: depends on Setup, which comes later in the cycle"). `findings` as
+    // the tooltip holds them, one a line.
+    static QString spokenText(int number, const QString& name, const QString& findings);
+
     // Findings per row, shown with `icon`; the rows not named show none.
     void setFindings(const QMap<int, QString>& byRow, const QIcon& icon);
     void clearFindings();

@@ -1,5 +1,6 @@
 #include "dialogs/frmPrintChoice.h"
 
+#include "common/AccessibleNames.h"
 #include "common/ListFill.h"
 #include "common/Prompt.h"
 #include "ui_frmPrintChoice.h"
@@ -19,6 +20,7 @@ frmPrintChoice::frmPrintChoice(const ReportChoice::Offer& offer, QWidget* parent
     , m_offer(offer)
 {
     ui.setupUi(this);
+    AccessibleNames::nameControls(this, {{ui.lbPrintRecords, QStringLiteral("Records to print")}});
     setWindowTitle(offer.title);
     if (offer.namedKey != 0)
         ui.optPrintThis->setText(

@@ -9,6 +9,7 @@
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
+#include "mainwindow/PageKeys.h"
 #include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/RecordCommands.h"
 #include "mainwindow/WindowPlacement.h"
@@ -88,6 +89,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
     }
     connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
+    PageKeys::install(ui.SSMainTab);
     // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
         switch (ui.SSMainTab->currentIndex()) {

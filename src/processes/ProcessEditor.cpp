@@ -1,5 +1,6 @@
 #include "processes/ProcessEditor.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -86,6 +87,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_whereUsed = std::make_unique<WhereUsed>(ui.lblProcessWhereUsed, ui.lbProcessUsedInCycles,
                                               ui.lbProcessDependents);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
+    AccessibleNames::nameControls(
+        this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
     connectHandlers();
 }
 

@@ -1,5 +1,6 @@
 #include "requirements/RequirementsPage.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -119,6 +120,7 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     FindBox::attach(grid)->setToolTip(QStringLiteral(
         "Type part of a name or description to see only the requirements containing it"));
     grid->setItemDelegate(new CellLimits(grid));
+    AccessibleNames::nameControls(this, {{grid, QStringLiteral("Requirements of this version")}});
     grid->setColumnWidth(0, 240);
     // The description takes the room; the count needs only its header's width.
     grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);

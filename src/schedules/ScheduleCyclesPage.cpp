@@ -6,6 +6,7 @@
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "cycles/FindingsPanel.h"
+#include "cycles/SequenceKeys.h"
 #include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
@@ -46,6 +47,8 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
     auto* undoKey = new QShortcut(QKeySequence::Undo, ui.tabScheduleCycles);
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undoKey, &QShortcut::activated, this, &ScheduleCyclesPage::undo);
+    SequenceKeys::install(m_sequence, ui.lbAvailableCycles, ui.cmdInsertCycleAfter,
+                          ui.cmdRemoveCycle, [this](Sequence::Move how) { moveSelected(how); });
     // The buttons follow every change, the program's own selections included.
     m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     m_findings = new FindingsPanel(
@@ -175,6 +178,8 @@ void ScheduleCyclesPage::insert(bool after)
     m_undo.recordInsert(keys, status);
     // The list follows only what was stored.
     m_sequence->showInserted(position, entries, keys, stored);
+    // The user works on at the inserted positions.
+    ui.lbSelectedCycles->setFocus();
     m_findings->refresh();
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());

@@ -1,5 +1,6 @@
 #include "schedules/ScheduleEditor.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -52,6 +53,10 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
                       },
                       [this] { return m_openedName; }});
     FindBox::attach(ui.lbAvailableCycles);
+    AccessibleNames::nameControls(
+        this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},
+               {ui.lbSelectedCycles, QStringLiteral("Schedule sequence")},
+               {ui.lbScheduleFindings, QStringLiteral("Findings of the schedule sequence")}});
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);

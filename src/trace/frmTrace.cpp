@@ -1,5 +1,6 @@
 #include "trace/frmTrace.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/KeyedRows.h"
 #include "common/ListFill.h"
@@ -81,6 +82,8 @@ frmTrace::frmTrace(Globals& globals, Opener opener, Printer printer, QWidget* pa
     ui.lbTraceGaps->setModel(m_gapRows.get());
     FindBox::attach(ui.tvTrace);
     FindBox::attach(ui.lbTraceGaps);
+    AccessibleNames::nameControls(this, {{ui.tvTrace, QStringLiteral("Requirements traced")},
+                                         {ui.lbTraceGaps, QStringLiteral("Gaps")}});
     ui.tvTrace->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     ui.tvTrace->header()->setStretchLastSection(true);
     ui.tvTrace->setColumnWidth(0, fontMetrics().averageCharWidth() * 50);
