@@ -73,16 +73,23 @@ NamedKeys users(Db& db)
     return out;
 }
 
+void eachProcess(Db& db, int versionKey, const std::function<void(Process&&)>& each)
+{
+    // Every page of the table is read once: the connection's cache keeps none of them.
+    TextRows::selectAll(
+        db,
+        QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
+                       "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
+        {versionKey}, [&each](const TextRow& row) {
+            each({row.requireInt(0), row.requireString(1),
+                  !row.isNull(2) && row.requireInt(2) == 1});
+        });
+}
+
 QVector<Process> processes(Db& db, int versionKey)
 {
     QVector<Process> out;
-    TextRows::select(db,
-                     QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
-                                    "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
-                     {versionKey}, [&out](const TextRow& row) {
-                         out.push_back({row.requireInt(0), row.requireString(1),
-                                        !row.isNull(2) && row.requireInt(2) == 1});
-                     });
+    eachProcess(db, versionKey, [&out](Process&& p) { out.push_back(std::move(p)); });
     return out;
 }
 

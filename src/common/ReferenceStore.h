@@ -2,6 +2,8 @@
 
 #include "data/NamedKey.h"
 
+#include <functional>
+
 class Db;
 
 // The queries behind the main window's reference lists. Each returns the rows in the order
@@ -29,6 +31,9 @@ struct Process {
     bool isState = false;
 };
 QVector<Process> processes(Db& db, int versionKey);
+// The same rows handed over one by one as read, for a caller that keeps them its own way (a
+// million processes are not held twice).
+void eachProcess(Db& db, int versionKey, const std::function<void(Process&&)>& row);
 NamedKeys cycles(Db& db, int versionKey);
 NamedKeys schedules(Db& db, int environmentKey);
 NamedKeys layouts(Db& db, int environmentKey);

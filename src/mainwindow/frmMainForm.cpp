@@ -346,19 +346,18 @@ void frmMainForm::fillPending()
     // The version's processes read once for the starting-state lists (their type-1 rows, in
     // the same order) and the process lists. Should the read fail, each list reads and reports
     // on its own, as a refresh does.
-    std::optional<QVector<ReferenceStore::Process>> processes;
+    std::optional<KeyedRowList> processes;
     if (due(States)) {
         if (due(Processes)) {
             try {
-                processes =
-                    ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
+                processes = readProcessRows();
             } catch (const DbError&) {
             }
         }
         if (processes) {
             NamedKeys states;
-            for (const ReferenceStore::Process& p : *processes) {
-                if (p.isState)
+            for (const KeyedRow& p : *processes) {
+                if (p.kind == KeyedRow::State)
                     states.push_back({p.key, p.name});
             }
             m_pending &= ~States;
@@ -458,7 +457,20 @@ void frmMainForm::RefreshProcesses()
     refreshProcesses(std::nullopt);
 }
 
-void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read)
+KeyedRowList frmMainForm::readProcessRows()
+{
+    // Taken over as read, the fixed entry already first: a million names are neither copied nor
+    // moved again on their way into the model.
+    KeyedRowList rows{{QStringLiteral("None"), 0, KeyedRow::Fixed}};
+    ReferenceStore::eachProcess(m_globals.repo(), m_globals.CurrentVersionKey,
+                                [&rows](ReferenceStore::Process&& p) {
+                                    rows.push_back({std::move(p.name), p.key,
+                                                    p.isState ? KeyedRow::State : KeyedRow::Plain});
+                                });
+    return rows;
+}
+
+void frmMainForm::refreshProcesses(std::optional<KeyedRowList> read)
 {
     if (deferred(Processes))
         return;
@@ -467,15 +479,7 @@ void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process
     m_process->showProcesses({});
     m_cycle->showVersionProcesses();
     try {
-        QVector<ReferenceStore::Process> rows =
-            read ? std::move(*read)
-                 : ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
-        KeyedRowList all;
-        all.reserve(rows.size());
-        for (auto& r : rows)
-            all.push_back(
-                {std::move(r.name), r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
-        m_process->showProcesses(std::move(all));
+        m_process->showProcesses(read ? std::move(*read) : readProcessRows());
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "common/MainState.h"
 #include "common/ReferenceStore.h"
 #include "mainwindow/EditorHost.h"
@@ -114,7 +115,9 @@ private:
     // The frame's part of the load for the editor tabs: captions, first pages, second pages off.
     void showLoadedEditors();
     // The process lists refilled, with the rows given when the caller read them already.
-    void refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read);
+    void refreshProcesses(std::optional<KeyedRowList> read);
+    // The version's processes as the process lists hold them, the fixed "None" entry first.
+    KeyedRowList readProcessRows();
     void mainTabChanged(int index);
     // The trace of the requirements, and the records it opens in their tabs.
     void openTrace();
