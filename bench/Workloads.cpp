@@ -20,8 +20,9 @@ const QVector<Workload>& all()
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
-        // The lists the start leaves to the tabs: the Process, Cycle and Schedule tabs shown.
-        {Id::W24, "W24", "first show of the Process, Cycle and Schedule tabs", 2, 3, 0},
+        // The lists the start leaves to the tabs: the Process, Cycle and Schedule tabs shown. No
+        // verdict: its floor reads the rows but builds and paints no tab; read its seconds.
+        {Id::W24, "W24", "first show of the Process, Cycle and Schedule tabs", 0, 0, 0},
     };
     return list;
 }
