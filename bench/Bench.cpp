@@ -97,6 +97,8 @@ int Bench::run()
         capture(Id::W1, m_sqlite, m_startSelects);
     if (m_options.workloads.contains(Id::W7))
         capture(Id::W7, m_sqlite, m_openSelects);
+    if (m_options.workloads.contains(Id::W24))
+        capture(Id::W24, m_sqlite, m_tabSelects);
 
     QVector<Report::Row> rows;
     if (m_options.sqlite)
@@ -128,7 +130,7 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
     // Reading workloads first, on the data as generated; then the writing ones.
     const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W15, Id::W4, Id::W5, Id::W6,
                         Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10,
-                        Id::W17, Id::W16};
+                        Id::W17, Id::W16, Id::W24};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -294,6 +296,9 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W7:
         seconds = replaySelects(m_openSelects, c, false);
+        break;
+    case Id::W24:
+        seconds = replaySelects(m_tabSelects, c, false);
         break;
     case Id::W2:
         seconds = shellScript(QStringLiteral("w2-sqlite.sql"), QStringLiteral("w2-postgres.sql"),

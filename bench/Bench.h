@@ -76,6 +76,6 @@ private:
 
     Options m_options;
     Context m_sqlite; // the data set the SELECTs are captured on
-    QVector<SqlTrace::Statement> m_startSelects, m_openSelects;
+    QVector<SqlTrace::Statement> m_startSelects, m_openSelects, m_tabSelects;
     int m_importedFrom = 0; // W3, W10: the requirement keys above this one were added for it
 };

@@ -264,6 +264,26 @@ Result openCycle(const Context& c)
     return r;
 }
 
+// W24: the Process, Cycle and Schedule tabs shown one after the other after the start, each
+// through its first paint: the lists the start left to them are read and shown then.
+Result showEditorTabs(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    for (const char* tab : {"tabProcess", "tabCycle", "tabSchedule"}) {
+        showTab(form, tab);
+        QApplication::processEvents();
+    }
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Showing the tabs"));
+    if (rowOf(widget<QAbstractItemView>(&form, "lbProcessList"), c.bigProcess) < 0 ||
+        rowOf(widget<QAbstractItemView>(&form, "lbAvailableCycles"), c.bigCycle) < 0)
+        fail(QStringLiteral("The tabs do not list the big process and cycle"));
+    return r;
+}
+
 // W4: Save As of the big process as it stands open under a new name, from the click until the
 // process lists show the copy.
 Result saveProcessAs(const Context& c)
@@ -425,6 +445,8 @@ Result measure(Workloads::Id id, const Context& c)
         return saveCycleAs(c);
     case Workloads::Id::W10:
         return printRequirements(c);
+    case Workloads::Id::W24:
+        return showEditorTabs(c);
     case Workloads::Id::W15:
         return openTrace(c);
     default:

@@ -24,6 +24,9 @@ const QVector<Workload>& all()
         {Id::W16, "W16", "copy-repository of the SQLite data set into PostgreSQL", 0, 2, 0},
         // tarsel-admin's whole run, and under 50 MB on SQLite.
         {Id::W17, "W17", "list processes as JSON", 2, 2, 50},
+        // The lists the start leaves to the tabs: the Process, Cycle and Schedule tabs shown. No
+        // verdict: its floor reads the rows but builds and paints no tab; read its seconds.
+        {Id::W24, "W24", "first show of the Process, Cycle and Schedule tabs", 0, 0, 0},
     };
     return list;
 }

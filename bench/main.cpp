@@ -89,7 +89,7 @@ int main(int argc, char** argv)
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
                 return usageError(
-                    QStringLiteral("no workload '%1' (W1 to W12, W15 to W17)").arg(n.trimmed()));
+                    QStringLiteral("no workload '%1' (W1 to W12, W15 to W17, W24)").arg(n.trimmed()));
             o.workloads << *id;
         }
     } else {

@@ -161,10 +161,10 @@ int list(const QStringList& args, QTextStream& stream)
     } else if (kind == QLatin1String("processes")) {
         columns = {{"key", "Key"}, {"name", "Name"}, {"stateProcess", "State process"}};
         rows = [&](RowOutput& out) {
-            ReferenceStore::processes(db, g->CurrentVersionKey,
-                                      [&out](const ReferenceStore::Process& p) {
-                                          out.add({p.key, p.name, p.isState});
-                                      });
+            ReferenceStore::eachProcess(db, g->CurrentVersionKey,
+                                        [&out](const ReferenceStore::Process& p) {
+                                            out.add({p.key, p.name, p.isState});
+                                        });
         };
     } else if (kind == QLatin1String("cycles")) {
         columns = keyName;

@@ -92,22 +92,24 @@ NamedKeys users(Db& db)
     return out;
 }
 
+void eachProcess(Db& db, int versionKey, const std::function<void(Process&&)>& each)
+{
+    // Every page of the table is read once: the connection's cache keeps none of them.
+    TextRows::selectAll(
+        db,
+        QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
+                       "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
+        {versionKey}, [&each](const TextRow& row) {
+            each({row.requireInt(0), row.requireString(1),
+                  !row.isNull(2) && row.requireInt(2) == 1});
+        });
+}
+
 QVector<Process> processes(Db& db, int versionKey)
 {
     QVector<Process> out;
-    processes(db, versionKey, [&out](const Process& p) { out.push_back(p); });
+    eachProcess(db, versionKey, [&out](Process&& p) { out.push_back(std::move(p)); });
     return out;
-}
-
-void processes(Db& db, int versionKey, const std::function<void(const Process&)>& each)
-{
-    TextRows::select(db,
-                     QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType FROM tProcess "
-                                    "WHERE iProcessVerKey = ? ORDER BY sProcessName"),
-                     {versionKey}, [&each](const TextRow& row) {
-                         each({row.requireInt(0), row.requireString(1),
-                               !row.isNull(2) && row.requireInt(2) == 1});
-                     });
 }
 
 NamedKeys cycles(Db& db, int versionKey)

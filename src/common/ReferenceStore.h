@@ -34,7 +34,9 @@ struct Process {
     bool isState = false;
 };
 QVector<Process> processes(Db& db, int versionKey);
-void processes(Db& db, int versionKey, const std::function<void(const Process&)>& row);
+// The same rows handed over one by one as read, for a caller that keeps them its own way (a
+// million processes are not held twice).
+void eachProcess(Db& db, int versionKey, const std::function<void(Process&&)>& row);
 NamedKeys cycles(Db& db, int versionKey);
 NamedKeys schedules(Db& db, int environmentKey);
 NamedKeys layouts(Db& db, int environmentKey);

@@ -54,6 +54,12 @@ void connectRecordCommands(frmMainForm& main)
     QObject::connect(button("cmdPrintSchedule"), &QPushButton::clicked, m, [m] {
         print(*m, ReportComponent::ScheduleReport, m->scheduleEditor().nameShown());
     });
-    QObject::connect(button("cmdPrintRequirement"), &QPushButton::clicked, m,
+}
+
+void connectRequirementsCommands(frmMainForm& main)
+{
+    frmMainForm* m = &main;
+    QObject::connect(m->findChild<QPushButton*>(QStringLiteral("cmdPrintRequirement")),
+                     &QPushButton::clicked, m,
                      [m] { print(*m, ReportComponent::RequirementsReport, QString()); });
 }

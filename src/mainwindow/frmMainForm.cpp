@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <optional>
 
@@ -58,6 +59,43 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     ui.setupUi(this);
     m_reconnect = std::make_unique<ReconnectQuestion>(globals);
     m_requirements = std::make_unique<RequirementsPage>(*this);
+    ui.requirementsLayout->addWidget(m_requirements.get());
+    for (QWidget* page : {ui.tabRequirements, ui.tabProcess, ui.tabCycle, ui.tabSchedule})
+        page->layout()->setContentsMargins(4, 4, 4, 4);
+
+    // One handler for every Exit button, whichever page it stands on (the editor tabs' buttons
+    // are connected when those tabs are built).
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
+        if (b->objectName().startsWith(QLatin1String("cmdExit_")))
+            connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
+    }
+    connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
+    PageKeys::install(ui.SSMainTab);
+    // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        switch (ui.SSMainTab->currentIndex()) {
+        case 1:
+            processEditor().focusFind();
+            break;
+        case 2:
+            cycleEditor().focusFind();
+            break;
+        case 3:
+            scheduleEditor().focusFind();
+            break;
+        default:
+            break;
+        }
+    });
+    connectRequirementsCommands(*this);
+    connect(m_requirements.get(), &RequirementsPage::traceRequested, this, &frmMainForm::openTrace);
+}
+
+void frmMainForm::buildEditors()
+{
+    if (m_process)
+        return;
     m_process = std::make_unique<ProcessEditor>(*this);
     m_cycle = std::make_unique<CycleEditor>(*this);
     m_schedule = std::make_unique<ScheduleEditor>(*this);
@@ -74,40 +112,113 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
                 m_cycle->openCycle(cycleKey, name,
                                    [this] { ui.SSMainTab->setCurrentWidget(ui.tabCycle); });
             });
-    ui.requirementsLayout->addWidget(m_requirements.get());
-    // The editors stay owned here; a scroll area forgets a widget deleted before it.
-    ui.processLayout->addWidget(scrolling(m_process.get()));
-    ui.cycleLayout->addWidget(scrolling(m_cycle.get()));
-    ui.scheduleLayout->addWidget(scrolling(m_schedule.get()));
-    for (QWidget* page : {ui.tabRequirements, ui.tabProcess, ui.tabCycle, ui.tabSchedule})
-        page->layout()->setContentsMargins(4, 4, 4, 4);
-
-    // One handler for every Exit button, whichever page it stands on.
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
-    for (QPushButton* b : buttons) {
-        if (b->objectName().startsWith(QLatin1String("cmdExit_")))
-            connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
+    // The editors stay owned here; a scroll area forgets a widget deleted before it. Shown at
+    // once: a layout shows a widget added to a shown page only later, and the tab being shown
+    // puts the focus into its editor right away.
+    for (auto [layout, editor] : {std::pair<QLayout*, QWidget*>{ui.processLayout, m_process.get()},
+                                  {ui.cycleLayout, m_cycle.get()},
+                                  {ui.scheduleLayout, m_schedule.get()}}) {
+        QScrollArea* area = scrolling(editor);
+        layout->addWidget(area);
+        area->show();
     }
-    connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
-    PageKeys::install(ui.SSMainTab);
-    // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
-    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
-        switch (ui.SSMainTab->currentIndex()) {
-        case 1:
-            m_process->focusFind();
-            break;
-        case 2:
-            m_cycle->focusFind();
-            break;
-        case 3:
-            m_schedule->focusFind();
-            break;
-        default:
-            break;
+    for (QWidget* editor :
+         {static_cast<QWidget*>(m_process.get()), static_cast<QWidget*>(m_cycle.get()),
+          static_cast<QWidget*>(m_schedule.get())}) {
+        const QList<QPushButton*> buttons = editor->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (b->objectName().startsWith(QLatin1String("cmdExit_")))
+                connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
         }
-    });
+    }
     connectRecordCommands(*this);
-    connect(m_requirements.get(), &RequirementsPage::traceRequested, this, &frmMainForm::openTrace);
+    if (m_loaded)
+        showLoadedEditors();
+}
+
+void frmMainForm::showLoadedEditors()
+{
+    const QString& text = m_globals.CurrentAppVersionText;
+    m_process->showVersion(text);
+    m_cycle->showVersion(text);
+    setSecondPagesAvailable(false, false, false);
+    m_process->showFirstPage(false);
+    m_cycle->showFirstPage(false);
+    m_schedule->showFirstPage(false);
+}
+
+ProcessEditor& frmMainForm::processEditor()
+{
+    tabShown(1);
+    return *m_process;
+}
+
+CycleEditor& frmMainForm::cycleEditor()
+{
+    tabShown(2);
+    return *m_cycle;
+}
+
+ScheduleEditor& frmMainForm::scheduleEditor()
+{
+    tabShown(3);
+    return *m_schedule;
+}
+
+void frmMainForm::tabShown(int index)
+{
+    buildEditors();
+    const unsigned tab = 1u << index;
+    if (m_shownTabs & tab)
+        return;
+    m_shownTabs |= tab;
+    if (!(m_pending & ~Requirements))
+        return;
+    // Filled as the load fills them: handlers stay quiet, each list reports its own error.
+    const QScopedValueRollback<bool> quiet(m_state.bRefreshing, true);
+    try {
+        fillPending();
+    } catch (const DbError& e) {
+        showError(QStringLiteral("Error initializing record sets: "), e);
+    }
+}
+
+unsigned frmMainForm::tabsOf(List list)
+{
+    constexpr unsigned process = 1u << 1, cycle = 1u << 2, schedule = 1u << 3;
+    switch (list) {
+    case Roles:
+    case Users:
+    case ProcessKeywords:
+        return process;
+    case Requirements:
+        return 1u;
+    case States:
+    case Processes:
+    case Layouts:
+        return process | cycle;
+    case Statuses:
+        return process | cycle | schedule;
+    case Cycles:
+    case Applications:
+        return cycle | schedule;
+    case CycleKeywords:
+        return cycle;
+    case Schedules:
+    case ScheduleKeywords:
+        return schedule;
+    }
+    return 0;
+}
+
+bool frmMainForm::deferred(List list)
+{
+    if (!(m_shownTabs & tabsOf(list))) {
+        m_pending |= list;
+        return true;
+    }
+    m_pending &= ~list;
+    return false;
 }
 
 void frmMainForm::openTrace()
@@ -136,15 +247,15 @@ frmTrace::Opened frmMainForm::openFromTrace(TraceModel::Level level, int key)
     switch (level) {
     case TraceModel::Level::Process:
         return open(
-            ui.tabProcess, [&] { return m_process->lists(key); },
+            ui.tabProcess, [&] { return processEditor().lists(key); },
             [&] { return m_process->openProcess(key); });
     case TraceModel::Level::Cycle:
         return open(
-            ui.tabCycle, [&] { return m_cycle->lists(key); },
+            ui.tabCycle, [&] { return cycleEditor().lists(key); },
             [&] { return m_cycle->openCycle(key); });
     case TraceModel::Level::Schedule:
         return open(
-            ui.tabSchedule, [&] { return m_schedule->lists(key); },
+            ui.tabSchedule, [&] { return scheduleEditor().lists(key); },
             [&] { return m_schedule->openSchedule(key); });
     default:
         return Opened::Cancelled;
@@ -180,14 +291,11 @@ bool frmMainForm::Load()
         m_state.iScheduleSourceVerKey = m_globals.CurrentVersionKey;
         m_state.iCycleSourceVerKey = m_globals.CurrentVersionKey;
         InitRecordSets();
-        const QString& text = m_globals.CurrentAppVersionText;
-        setWindowTitle(QStringLiteral("Tarsel - ") + text);
-        m_process->showVersion(text);
-        m_cycle->showVersion(text);
-        setSecondPagesAvailable(false, false, false);
-        m_process->showFirstPage(false);
-        m_cycle->showFirstPage(false);
-        m_schedule->showFirstPage(false);
+        setWindowTitle(QStringLiteral("Tarsel - ") + m_globals.CurrentAppVersionText);
+        // The editor tabs not built yet take their captions and pages when they are.
+        m_loaded = true;
+        if (m_process)
+            showLoadedEditors();
         ui.SSMainTab->setCurrentIndex(0);
         WindowPlacement::restore(*this);
         show();
@@ -223,13 +331,13 @@ void frmMainForm::mainTabChanged(int index)
         return;
     switch (index) {
     case 1:
-        m_process->showFirstPage(true);
+        processEditor().showFirstPage(true);
         break;
     case 2:
-        m_cycle->showFirstPage(true);
+        cycleEditor().showFirstPage(true);
         break;
     case 3:
-        m_schedule->showFirstPage(true);
+        scheduleEditor().showFirstPage(true);
         break;
     default:
         break;
@@ -241,38 +349,72 @@ void frmMainForm::mainTabChanged(int index)
 void frmMainForm::InitRecordSets()
 {
     RefreshingGuard guard(m_state);
-    RefreshRoles();
-    RefreshRequirements();
+    // Every list is due; those of the tabs not shown yet are filled when one is (in this same
+    // order), so the start reads the rows of the Requirements tab only.
+    m_pending = Roles | Requirements | States | Statuses | Users | Processes | Cycles | Schedules |
+                Layouts | Applications;
+    fillPending();
+}
+
+void frmMainForm::fillPending()
+{
+    const auto due = [this](List list) {
+        return (m_pending & list) && (m_shownTabs & tabsOf(list));
+    };
+    if (due(Roles))
+        RefreshRoles();
+    if (due(Requirements))
+        RefreshRequirements();
     // The version's processes read once for the starting-state lists (their type-1 rows, in
     // the same order) and the process lists. Should the read fail, each list reads and reports
     // on its own, as a refresh does.
-    std::optional<QVector<ReferenceStore::Process>> processes;
-    try {
-        processes = ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
-    } catch (const DbError&) {
-    }
-    if (processes) {
-        NamedKeys states;
-        for (const ReferenceStore::Process& p : *processes) {
-            if (p.isState)
-                states.push_back({p.key, p.name});
+    std::optional<KeyedRowList> processes;
+    if (due(States)) {
+        if (due(Processes)) {
+            try {
+                processes = readProcessRows();
+            } catch (const DbError&) {
+            }
         }
-        m_process->showStates({});
-        m_process->showStates(states);
-    } else {
-        RefreshStates();
+        if (processes) {
+            NamedKeys states;
+            for (const KeyedRow& p : *processes) {
+                if (p.kind == KeyedRow::State)
+                    states.push_back({p.key, p.name});
+            }
+            m_pending &= ~States;
+            m_process->showStates({});
+            m_process->showStates(states);
+        } else {
+            RefreshStates();
+        }
     }
-    RefreshStatuses();
-    RefreshUsers();
-    refreshProcesses(std::move(processes));
-    RefreshCycles();
-    RefreshSchedules();
-    RefreshLayouts();
-    RefreshApplications();
+    if (due(Statuses))
+        RefreshStatuses();
+    if (due(Users))
+        RefreshUsers();
+    if (due(Processes))
+        refreshProcesses(std::move(processes));
+    if (due(Cycles))
+        RefreshCycles();
+    if (due(CycleKeywords))
+        RefreshCycleKeywords();
+    if (due(Schedules))
+        RefreshSchedules();
+    if (due(ScheduleKeywords))
+        RefreshScheduleKeywords();
+    if (due(Layouts))
+        RefreshLayouts();
+    if (due(Applications))
+        RefreshApplications();
+    if (due(ProcessKeywords))
+        RefreshProcessKeywords();
 }
 
 void frmMainForm::RefreshRoles()
 {
+    if (deferred(Roles))
+        return;
     m_process->showRoles({});
     try {
         m_process->showRoles(ReferenceStore::roles(m_globals.repo()));
@@ -283,12 +425,16 @@ void frmMainForm::RefreshRoles()
 
 void frmMainForm::RefreshRequirements()
 {
+    if (deferred(Requirements))
+        return;
     // The requirements store, its grid and the process editor's choices are refilled together.
     m_requirements->RefreshRequirements();
 }
 
 void frmMainForm::RefreshStates()
 {
+    if (deferred(States))
+        return;
     // One model shows the states on both tabs.
     m_process->showStates({});
     try {
@@ -301,6 +447,8 @@ void frmMainForm::RefreshStates()
 
 void frmMainForm::RefreshStatuses()
 {
+    if (deferred(Statuses))
+        return;
     const auto show = [this](const NamedKeys& statuses) {
         m_cycle->showStatuses(statuses);
         m_process->showStatuses(statuses);
@@ -316,6 +464,8 @@ void frmMainForm::RefreshStatuses()
 
 void frmMainForm::RefreshUsers()
 {
+    if (deferred(Users))
+        return;
     m_process->showUsers({});
     try {
         m_process->showUsers(ReferenceStore::users(m_globals.repo()));
@@ -329,22 +479,29 @@ void frmMainForm::RefreshProcesses()
     refreshProcesses(std::nullopt);
 }
 
-void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read)
+KeyedRowList frmMainForm::readProcessRows()
 {
+    // Taken over as read, the fixed entry already first: a million names are neither copied nor
+    // moved again on their way into the model.
+    KeyedRowList rows{{QStringLiteral("None"), 0, KeyedRow::Fixed}};
+    ReferenceStore::eachProcess(m_globals.repo(), m_globals.CurrentVersionKey,
+                                [&rows](ReferenceStore::Process&& p) {
+                                    rows.push_back({std::move(p.name), p.key,
+                                                    p.isState ? KeyedRow::State : KeyedRow::Plain});
+                                });
+    return rows;
+}
+
+void frmMainForm::refreshProcesses(std::optional<KeyedRowList> read)
+{
+    if (deferred(Processes))
+        return;
     // One model shows the processes on both tabs; the Cycle tab's available processes are the
     // current version's again.
     m_process->showProcesses({});
     m_cycle->showVersionProcesses();
     try {
-        QVector<ReferenceStore::Process> rows =
-            read ? std::move(*read)
-                 : ReferenceStore::processes(m_globals.repo(), m_globals.CurrentVersionKey);
-        KeyedRowList all;
-        all.reserve(rows.size());
-        for (auto& r : rows)
-            all.push_back(
-                {std::move(r.name), r.key, r.isState ? KeyedRow::State : KeyedRow::Plain});
-        m_process->showProcesses(std::move(all));
+        m_process->showProcesses(read ? std::move(*read) : readProcessRows());
     } catch (const DbError& e) {
         showError(QStringLiteral("Error while refreshing Processes: "), e);
     }
@@ -352,6 +509,8 @@ void frmMainForm::refreshProcesses(std::optional<QVector<ReferenceStore::Process
 
 void frmMainForm::RefreshCycles()
 {
+    if (deferred(Cycles))
+        return;
     // One model shows the cycles on both tabs; the Schedule tab's available cycles are the
     // current version's again.
     m_cycle->showCycles({});
@@ -367,6 +526,8 @@ void frmMainForm::RefreshCycles()
 
 void frmMainForm::RefreshSchedules()
 {
+    if (deferred(Schedules))
+        return;
     m_schedule->showSchedules({});
     try {
         m_schedule->showSchedules(
@@ -380,6 +541,8 @@ void frmMainForm::RefreshSchedules()
 
 void frmMainForm::RefreshLayouts()
 {
+    if (deferred(Layouts))
+        return;
     m_process->showLayouts({});
     m_cycle->showLayouts({});
     try {
@@ -394,6 +557,8 @@ void frmMainForm::RefreshLayouts()
 
 void frmMainForm::RefreshApplications()
 {
+    if (deferred(Applications))
+        return;
     const auto show = [this](const QVector<ReferenceStore::EnvironmentVersion>& versions,
                              std::optional<int> selected) {
         NamedKeys entries;
@@ -429,6 +594,8 @@ void refreshKeywords(Globals& g, const std::function<void(const NamedKeys&)>& sh
 
 void frmMainForm::RefreshProcessKeywords()
 {
+    if (deferred(ProcessKeywords))
+        return;
     refreshKeywords(
         m_globals, [this](const NamedKeys& rows) { m_process->showKeywords(rows); },
         QStringLiteral("Error refreshing process keywords: "));
@@ -436,6 +603,8 @@ void frmMainForm::RefreshProcessKeywords()
 
 void frmMainForm::RefreshCycleKeywords()
 {
+    if (deferred(CycleKeywords))
+        return;
     refreshKeywords(
         m_globals, [this](const NamedKeys& rows) { m_cycle->showKeywords(rows); },
         QStringLiteral("Error refreshing Cycle keywords: "));
@@ -443,6 +612,8 @@ void frmMainForm::RefreshCycleKeywords()
 
 void frmMainForm::RefreshScheduleKeywords()
 {
+    if (deferred(ScheduleKeywords))
+        return;
     refreshKeywords(
         m_globals, [this](const NamedKeys& rows) { m_schedule->showKeywords(rows); },
         QStringLiteral("Error refreshing Schedule keywords: "));
@@ -453,12 +624,16 @@ void frmMainForm::refresh(ReferenceList list)
     switch (list) {
     case ReferenceList::Processes:
         RefreshProcesses();
-        // The Cycle tab's available processes are the current version's again.
-        m_cycle->availableProcessesRefilled();
+        // The Cycle tab's available processes are the current version's again (a refill passed
+        // by leaves them to the fill at the tab's first show).
+        if (!(m_pending & Processes))
+            m_cycle->availableProcessesRefilled();
         break;
     case ReferenceList::States:
         // The refill also empties the starting state of the cycle shown on the Cycle tab, whose
         // next Save would then store none.
+        if (deferred(States))
+            break;
         m_cycle->holdState();
         RefreshStates();
         m_cycle->restoreState();
@@ -466,7 +641,8 @@ void frmMainForm::refresh(ReferenceList list)
     case ReferenceList::Cycles:
         RefreshCycles();
         // The Schedule tab's available cycles are the current version's again.
-        m_schedule->availableCyclesRefilled();
+        if (!(m_pending & Cycles))
+            m_schedule->availableCyclesRefilled();
         break;
     case ReferenceList::Schedules:
         RefreshSchedules();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeyedRows.h"
 #include "common/MainState.h"
 #include "common/ReferenceStore.h"
 #include "mainwindow/EditorHost.h"
@@ -38,9 +39,11 @@ public:
     MainState& state() override { return m_state; }
     bool saveOrCancel(PendingEdit edit) override;
     void refresh(ReferenceList list) override;
-    ProcessEditor& processEditor() { return *m_process; }
-    CycleEditor& cycleEditor() { return *m_cycle; }
-    ScheduleEditor& scheduleEditor() { return *m_schedule; }
+    // The editor tabs are built and their lists filled when first shown; asking for one here
+    // counts as showing it (it is built and filled if it was not yet).
+    ProcessEditor& processEditor();
+    CycleEditor& cycleEditor();
+    ScheduleEditor& scheduleEditor();
     RequirementsPage& requirementsPage() { return *m_requirements; }
     ReportComponent& report() { return *m_report; }
 
@@ -81,8 +84,40 @@ private:
     Ui::frmMainForm& ui; // the form, by the name the handlers use
 
     bool exitPromptsCancel();
+    // The lists the window fills, in the order the load fills them, as bits of a set.
+    enum List : unsigned {
+        Roles = 1u << 0,
+        Requirements = 1u << 1,
+        States = 1u << 2,
+        Statuses = 1u << 3,
+        Users = 1u << 4,
+        Processes = 1u << 5,
+        Cycles = 1u << 6,
+        CycleKeywords = 1u << 7,
+        Schedules = 1u << 8,
+        ScheduleKeywords = 1u << 9,
+        Layouts = 1u << 10,
+        Applications = 1u << 11,
+        ProcessKeywords = 1u << 12,
+    };
+    // The tabs (as bits of their page index) that show `list`.
+    static unsigned tabsOf(List list);
+    // True when no shown tab shows `list`: it is marked to be filled when one is shown, and the
+    // caller fills nothing now. Otherwise the caller fills it and it is up to date.
+    bool deferred(List list);
+    // The three editor tabs built (together: they show each other's rows), without their lists.
+    void buildEditors();
+    // The tab at `index` counted as shown: built, and every list it shows that a refill passed
+    // by filled now, in the load's order.
+    void tabShown(int index);
+    // The lists marked to be filled that a shown tab shows, in the load's order.
+    void fillPending();
+    // The frame's part of the load for the editor tabs: captions, first pages, second pages off.
+    void showLoadedEditors();
     // The process lists refilled, with the rows given when the caller read them already.
-    void refreshProcesses(std::optional<QVector<ReferenceStore::Process>> read);
+    void refreshProcesses(std::optional<KeyedRowList> read);
+    // The version's processes as the process lists hold them, the fixed "None" entry first.
+    KeyedRowList readProcessRows();
     void mainTabChanged(int index);
     // The trace of the requirements, and the records it opens in their tabs.
     void openTrace();
@@ -99,5 +134,11 @@ private:
     std::unique_ptr<ReportComponent> m_report;
     std::unique_ptr<ReconnectQuestion> m_reconnect;
     bool m_loading = false;
+    // Past the load's captions: a tab built later takes them at once.
+    bool m_loaded = false;
+    // Page indexes of SSMainTab that were shown (the Requirements tab is shown at load).
+    unsigned m_shownTabs = 1u;
+    // Lists a refill passed by because no shown tab showed them.
+    unsigned m_pending = 0;
     bool m_closing = false;
 };

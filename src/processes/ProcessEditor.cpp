@@ -129,8 +129,10 @@ void ProcessEditor::showUsers(const NamedKeys& rows)
 
 void ProcessEditor::showProcesses(KeyedRowList all)
 {
-    // Moved in and taken over: 100,000 names are not copied again.
-    all.prepend({QStringLiteral("None"), 0, KeyedRow::Fixed});
+    // Moved in and taken over: 100,000 names are not copied again. A caller that reads them
+    // may put the fixed entry first itself, so that they are not moved along for it either.
+    if (all.isEmpty() || all.constFirst().kind != KeyedRow::Fixed)
+        all.prepend({QStringLiteral("None"), 0, KeyedRow::Fixed});
     // The list shows every process again, whatever the user filter chose before.
     if (m_processList->sourceModel() != &m_processRows)
         m_processList->setSourceModel(&m_processRows);

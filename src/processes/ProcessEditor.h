@@ -49,9 +49,9 @@ public:
     void showStatuses(const NamedKeys& rows);
     // Owners, and the user filter (which shows "All").
     void showUsers(const NamedKeys& rows);
-    // The version's processes (state processes of kind State): one model shown by the process
-    // list, the dependencies a process may name (no state processes) and the Cycle tab's
-    // available processes.
+    // The version's processes (state processes of kind State), with or without the fixed "None"
+    // entry first: one model shown by the process list, the dependencies a process may name (no
+    // state processes) and the Cycle tab's available processes.
     void showProcesses(KeyedRowList rows);
     // The models those lists are on, for the other tabs' views.
     QAbstractItemModel* processRows();

@@ -297,6 +297,7 @@ void tst_accessibility::listsReadTheirHeadings()
         {"txtFindCycleDependency", "Find in Dependency"},
         {"txtFindProcessOwner", "Find in Assigned to"},
     };
+    w->scheduleEditor(); // the editor tabs are built when first wanted
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         auto* widget = w->findChild<QWidget*>(it.key());
         QVERIFY2(widget, qPrintable(it.key()));

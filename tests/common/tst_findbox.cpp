@@ -54,6 +54,10 @@ struct FindFixture {
                          {"sRequirementDesc", "about it"}},
                         "iRequirementKey");
         w = h.open(b.version);
+        // The editor tabs are built when first shown; the tests find their widgets by name.
+        w->processEditor();
+        w->cycleEditor();
+        w->scheduleEditor();
     }
 
     template <typename T> T* widget(const char* name) { return child<T>(w, name); }

@@ -699,6 +699,9 @@ void tst_reports::printButtons()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     QVERIFY(w);
+    // The editor tabs' buttons are there once the tabs were shown.
+    for (int tab : {1, 2, 3})
+        MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
     const QVector<std::pair<const char*, QString>> buttons{
         {"cmdPrintProcess", "Press Print to print this Process or a group of Processes"},
         {"cmdPrintCycle", "Press Print to print this Cycle or a group of Cycles"},

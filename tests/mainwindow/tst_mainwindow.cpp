@@ -90,6 +90,9 @@ private slots:
     void nullUserNamePartsShowEmpty();
     void errorInOneListDoesNotStopTheNext();
     void stateListFillsWhenTheProcessListCannot();
+    void editorTabsFillWhenFirstShown_data();
+    void editorTabsFillWhenFirstShown();
+    void lateFillReportsErrorsInLoadOrder();
     void pageSwitchingAndFocus();
     void prompts_data();
     void prompts();
@@ -157,9 +160,15 @@ void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
         {{"sProcessName", "Login"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 1}});
     frmMainForm* w = f.open(f.b.version);
     const MainState& s = w->state();
-    QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
-    QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bCycleProcessChanged);
-    QVERIFY(!s.bScheduleChanged && !s.bRequirementsChanged && !s.bRefreshing);
+    // The editor tabs fill their lists when first shown: that sets no flag either.
+    for (int tab : {1, 2, 3, 0}) {
+        MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
+        QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
+        QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bCycleProcessChanged);
+        QVERIFY(!s.bScheduleChanged && !s.bRequirementsChanged && !s.bRefreshing);
+    }
+    QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole),
+             QStringList({"None", "Clerk"}));
     for (const char* name : {"cmdSaveProcessHeader", "cmdSaveProcessAs", "cmdSaveCycleHeader",
                              "cmdSaveCycleAs", "cmdSaveSchedule", "cmdSaveScheduleAs"}) {
         auto* b = child<QPushButton>(w, name);
@@ -406,9 +415,11 @@ void tst_mainwindow::errorInOneListDoesNotStopTheNext()
     f.repo.insert("tRole", {{"sRoleName", QVariant()}});
     f.repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", f.b.version}});
     frmMainForm* w = f.open(f.b.version);
+    // The roles are the Process tab's: reported when it is first shown.
+    ProcessEditorForm p(&w->processEditor());
     QCOMPARE(Prompt::asked().size(), 1);
     QCOMPARE(Prompt::asked()[0], QString("Error refreshing Roles: Invalid use of Null"));
-    QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole), QStringList({"None"}));
+    QCOMPARE(entries(p.cbProcessRole), QStringList({"None"}));
     QCOMPARE(entries(CycleEditorForm(&w->cycleEditor()).lbCycleList), QStringList({"Nightly"}));
     QVERIFY(!w->state().bRefreshing);
 }
@@ -425,12 +436,111 @@ void tst_mainwindow::stateListFillsWhenTheProcessListCannot()
         "tProcess",
         {{"sProcessName", QVariant()}, {"iProcessVerKey", f.b.version}, {"iProcessType", 0}});
     frmMainForm* w = f.open(f.b.version);
+    ProcessEditorForm p(&w->processEditor());
     QCOMPARE(Prompt::asked(),
              QStringList({"Error while refreshing Processes: Invalid use of Null"}));
-    ProcessEditorForm p(&w->processEditor());
     QCOMPARE(entries(p.cbProcessState), QStringList({"None", "Login"}));
     QVERIFY(entries(p.lbProcessList).isEmpty());
     QVERIFY(!w->state().bRefreshing);
+}
+
+// The editor tabs are built and filled when first shown, in any order: each shows the rows the
+// repository holds then (rows added after the load included), with the entries and selections
+// the load gives, and a list two tabs share is right on the one shown later.
+void tst_mainwindow::editorTabsFillWhenFirstShown_data()
+{
+    QTest::addColumn<QVector<int>>("order");
+    QTest::newRow("process, cycle, schedule") << QVector<int>{1, 2, 3};
+    QTest::newRow("schedule, cycle, process") << QVector<int>{3, 2, 1};
+    QTest::newRow("cycle, schedule, process") << QVector<int>{2, 3, 1};
+}
+
+void tst_mainwindow::editorTabsFillWhenFirstShown()
+{
+    QFETCH(QVector<int>, order);
+    WindowFixture f;
+    f.repo.insert("tRole", {{"sRoleName", "Clerk"}});
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", "Login"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 1}});
+    f.repo.insert("tCycle", {{"sCycleName", "Nightly"}, {"iCycleVerKey", f.b.version}});
+    f.repo.insert("tKeyword", {{"iKeywordAppKey", f.b.app}, {"sKeywordName", "Smoke"}});
+    frmMainForm* w = f.open(f.b.version);
+    QVERIFY(!w->findChild<QWidget*>("lbProcessList"));
+    QVERIFY(!w->findChild<QWidget*>("lbScheduleList"));
+    // Rows stored after the load: a list filled late shows them, as a refill would.
+    f.repo.insert(
+        "tProcess",
+        {{"sProcessName", "Enter order"}, {"iProcessVerKey", f.b.version}, {"iProcessType", 0}});
+    f.repo.insert("tCycle", {{"sCycleName", "Daily"}, {"iCycleVerKey", f.b.version}});
+    f.repo.insert("tSchedule",
+                  {{"sScheduleName", "Weekend"}, {"iScheduleEnvironKey", f.b.environment}});
+
+    QTabWidget* tabs = MainWindowForm(w).SSMainTab;
+    for (int tab : order) {
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QCOMPARE(tabs->currentIndex(), tab);
+        if (tab == 1) {
+            ProcessEditorForm p(&w->processEditor());
+            QCOMPARE(p.grpProcesses->title(), QString("Processes for Order Entry - 1.0"));
+            QCOMPARE(entries(p.lbProcessList), QStringList({"Enter order", "Login"}));
+            QCOMPARE(entries(p.cbProcessState), QStringList({"None", "Login"}));
+            QCOMPARE(entries(p.cbProcessDependency), QStringList({"None", "Enter order"}));
+            QCOMPARE(entries(p.cbProcessRole), QStringList({"None", "Clerk"}));
+            QCOMPARE(p.cbProcessRole->currentIndex(), -1);
+            QCOMPARE(p.cbProcessStatus->currentText(), QString("Planning"));
+            QCOMPARE(p.cbUserFilter->currentText(), QString("All"));
+            QCOMPARE(p.SSProcessTab->currentIndex(), 0);
+            QVERIFY(!p.SSProcessTab->isTabEnabled(1));
+        } else if (tab == 2) {
+            CycleEditorForm c(&w->cycleEditor());
+            QCOMPARE(entries(c.lbCycleList), QStringList({"Daily", "Nightly"}));
+            QCOMPARE(entries(c.lbAvailableProcesses), QStringList({"Enter order", "Login"}));
+            QCOMPARE(entries(c.cbCycleState), QStringList({"None", "Login"}));
+            QCOMPARE(entries(c.lbCycleAvailableKeywords), QStringList({"Smoke"}));
+            QCOMPARE(c.cbCycleStatus->currentText(), QString("Planning"));
+            QVERIFY(!c.SSCycleTab->isTabEnabled(1));
+        } else {
+            ScheduleEditorForm sc(&w->scheduleEditor());
+            QCOMPARE(entries(sc.lbScheduleList), QStringList({"Weekend"}));
+            QCOMPARE(entries(sc.lbAvailableCycles), QStringList({"Daily", "Nightly"}));
+            QCOMPARE(entries(sc.lbScheduleAvailableKeywords), QStringList({"Smoke"}));
+            QCOMPARE(sc.cbScheduleStatus->currentText(), QString("Planning"));
+        }
+    }
+    const MainState& s = w->state();
+    QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bScheduleChanged && !s.bRefreshing);
+    QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+// A list filled late reports its error as the load would, with its message, when the first tab
+// showing it is shown; the lists filled together report in the load's order, each once.
+void tst_mainwindow::lateFillReportsErrorsInLoadOrder()
+{
+    WindowFixture f;
+    f.repo.insert("tRole", {{"sRoleName", QVariant()}});
+    f.repo.insert("tCycle", {{"sCycleName", QVariant()}, {"iCycleVerKey", f.b.version}});
+    f.repo.insert("tSchedule",
+                  {{"sScheduleName", QVariant()}, {"iScheduleEnvironKey", f.b.environment}});
+    frmMainForm* w = f.open(f.b.version);
+    QVERIFY(Prompt::asked().isEmpty());
+    QTabWidget* tabs = MainWindowForm(w).SSMainTab;
+    tabs->setCurrentIndex(3);
+    QCOMPARE(Prompt::asked(),
+             QStringList({"Error while refreshing Cycles: Invalid use of Null",
+                          "Error while refreshing Schedules: Invalid use of Null"}));
+    QVERIFY(!w->state().bRefreshing);
+    Prompt::reset();
+    tabs->setCurrentIndex(2);
+    QVERIFY(Prompt::asked().isEmpty());
+    tabs->setCurrentIndex(1);
+    QCOMPARE(Prompt::asked(), QStringList({"Error refreshing Roles: Invalid use of Null"}));
+    QVERIFY(!w->state().bRefreshing);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(1);
+    QCOMPARE(Prompt::asked().size(), 1);
 }
 
 void tst_mainwindow::pageSwitchingAndFocus()
@@ -537,7 +647,7 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
     Prompt::reset();
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
-    child<QPushButton>(w, "cmdExit_2")->click();
+    child<QPushButton>(&w->processEditor(), "cmdExit_2")->click();
     QCOMPARE(Prompt::asked(),
              QStringList({"Save changes to Requirements?", "Save changes to this Schedule?"}));
     QVERIFY(w->isVisible());
@@ -895,7 +1005,7 @@ void tst_mainwindow::exitClosesTheDatabases()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     QSignalSpy destroyed(w, &QObject::destroyed);
-    child<QPushButton>(w, "cmdExit_0")->click();
+    child<QPushButton>(&w->cycleEditor(), "cmdExit_0")->click();
     QVERIFY(!w->isVisible());
     QVERIFY(!repo.globals().RepositoryConnection);
     QVERIFY(!repo.globals().TestDataDatabase);
