@@ -156,16 +156,42 @@ void ReportFlowPainter::shapeCell(Row& row, int cell, const QString& text, const
         row.firstRun = quint32(m_runs.size());
         row.firstLine = quint32(m_lines.size());
     }
+    const auto addLine = [&](int i, double height) {
+        if (i < row.lines) {
+            double& h = m_lines[row.firstLine + size_t(i)];
+            h = std::max(h, height);
+        } else {
+            m_lines.push_back(height);
+            ++row.lines;
+        }
+    };
+    // A short text comes again and again ("None", the same process): shaped once, its runs
+    // point at the same glyphs.
+    QString key;
+    Shaped* shaped = nullptr;
+    if (text.size() <= 16) {
+        key = QString::number(width, 'g', 17) + QLatin1Char(font.bold() ? 'b' : 'r') +
+              QString::number(font.pointSizeF()) + QLatin1Char(' ') + text;
+        const auto found = m_shaped.constFind(key);
+        if (found != m_shaped.constEnd()) {
+            for (int i = 0; i < int(found->lines.size()); ++i)
+                addLine(i, found->lines[size_t(i)]);
+            for (Run run : found->runs) {
+                run.cell = quint16(cell);
+                m_runs.push_back(run);
+                ++row.runs;
+            }
+            return;
+        }
+        if (m_shaped.size() < 4096)
+            shaped = &m_shaped[key];
+    }
     const auto layout = layOut(text, font, width);
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
-        if (i < row.lines)
-            m_lines[row.firstLine + size_t(i)] =
-                std::max(m_lines[row.firstLine + size_t(i)], line.height());
-        else {
-            m_lines.push_back(line.height());
-            ++row.lines;
-        }
+        addLine(i, line.height());
+        if (shaped)
+            shaped->lines.push_back(line.height());
         const double top = line.y();
         for (const QGlyphRun& glyphs : line.glyphRuns()) {
             const QList<quint32> indexes = glyphs.glyphIndexes();
@@ -200,6 +226,8 @@ void ReportFlowPainter::shapeCell(Row& row, int cell, const QString& text, const
             }
             m_runs.push_back(run);
             ++row.runs;
+            if (shaped)
+                shaped->runs.push_back(run);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "dialogs/ReportFlow.h"
 
 #include <QFont>
+#include <QHash>
 #include <QRawFont>
 #include <QSizeF>
 #include <QVector>
@@ -96,6 +97,11 @@ private:
     std::vector<float> m_xs;
     std::vector<float> m_ys;
     QVector<QRawFont> m_fonts;
+    struct Shaped {
+        std::vector<double> lines;
+        std::vector<Run> runs;
+    };
+    QHash<QString, Shaped> m_shaped; // short texts of cells, by width, font and text
     struct Glyphs {
         QList<quint32> indexes;
         QList<QPointF> positions;
