@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 using Kind = ReportFlow::Block::Kind;
@@ -58,6 +59,22 @@ ReportFlowPainter::ReportFlowPainter(const ReportFlow& flow, const QPaintDevice*
     m_rows.resize(size_t(m_blocks.size()));
     m_headers.resize(size_t(m_blocks.size()));
     m_hasHeader.resize(size_t(m_blocks.size()));
+    // Room for a glyph a character and a run a cell: growing by copies would hold the old and
+    // the new arrays at once.
+    size_t characters = 0, cells = 0, rows = 0;
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        m_rows[size_t(i)].reserve(size_t(m_blocks[i]->rows.size()));
+        for (const QStringList& row : m_blocks[i]->rows) {
+            for (const QString& cell : row)
+                characters += size_t(cell.size());
+            cells += size_t(qMax<qsizetype>(row.size(), 1));
+        }
+        rows += size_t(m_blocks[i]->rows.size());
+    }
+    m_glyphs.reserve(characters);
+    m_xs.reserve(characters);
+    m_runs.reserve(cells + rows);
+    m_lines.reserve(2 * rows);
     shapeCell(m_bullet, 0, QStringLiteral("\u2022"), m_font, m_body.width());
     if (m_bullet.runs > 0)
         m_bulletAscent = m_runs[m_bullet.firstRun].baseline;
@@ -294,6 +311,37 @@ void ReportFlowPainter::drawQueued(QPainter& painter) const
     }
 }
 
+// The queued rows' rules as one path: a line under each row and one at each column's edge,
+// down the rows of this page, where every cell's frame repeated the edges of its neighbours.
+void ReportFlowPainter::drawRules(QPainter& painter) const
+{
+    if (m_ruleBlock >= 0 && m_ruleYs.size() >= 2) {
+        const QVector<double>& widths = m_columns[m_ruleBlock];
+        double right = 0;
+        for (const double w : widths)
+            right += w;
+        QPainterPath rules;
+        for (const double y : m_ruleYs) {
+            rules.moveTo(0, y);
+            rules.lineTo(right, y);
+        }
+        double x = 0;
+        for (qsizetype c = 0; c <= widths.size(); ++c) {
+            rules.moveTo(x, m_ruleYs.constFirst());
+            rules.lineTo(x, m_ruleYs.constLast());
+            if (c < widths.size())
+                x += widths[c];
+        }
+        painter.save();
+        painter.setPen(QPen(RuleColor, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(rules);
+        painter.restore();
+    }
+    m_ruleBlock = -1;
+    m_ruleYs.clear();
+}
+
 void ReportFlowPainter::paintRow(QPainter& painter, int block, const Row& row, int from, int to,
                                  double y, bool header) const
 {
@@ -313,17 +361,20 @@ void ReportFlowPainter::paintRow(QPainter& painter, int block, const Row& row, i
         }
         lefts.push_back(indent);
     } else {
-        // The rules here, the text queued: one pen for all the rules, not one change per cell.
-        painter.setPen(QPen(RuleColor, 0));
         double x = 0;
         for (const double w : m_columns[block]) {
-            const QRectF rect(x, y, w, height);
             if (header)
-                painter.fillRect(rect, HeaderColor);
-            painter.drawRect(rect);
+                painter.fillRect(QRectF(x, y, w, height), HeaderColor);
             lefts.push_back(x + m_pad);
             x += w;
         }
+        // The rules drawn with the grid's part on the page, the cells' edges they share once.
+        if (m_ruleBlock != block)
+            drawRules(painter);
+        m_ruleBlock = block;
+        if (m_ruleYs.isEmpty())
+            m_ruleYs.push_back(y);
+        m_ruleYs.push_back(y + height);
     }
     QVarLengthArray<double, 8> tops(to - from + 1);
     tops[0] = y + pad;
@@ -424,6 +475,8 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
             at.line = to;
             return at;
         }
+        if (painter)
+            drawRules(*painter);
         y += 4 * m_px;
         at = {at.block + 1, 0, 0};
     }
@@ -456,6 +509,7 @@ void ReportFlowPainter::paintPage(QPainter& painter, int page)
 {
     painter.save();
     flowPage(m_starts.value(page), &painter);
+    drawRules(painter);
     drawQueued(painter);
     painter.restore();
 }

@@ -76,6 +76,7 @@ private:
     // A run's glyphs, at `origin` on the page, for drawQueued.
     void queueRun(const Run& run, const QPointF& origin) const;
     void drawQueued(QPainter& painter) const;
+    void drawRules(QPainter& painter) const;
     QVector<double> columns(const ReportFlow::Block& block) const;
 
     QVector<const ReportFlow::Block*> m_blocks; // those with something to show
@@ -107,4 +108,6 @@ private:
         QList<QPointF> positions;
     };
     mutable QVector<Glyphs> m_queued; // of each font, for the page being painted
+    mutable int m_ruleBlock = -1;     // the grid whose rows on this page are ruled
+    mutable QVector<double> m_ruleYs; // the top of its first row there, and each row's bottom
 };
