@@ -251,7 +251,11 @@ RequirementsFileWriter::RequirementsFileWriter(const QString& path)
 }
 
 // Without commit() the temporary file is removed and the target stays as it was.
-RequirementsFileWriter::~RequirementsFileWriter() = default;
+RequirementsFileWriter::~RequirementsFileWriter()
+{
+    if (m_written.valid())
+        m_written.wait(); // the file outlives the write under way
+}
 
 void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 {
@@ -272,14 +276,29 @@ void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 
 void RequirementsFileWriter::flush()
 {
-    if (m_used > 0 && !m_file->write(m_buffer.constData(), m_used))
+    if (m_used == 0)
+        return;
+    finishWrite();
+    std::swap(m_buffer, m_writing);
+    const qsizetype size = std::exchange(m_used, 0);
+    AtomicFile* file = m_file.get();
+    const char* data = m_writing.constData();
+    m_written =
+        std::async(std::launch::async, [file, data, size] { return file->write(data, size); });
+    if (m_buffer.size() < BufferSize)
+        m_buffer.resize(BufferSize);
+}
+
+void RequirementsFileWriter::finishWrite()
+{
+    if (m_written.valid() && !m_written.get())
         throw FileError(m_file->errorString());
-    m_used = 0;
 }
 
 void RequirementsFileWriter::commit()
 {
     flush();
+    finishWrite();
     if (!m_file->commit())
         throw FileError(m_file->errorString());
 }
