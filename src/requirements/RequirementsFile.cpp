@@ -251,11 +251,7 @@ RequirementsFileWriter::RequirementsFileWriter(const QString& path)
 }
 
 // Without commit() the temporary file is removed and the target stays as it was.
-RequirementsFileWriter::~RequirementsFileWriter()
-{
-    if (m_written.valid())
-        m_written.wait(); // the file outlives the write under way
-}
+RequirementsFileWriter::~RequirementsFileWriter() = default;
 
 void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 {
@@ -276,29 +272,14 @@ void RequirementsFileWriter::writeLine(QByteArrayView utf8)
 
 void RequirementsFileWriter::flush()
 {
-    if (m_used == 0)
-        return;
-    finishWrite();
-    std::swap(m_buffer, m_writing);
-    const qsizetype size = std::exchange(m_used, 0);
-    AtomicFile* file = m_file.get();
-    const char* data = m_writing.constData();
-    m_written =
-        std::async(std::launch::async, [file, data, size] { return file->write(data, size); });
-    if (m_buffer.size() < BufferSize)
-        m_buffer.resize(BufferSize);
-}
-
-void RequirementsFileWriter::finishWrite()
-{
-    if (m_written.valid() && !m_written.get())
+    if (m_used > 0 && !m_file->write(m_buffer.constData(), m_used))
         throw FileError(m_file->errorString());
+    m_used = 0;
 }
 
 void RequirementsFileWriter::commit()
 {
     flush();
-    finishWrite();
     if (!m_file->commit())
         throw FileError(m_file->errorString());
 }

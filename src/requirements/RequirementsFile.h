@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -158,14 +157,8 @@ public:
 
 private:
     void flush();
-    // Waits for the buffer being written; FileError when that write failed.
-    void finishWrite();
 
     std::unique_ptr<AtomicFile> m_file;
     QByteArray m_buffer;
     qsizetype m_used = 0;
-    // A full buffer goes to the file on a thread of its own while the next one fills: the
-    // system's copying of the bytes takes about as long as reading the rows.
-    QByteArray m_writing;
-    std::future<bool> m_written;
 };

@@ -305,7 +305,7 @@ void tst_requirementstore::exportOnAFullDiskKeepsTheOldFile_data()
 {
     QTest::addColumn<int>("lines");
     QTest::newRow("within one buffer") << 3000;
-    // Buffers written while the next fill: the failed one is reported, not a later one.
+    // The write that fails is one of several buffers: the first failure is reported.
     QTest::newRow("several buffers") << 150000;
 }
 
