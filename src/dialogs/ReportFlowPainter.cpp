@@ -1,8 +1,10 @@
 #include "dialogs/ReportFlowPainter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 using Kind = ReportFlow::Block::Kind;
@@ -30,21 +32,6 @@ const QColor HeaderColor(0xe4, 0xe4, 0xe4);
 
 } // namespace
 
-// One row laid out: a layout per cell, and the height of each of its lines (the tallest of the
-// cells' lines of that number).
-struct ReportFlowPainter::Row {
-    std::vector<std::unique_ptr<QTextLayout>> cells;
-    QVector<double> lines;
-
-    double height(int from, int to) const
-    {
-        double h = 0;
-        for (int i = from; i < to; ++i)
-            h += lines[i];
-        return h;
-    }
-};
-
 ReportFlowPainter::ReportFlowPainter(const ReportFlow& flow, const QPaintDevice* device,
                                      const QSizeF& body)
     : m_device(device)
@@ -69,6 +56,28 @@ ReportFlowPainter::ReportFlowPainter(const ReportFlow& flow, const QPaintDevice*
         if (m_blocks[i]->kind == Kind::Grid)
             m_columns[i] = columns(*m_blocks[i]);
     }
+    m_rows.resize(size_t(m_blocks.size()));
+    m_headers.resize(size_t(m_blocks.size()));
+    m_hasHeader.resize(size_t(m_blocks.size()));
+    // Room for a glyph a character and a run a cell: growing by copies would hold the old and
+    // the new arrays at once.
+    size_t characters = 0, cells = 0, rows = 0;
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        m_rows[size_t(i)].reserve(size_t(m_blocks[i]->rows.size()));
+        for (const QStringList& row : m_blocks[i]->rows) {
+            for (const QString& cell : row)
+                characters += size_t(cell.size());
+            cells += size_t(qMax<qsizetype>(row.size(), 1));
+        }
+        rows += size_t(m_blocks[i]->rows.size());
+    }
+    m_glyphs.reserve(characters);
+    m_xs.reserve(characters);
+    m_runs.reserve(cells + rows);
+    m_lines.reserve(2 * rows);
+    shapeCell(m_bullet, 0, QStringLiteral("\u2022"), m_font, m_body.width());
+    if (m_bullet.runs > 0)
+        m_bulletAscent = m_runs[m_bullet.firstRun].baseline;
 }
 
 ReportFlowPainter::~ReportFlowPainter() = default;
@@ -77,6 +86,7 @@ std::unique_ptr<QTextLayout> ReportFlowPainter::layOut(const QString& text, cons
                                                        double width) const
 {
     auto layout = std::make_unique<QTextLayout>(flat(text), font, m_device);
+    layout->setCacheEnabled(true); // drawn right after: shaped once, not again for the draw
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -137,30 +147,199 @@ QVector<double> ReportFlowPainter::columns(const ReportFlow::Block& block) const
     return width;
 }
 
-ReportFlowPainter::Row ReportFlowPainter::row(int block, const QStringList& cells,
-                                              bool header) const
+ReportFlowPainter::Row ReportFlowPainter::shape(int block, const QStringList& cells, bool header)
 {
     Row r;
+    r.firstRun = quint32(m_runs.size());
+    r.firstLine = quint32(m_lines.size());
     const ReportFlow::Block& b = *m_blocks[block];
     if (b.kind == Kind::List) {
         const double indent = 2 * QFontMetricsF(m_font, m_device).height();
-        r.cells.push_back(layOut(cells.value(0), m_font, m_body.width() - indent));
+        shapeCell(r, 0, cells.value(0), m_font, m_body.width() - indent);
     } else {
         const QVector<double>& widths = m_columns[block];
         for (qsizetype c = 0; c < widths.size(); ++c)
-            r.cells.push_back(
-                layOut(cells.value(c), header ? m_bold : m_font, widths[c] - 2 * m_pad));
-    }
-    for (const auto& cell : r.cells) {
-        for (int i = 0; i < cell->lineCount(); ++i) {
-            const double h = cell->lineAt(i).height();
-            if (i < r.lines.size())
-                r.lines[i] = std::max(r.lines[i], h);
-            else
-                r.lines.push_back(h);
-        }
+            shapeCell(r, int(c), cells.value(c), header ? m_bold : m_font, widths[c] - 2 * m_pad);
     }
     return r;
+}
+
+// The cell's text wrapped within `width`, its glyphs kept in the shared arrays: positions
+// relative to the top left of the cell's text, the lines' heights folded into the row's.
+void ReportFlowPainter::shapeCell(Row& row, int cell, const QString& text, const QFont& font,
+                                  double width)
+{
+    if (row.runs == 0 && row.lines == 0) {
+        row.firstRun = quint32(m_runs.size());
+        row.firstLine = quint32(m_lines.size());
+    }
+    const auto addLine = [&](int i, double height) {
+        if (i < row.lines) {
+            double& h = m_lines[row.firstLine + size_t(i)];
+            h = std::max(h, height);
+        } else {
+            m_lines.push_back(height);
+            ++row.lines;
+        }
+    };
+    // A short text comes again and again ("None", the same process): shaped once, its runs
+    // point at the same glyphs.
+    QString key;
+    Shaped* shaped = nullptr;
+    if (text.size() <= 16) {
+        key = QString::number(width, 'g', 17) + QLatin1Char(font.bold() ? 'b' : 'r') +
+              QString::number(font.pointSizeF()) + QLatin1Char(' ') + text;
+        const auto found = m_shaped.constFind(key);
+        if (found != m_shaped.constEnd()) {
+            for (int i = 0; i < int(found->lines.size()); ++i)
+                addLine(i, found->lines[size_t(i)]);
+            for (Run run : found->runs) {
+                run.cell = quint16(cell);
+                m_runs.push_back(run);
+                ++row.runs;
+            }
+            return;
+        }
+        if (m_shaped.size() < 4096)
+            shaped = &m_shaped[key];
+    }
+    const auto layout = layOut(text, font, width);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        addLine(i, line.height());
+        if (shaped)
+            shaped->lines.push_back(line.height());
+        const double top = line.y();
+        for (const QGlyphRun& glyphs : line.glyphRuns()) {
+            const QList<quint32> indexes = glyphs.glyphIndexes();
+            const QList<QPointF> positions = glyphs.positions();
+            if (indexes.isEmpty())
+                continue;
+            Run run;
+            const QRawFont font = glyphs.rawFont();
+            qsizetype f = m_fonts.indexOf(font);
+            if (f < 0) {
+                f = m_fonts.size();
+                m_fonts.push_back(font);
+                m_queued.resize(m_fonts.size());
+            }
+            run.font = quint16(f);
+            run.cell = quint16(cell);
+            run.line = quint32(i);
+            run.first = quint32(m_glyphs.size());
+            run.count = quint32(indexes.size());
+            run.baseline = float(positions.first().y() - top);
+            bool oneBaseline = true;
+            for (qsizetype g = 0; g < indexes.size(); ++g) {
+                // A font's glyph numbers are 16-bit (OpenType's own limit).
+                m_glyphs.push_back(quint16(indexes[g]));
+                m_xs.push_back(float(positions[g].x()));
+                oneBaseline = oneBaseline && float(positions[g].y() - top) == run.baseline;
+            }
+            if (!oneBaseline) {
+                run.ys = qint32(m_ys.size());
+                for (const QPointF& p : positions)
+                    m_ys.push_back(float(p.y() - top));
+            }
+            m_runs.push_back(run);
+            ++row.runs;
+            if (shaped)
+                shaped->runs.push_back(run);
+        }
+    }
+}
+
+const ReportFlowPainter::Row& ReportFlowPainter::rowAt(int block, int row)
+{
+    std::vector<Row>& rows = m_rows[size_t(block)];
+    if (size_t(row) == rows.size())
+        rows.push_back(shape(block, m_blocks[block]->rows[row], false));
+    Q_ASSERT(size_t(row) < rows.size());
+    return rows[size_t(row)];
+}
+
+const ReportFlowPainter::Row& ReportFlowPainter::headerOf(int block)
+{
+    if (!m_hasHeader[size_t(block)]) {
+        m_headers[size_t(block)] = shape(block, m_blocks[block]->headers, true);
+        m_hasHeader[size_t(block)] = true;
+    }
+    return m_headers[size_t(block)];
+}
+
+double ReportFlowPainter::lineHeight(const Row& row, int line) const
+{
+    return line >= 0 && line < row.lines ? m_lines[row.firstLine + size_t(line)] : 0;
+}
+
+double ReportFlowPainter::height(const Row& row, int from, int to) const
+{
+    double h = 0;
+    for (int i = from; i < to; ++i)
+        h += m_lines[row.firstLine + size_t(i)];
+    return h;
+}
+
+void ReportFlowPainter::queueRun(const Run& run, const QPointF& origin) const
+{
+    Glyphs& out = m_queued[run.font];
+    for (quint32 g = 0; g < run.count; ++g) {
+        out.indexes.push_back(m_glyphs[run.first + g]);
+        out.positions.push_back(
+            origin +
+            QPointF(m_xs[run.first + g], run.ys < 0 ? run.baseline : m_ys[size_t(run.ys) + g]));
+    }
+}
+
+// The queued glyphs, a run for each font: the PDF writer wraps every run it is given in a text
+// object of its own with the state around it, a few times the bytes of a short cell's glyphs,
+// and every byte of a page is compressed.
+void ReportFlowPainter::drawQueued(QPainter& painter) const
+{
+    painter.setPen(QPen(Qt::black, 0));
+    for (qsizetype f = 0; f < m_queued.size(); ++f) {
+        Glyphs& queued = m_queued[f];
+        if (queued.indexes.isEmpty())
+            continue;
+        QGlyphRun glyphs;
+        glyphs.setRawFont(m_fonts[f]);
+        glyphs.setGlyphIndexes(queued.indexes);
+        glyphs.setPositions(queued.positions);
+        painter.drawGlyphRun(QPointF(0, 0), glyphs);
+        queued.indexes.clear();
+        queued.positions.clear();
+    }
+}
+
+// The queued rows' rules as one path: a line under each row and one at each column's edge,
+// down the rows of this page, where every cell's frame repeated the edges of its neighbours.
+void ReportFlowPainter::drawRules(QPainter& painter) const
+{
+    if (m_ruleBlock >= 0 && m_ruleYs.size() >= 2) {
+        const QVector<double>& widths = m_columns[m_ruleBlock];
+        double right = 0;
+        for (const double w : widths)
+            right += w;
+        QPainterPath rules;
+        for (const double y : m_ruleYs) {
+            rules.moveTo(0, y);
+            rules.lineTo(right, y);
+        }
+        double x = 0;
+        for (qsizetype c = 0; c <= widths.size(); ++c) {
+            rules.moveTo(x, m_ruleYs.constFirst());
+            rules.lineTo(x, m_ruleYs.constLast());
+            if (c < widths.size())
+                x += widths[c];
+        }
+        painter.save();
+        painter.setPen(QPen(RuleColor, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(rules);
+        painter.restore();
+    }
+    m_ruleBlock = -1;
+    m_ruleYs.clear();
 }
 
 void ReportFlowPainter::paintRow(QPainter& painter, int block, const Row& row, int from, int to,
@@ -169,40 +348,47 @@ void ReportFlowPainter::paintRow(QPainter& painter, int block, const Row& row, i
     const ReportFlow::Block& b = *m_blocks[block];
     const bool list = b.kind == Kind::List;
     const double pad = list ? m_px : m_pad;
-    const double height = row.height(from, to) + 2 * pad;
-    double x = 0;
+    const double height = this->height(row, from, to) + 2 * pad;
+    // Where each cell begins, and each of the row's lines below its top.
+    QVarLengthArray<double, 8> lefts;
     if (list) {
         const QFontMetricsF metrics(m_font, m_device);
         const double indent = 2 * metrics.height();
         if (from == 0) {
-            painter.setFont(m_font);
-            painter.drawText(QPointF(indent * 0.4, y + pad + metrics.ascent()),
-                             QStringLiteral("\u2022"));
+            for (quint32 i = 0; i < m_bullet.runs; ++i)
+                queueRun(m_runs[m_bullet.firstRun + i],
+                         QPointF(indent * 0.4, y + pad + metrics.ascent() - m_bulletAscent));
         }
-        x = indent;
-    }
-    for (size_t c = 0; c < row.cells.size(); ++c) {
-        const QTextLayout& cell = *row.cells[c];
-        const double cellWidth = list ? m_body.width() - x : m_columns[block][qsizetype(c)];
-        if (!list) {
-            const QRectF rect(x, y, cellWidth, height);
+        lefts.push_back(indent);
+    } else {
+        double x = 0;
+        for (const double w : m_columns[block]) {
             if (header)
-                painter.fillRect(rect, HeaderColor);
-            painter.setPen(QPen(RuleColor, 0));
-            painter.drawRect(rect);
-            painter.setPen(QPen(Qt::black, 0));
+                painter.fillRect(QRectF(x, y, w, height), HeaderColor);
+            lefts.push_back(x + m_pad);
+            x += w;
         }
-        double top = y + pad;
-        for (int i = from; i < to && i < cell.lineCount(); ++i) {
-            const QTextLine line = cell.lineAt(i);
-            line.draw(&painter, QPointF(x + (list ? 0 : m_pad), top - line.y()));
-            top += row.lines[i];
-        }
-        x += cellWidth;
+        // The rules drawn with the grid's part on the page, the cells' edges they share once.
+        if (m_ruleBlock != block)
+            drawRules(painter);
+        m_ruleBlock = block;
+        if (m_ruleYs.isEmpty())
+            m_ruleYs.push_back(y);
+        m_ruleYs.push_back(y + height);
+    }
+    QVarLengthArray<double, 8> tops(to - from + 1);
+    tops[0] = y + pad;
+    for (int i = from; i < to; ++i)
+        tops[i - from + 1] = tops[i - from] + m_lines[row.firstLine + size_t(i)];
+    for (quint32 i = 0; i < row.runs; ++i) {
+        const Run& run = m_runs[row.firstRun + i];
+        if (int(run.line) < from || int(run.line) >= to || run.cell >= lefts.size())
+            continue;
+        queueRun(run, QPointF(lefts[run.cell], tops[int(run.line) - from]));
     }
 }
 
-ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter) const
+ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter)
 {
     const double bottom = m_body.height();
     double y = 0;
@@ -226,7 +412,7 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
                 return at;
             y += before;
             if (painter) {
-                painter->setPen(QPen(Qt::black, 0));
+                drawQueued(*painter);
                 layout->draw(painter, QPointF(0, y));
             }
             y += height + after;
@@ -240,30 +426,29 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
         Row header;
         double headerHeight = 0;
         if (b.kind == Kind::Grid) {
-            header = row(at.block, b.headers, true);
-            headerHeight = header.height(0, int(header.lines.size())) + 2 * m_pad;
+            header = headerOf(at.block);
+            headerHeight = height(header, 0, header.lines) + 2 * m_pad;
         }
         // The first row goes on the next page when it does not fit here but fits there; one too
         // tall for any page begins here if a line of it fits.
-        Row first = row(at.block, b.rows[at.row], false);
+        const Row first = rowAt(at.block, at.row);
         if (!empty) {
-            const double whole =
-                headerHeight + first.height(at.line, int(first.lines.size())) + 2 * pad;
-            const double line = headerHeight + first.lines.value(at.line) + 2 * pad;
+            const double whole = headerHeight + height(first, at.line, first.lines) + 2 * pad;
+            const double line = headerHeight + lineHeight(first, at.line) + 2 * pad;
             if (y + whole > bottom && (whole <= bottom || y + line > bottom))
                 return at;
         }
         if (b.kind == Kind::Grid) {
             if (painter)
-                paintRow(*painter, at.block, header, 0, int(header.lines.size()), y, true);
+                paintRow(*painter, at.block, header, 0, header.lines, y, true);
             y += headerHeight;
         }
         empty = false;
         bool rowsHere = false;
         while (at.row < b.rows.size()) {
-            const Row r = rowsHere ? row(at.block, b.rows[at.row], false) : std::move(first);
-            const int lines = int(r.lines.size());
-            const double rest = r.height(at.line, lines) + 2 * pad;
+            const Row r = rowsHere ? rowAt(at.block, at.row) : first;
+            const int lines = r.lines;
+            const double rest = height(r, at.line, lines) + 2 * pad;
             if (y + rest <= bottom) {
                 if (painter)
                     paintRow(*painter, at.block, r, at.line, lines, y, false);
@@ -278,8 +463,8 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
                 return at;
             int to = at.line;
             double used = 2 * pad;
-            while (to < lines && y + used + r.lines[to] <= bottom)
-                used += r.lines[to++];
+            while (to < lines && y + used + lineHeight(r, to) <= bottom)
+                used += lineHeight(r, to++);
             if (to == at.line) {
                 if (rowsHere)
                     return at;
@@ -290,6 +475,8 @@ ReportFlowPainter::Place ReportFlowPainter::flowPage(Place at, QPainter* painter
             at.line = to;
             return at;
         }
+        if (painter)
+            drawRules(*painter);
         y += 4 * m_px;
         at = {at.block + 1, 0, 0};
     }
@@ -318,9 +505,11 @@ bool ReportFlowPainter::paginate(const std::function<bool(int rows)>& progress)
     return true;
 }
 
-void ReportFlowPainter::paintPage(QPainter& painter, int page) const
+void ReportFlowPainter::paintPage(QPainter& painter, int page)
 {
     painter.save();
     flowPage(m_starts.value(page), &painter);
+    drawRules(painter);
+    drawQueued(painter);
     painter.restore();
 }

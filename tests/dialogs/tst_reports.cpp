@@ -176,6 +176,8 @@ private slots:
     void wrappedCellStaysInItsColumn();
     void rowTallerThanAPageGoesOn();
     void rowsStayWholeOnTheirPage();
+    void textOfEveryScriptReadsBack_data();
+    void textOfEveryScriptReadsBack();
 };
 
 void tst_reports::reportText_data()
@@ -1123,6 +1125,62 @@ void tst_reports::rowsStayWholeOnTheirPage()
         }
     }
     QVERIFY2(lines.value("000").size() >= 2, "the descriptions did not wrap");
+}
+
+void tst_reports::textOfEveryScriptReadsBack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("Latin") << "REQ-Latin"
+                           << "plain words";
+    QTest::newRow("Greek and Cyrillic") << "REQ-Ελληνικά"
+                                        << "Описание требования";
+    // A font of its own for the ideographs, within one cell.
+    QTest::newRow("ideographs among Latin") << "REQ-要件"
+                                            << "需求 described 説明 here";
+    // Letters typed with their marks apart.
+    QTest::newRow("combining marks") << QString::fromUtf8("REQ-Cafe\u0301")
+                                     << QString::fromUtf8("n\u0303o a\u0308 o\u0323\u0302");
+}
+
+// The glyphs are shaped once and painted from what was kept: every script, font and mark comes
+// out of the PDF as it went in, in its cell, on every page it goes on.
+void tst_reports::textOfEveryScriptReadsBack()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QVector<ReportStore::Requirement> requirements;
+    // Enough rows for several pages; the row asked about on the first and the last.
+    requirements.push_back({1, "A " + name, description, {}});
+    for (int i = 0; i < 120; ++i)
+        requirements.push_back({i + 2,
+                                QStringLiteral("B-%1").arg(i, 3, 10, QChar('0')),
+                                QStringLiteral("row %1").arg(i),
+                                {"Proc"}});
+    requirements.push_back({200, "C " + name, description, {}});
+    const ReportPrinter::Report report{{}, ReportBuilder::requirements(requirements)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.pdf");
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    const int pages = ReportPrinter::paint(report, printer, {"Requirements Report", "v", "d"});
+    QVERIFY(pages >= 3);
+    const QString text = pdfText(path).normalized(QString::NormalizationForm_C);
+    const QString n = name.normalized(QString::NormalizationForm_C);
+    const QString d = description.normalized(QString::NormalizationForm_C);
+    const QString missing =
+        missingInOrder(text, {"A " + n, d, "None", "B-000", "row 0", "Proc", "C " + n, d, "None",
+                              "Requirements no process names:", "A " + n, "C " + n});
+    QVERIFY2(missing.isEmpty(), qPrintable("missing \"" + missing + "\" in:\n" + text));
+    // The first row's cells side by side on one line, as laid out.
+    for (const QString& line : text.split('\n')) {
+        if (line.contains("A " + n) && !line.contains(QStringLiteral("\u2022"))) {
+            QVERIFY2(line.contains(d) && line.contains("None"), qPrintable(line));
+            return;
+        }
+    }
+    QFAIL("the first row is not on one line");
 }
 
 TARSEL_TEST_MAIN(tst_reports)

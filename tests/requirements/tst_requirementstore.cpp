@@ -34,6 +34,7 @@ class tst_requirementstore : public QObject {
     Q_OBJECT
 private slots:
     void loadsTheVersionByName();
+    void exportOnAFullDiskKeepsTheOldFile_data();
     void exportOnAFullDiskKeepsTheOldFile();
     void importIntoAFullRepositoryKeepsTheFirstError();
     void importCutByALostRepositorySaysSo();
@@ -400,11 +401,20 @@ void tst_requirementstore::csvExportThenImport()
     QCOMPARE(stored(repo, b.version2), rows);
 }
 
+void tst_requirementstore::exportOnAFullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("within one buffer") << 3000;
+    // The write that fails is one of several buffers: the first failure is reported.
+    QTest::newRow("several buffers") << 150000;
+}
+
 void tst_requirementstore::exportOnAFullDiskKeepsTheOldFile()
 {
+    QFETCH(int, lines);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    QCOMPARE(importBytes(repo, b.version, numberedLines(1, 3000)).stored, 3000);
+    QCOMPARE(importBytes(repo, b.version, numberedLines(1, lines)).stored, lines);
     FullDisk disk;
     QVERIFY(disk.isValid());
     const QString path = disk.filePath(QStringLiteral("out.txt"));
