@@ -232,7 +232,7 @@ void CycleProcessesPage::insert(bool after)
         const qsizetype at = qMin<qsizetype>(p, expected.size());
         for (qsizetype i = 0; i < newKeys.size(); ++i)
             expected.insert(at + i, newKeys[i]);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
@@ -242,15 +242,16 @@ void CycleProcessesPage::insert(bool after)
     m_undo.recordInsert(newKeys, status);
     // The list follows the table only once the table holds the change.
     const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
+    const ChainCheck::Edit edit{newKeys, processKeys};
     if (rows.size() != 1) {
         // Several new positions: the frame shows none of them.
         forgetPosition();
-        m_findings->refresh();
+        refreshFindingsAfter(edit, stored.has_value());
     } else {
         referTo(rows.first());
         m_loadedBinding = inserted.first().binding;
         m_state.bCycleProcessChanged = false;
-        m_findings->refresh();
+        refreshFindingsAfter(edit, stored.has_value());
         try {
             showInsertedBinding(inserted.first().binding);
         } catch (const DbError& e) {
@@ -296,7 +297,7 @@ void CycleProcessesPage::remove()
         QVector<int> expected = positions->keys();
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
@@ -307,7 +308,10 @@ void CycleProcessesPage::remove()
     m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
-    m_findings->refresh();
+    ChainCheck::Edit edit;
+    for (const CycleStore::RemovedPosition& r : std::as_const(removed))
+        edit.processes << r.processKey;
+    refreshFindingsAfter(edit, stored.has_value());
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
 }
@@ -336,7 +340,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         moved = CycleStore::movePositions(repo, m_state.iCurrentCycleKey, keys, how);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while moving Cycle Process: ") + e.message());
@@ -350,7 +354,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         referTo(openedRow);
     else
         forgetPosition();
-    m_findings->refresh();
+    refreshFindingsAfter({moved.keys, {}}, stored.has_value());
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
 }
@@ -502,6 +506,18 @@ void CycleProcessesPage::showStoredSequence()
     forgetPosition();
     m_sequence->showStored(now, {});
     m_findings->refresh();
+}
+
+void CycleProcessesPage::refreshFindingsAfter(const ChainCheck::Edit& edit, bool storedShown)
+{
+    // Another user's edit shown as well: all of it is new to the findings.
+    if (storedShown || m_shownCycle == 0)
+        return m_findings->refresh();
+    const int cycle = m_shownCycle;
+    const QVector<int> order = m_sequence->model()->keys();
+    m_findings->refreshAfter([this, cycle, &order, &edit](const ChainCheck::Findings& shown) {
+        return ChainCheck::recheckCycle(m_globals.repo(), cycle, shown, order, edit);
+    });
 }
 
 void CycleProcessesPage::layoutChanged(int index)

@@ -167,6 +167,29 @@ NamedKeys sequence(Db& db, int cycleKey)
     return out;
 }
 
+QVector<int> sequenceKeys(Db& db, int cycleKey)
+{
+    QVector<int> out;
+    bool empty = false;
+    TextRows::select(db,
+                     QStringLiteral("SELECT iCycleProcessKey, iProcessKey FROM tCycleProcess "
+                                    "WHERE iCycleKey = ? ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) {
+                         if (out.isEmpty() && (r.isNull(1) || r.requireInt(1) == 0))
+                             empty = true;
+                         out.push_back(r.requireInt(0));
+                     });
+    return empty ? QVector<int>() : out;
+}
+
+std::optional<NamedKeys> sequenceIfOther(Db& db, int cycleKey, const QVector<int>& shown)
+{
+    if (sequenceKeys(db, cycleKey) == shown)
+        return std::nullopt;
+    return Sequence::ifOther(shown, sequence(db, cycleKey));
+}
+
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
@@ -332,11 +355,16 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     // a long sequence would otherwise cost a QVariant a value.
     QHash<int, int> rowOf;
     int row = 0;
+    // Numbered 1..n in list order, the rows after those removed only move down.
+    bool dense = true;
     TextRows::select(db,
-                     QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess WHERE "
-                                    "iCycleKey = ? ORDER BY %1")
+                     QStringLiteral("SELECT iCycleProcessKey, iProcessSequenceNum FROM "
+                                    "tCycleProcess WHERE iCycleKey = ? ORDER BY %1")
                          .arg(Sequence::orderBy(kPositions)),
-                     {cycleKey}, [&](const TextRow& r) { rowOf.insert(r.requireInt(0), row++); });
+                     {cycleKey}, [&](const TextRow& r) {
+                         dense = dense && !r.isNull(1) && r.requireInt(1) == row + 1;
+                         rowOf.insert(r.requireInt(0), row++);
+                     });
     bool all = keys.size() == rowOf.size();
     for (qsizetype i = 0; all && i < keys.size(); ++i)
         all = rowOf.contains(keys[i]);
@@ -364,7 +392,11 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
             QStringLiteral("The record no longer exists: another user may have deleted it."));
     std::sort(removed.begin(), removed.end(),
               [](const RemovedPosition& a, const RemovedPosition& b) { return a.row < b.row; });
-    Sequence::renumber(db, kPositions, cycleKey);
+    const int first = removed.first().row, last = removed.last().row;
+    if (dense && last - first + 1 == removed.size())
+        Sequence::shiftFrom(db, kPositions, cycleKey, last + 2, -int(removed.size()));
+    else
+        Sequence::renumber(db, kPositions, cycleKey);
     return removed;
 }
 

@@ -60,6 +60,11 @@ void remove(Db& db, int cycleKey);
 // The sequence in position order: process name, keyed by the position's own key. Empty when
 // the first position holds process 0; a position whose process is gone shows goneProcessName.
 NamedKeys sequence(Db& db, int cycleKey);
+// The keys of sequence(), read without the processes: what tells whether the stored sequence
+// is the one a page shows.
+QVector<int> sequenceKeys(Db& db, int cycleKey);
+// The stored sequence when its keys are not `shown` (another user edited it too), read only then.
+std::optional<NamedKeys> sequenceIfOther(Db& db, int cycleKey, const QVector<int>& shown);
 // What a position whose process no longer exists shows in place of the process's name.
 QString goneProcessName(int processKey);
 

@@ -26,6 +26,10 @@ public:
 
     // Runs the check and shows its findings; a failure is reported and leaves no marks.
     void refresh();
+    // After an edit: `recheck` judges again from the findings shown what the edit can change.
+    // Without findings shown (none checked yet, a failed check) the whole check runs.
+    using Recheck = std::function<ChainCheck::Findings(const ChainCheck::Findings& shown)>;
+    void refreshAfter(const Recheck& recheck);
     void clear();
     void show(const ChainCheck::Findings& findings);
 
@@ -42,4 +46,5 @@ private:
     Select m_select;
     QString m_errorPrefix;
     bool m_checked = false;
+    ChainCheck::Findings m_shown; // what the last check found
 };

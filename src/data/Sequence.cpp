@@ -54,14 +54,38 @@ void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber, int
                   {freeNumber, gap, parentKey});
 }
 
+void shiftFrom(Db& db, const SequenceTable& t, int parentKey, int from, int by)
+{
+    if (by == 0)
+        return;
+    db.execCached(
+        QStringLiteral("UPDATE %1 SET %3 = %3 + ? WHERE %2 = ? AND %3 >= ?")
+            .arg(QLatin1String(t.table), QLatin1String(t.parent), QLatin1String(t.number)),
+        {by, parentKey, from});
+}
+
 QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count)
 {
-    const int rows = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                                   .arg(QLatin1String(t.table), QLatin1String(t.parent)),
-                               {parentKey})
-                         .toInt();
+    // What the numbers are now decides how they move: a sequence numbered 1..n in list order
+    // (as every edit leaves it) only shifts the rows after the place, touching no other.
+    QSqlQuery& q = db.execCached(
+        QStringLiteral("SELECT count(*), count(%3), min(%3), max(%3), count(DISTINCT %3) "
+                       "FROM %1 WHERE %2 = ?")
+            .arg(QLatin1String(t.table), QLatin1String(t.parent), QLatin1String(t.number)),
+        {parentKey});
+    int rows = 0;
+    bool dense = false;
+    if (q.next()) {
+        rows = q.value(0).toInt();
+        dense = rows == 0 || (q.value(1).toInt() == rows && q.value(2).toInt() == 1 &&
+                              q.value(3).toInt() == rows && q.value(4).toInt() == rows);
+    }
+    q.finish();
     const int first = qBound(0, listPosition, rows) + 1;
-    renumber(db, t, parentKey, first, count);
+    if (dense)
+        shiftFrom(db, t, parentKey, first, count);
+    else
+        renumber(db, t, parentKey, first, count);
     QVector<int> numbers(count);
     for (int i = 0; i < count; ++i)
         numbers[i] = first + i;
