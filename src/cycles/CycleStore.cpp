@@ -147,24 +147,26 @@ QString goneProcessName(int processKey)
 NamedKeys sequence(Db& db, int cycleKey)
 {
     // One query for the whole list; a position whose process is gone stays in the result
-    // (LEFT JOIN), named by its key, and the check reports it.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, "
-                                         "p.iProcessKey, p.sProcessName FROM tCycleProcess cp "
-                                         "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
-                                         "WHERE cp.iCycleKey = ? ORDER BY %1")
-                              .arg(Sequence::orderBy(kPositions)),
-                          {cycleKey});
+    // (LEFT JOIN), named by its key, and the check reports it. Read straight from the engine, as
+    // every edit of a long sequence may read it again.
     NamedKeys out;
-    bool first = true;
-    while (q.next()) {
-        if (first && intOr(q.value(1)) == 0)
-            return {};
-        first = false;
-        out.push_back({requireInt(q.value(0)), isNull(q.value(2))
-                                                   ? goneProcessName(intOr(q.value(1)))
-                                                   : requireText(q.value(3))});
-    }
-    return out;
+    bool empty = false;
+    TextRows::select(db,
+                     QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, p.iProcessKey, "
+                                    "p.sProcessName FROM tCycleProcess cp LEFT JOIN tProcess p "
+                                    "ON p.iProcessKey = cp.iProcessKey WHERE cp.iCycleKey = ? "
+                                    "ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) {
+                         const int process = r.isNull(1) ? 0 : r.requireInt(1);
+                         if (empty || (out.isEmpty() && process == 0)) {
+                             empty = true;
+                             return;
+                         }
+                         out.push_back({r.requireInt(0), r.isNull(2) ? goneProcessName(process)
+                                                                     : r.requireString(3)});
+                     });
+    return empty ? NamedKeys() : out;
 }
 
 QVector<int> sequenceKeys(Db& db, int cycleKey)
