@@ -20,8 +20,8 @@ const QVector<Workload>& all()
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
-        {Id::W18, "W18", "undo of a 5,000-position removal, in the window", 2, 3, 0},
-        {Id::W19, "W19", "insert at cycle position 1, remove it, in the window", 2, 3, 0},
+        {Id::W18, "W18", "undo of a 5,000-position removal, in the window", 2, 2, 0},
+        {Id::W19, "W19", "insert at cycle position 1, remove it, in the window", 2, 2, 0},
         {Id::W20, "W20", "drag cycle position 1 to the end, back, in the window", 3, 3, 0},
     };
     return list;
