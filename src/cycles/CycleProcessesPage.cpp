@@ -292,12 +292,16 @@ void CycleProcessesPage::remove()
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys);
+        QVector<int> before;
+        removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys, &before);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
+        // The sequence as shown, read under the edit's lock: what is left is as shown too.
         QVector<int> expected = positions->keys();
+        const bool asShown = before == expected;
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
-        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
+        if (!asShown)
+            stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());

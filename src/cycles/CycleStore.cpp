@@ -347,7 +347,8 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
     return insertRows(db, cycleKey, processKeys, numbers);
 }
 
-QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                                         QVector<int>* before)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
     const QVector<int> keys = Sequence::distinct(positionKeys);
@@ -366,6 +367,8 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
                      {cycleKey}, [&](const TextRow& r) {
                          dense = dense && !r.isNull(1) && r.requireInt(1) == row + 1;
                          rowOf.insert(r.requireInt(0), row++);
+                         if (before)
+                             before->push_back(r.requireInt(0));
                      });
     bool all = keys.size() == rowOf.size();
     for (qsizetype i = 0; all && i < keys.size(); ++i)

@@ -91,8 +91,10 @@ struct RemovedPosition {
     Binding binding;
 };
 // Removes several positions with one renumbering; returns them in list order. A position
-// another user removed meanwhile is an error.
-QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys);
+// another user removed meanwhile is an error. `before` receives the cycle's positions in list
+// order as they stood before the removal.
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                                         QVector<int>* before = nullptr);
 // Puts removed positions back at their rows, each with its process and binding (under a new
 // key, returned in the order given), also a position whose process is gone.
 QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions);
