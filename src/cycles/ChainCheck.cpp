@@ -441,9 +441,6 @@ namespace {
 // Beyond this many keys an edit is judged again as a whole: a handful of statements over all
 // positions then costs less than lists of thousands of keys.
 constexpr int kFewEdited = 500;
-// Up to this many positions the whole check reads them all in one statement, and costs less than
-// the statements that find what an edit can change.
-constexpr int kShortCycle = 500;
 
 // Runs `sql` (holding "%1" for the list) for keys as bound values, in chunks.
 void forKeys(Db& db, const QString& sql, const QVariantList& first, const QVector<int>& keys,
@@ -467,7 +464,8 @@ Findings recheckCycle(Db& db, int cycleKey, const Findings& before, const QVecto
                       const Edit& edit)
 {
     // A short cycle is checked whole in fewer statements; so is a large edit.
-    if (order.size() <= kShortCycle || edit.positions.size() + edit.processes.size() > kFewEdited)
+    if (order.size() <= kWholeCheckUpTo ||
+        edit.positions.size() + edit.processes.size() > kFewEdited)
         return checkCycle(db, cycleKey);
     QHash<int, int> rowOf;
     rowOf.reserve(order.size());

@@ -56,6 +56,10 @@ using Findings = QVector<Finding>;
 // SQLite and PostgreSQL, 500 on other engines; none when the cycle holds all it names). The
 // order and the loops are then judged in one pass in memory.
 Findings checkCycle(Db& db, int cycleKey);
+// Cycles up to this many positions are checked whole after every edit: one statement reads
+// them all, fewer than finding what an edit can change takes.
+constexpr int kWholeCheckUpTo = 500;
+
 // What a stored edit of a cycle's sequence changed: the positions it inserted or moved, and the
 // processes it inserted or removed.
 struct Edit {
@@ -68,7 +72,7 @@ struct Edit {
 // stand at now. `order`: the cycle's positions in list order, as stored after the edit (numbered
 // 1..n, as every edit leaves them). The result is what checkCycle would find, but for changes
 // other users made meanwhile to processes the edit does not name. A few statements; a short
-// cycle (up to 500 positions) or a large edit is checked as a whole.
+// cycle (up to kWholeCheckUpTo positions) or a large edit is checked as a whole.
 Findings recheckCycle(Db& db, int cycleKey, const Findings& before, const QVector<int>& order,
                       const Edit& edit);
 // The same for many cycles at once (the printed reports), per 500 cycles. Cycles without

@@ -215,6 +215,8 @@ void CycleProcessesPage::insert(bool after)
         processKeys << ListFill::listKey(ui.lbAvailableProcesses, row);
         entries.push_back({0, ListFill::listText(ui.lbAvailableProcesses, row)});
     }
+    const QVector<int> shownBefore = positions->keys();
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     QVector<CycleStore::Position> inserted;
     QVector<int> newKeys;
     StatusChange status;
@@ -240,6 +242,7 @@ void CycleProcessesPage::insert(bool after)
     }
     m_owner.committed();
     m_undo.recordInsert(newKeys, status);
+    keepShown(shownBefore, findingsBefore, stored.has_value());
     // The list follows the table only once the table holds the change.
     const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
     const ChainCheck::Edit edit{newKeys, processKeys};
@@ -283,6 +286,7 @@ void CycleProcessesPage::remove()
             Prompt::Answer::Yes)
         return;
     RefreshingGuard guard(m_state);
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     QVector<int> keys;
     for (const int row : rows)
         keys << positions->keyAt(row);
@@ -309,6 +313,7 @@ void CycleProcessesPage::remove()
     }
     m_owner.committed();
     m_undo.recordRemove(removed, status);
+    keepShown(positions->keys(), findingsBefore, stored.has_value());
     m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
@@ -335,6 +340,8 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     // follows it to its new row.
     const int opened = positions->keyAt(m_state.iCycleProcessListIndex);
     RefreshingGuard guard(m_state);
+    const QVector<int> shownBefore = positions->keys();
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     Sequence::Moved moved;
     std::optional<NamedKeys> stored;
     StatusChange status;
@@ -352,6 +359,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     }
     m_owner.committed();
     m_undo.recordMove(moved, status);
+    keepShown(shownBefore, findingsBefore, stored.has_value());
     const QVector<int> rows = m_sequence->showMoved(moved, stored);
     const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
@@ -372,6 +380,10 @@ void CycleProcessesPage::undo()
     if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     QVector<int> rows;
+    // The sequence the undo gives back, with the findings shown with it before the edit.
+    const std::optional<SequenceUndo::Shown> before = m_undo.shownBefore();
+    QVector<int> nowKeys;
+    bool givenBack = false;
     {
         RefreshingGuard guard(m_state);
         QVector<int> keys;
@@ -385,6 +397,9 @@ void CycleProcessesPage::undo()
             // a stored edit, so it stamps the cycle as the user's change.
             m_owner.edited(SequenceOwner::Status::GiveBack, undone);
             now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+            for (const NamedKey& e : std::as_const(now))
+                nowKeys << e.key;
+            givenBack = before && m_undo.givesBack(*before, nowKeys, keys);
             t.commit();
         } catch (const DbError& e) {
             // Said once: the edit is given up (with the older ones that need it undone first),
@@ -410,8 +425,27 @@ void CycleProcessesPage::undo()
     // One position back or moved back: the frame shows its own binding.
     if (rows.size() == 1)
         openPosition(rows.first());
-    m_findings->refresh();
+    if (givenBack) {
+        ChainCheck::Findings findings = before->findings;
+        for (ChainCheck::Finding& f : findings) {
+            f.positionKey = nowKeys.value(f.row);
+            f.sequence = f.row + 1;
+        }
+        m_findings->show(findings);
+    } else {
+        m_findings->refresh();
+    }
     updateSequenceButtons();
+}
+
+void CycleProcessesPage::keepShown(QVector<int> keys,
+                                   const std::optional<ChainCheck::Findings>& findings,
+                                   bool storedShown)
+{
+    // The list showed another sequence than the stored one: its undo gives back neither. A short
+    // cycle is checked whole again.
+    if (findings && !storedShown && keys.size() > ChainCheck::kWholeCheckUpTo)
+        m_undo.keepShown({std::move(keys), *findings});
 }
 
 void CycleProcessesPage::keepOpenedSelected()

@@ -82,6 +82,11 @@ void FindingsPanel::refreshAfter(const Recheck& recheck)
     show(found);
 }
 
+std::optional<ChainCheck::Findings> FindingsPanel::shown() const
+{
+    return m_checked ? std::optional<ChainCheck::Findings>(m_shown) : std::nullopt;
+}
+
 void FindingsPanel::clear()
 {
     m_shown.clear();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -32,6 +33,8 @@ public:
     void refreshAfter(const Recheck& recheck);
     void clear();
     void show(const ChainCheck::Findings& findings);
+    // What the last check found, while it is shown (none after a failed one, or before any).
+    std::optional<ChainCheck::Findings> shown() const;
 
 protected:
     // An empty panel after a check says so, so the user sees that the check ran.

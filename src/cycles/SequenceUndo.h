@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "data/Sequence.h"
 #include "schedules/ScheduleStore.h"
 
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class Db;
 
@@ -66,6 +68,22 @@ public:
     // The owner's status around the edit undoLast undoes next.
     StatusChange lastStatus() const;
 
+    // The sequence as the page showed it before the last edit recorded (its positions in list
+    // order) and the findings shown with it: its undo gives that sequence back, and with it those
+    // findings, so they need no whole check again. Positions brought back under new keys are
+    // named by their new ones.
+    struct Shown {
+        QVector<int> keys;
+        ChainCheck::Findings findings;
+    };
+    void keepShown(Shown before);
+    // What keepShown kept for the edit undoLast undoes next, if anything.
+    std::optional<Shown> shownBefore() const;
+    // The sequence undone to, as stored (`now`), is the one shown before the edit (`before`), but
+    // for the positions the undo brought back (`restored`) under new keys.
+    bool givesBack(const Shown& before, const QVector<int>& now,
+                   const QVector<int>& restored) const;
+
     // Undoes the last edit in the caller's transaction: the inserted positions go, the removed
     // ones come back at their rows with their own bindings, the moved ones return to their
     // rows. Returns the keys of the positions it brought back or moved (to select them), none
@@ -88,6 +106,7 @@ private:
         QVector<CycleStore::RemovedPosition> cycleRemoved;
         QVector<ScheduleStore::RemovedPosition> scheduleRemoved;
         StatusChange status;
+        std::optional<Shown> shown;
     };
     // The positions an edit names: inserted or moved ones, or the removed ones by their old keys.
     static QVector<int> positionsOf(const Edit& e);

@@ -168,9 +168,23 @@ void tst_cyclefindings::findingsOfALongCycleFollowItsEdits()
     QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BAbsent, "21. " + CNotState}));
     QCOMPARE(markedRows(), wholeCheck());
 
-    // And back.
+    // And back: the findings shown before the removal.
     click(ui.cmdUndoCycleProcess);
-    QCOMPARE(panel(ui.lbCycleFindings), wholeCheck());
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BLater, "22. " + CNotState}));
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // C removed; another user then puts an A at the top: the undo gives back another sequence
+    // than the one shown before the removal, and its findings are those of the whole check.
+    setCurrentRow(list, ListIndexByText(list, "C"));
+    click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
+    p.repo.db().exec("UPDATE tCycleProcess SET iProcessSequenceNum = iProcessSequenceNum + 1 "
+                     "WHERE iCycleKey = ?",
+                     {cycle});
+    p.position(cycle, k.a, 1);
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(ListFill::listText(list, 0), QString("A"));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"22. " + CNotState});
     QCOMPARE(markedRows(), wholeCheck());
     p.checkInStep(cycle);
 }
