@@ -215,8 +215,8 @@ void CycleProcessesPage::insert(bool after)
         processKeys << ListFill::listKey(ui.lbAvailableProcesses, row);
         entries.push_back({0, ListFill::listText(ui.lbAvailableProcesses, row)});
     }
-    const QVector<int> shownBefore = positions->keys();
     const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
+    const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     QVector<CycleStore::Position> inserted;
     QVector<int> newKeys;
     StatusChange status;
@@ -313,7 +313,8 @@ void CycleProcessesPage::remove()
     }
     m_owner.committed();
     m_undo.recordRemove(removed, status);
-    keepShown(positions->keys(), findingsBefore, stored.has_value());
+    keepShown(findingsBefore ? positions->entries() : NamedKeys(), findingsBefore,
+              stored.has_value());
     m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
@@ -340,8 +341,8 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     // follows it to its new row.
     const int opened = positions->keyAt(m_state.iCycleProcessListIndex);
     RefreshingGuard guard(m_state);
-    const QVector<int> shownBefore = positions->keys();
     const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
+    const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     Sequence::Moved moved;
     std::optional<NamedKeys> stored;
     StatusChange status;
@@ -396,10 +397,20 @@ void CycleProcessesPage::undo()
             // The record as it was before the edit, its status included; the undo is itself
             // a stored edit, so it stamps the cycle as the user's change.
             m_owner.edited(SequenceOwner::Status::GiveBack, undone);
-            now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
-            for (const NamedKey& e : std::as_const(now))
-                nowKeys << e.key;
+            // The sequence given back is read with its names only when it is not the one shown
+            // before the edit.
+            nowKeys = CycleStore::sequenceKeys(repo, m_state.iCurrentCycleKey);
             givenBack = before && m_undo.givesBack(*before, nowKeys, keys);
+            if (givenBack) {
+                now = before->entries;
+                for (qsizetype i = 0; i < now.size(); ++i)
+                    now[i].key = nowKeys[i];
+            } else {
+                now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+                nowKeys.clear();
+                for (const NamedKey& e : std::as_const(now))
+                    nowKeys << e.key;
+            }
             t.commit();
         } catch (const DbError& e) {
             // Said once: the edit is given up (with the older ones that need it undone first),
@@ -438,14 +449,14 @@ void CycleProcessesPage::undo()
     updateSequenceButtons();
 }
 
-void CycleProcessesPage::keepShown(QVector<int> keys,
+void CycleProcessesPage::keepShown(NamedKeys entries,
                                    const std::optional<ChainCheck::Findings>& findings,
                                    bool storedShown)
 {
     // The list showed another sequence than the stored one: its undo gives back neither. A short
     // cycle is checked whole again.
-    if (findings && !storedShown && keys.size() > ChainCheck::kWholeCheckUpTo)
-        m_undo.keepShown({std::move(keys), *findings});
+    if (findings && !storedShown && entries.size() > ChainCheck::kWholeCheckUpTo)
+        m_undo.keepShown({std::move(entries), *findings});
 }
 
 void CycleProcessesPage::keepOpenedSelected()

@@ -88,7 +88,7 @@ private:
     void refreshFindingsAfter(const ChainCheck::Edit& edit, bool storedShown);
     // The sequence shown before the edit just recorded, and its findings: what its undo gives
     // back, unless the edit showed another user's changes.
-    void keepShown(QVector<int> keys, const std::optional<ChainCheck::Findings>& findings,
+    void keepShown(NamedKeys entries, const std::optional<ChainCheck::Findings>& findings,
                    bool storedShown);
     // A finding picked in the panel: its position opens as a click on it would open it.
     void selectFinding(int row);

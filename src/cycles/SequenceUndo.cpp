@@ -76,7 +76,7 @@ std::optional<SequenceUndo::Shown> SequenceUndo::shownBefore() const
 bool SequenceUndo::givesBack(const Shown& before, const QVector<int>& now,
                              const QVector<int>& restored) const
 {
-    if (m_edits.isEmpty() || now.size() != before.keys.size())
+    if (m_edits.isEmpty() || now.size() != before.entries.size())
         return false;
     QSet<int> removed, back;
     if (m_edits.last().kind == Kind::Remove) {
@@ -85,8 +85,8 @@ bool SequenceUndo::givesBack(const Shown& before, const QVector<int>& now,
         back = QSet<int>(restored.cbegin(), restored.cend());
     }
     for (qsizetype i = 0; i < now.size(); ++i) {
-        if (now[i] != before.keys[i] &&
-            !(removed.contains(before.keys[i]) && back.contains(now[i])))
+        if (now[i] != before.entries[i].key &&
+            !(removed.contains(before.entries[i].key) && back.contains(now[i])))
             return false;
     }
     return true;
@@ -153,8 +153,8 @@ void SequenceUndo::rekey(const QVector<int>& from, const QVector<int>& to)
         for (int& k : e.keys)
             k = map.value(k, k);
         if (e.shown) {
-            for (int& k : e.shown->keys)
-                k = map.value(k, k);
+            for (NamedKey& k : e.shown->entries)
+                k.key = map.value(k.key, k.key);
             for (ChainCheck::Finding& f : e.shown->findings)
                 f.positionKey = map.value(f.positionKey, f.positionKey);
         }

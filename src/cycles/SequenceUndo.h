@@ -68,12 +68,12 @@ public:
     // The owner's status around the edit undoLast undoes next.
     StatusChange lastStatus() const;
 
-    // The sequence as the page showed it before the last edit recorded (its positions in list
+    // The sequence as the page showed it before the last edit recorded (its entries in list
     // order) and the findings shown with it: its undo gives that sequence back, and with it those
-    // findings, so they need no whole check again. Positions brought back under new keys are
-    // named by their new ones.
+    // findings, so neither needs reading or checking whole again. Positions brought back under
+    // new keys are named by their new ones.
     struct Shown {
-        QVector<int> keys;
+        NamedKeys entries;
         ChainCheck::Findings findings;
     };
     void keepShown(Shown before);
