@@ -291,6 +291,20 @@ void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<in
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
     const int m = int(keys.size());
+    // A block moved as a block in a sequence numbered 1..n (a drag, Up, Down): the block moves
+    // by the distance, the rows it passes by its length, and no other row is touched.
+    bool shiftedBlock = true;
+    for (int i = 0; shiftedBlock && i < m; ++i)
+        shiftedBlock = fromRows[i] == fromRows[0] + i && toRows[i] == toRows[0] + i;
+    if (shiftedBlock && numbering(db, t, parentKey).dense) {
+        const int a = fromRows[0], b = toRows[0];
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 BETWEEN ? AND ? "
+                               "THEN %2 + CAST(? AS INTEGER) ELSE %2 + CAST(? AS INTEGER) END "
+                               "WHERE %3 = ? AND %2 BETWEEN ? AND ?")
+                    .arg(table, number, QLatin1String(t.parent)),
+                {a + 1, a + m, b - a, b < a ? m : -m, parentKey, qMin(a, b) + 1, qMax(a, b) + m});
+        return;
+    }
     // The statement below joins every row to the moved ones: beyond a few, that costs more
     // than reading the sequence once.
     if (m > kFewMoved) {
