@@ -226,15 +226,21 @@ void CycleProcessesPage::insert(bool after)
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        inserted = CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p);
+        QVector<int> before;
+        inserted =
+            CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p, &before);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
         for (const CycleStore::Position& position : std::as_const(inserted))
             newKeys << position.key;
+        // The sequence as shown, read under the edit's lock: with the new positions it is as
+        // shown too.
         QVector<int> expected = positions->keys();
+        const bool asShown = before == expected;
         const qsizetype at = qMin<qsizetype>(p, expected.size());
         for (qsizetype i = 0; i < newKeys.size(); ++i)
             expected.insert(at + i, newKeys[i]);
-        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
+        if (!asShown)
+            stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());

@@ -337,13 +337,13 @@ QVector<int> restoreRows(Db& db, int cycleKey, const QVector<int>& processKeys,
 } // namespace
 
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
-                                  int listPosition)
+                                  int listPosition, QVector<int>* before)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
     if (processKeys.isEmpty())
         return {};
     const QVector<int> numbers =
-        Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()));
+        Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()), before);
     return insertRows(db, cycleKey, processKeys, numbers);
 }
 

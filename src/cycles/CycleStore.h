@@ -79,9 +79,10 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition);
 void removePosition(Db& db, int cycleKey, int positionKey);
 // Several processes at one list position, in the order given: one renumbering and few
 // statements for them all. Returns the new positions in list order. A process that is gone is
-// an error (nothing is to be kept of the edit: the caller rolls back).
+// an error (nothing is to be kept of the edit: the caller rolls back). `before` receives the
+// cycle's positions in list order as they stood before the insert.
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
-                                  int listPosition);
+                                  int listPosition, QVector<int>* before = nullptr);
 
 // A removed position, all it held: what putting it back needs.
 struct RemovedPosition {

@@ -1,6 +1,7 @@
 #include "data/Sequence.h"
 
 #include "data/Db.h"
+#include "data/TextRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -91,11 +92,28 @@ void shiftFrom(Db& db, const SequenceTable& t, int parentKey, int from, int by)
         {by, parentKey, from});
 }
 
-QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count)
+QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count,
+                      QVector<int>* before)
 {
     // What the numbers are now decides how they move: a sequence numbered 1..n in list order
     // (as every edit leaves it) only shifts the rows after the place, touching no other.
-    const Numbering now = numbering(db, t, parentKey);
+    Numbering now;
+    if (before) {
+        // The rows themselves, in list order, tell it as well.
+        now.dense = true;
+        TextRows::select(db,
+                         QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 = ? ORDER BY %5")
+                             .arg(QLatin1String(t.table), QLatin1String(t.key),
+                                  QLatin1String(t.number), QLatin1String(t.parent), orderBy(t)),
+                         {parentKey}, [&](const TextRow& r) {
+                             now.dense =
+                                 now.dense && !r.isNull(1) && r.requireInt(1) == now.count + 1;
+                             ++now.count;
+                             before->push_back(r.requireInt(0));
+                         });
+    } else {
+        now = numbering(db, t, parentKey);
+    }
     const int first = qBound(0, listPosition, now.count) + 1;
     if (now.dense)
         shiftFrom(db, t, parentKey, first, count);
