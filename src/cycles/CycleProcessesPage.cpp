@@ -80,6 +80,8 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, Se
                                      : ChainCheck::checkCycle(m_globals.repo(), m_shownCycle);
         },
         [this](int row) { selectFinding(row); }, QStringLiteral("Error while checking cycle: "));
+    // A check on the user's request may know more than the findings an undo would give back.
+    connect(ui.cmdCheckCycle, &QPushButton::clicked, this, [this] { m_undo.forgetShown(); });
     updateSequenceButtons();
     referTo(-1);
 }
@@ -90,6 +92,7 @@ void CycleProcessesPage::showSequence(int cycleKey)
     m_shownCycle = 0;
     m_findings->clear();
     m_undo.open(cycleKey);
+    m_undo.forgetShown();
     m_sequence->model()->setEntries(CycleStore::sequence(m_globals.repo(), cycleKey));
     m_shownCycle = cycleKey;
     updateSequenceButtons();
@@ -558,6 +561,7 @@ bool CycleProcessesPage::showStoredBinding(int row)
 void CycleProcessesPage::showStoredSequence()
 {
     const NamedKeys now = CycleStore::sequence(m_globals.repo(), m_state.iCurrentCycleKey);
+    m_undo.forgetShown();
     forgetPosition();
     m_sequence->showStored(now, {});
     m_findings->refresh();

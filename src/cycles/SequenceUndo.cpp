@@ -73,6 +73,12 @@ std::optional<SequenceUndo::Shown> SequenceUndo::shownBefore() const
     return m_edits.isEmpty() ? std::nullopt : m_edits.last().shown;
 }
 
+void SequenceUndo::forgetShown()
+{
+    for (Edit& e : m_edits)
+        e.shown.reset();
+}
+
 bool SequenceUndo::givesBack(const Shown& before, const QVector<int>& now,
                              const QVector<int>& restored) const
 {

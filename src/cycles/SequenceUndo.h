@@ -79,6 +79,9 @@ public:
     void keepShown(Shown before);
     // What keepShown kept for the edit undoLast undoes next, if anything.
     std::optional<Shown> shownBefore() const;
+    // The findings were checked again (the sequence read anew, the Check button): what was kept
+    // no longer is what the page knows.
+    void forgetShown();
     // The sequence undone to, as stored (`now`), is the one shown before the edit (`before`), but
     // for the positions the undo brought back (`restored`) under new keys.
     bool givesBack(const Shown& before, const QVector<int>& now,

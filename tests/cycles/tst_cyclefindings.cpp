@@ -186,6 +186,17 @@ void tst_cyclefindings::findingsOfALongCycleFollowItsEdits()
     QCOMPARE(ListFill::listText(list, 0), QString("A"));
     QCOMPARE(panel(ui.lbCycleFindings), QStringList{"22. " + CNotState});
     QCOMPARE(markedRows(), wholeCheck());
+
+    // C removed again; A becomes a state process, which the Check button sees: the undo then
+    // shows what the whole check finds, not the findings from before the removal.
+    setCurrentRow(list, ListIndexByText(list, "C"));
+    click(ui.cmdRemoveCycleProcess);
+    p.repo.db().exec("UPDATE tProcess SET iProcessType = 1 WHERE iProcessKey = ?", {k.a});
+    click(ui.cmdCheckCycle);
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(ListFill::listText(list, 21), QString("C"));
+    QVERIFY(panel(ui.lbCycleFindings).isEmpty());
+    QCOMPARE(markedRows(), wholeCheck());
     p.checkInStep(cycle);
 }
 
