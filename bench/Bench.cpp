@@ -128,8 +128,8 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1, Id::W7, Id::W11, Id::W15, Id::W4, Id::W5, Id::W6,
-                        Id::W12, Id::W8, Id::W9, Id::W2, Id::W3, Id::W10,
+    const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4, Id::W5, Id::W6, Id::W12,
+                        Id::W19, Id::W20, Id::W18, Id::W8,  Id::W9, Id::W2, Id::W3, Id::W10,
                         Id::W17, Id::W16, Id::W24};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
@@ -337,6 +337,17 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         values.insert(QStringLiteral("environment"), c.environment);
         seconds = script(c, QStringLiteral("w15.sql"), values);
         break;
+    case Id::W18:
+        values.insert(QStringLiteral("saved_cycle"), -c.bigCycle);
+        values.insert(QStringLiteral("removed"), c.bigCyclePositions / 2);
+        seconds = script(c, QStringLiteral("w18.sql"), values);
+        break;
+    case Id::W19:
+        seconds = script(c, QStringLiteral("w19.sql"), values);
+        break;
+    case Id::W20:
+        seconds = script(c, QStringLiteral("w20.sql"), values);
+        break;
     case Id::W10:
         seconds = Floor::requirementsPdf(repo, c.version, c.scratch + QStringLiteral("/floor.pdf"));
         break;
@@ -417,6 +428,22 @@ void Bench::setUp(Id id, Context& c, Db& repo, const Side& side)
                       c.scratch + (side.floor ? QStringLiteral("/list-floor.json")
                                               : QStringLiteral("/list-tarsel.json")));
         break;
+    case Id::W18:
+        // The floor's undo starts where the window's does: the first half removed, the rest
+        // numbered from 1; it puts them back from a copy laid aside.
+        if (side.floor) {
+            Dataset::saveCyclePositions(repo, c);
+            Transaction t(repo);
+            repo.exec(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ? AND "
+                                     "iProcessSequenceNum <= ?"),
+                      {c.bigCycle, c.bigCyclePositions / 2});
+            repo.exec(QStringLiteral("UPDATE tCycleProcess SET iProcessSequenceNum = "
+                                     "iProcessSequenceNum - ? WHERE iCycleKey = ?"),
+                      {c.bigCyclePositions / 2, c.bigCycle});
+            t.commit();
+            vacuum(c, repo, QStringLiteral("tCycleProcess"));
+        }
+        break;
     case Id::W5:
         // The copy to delete, made as Save As makes it.
         c.vars.insert(QStringLiteral("copy"),
@@ -490,8 +517,15 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
         expect(Operations::processByName(repo, c, side.processCopy), 0,
                QStringLiteral("deleted copy still has the key"), side.floor);
         break;
+    case Id::W18:
+        expect(count(repo, QStringLiteral("SELECT COUNT(*) FROM tCycleProcess WHERE iCycleKey = ?"),
+                     {c.bigCycle}),
+               c.bigCyclePositions, QStringLiteral("cycle holds positions:"), side.floor);
+        [[fallthrough]];
     case Id::W6:
     case Id::W12:
+    case Id::W19:
+    case Id::W20:
         expect(count(repo,
                      QStringLiteral("SELECT COUNT(DISTINCT iProcessSequenceNum) FROM "
                                     "tCycleProcess WHERE iCycleKey = ? AND "
@@ -559,9 +593,12 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         vacuum(c, repo, QStringLiteral("tStep, tStepWindow, tKeywordRel, tProcess"));
         break;
     case Id::W6:
+    case Id::W19:
+    case Id::W20:
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
         break;
     case Id::W12:
+    case Id::W18:
         Dataset::dropSavedCyclePositions(repo, c);
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle"));
         break;

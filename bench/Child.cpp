@@ -22,14 +22,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -385,6 +389,154 @@ Result openTrace(const Context& c)
     return *r;
 }
 
+// The big cycle opened from the Cycle tab's list, its Cycle Processes page shown and painted:
+// the list of its positions.
+QAbstractItemView* showBigCycle(frmMainForm& form, const Context& c)
+{
+    showTab(form, "tabCycle");
+    openFromList(widget<QAbstractItemView>(&form, "lbCycleList"), c.bigCycle);
+    auto* pages = widget<QTabWidget>(&form, "SSCycleTab");
+    pages->setCurrentWidget(widget<QWidget>(&form, "tabCycleProcesses"));
+    QApplication::processEvents();
+    auto* list = widget<QAbstractItemView>(&form, "lbSelectedProcesses");
+    if (list->model()->rowCount() != c.bigCyclePositions)
+        fail(QStringLiteral("The cycle shows %1 positions, not %2")
+                 .arg(list->model()->rowCount())
+                 .arg(c.bigCyclePositions));
+    return list;
+}
+
+int keyAt(const QAbstractItemView* list, int row)
+{
+    return list->model()->index(row, 0).data(Qt::UserRole).toInt();
+}
+
+// W18: the first half of the big cycle's positions selected (a click on the first, a
+// Shift+click on the last) and removed, the question answered Yes; then the Undo button, from
+// its click until the list, painted, shows them all again.
+Result undoRemoval(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    QAbstractItemView* list = showBigCycle(form, c);
+    const int removed = c.bigCyclePositions / 2;
+    QAbstractItemModel* m = list->model();
+    list->setCurrentIndex(m->index(0, 0));
+    list->selectionModel()->setCurrentIndex(m->index(removed - 1, 0),
+                                            QItemSelectionModel::NoUpdate);
+    list->selectionModel()->select(QItemSelection(m->index(0, 0), m->index(removed - 1, 0)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    widget<QPushButton>(&form, "cmdRemoveCycleProcess")->click();
+    QApplication::processEvents();
+    if (Prompt::asked().size() != 1 || m->rowCount() != c.bigCyclePositions - removed)
+        fail(QStringLiteral("The removal left %1 positions; the program said: %2")
+                 .arg(m->rowCount())
+                 .arg(Prompt::asked().join(QStringLiteral(" | "))));
+    auto* undo = widget<QPushButton>(&form, "cmdUndoCycleProcess");
+    if (!undo->isEnabled())
+        fail(QStringLiteral("Undo is not enabled after the removal"));
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    undo->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("The undo"));
+    if (m->rowCount() != c.bigCyclePositions ||
+        list->selectionModel()->selectedRows().size() != removed)
+        fail(QStringLiteral("The undo shows %1 positions, %2 selected")
+                 .arg(m->rowCount())
+                 .arg(list->selectionModel()->selectedRows().size()));
+    return r;
+}
+
+// W19: the process W6 inserts chosen among the available ones and the first position selected
+// (each opened, untimed); then Insert Before, and Remove of the new position, from the first
+// click until the list, painted, shows the cycle as it was.
+Result insertAndRemove(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    QAbstractItemView* list = showBigCycle(form, c);
+    auto* available = widget<QAbstractItemView>(&form, "lbAvailableProcesses");
+    const int process = rowOf(available, c.cycleInsertProcess);
+    if (process < 0)
+        fail(QStringLiteral("The process to insert is not among the available ones"));
+    available->setCurrentIndex(available->model()->index(process, 0));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QApplication::processEvents();
+    const int first = keyAt(list, 0);
+    auto* insert = widget<QPushButton>(&form, "cmdInsertCycleProcessBefore");
+    auto* remove = widget<QPushButton>(&form, "cmdRemoveCycleProcess");
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    insert->click();
+    QApplication::processEvents();
+    const int inserted = keyAt(list, 0);
+    remove->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Insert and remove"));
+    if (inserted == first || keyAt(list, 0) != first ||
+        list->model()->rowCount() != c.bigCyclePositions)
+        fail(QStringLiteral("Insert and remove did not leave the cycle as it was"));
+    return r;
+}
+
+// A drag of the entry at `row` dropped where the drop indicator shows the place before entry
+// `insertAt` (the count: after the last), as the window system delivers it; then the move the
+// drop asked for runs. The list is scrolled there first, untimed; returns the seconds the drop
+// took until the list is painted.
+double drag(QAbstractItemView* list, Db& db, int row, int insertAt, Result& total)
+{
+    QAbstractItemModel* m = list->model();
+    const int n = m->rowCount();
+    const std::unique_ptr<QMimeData> data(m->mimeData({m->index(row, 0)}));
+    const QModelIndex target = m->index(qMin(insertAt, n - 1), 0);
+    list->scrollTo(target);
+    QApplication::processEvents();
+    const QRect rect = list->visualRect(target);
+    const QPoint at(rect.center().x(), insertAt < n ? rect.top() + 1 : rect.bottom() - 1);
+    if (!list->viewport()->rect().contains(at))
+        fail(QStringLiteral("The drop place is out of sight"));
+    QWindow* window = list->window()->windowHandle();
+    const QPointF inWindow = list->viewport()->mapTo(list->window(), at);
+    Clock clock(db);
+    QDragEnterEvent enter(inWindow.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(inWindow, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QApplication::processEvents();
+    const Result r = clock.stop();
+    total.statements = qMax<qint64>(total.statements, 0) + r.statements;
+    total.seconds += r.seconds;
+    return r.seconds;
+}
+
+// W20: the first position of the big cycle dragged below the last, then dragged back above the
+// first; each drop until the list, painted, shows the move.
+Result dragPosition(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    QAbstractItemView* list = showBigCycle(form, c);
+    const int n = list->model()->rowCount();
+    const int first = keyAt(list, 0);
+    Prompt::reset();
+    Result r;
+    drag(list, w->globals.repo(), 0, n, r);
+    if (keyAt(list, n - 1) != first)
+        fail(QStringLiteral("The drag did not take the first position to the end"));
+    drag(list, w->globals.repo(), n - 1, 0, r);
+    requireNothingSaid(QStringLiteral("The drags"));
+    if (keyAt(list, 0) != first)
+        fail(QStringLiteral("The drag did not bring the position back to the top"));
+    return r;
+}
+
 Result storeWorkload(Workloads::Id id, const Context& c)
 {
     std::unique_ptr<Db> db = c.openRepository(QStringLiteral("Repository"));
@@ -449,6 +601,12 @@ Result measure(Workloads::Id id, const Context& c)
         return showEditorTabs(c);
     case Workloads::Id::W15:
         return openTrace(c);
+    case Workloads::Id::W18:
+        return undoRemoval(c);
+    case Workloads::Id::W19:
+        return insertAndRemove(c);
+    case Workloads::Id::W20:
+        return dragPosition(c);
     default:
         return storeWorkload(id, c);
     }

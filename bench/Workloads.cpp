@@ -25,6 +25,9 @@ const QVector<Workload>& all()
         {Id::W16, "W16", "copy-repository of the SQLite data set into PostgreSQL", 0, 2, 0},
         // tarsel-admin's whole run, and under 50 MB on SQLite.
         {Id::W17, "W17", "list processes as JSON", 2, 2, 50},
+        {Id::W18, "W18", "undo of a 5,000-position removal, in the window", 2, 2, 0},
+        {Id::W19, "W19", "insert at cycle position 1, remove it, in the window", 2, 2, 0},
+        {Id::W20, "W20", "drag cycle position 1 to the end, back, in the window", 3, 3, 0},
         // The lists the start leaves to the tabs: the Process, Cycle and Schedule tabs shown. No
         // verdict: its floor reads the rows but builds and paints no tab; read its seconds.
         {Id::W24, "W24", "first show of the Process, Cycle and Schedule tabs", 0, 0, 0},

@@ -88,8 +88,8 @@ int main(int argc, char** argv)
         for (const QString& n : p.value(QStringLiteral("only")).split(QLatin1Char(','))) {
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
-                return usageError(
-                    QStringLiteral("no workload '%1' (W1 to W12, W15 to W17, W24)").arg(n.trimmed()));
+                return usageError(QStringLiteral("no workload '%1' (W1 to W12, W15 to W20, W24)")
+                                      .arg(n.trimmed()));
             o.workloads << *id;
         }
     } else {

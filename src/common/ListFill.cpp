@@ -210,12 +210,18 @@ int rowOfKey(const QAbstractItemView* list, int key)
 QVector<int> selectedRows(const QAbstractItemView* list)
 {
     QVector<int> rows;
-    const QModelIndexList selected = list->selectionModel()->selectedRows();
-    rows.reserve(selected.size());
-    for (const QModelIndex& i : selected) {
-        const int row = rowOfIndex(list, i);
-        if (row >= 0)
-            rows.push_back(row);
+    // Range by range: the selection model's own list of rows asks the whole selection about
+    // each row, which many ranges (Ctrl+clicks, a selection put back) make quadratic.
+    const QItemSelection selection = list->selectionModel()->selection();
+    const bool mapped = finding(list) != nullptr;
+    for (const QItemSelectionRange& range : selection) {
+        if (range.parent().isValid() || range.left() > 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const int base = mapped ? rowOfIndex(list, range.model()->index(row, 0)) : row;
+            if (base >= 0)
+                rows.push_back(base);
+        }
     }
     // The selected entries the typed text hides count as well.
     rows += hiddenRows(list);

@@ -436,6 +436,124 @@ Findings checkCycle(Db& db, int cycleKey)
     return checkCycles(db, {cycleKey}).value(cycleKey);
 }
 
+namespace {
+
+// Beyond this many keys an edit is judged again as a whole: a handful of statements over all
+// positions then costs less than lists of thousands of keys.
+constexpr int kFewEdited = 500;
+
+// Runs `sql` (holding "%1" for the list) for keys as bound values, in chunks.
+void forKeys(Db& db, const QString& sql, const QVariantList& first, const QVector<int>& keys,
+             const TextStatement::RowHandler& row)
+{
+    forEachChunk(keys, [&](const QString& in, const QVariantList& values) {
+        run(db, sql.arg(in), first + values, row);
+    });
+}
+
+QVector<int> keysOf(const QSet<int>& set)
+{
+    QVector<int> out(set.cbegin(), set.cend());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+Findings recheckCycle(Db& db, int cycleKey, const Findings& before, const QVector<int>& order,
+                      const Edit& edit)
+{
+    // A short cycle is checked whole in fewer statements; so is a large edit.
+    if (order.size() <= kWholeCheckUpTo ||
+        edit.positions.size() + edit.processes.size() > kFewEdited)
+        return checkCycle(db, cycleKey);
+    QHash<int, int> rowOf;
+    rowOf.reserve(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        rowOf.insert(order[i], i);
+    // The processes the edit names: those it inserted or removed, and those of the positions it
+    // inserted or moved.
+    QSet<int> named(edit.processes.cbegin(), edit.processes.cend());
+    if (!edit.positions.isEmpty())
+        forKeys(db,
+                QStringLiteral("SELECT iProcessKey FROM tCycleProcess WHERE iCycleKey = ? AND "
+                               "iCycleProcessKey IN (%1)"),
+                {cycleKey}, edit.positions, [&](const TextRow& r) { named.insert(keyOr(r, 0)); });
+    named.remove(0);
+    // A position's findings change only when it holds one of them or depends on one.
+    QSet<int> judged = named;
+    if (!named.isEmpty())
+        forKeys(db,
+                QStringLiteral("SELECT iProcessKey FROM tProcess WHERE iProcessDependencyKey "
+                               "IN (%1)"),
+                {}, keysOf(named), [&](const TextRow& r) { judged.insert(r.requireInt(0)); });
+    if (judged.size() > kFewEdited)
+        return checkCycle(db, cycleKey);
+
+    const Scope scope{QStringLiteral("the cycle"), false};
+    Chains chains;
+    QVector<Position> positions;
+    QSet<int> rejudged; // positions judged again
+    if (!judged.isEmpty())
+        forKeys(db,
+                QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, %2 FROM tCycleProcess "
+                               "cp LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
+                               "WHERE cp.iCycleKey = ? AND cp.iProcessKey IN (%1)")
+                    .arg(QStringLiteral("%1"), QLatin1String(kProcessColumns)),
+                {cycleKey}, keysOf(judged), [&](const TextRow& q) {
+                    const int key = q.requireInt(0);
+                    const int row = rowOf.value(key, -1);
+                    if (row < 0)
+                        return; // not shown: the page checks the whole cycle then
+                    Position p;
+                    p.owner = cycleKey;
+                    p.base.positionKey = key;
+                    p.base.row = row;
+                    p.base.sequence = row + 1;
+                    p.process = keyOr(q, 1);
+                    positions.push_back(p);
+                    rejudged.insert(key);
+                    chains.read(q, 2);
+                });
+    // Where each dependency of those first stands in the list.
+    QSet<int> dependencies;
+    for (const Position& p : std::as_const(positions)) {
+        if (const Process* own = chains.find(p.process); own && own->dependency != 0)
+            dependencies.insert(own->dependency);
+    }
+    QHash<int, int> firstRow;
+    if (!dependencies.isEmpty())
+        forKeys(db,
+                QStringLiteral("SELECT iCycleProcessKey, iProcessKey FROM tCycleProcess WHERE "
+                               "iCycleKey = ? AND iProcessKey IN (%1)"),
+                {cycleKey}, keysOf(dependencies), [&](const TextRow& r) {
+                    const int row = rowOf.value(r.requireInt(0), -1);
+                    const int process = keyOr(r, 1);
+                    if (row >= 0 && (!firstRow.contains(process) || row < firstRow[process]))
+                        firstRow.insert(process, row);
+                });
+    for (Position& p : positions) {
+        const Process* own = chains.find(p.process);
+        p.dependencyRank = own ? firstRow.value(own->dependency, -1) : -1;
+    }
+    complete(db, chains);
+    std::sort(positions.begin(), positions.end(),
+              [](const Position& a, const Position& b) { return a.base.row < b.base.row; });
+    QVector<Ordered> found;
+    processFindings(positions, chains, scope, found);
+    // The others keep what they had, at the rows they stand at now.
+    for (const Finding& f : before) {
+        const int row = rowOf.value(f.positionKey, -1);
+        if (row < 0 || rejudged.contains(f.positionKey))
+            continue;
+        Finding moved = f;
+        moved.row = row;
+        moved.sequence = row + 1;
+        found.push_back({cycleKey, row, -1, moved});
+    }
+    return collect(found).value(cycleKey);
+}
+
 QHash<int, Findings> checkSchedules(Db& db, const QVector<int>& scheduleKeys)
 {
     const Scope scope{QStringLiteral("the schedule"), true};

@@ -56,6 +56,25 @@ using Findings = QVector<Finding>;
 // SQLite and PostgreSQL, 500 on other engines; none when the cycle holds all it names). The
 // order and the loops are then judged in one pass in memory.
 Findings checkCycle(Db& db, int cycleKey);
+// Cycles up to this many positions are checked whole after every edit: one statement reads
+// them all, fewer than finding what an edit can change takes.
+constexpr int kWholeCheckUpTo = 500;
+
+// What a stored edit of a cycle's sequence changed: the positions it inserted or moved, and the
+// processes it inserted or removed.
+struct Edit {
+    QVector<int> positions;
+    QVector<int> processes;
+};
+// The findings of a cycle after an edit of its sequence, from those found before it: only what
+// the edit can change is judged again (the positions of the processes it names and those whose
+// process depends on one of them); the other positions keep their findings at the rows they
+// stand at now. `order`: the cycle's positions in list order, as stored after the edit (numbered
+// 1..n, as every edit leaves them). The result is what checkCycle would find, but for changes
+// other users made meanwhile to processes the edit does not name. A few statements; a short
+// cycle (up to kWholeCheckUpTo positions) or a large edit is checked as a whole.
+Findings recheckCycle(Db& db, int cycleKey, const Findings& before, const QVector<int>& order,
+                      const Edit& edit);
 // The same for many cycles at once (the printed reports), per 500 cycles. Cycles without
 // findings are not in the result.
 QHash<int, Findings> checkCycles(Db& db, const QVector<int>& cycleKeys);

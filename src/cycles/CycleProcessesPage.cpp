@@ -84,6 +84,8 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, Se
                                      : ChainCheck::checkCycle(m_globals.repo(), m_shownCycle);
         },
         [this](int row) { selectFinding(row); }, QStringLiteral("Error while checking cycle: "));
+    // A check on the user's request may know more than the findings an undo would give back.
+    connect(ui.cmdCheckCycle, &QPushButton::clicked, this, [this] { m_undo.forgetShown(); });
     updateSequenceButtons();
     referTo(-1);
 }
@@ -94,6 +96,7 @@ void CycleProcessesPage::showSequence(int cycleKey)
     m_shownCycle = 0;
     m_findings->clear();
     m_undo.open(cycleKey);
+    m_undo.forgetShown();
     m_sequence->model()->setEntries(CycleStore::sequence(m_globals.repo(), cycleKey));
     m_shownCycle = cycleKey;
     updateSequenceButtons();
@@ -219,6 +222,8 @@ void CycleProcessesPage::insert(bool after)
         processKeys << ListFill::listKey(ui.lbAvailableProcesses, row);
         entries.push_back({0, ListFill::listText(ui.lbAvailableProcesses, row)});
     }
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
+    const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     QVector<CycleStore::Position> inserted;
     QVector<int> newKeys;
     StatusChange status;
@@ -228,15 +233,21 @@ void CycleProcessesPage::insert(bool after)
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        inserted = CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p);
+        QVector<int> before;
+        inserted =
+            CycleStore::insertPositions(repo, m_state.iCurrentCycleKey, processKeys, p, &before);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
         for (const CycleStore::Position& position : std::as_const(inserted))
             newKeys << position.key;
+        // The sequence as shown, read under the edit's lock: with the new positions it is as
+        // shown too.
         QVector<int> expected = positions->keys();
+        const bool asShown = before == expected;
         const qsizetype at = qMin<qsizetype>(p, expected.size());
         for (qsizetype i = 0; i < newKeys.size(); ++i)
             expected.insert(at + i, newKeys[i]);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        if (!asShown)
+            stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(prefix + e.message());
@@ -244,19 +255,21 @@ void CycleProcessesPage::insert(bool after)
     }
     m_owner.committed();
     m_undo.recordInsert(newKeys, status);
+    keepShown(shownBefore, findingsBefore, stored.has_value());
     // The list follows the table only once the table holds the change.
     const QVector<int> rows = m_sequence->showInserted(p, entries, newKeys, stored);
     // The user works on at the inserted positions.
     list->setFocus();
+    const ChainCheck::Edit edit{newKeys, processKeys};
     if (rows.size() != 1) {
         // Several new positions: the frame shows none of them.
         forgetPosition();
-        m_findings->refresh();
+        refreshFindingsAfter(edit, stored.has_value());
     } else {
         referTo(rows.first());
         m_loadedBinding = inserted.first().binding;
         m_state.bCycleProcessChanged = false;
-        m_findings->refresh();
+        refreshFindingsAfter(edit, stored.has_value());
         try {
             showInsertedBinding(inserted.first().binding);
         } catch (const DbError& e) {
@@ -288,6 +301,7 @@ void CycleProcessesPage::remove()
             Prompt::Answer::Yes)
         return;
     RefreshingGuard guard(m_state);
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     QVector<int> keys;
     for (const int row : rows)
         keys << positions->keyAt(row);
@@ -297,12 +311,16 @@ void CycleProcessesPage::remove()
     try {
         Db& repo = m_globals.repo();
         Transaction t(repo);
-        removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys);
+        QVector<int> before;
+        removed = CycleStore::removePositions(repo, m_state.iCurrentCycleKey, keys, &before);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
+        // The sequence as shown, read under the edit's lock: what is left is as shown too.
         QVector<int> expected = positions->keys();
+        const bool asShown = before == expected;
         for (qsizetype i = rows.size() - 1; i >= 0; --i)
             expected.remove(rows[i]);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        if (!asShown)
+            stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while removing cycle process: ") + e.message());
@@ -310,10 +328,15 @@ void CycleProcessesPage::remove()
     }
     m_owner.committed();
     m_undo.recordRemove(removed, status);
+    keepShown(findingsBefore ? positions->entries() : NamedKeys(), findingsBefore,
+              stored.has_value());
     m_sequence->showRemoved(rows, stored);
     // The removed positions took their bindings with them; the one now selected is not opened.
     forgetPosition();
-    m_findings->refresh();
+    ChainCheck::Edit edit;
+    for (const CycleStore::RemovedPosition& r : std::as_const(removed))
+        edit.processes << r.processKey;
+    refreshFindingsAfter(edit, stored.has_value());
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
 }
@@ -333,6 +356,8 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     // follows it to its new row.
     const int opened = positions->keyAt(m_state.iCycleProcessListIndex);
     RefreshingGuard guard(m_state);
+    const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
+    const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     Sequence::Moved moved;
     std::optional<NamedKeys> stored;
     StatusChange status;
@@ -342,7 +367,7 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
         moved = CycleStore::movePositions(repo, m_state.iCurrentCycleKey, keys, how);
         status = m_owner.edited(SequenceOwner::Status::Development, {});
         const QVector<int> expected = placed(positions->keys(), moved.fromRows, moved.toRows);
-        stored = Sequence::ifOther(expected, CycleStore::sequence(repo, m_state.iCurrentCycleKey));
+        stored = CycleStore::sequenceIfOther(repo, m_state.iCurrentCycleKey, expected);
         t.commit();
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while moving Cycle Process: ") + e.message());
@@ -350,13 +375,14 @@ void CycleProcessesPage::move(const QVector<int>& keys, Sequence::Move how)
     }
     m_owner.committed();
     m_undo.recordMove(moved, status);
+    keepShown(shownBefore, findingsBefore, stored.has_value());
     const QVector<int> rows = m_sequence->showMoved(moved, stored);
     const int openedRow = opened ? ListFill::rowOfKey(list, opened) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
         referTo(openedRow);
     else
         forgetPosition();
-    m_findings->refresh();
+    refreshFindingsAfter({moved.keys, {}}, stored.has_value());
     if (stored)
         Prompt::message(Sequence::changedByAnotherUserMessage());
 }
@@ -370,6 +396,10 @@ void CycleProcessesPage::undo()
     if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
     QVector<int> rows;
+    // The sequence the undo gives back, with the findings shown with it before the edit.
+    const std::optional<SequenceUndo::Shown> before = m_undo.shownBefore();
+    QVector<int> nowKeys;
+    bool givenBack = false;
     {
         RefreshingGuard guard(m_state);
         QVector<int> keys;
@@ -382,7 +412,20 @@ void CycleProcessesPage::undo()
             // The record as it was before the edit, its status included; the undo is itself
             // a stored edit, so it stamps the cycle as the user's change.
             m_owner.edited(SequenceOwner::Status::GiveBack, undone);
-            now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+            // The sequence given back is read with its names only when it is not the one shown
+            // before the edit.
+            nowKeys = CycleStore::sequenceKeys(repo, m_state.iCurrentCycleKey);
+            givenBack = before && m_undo.givesBack(*before, nowKeys, keys);
+            if (givenBack) {
+                now = before->entries;
+                for (qsizetype i = 0; i < now.size(); ++i)
+                    now[i].key = nowKeys[i];
+            } else {
+                now = CycleStore::sequence(repo, m_state.iCurrentCycleKey);
+                nowKeys.clear();
+                for (const NamedKey& e : std::as_const(now))
+                    nowKeys << e.key;
+            }
             t.commit();
         } catch (const DbError& e) {
             // Said once: the edit is given up (with the older ones that need it undone first),
@@ -408,8 +451,27 @@ void CycleProcessesPage::undo()
     // One position back or moved back: the frame shows its own binding.
     if (rows.size() == 1)
         openPosition(rows.first());
-    m_findings->refresh();
+    if (givenBack) {
+        ChainCheck::Findings findings = before->findings;
+        for (ChainCheck::Finding& f : findings) {
+            f.positionKey = nowKeys.value(f.row);
+            f.sequence = f.row + 1;
+        }
+        m_findings->show(findings);
+    } else {
+        m_findings->refresh();
+    }
     updateSequenceButtons();
+}
+
+void CycleProcessesPage::keepShown(NamedKeys entries,
+                                   const std::optional<ChainCheck::Findings>& findings,
+                                   bool storedShown)
+{
+    // The list showed another sequence than the stored one: its undo gives back neither. A short
+    // cycle is checked whole again.
+    if (findings && !storedShown && entries.size() > ChainCheck::kWholeCheckUpTo)
+        m_undo.keepShown({std::move(entries), *findings});
 }
 
 void CycleProcessesPage::keepOpenedSelected()
@@ -505,9 +567,22 @@ bool CycleProcessesPage::showStoredBinding(int row)
 void CycleProcessesPage::showStoredSequence()
 {
     const NamedKeys now = CycleStore::sequence(m_globals.repo(), m_state.iCurrentCycleKey);
+    m_undo.forgetShown();
     forgetPosition();
     m_sequence->showStored(now, {});
     m_findings->refresh();
+}
+
+void CycleProcessesPage::refreshFindingsAfter(const ChainCheck::Edit& edit, bool storedShown)
+{
+    // Another user's edit shown as well: all of it is new to the findings.
+    if (storedShown || m_shownCycle == 0)
+        return m_findings->refresh();
+    const int cycle = m_shownCycle;
+    const QVector<int> order = m_sequence->model()->keys();
+    m_findings->refreshAfter([this, cycle, &order, &edit](const ChainCheck::Findings& shown) {
+        return ChainCheck::recheckCycle(m_globals.repo(), cycle, shown, order, edit);
+    });
 }
 
 void CycleProcessesPage::layoutChanged(int index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/KeyedRows.h"
+#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "cycles/SequenceUndo.h"
 
@@ -82,6 +83,13 @@ private:
     bool showStoredBinding(int row);
     // A failed undo: the sequence as stored, nothing selected. Throws DbError.
     void showStoredSequence();
+    // The findings after a stored edit shown: judged again where the edit can change them, or
+    // as a whole when the list shows another user's edit too.
+    void refreshFindingsAfter(const ChainCheck::Edit& edit, bool storedShown);
+    // The sequence shown before the edit just recorded, and its findings: what its undo gives
+    // back, unless the edit showed another user's changes.
+    void keepShown(NamedKeys entries, const std::optional<ChainCheck::Findings>& findings,
+                   bool storedShown);
     // A finding picked in the panel: its position opens as a click on it would open it.
     void selectFinding(int row);
 

@@ -147,24 +147,49 @@ QString goneProcessName(int processKey)
 NamedKeys sequence(Db& db, int cycleKey)
 {
     // One query for the whole list; a position whose process is gone stays in the result
-    // (LEFT JOIN), named by its key, and the check reports it.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, "
-                                         "p.iProcessKey, p.sProcessName FROM tCycleProcess cp "
-                                         "LEFT JOIN tProcess p ON p.iProcessKey = cp.iProcessKey "
-                                         "WHERE cp.iCycleKey = ? ORDER BY %1")
-                              .arg(Sequence::orderBy(kPositions)),
-                          {cycleKey});
+    // (LEFT JOIN), named by its key, and the check reports it. Read straight from the engine, as
+    // every edit of a long sequence may read it again.
     NamedKeys out;
-    bool first = true;
-    while (q.next()) {
-        if (first && intOr(q.value(1)) == 0)
-            return {};
-        first = false;
-        out.push_back({requireInt(q.value(0)), isNull(q.value(2))
-                                                   ? goneProcessName(intOr(q.value(1)))
-                                                   : requireText(q.value(3))});
-    }
-    return out;
+    bool empty = false;
+    TextRows::select(db,
+                     QStringLiteral("SELECT cp.iCycleProcessKey, cp.iProcessKey, p.iProcessKey, "
+                                    "p.sProcessName FROM tCycleProcess cp LEFT JOIN tProcess p "
+                                    "ON p.iProcessKey = cp.iProcessKey WHERE cp.iCycleKey = ? "
+                                    "ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) {
+                         const int process = r.isNull(1) ? 0 : r.requireInt(1);
+                         if (empty || (out.isEmpty() && process == 0)) {
+                             empty = true;
+                             return;
+                         }
+                         out.push_back({r.requireInt(0), r.isNull(2) ? goneProcessName(process)
+                                                                     : r.requireString(3)});
+                     });
+    return empty ? NamedKeys() : out;
+}
+
+QVector<int> sequenceKeys(Db& db, int cycleKey)
+{
+    QVector<int> out;
+    bool empty = false;
+    TextRows::select(db,
+                     QStringLiteral("SELECT iCycleProcessKey, iProcessKey FROM tCycleProcess "
+                                    "WHERE iCycleKey = ? ORDER BY %1")
+                         .arg(Sequence::orderBy(kPositions)),
+                     {cycleKey}, [&](const TextRow& r) {
+                         if (out.isEmpty() && (r.isNull(1) || r.requireInt(1) == 0))
+                             empty = true;
+                         out.push_back(r.requireInt(0));
+                     });
+    return empty ? QVector<int>() : out;
+}
+
+std::optional<NamedKeys> sequenceIfOther(Db& db, int cycleKey, const QVector<int>& shown)
+{
+    if (sequenceKeys(db, cycleKey) == shown)
+        return std::nullopt;
+    return Sequence::ifOther(shown, sequence(db, cycleKey));
 }
 
 Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
@@ -312,17 +337,18 @@ QVector<int> restoreRows(Db& db, int cycleKey, const QVector<int>& processKeys,
 } // namespace
 
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
-                                  int listPosition)
+                                  int listPosition, QVector<int>* before)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
     if (processKeys.isEmpty())
         return {};
     const QVector<int> numbers =
-        Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()));
+        Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()), before);
     return insertRows(db, cycleKey, processKeys, numbers);
 }
 
-QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys)
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                                         QVector<int>* before)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
     const QVector<int> keys = Sequence::distinct(positionKeys);
@@ -332,11 +358,18 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
     // a long sequence would otherwise cost a QVariant a value.
     QHash<int, int> rowOf;
     int row = 0;
+    // Numbered 1..n in list order, the rows after those removed only move down.
+    bool dense = true;
     TextRows::select(db,
-                     QStringLiteral("SELECT iCycleProcessKey FROM tCycleProcess WHERE "
-                                    "iCycleKey = ? ORDER BY %1")
+                     QStringLiteral("SELECT iCycleProcessKey, iProcessSequenceNum FROM "
+                                    "tCycleProcess WHERE iCycleKey = ? ORDER BY %1")
                          .arg(Sequence::orderBy(kPositions)),
-                     {cycleKey}, [&](const TextRow& r) { rowOf.insert(r.requireInt(0), row++); });
+                     {cycleKey}, [&](const TextRow& r) {
+                         dense = dense && !r.isNull(1) && r.requireInt(1) == row + 1;
+                         rowOf.insert(r.requireInt(0), row++);
+                         if (before)
+                             before->push_back(r.requireInt(0));
+                     });
     bool all = keys.size() == rowOf.size();
     for (qsizetype i = 0; all && i < keys.size(); ++i)
         all = rowOf.contains(keys[i]);
@@ -364,7 +397,11 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
             QStringLiteral("The record no longer exists: another user may have deleted it."));
     std::sort(removed.begin(), removed.end(),
               [](const RemovedPosition& a, const RemovedPosition& b) { return a.row < b.row; });
-    Sequence::renumber(db, kPositions, cycleKey);
+    const int first = removed.first().row, last = removed.last().row;
+    if (dense && last - first + 1 == removed.size())
+        Sequence::shiftFrom(db, kPositions, cycleKey, last + 2, -int(removed.size()));
+    else
+        Sequence::renumber(db, kPositions, cycleKey);
     return removed;
 }
 

@@ -60,6 +60,11 @@ void remove(Db& db, int cycleKey);
 // The sequence in position order: process name, keyed by the position's own key. Empty when
 // the first position holds process 0; a position whose process is gone shows goneProcessName.
 NamedKeys sequence(Db& db, int cycleKey);
+// The keys of sequence(), read without the processes: what tells whether the stored sequence
+// is the one a page shows.
+QVector<int> sequenceKeys(Db& db, int cycleKey);
+// The stored sequence when its keys are not `shown` (another user edited it too), read only then.
+std::optional<NamedKeys> sequenceIfOther(Db& db, int cycleKey, const QVector<int>& shown);
 // What a position whose process no longer exists shows in place of the process's name.
 QString goneProcessName(int processKey);
 
@@ -74,9 +79,10 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition);
 void removePosition(Db& db, int cycleKey, int positionKey);
 // Several processes at one list position, in the order given: one renumbering and few
 // statements for them all. Returns the new positions in list order. A process that is gone is
-// an error (nothing is to be kept of the edit: the caller rolls back).
+// an error (nothing is to be kept of the edit: the caller rolls back). `before` receives the
+// cycle's positions in list order as they stood before the insert.
 QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& processKeys,
-                                  int listPosition);
+                                  int listPosition, QVector<int>* before = nullptr);
 
 // A removed position, all it held: what putting it back needs.
 struct RemovedPosition {
@@ -86,8 +92,10 @@ struct RemovedPosition {
     Binding binding;
 };
 // Removes several positions with one renumbering; returns them in list order. A position
-// another user removed meanwhile is an error.
-QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys);
+// another user removed meanwhile is an error. `before` receives the cycle's positions in list
+// order as they stood before the removal.
+QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
+                                         QVector<int>* before = nullptr);
 // Puts removed positions back at their rows, each with its process and binding (under a new
 // key, returned in the order given), also a position whose process is gone.
 QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions);

@@ -29,6 +29,10 @@ FindingsPanel::FindingsPanel(QAbstractItemView* sequence, SequenceModel* positio
     // A line's height, as the marks in the sequence beside it.
     const int icon = m_findings->style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_findings->setIconSize(QSize(icon, icon));
+    // Its lines wrap, so each is measured by laying out its text: a long cycle's hundreds of
+    // findings are measured a batch at a time while the window is idle, after the first batch
+    // has been painted, rather than all before the edit shows.
+    m_findings->setLayoutMode(QListView::Batched);
     sequence->setIconSize(QSize(icon, icon));
     connect(checkButton, &QAbstractButton::clicked, this, &FindingsPanel::refresh);
     connect(m_findings, &QListWidget::itemClicked, this,
@@ -64,8 +68,29 @@ void FindingsPanel::refresh()
     show(found);
 }
 
+void FindingsPanel::refreshAfter(const Recheck& recheck)
+{
+    if (!m_checked)
+        return refresh();
+    ChainCheck::Findings found;
+    try {
+        found = recheck(m_shown);
+    } catch (const DbError& e) {
+        clear();
+        Prompt::error(m_errorPrefix + e.message());
+        return;
+    }
+    show(found);
+}
+
+std::optional<ChainCheck::Findings> FindingsPanel::shown() const
+{
+    return m_checked ? std::optional<ChainCheck::Findings>(m_shown) : std::nullopt;
+}
+
 void FindingsPanel::clear()
 {
+    m_shown.clear();
     m_positions->clearFindings();
     m_findings->clear();
     m_checked = false;
@@ -93,6 +118,7 @@ void FindingsPanel::show(const ChainCheck::Findings& findings)
     }
     m_findings->setUpdatesEnabled(true);
     m_checked = true;
+    m_shown = findings;
     m_findings->viewport()->update();
     QMap<int, QString> marks;
     for (auto it = byRow.cbegin(); it != byRow.cend(); ++it)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -27,8 +28,14 @@ public:
 
     // Runs the check and shows its findings; a failure is reported and leaves no marks.
     void refresh();
+    // After an edit: `recheck` judges again from the findings shown what the edit can change.
+    // Without findings shown (none checked yet, a failed check) the whole check runs.
+    using Recheck = std::function<ChainCheck::Findings(const ChainCheck::Findings& shown)>;
+    void refreshAfter(const Recheck& recheck);
     void clear();
     void show(const ChainCheck::Findings& findings);
+    // What the last check found, while it is shown (none after a failed one, or before any).
+    std::optional<ChainCheck::Findings> shown() const;
 
 protected:
     // An empty panel after a check says so, so the user sees that the check ran.
@@ -45,4 +52,5 @@ private:
     QString m_errorPrefix;
     bool m_checked = false;
     QStringList m_announced; // the findings a screen reader was last told of
+    ChainCheck::Findings m_shown; // what the last check found
 };

@@ -124,6 +124,15 @@ QVector<int> SequenceModel::keys() const
     return out;
 }
 
+NamedKeys SequenceModel::entries() const
+{
+    NamedKeys out;
+    out.reserve(m_entries.size());
+    for (const Entry& e : m_entries)
+        out << e.position;
+    return out;
+}
+
 int SequenceModel::keyAt(int row) const
 {
     return row >= 0 && row < m_entries.size() ? m_entries[row].position.key : 0;

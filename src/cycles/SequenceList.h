@@ -34,6 +34,7 @@ public:
     // their order: what a stored move did.
     void placeEntries(const QVector<int>& from, const QVector<int>& to);
     QVector<int> keys() const;
+    NamedKeys entries() const;
     int keyAt(int row) const;
 
     // What a screen reader reads for a position: "3. Login", and its findings when it has any

@@ -62,6 +62,42 @@ StatusChange SequenceUndo::lastStatus() const
     return m_edits.isEmpty() ? StatusChange() : m_edits.last().status;
 }
 
+void SequenceUndo::keepShown(Shown before)
+{
+    if (!m_edits.isEmpty())
+        m_edits.last().shown = std::move(before);
+}
+
+std::optional<SequenceUndo::Shown> SequenceUndo::shownBefore() const
+{
+    return m_edits.isEmpty() ? std::nullopt : m_edits.last().shown;
+}
+
+void SequenceUndo::forgetShown()
+{
+    for (Edit& e : m_edits)
+        e.shown.reset();
+}
+
+bool SequenceUndo::givesBack(const Shown& before, const QVector<int>& now,
+                             const QVector<int>& restored) const
+{
+    if (m_edits.isEmpty() || now.size() != before.entries.size())
+        return false;
+    QSet<int> removed, back;
+    if (m_edits.last().kind == Kind::Remove) {
+        for (const int k : positionsOf(m_edits.last()))
+            removed.insert(k);
+        back = QSet<int>(restored.cbegin(), restored.cend());
+    }
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        if (now[i] != before.entries[i].key &&
+            !(removed.contains(before.entries[i].key) && back.contains(now[i])))
+            return false;
+    }
+    return true;
+}
+
 QVector<int> SequenceUndo::undoLast(Db& db)
 {
     m_pending = false;
@@ -122,6 +158,12 @@ void SequenceUndo::rekey(const QVector<int>& from, const QVector<int>& to)
     for (Edit& e : m_edits) {
         for (int& k : e.keys)
             k = map.value(k, k);
+        if (e.shown) {
+            for (NamedKey& k : e.shown->entries)
+                k.key = map.value(k.key, k.key);
+            for (ChainCheck::Finding& f : e.shown->findings)
+                f.positionKey = map.value(f.positionKey, f.positionKey);
+        }
         for (auto& p : e.cycleRemoved)
             p.key = map.value(p.key, p.key);
         for (auto& p : e.scheduleRemoved)

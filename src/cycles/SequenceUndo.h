@@ -1,11 +1,13 @@
 #pragma once
 
+#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "data/Sequence.h"
 #include "schedules/ScheduleStore.h"
 
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class Db;
 
@@ -66,6 +68,25 @@ public:
     // The owner's status around the edit undoLast undoes next.
     StatusChange lastStatus() const;
 
+    // The sequence as the page showed it before the last edit recorded (its entries in list
+    // order) and the findings shown with it: its undo gives that sequence back, and with it those
+    // findings, so neither needs reading or checking whole again. Positions brought back under
+    // new keys are named by their new ones.
+    struct Shown {
+        NamedKeys entries;
+        ChainCheck::Findings findings;
+    };
+    void keepShown(Shown before);
+    // What keepShown kept for the edit undoLast undoes next, if anything.
+    std::optional<Shown> shownBefore() const;
+    // The findings were checked again (the sequence read anew, the Check button): what was kept
+    // no longer is what the page knows.
+    void forgetShown();
+    // The sequence undone to, as stored (`now`), is the one shown before the edit (`before`), but
+    // for the positions the undo brought back (`restored`) under new keys.
+    bool givesBack(const Shown& before, const QVector<int>& now,
+                   const QVector<int>& restored) const;
+
     // Undoes the last edit in the caller's transaction: the inserted positions go, the removed
     // ones come back at their rows with their own bindings, the moved ones return to their
     // rows. Returns the keys of the positions it brought back or moved (to select them), none
@@ -88,6 +109,7 @@ private:
         QVector<CycleStore::RemovedPosition> cycleRemoved;
         QVector<ScheduleStore::RemovedPosition> scheduleRemoved;
         StatusChange status;
+        std::optional<Shown> shown;
     };
     // The positions an edit names: inserted or moved ones, or the removed ones by their old keys.
     static QVector<int> positionsOf(const Edit& e);

@@ -1,6 +1,7 @@
 #include "data/Sequence.h"
 
 #include "data/Db.h"
+#include "data/TextRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -54,14 +55,70 @@ void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber, int
                   {freeNumber, gap, parentKey});
 }
 
-QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count)
+namespace {
+// How the owner's rows stand: how many, and whether they are numbered 1..n in list order (no
+// gap, repeat or NULL), which every edit leaves.
+struct Numbering {
+    int count = 0;
+    bool dense = false;
+};
+
+Numbering numbering(Db& db, const SequenceTable& t, int parentKey)
 {
-    const int rows = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                                   .arg(QLatin1String(t.table), QLatin1String(t.parent)),
-                               {parentKey})
-                         .toInt();
-    const int first = qBound(0, listPosition, rows) + 1;
-    renumber(db, t, parentKey, first, count);
+    QSqlQuery& q = db.execCached(
+        QStringLiteral("SELECT count(*), count(%3), min(%3), max(%3), count(DISTINCT %3) "
+                       "FROM %1 WHERE %2 = ?")
+            .arg(QLatin1String(t.table), QLatin1String(t.parent), QLatin1String(t.number)),
+        {parentKey});
+    Numbering out;
+    if (q.next()) {
+        out.count = q.value(0).toInt();
+        out.dense =
+            out.count == 0 || (q.value(1).toInt() == out.count && q.value(2).toInt() == 1 &&
+                               q.value(3).toInt() == out.count && q.value(4).toInt() == out.count);
+    }
+    q.finish();
+    return out;
+}
+} // namespace
+
+void shiftFrom(Db& db, const SequenceTable& t, int parentKey, int from, int by)
+{
+    if (by == 0)
+        return;
+    db.execCached(
+        QStringLiteral("UPDATE %1 SET %3 = %3 + ? WHERE %2 = ? AND %3 >= ?")
+            .arg(QLatin1String(t.table), QLatin1String(t.parent), QLatin1String(t.number)),
+        {by, parentKey, from});
+}
+
+QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count,
+                      QVector<int>* before)
+{
+    // What the numbers are now decides how they move: a sequence numbered 1..n in list order
+    // (as every edit leaves it) only shifts the rows after the place, touching no other.
+    Numbering now;
+    if (before) {
+        // The rows themselves, in list order, tell it as well.
+        now.dense = true;
+        TextRows::select(db,
+                         QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 = ? ORDER BY %5")
+                             .arg(QLatin1String(t.table), QLatin1String(t.key),
+                                  QLatin1String(t.number), QLatin1String(t.parent), orderBy(t)),
+                         {parentKey}, [&](const TextRow& r) {
+                             now.dense =
+                                 now.dense && !r.isNull(1) && r.requireInt(1) == now.count + 1;
+                             ++now.count;
+                             before->push_back(r.requireInt(0));
+                         });
+    } else {
+        now = numbering(db, t, parentKey);
+    }
+    const int first = qBound(0, listPosition, now.count) + 1;
+    if (now.dense)
+        shiftFrom(db, t, parentKey, first, count);
+    else
+        renumber(db, t, parentKey, first, count);
     QVector<int> numbers(count);
     for (int i = 0; i < count; ++i)
         numbers[i] = first + i;
@@ -252,6 +309,20 @@ void placeSorted(Db& db, const SequenceTable& t, int parentKey, const QVector<in
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
     const int m = int(keys.size());
+    // A block moved as a block in a sequence numbered 1..n (a drag, Up, Down): the block moves
+    // by the distance, the rows it passes by its length, and no other row is touched.
+    bool shiftedBlock = true;
+    for (int i = 0; shiftedBlock && i < m; ++i)
+        shiftedBlock = fromRows[i] == fromRows[0] + i && toRows[i] == toRows[0] + i;
+    if (shiftedBlock && numbering(db, t, parentKey).dense) {
+        const int a = fromRows[0], b = toRows[0];
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 BETWEEN ? AND ? "
+                               "THEN %2 + CAST(? AS INTEGER) ELSE %2 + CAST(? AS INTEGER) END "
+                               "WHERE %3 = ? AND %2 BETWEEN ? AND ?")
+                    .arg(table, number, QLatin1String(t.parent)),
+                {a + 1, a + m, b - a, b < a ? m : -m, parentKey, qMin(a, b) + 1, qMax(a, b) + m});
+        return;
+    }
     // The statement below joins every row to the moved ones: beyond a few, that costs more
     // than reading the sequence once.
     if (m > kFewMoved) {
@@ -379,6 +450,45 @@ QVector<int> makeRoomAt(Db& db, const SequenceTable& t, int parentKey, const QVe
     const QString table = QLatin1String(t.table);
     const QString key = QLatin1String(t.key);
     const QString number = QLatin1String(t.number);
+    // Numbered 1..n in list order, the stored rows only move up by the rows put back before them:
+    // for rows put back in a few runs, one statement with no list of rows.
+    const Numbering now = numbering(db, t, parentKey);
+    if (now.dense) {
+        const int m = int(rows.size());
+        QVector<int> order(m);
+        for (int i = 0; i < m; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return rows[a] < rows[b]; });
+        const int n = now.count + m;
+        QVector<int> numbers(m);
+        // Each stored row moves up by the new rows placed before it: those with fewer stored rows
+        // before them than it has.
+        QVector<std::pair<int, int>> steps; // stored rows before a new one, new rows so far
+        for (int i = 0, last = -1; i < m; ++i) {
+            last = qMax(qBound(0, rows[order[i]], n - (m - i)), last + 1);
+            numbers[order[i]] = last + 1;
+            const int before = last - i;
+            if (!steps.isEmpty() && steps.constLast().first == before)
+                steps.last().second = i + 1;
+            else
+                steps.push_back({before, i + 1});
+        }
+        if (steps.size() <= kFewMoved) {
+            QString shift;
+            QVariantList bound;
+            for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+                shift += QStringLiteral("WHEN %1 > ? THEN CAST(? AS INTEGER) ").arg(number);
+                bound << steps[i].first << steps[i].second;
+            }
+            if (steps.first().first < now.count)
+                db.exec(QStringLiteral("UPDATE %1 SET %2 = %2 + CASE %3ELSE 0 END "
+                                       "WHERE %4 = ? AND %2 > ?")
+                            .arg(table, number, shift, QLatin1String(t.parent)),
+                        bound + QVariantList{parentKey, steps.first().first});
+            return numbers;
+        }
+    }
     QVector<int> stored, storedNumbers;
     QSqlQuery q = db.exec(QStringLiteral("SELECT %2, %3 FROM %1 WHERE %4 = ? ORDER BY %5")
                               .arg(table, key, number, QLatin1String(t.parent), orderBy(t)),

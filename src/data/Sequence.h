@@ -50,10 +50,16 @@ std::optional<NamedKeys> ifOther(const QVector<int>& shown, NamedKeys stored);
 void renumber(Db& db, const SequenceTable& t, int parentKey, int freeNumber = kNoFreeNumber,
               int gap = 1);
 
+// The numbers from `from` on moved by `by` (negative: down), the others left alone: the
+// renumbering of a sequence numbered 1..n in list order after rows went in or out at one place.
+void shiftFrom(Db& db, const SequenceTable& t, int parentKey, int from, int by);
+
 // Makes room for `count` rows inserted together at row `listPosition` (0-based; past the end
 // means last, as a list shown before another user's removal may ask) and returns the numbers
 // they take, in order. Call lockOwner first.
-QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count);
+// `before` receives the owner's rows in list order as they stood.
+QVector<int> makeRoom(Db& db, const SequenceTable& t, int parentKey, int listPosition, int count,
+                      QVector<int>* before = nullptr);
 
 // Makes room for rows to be put back at the rows given (0-based, in the list they were taken
 // from; past the end means last, and rows that collide take the next free one, keeping their

@@ -3,6 +3,7 @@
 #include "cycles/CycleStore.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 using ChainCheck::Finding;
 using ChainCheck::Kind;
@@ -192,6 +193,8 @@ private slots:
     void cycleRules();
     void findingCarriesItsPosition();
     void findingsFollowSequenceEdits();
+    void recheckAfterAnEditFindsWhatTheWholeCheckFinds_data();
+    void recheckAfterAnEditFindsWhatTheWholeCheckFinds();
     void manyCyclesAtOnce();
     void scheduleRules_data();
     void scheduleRules();
@@ -325,6 +328,92 @@ void tst_chaincheck::findingsFollowSequenceEdits()
     QCOMPARE(described(ChainCheck::checkCycle(db, nightly)),
              QStringList({"0 DependencyLater: Search depends on Open, which comes later in the "
                           "cycle"}));
+    t.commit();
+}
+
+void tst_chaincheck::recheckAfterAnEditFindsWhatTheWholeCheckFinds_data()
+{
+    // An edit of the long cycle below; `names` are the processes inserted, or those whose first
+    // positions are removed or moved; `row` where they go.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("row");
+    QTest::newRow("dependency inserted before its dependent")
+        << "insert" << QStringList{"Open"} << 0;
+    QTest::newRow("dependency inserted after it") << "insert" << QStringList{"Open"} << 700;
+    QTest::newRow("dependent inserted before the dependency")
+        << "insert" << QStringList{"Search"} << 0;
+    QTest::newRow("several, one naming a process gone")
+        << "insert" << QStringList{"Close", "Orphan", "Start"} << 300;
+    QTest::newRow("a loop's member inserted") << "insert" << QStringList{"A"} << 5;
+    QTest::newRow("the only dependency removed") << "remove" << QStringList{"Open"} << 0;
+    QTest::newRow("a dependent and a loop's member removed")
+        << "remove" << QStringList{"Search", "B"} << 0;
+    QTest::newRow("dependency moved to the end") << "move" << QStringList{"Open"} << 10000;
+    QTest::newRow("dependent moved to the top") << "move" << QStringList{"Close"} << 0;
+    QTest::newRow("a position whose process is gone moved") << "move" << QStringList{"Gone"} << 2;
+}
+
+void tst_chaincheck::recheckAfterAnEditFindsWhatTheWholeCheckFinds()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, names);
+    QFETCH(int, row);
+    Chains c;
+    c.processes({"Open", "Search>Open", "Close>Search", "A>B", "B>A", "Login", "Start@Login",
+                 "*State", "Ready@State", "Gone", "Lost", "Orphan>Lost", "Filler"});
+    // Long enough to be judged in part; the processes with findings spread among the fillers.
+    QStringList members;
+    const QStringList spread{"Close", "Search", "Open", "B", "Start", "Ready", "Gone", "Search"};
+    for (int i = 0; i < 640; ++i)
+        members << (i % 80 == 40 ? spread[i / 80] : QStringLiteral("Filler"));
+    c.cycles({"Long=" + members.join(',')});
+    c.removeProcess("Gone");
+    c.removeProcess("Lost");
+    Db& db = c.repo.db();
+    const int cycle = c.cycle["Long"];
+    const ChainCheck::Findings before = ChainCheck::checkCycle(db, cycle);
+    QVERIFY(before.size() >= 6);
+
+    const QVector<int> order = CycleStore::sequenceKeys(db, cycle);
+    const auto firstOf = [&](const QString& name) {
+        QSqlQuery q = db.exec("SELECT iCycleProcessKey FROM tCycleProcess WHERE iCycleKey = ? AND "
+                              "iProcessKey = ? ORDER BY iProcessSequenceNum, iCycleProcessKey",
+                              {cycle, c.process.value(name)});
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    ChainCheck::Edit done;
+    Transaction t(db);
+    if (edit == "insert") {
+        QVector<int> processes;
+        for (const QString& n : names)
+            processes << c.process.value(n);
+        for (const auto& p : CycleStore::insertPositions(db, cycle, processes, row))
+            done.positions << p.key;
+        done.processes = processes;
+    } else {
+        QVector<int> positions;
+        for (const QString& n : names)
+            positions << firstOf(n);
+        QVERIFY(!positions.contains(0));
+        if (edit == "remove") {
+            for (const auto& r : CycleStore::removePositions(db, cycle, positions))
+                done.processes << r.processKey;
+        } else {
+            done.positions =
+                CycleStore::movePositions(db, cycle, positions, Sequence::Move::toRow(row)).keys;
+        }
+    }
+    const QVector<int> after = CycleStore::sequenceKeys(db, cycle);
+    QVERIFY(after != order);
+    const ChainCheck::Findings whole = ChainCheck::checkCycle(db, cycle);
+    const ChainCheck::Findings judged = ChainCheck::recheckCycle(db, cycle, before, after, done);
+    QCOMPARE(described(judged), described(whole));
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        QCOMPARE(judged[i].positionKey, whole[i].positionKey);
+        QCOMPARE(judged[i].sequence, whole[i].sequence);
+        QCOMPARE(judged[i].names, whole[i].names);
+    }
     t.commit();
 }
 

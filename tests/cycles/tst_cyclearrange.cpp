@@ -48,6 +48,8 @@ private slots:
     void hiddenSelectedPositionsCount_data();
     void hiddenSelectedPositionsCount();
     void removeOfThousandsAndItsUndo();
+    void selectedRowsWhateverTheRanges_data();
+    void selectedRowsWhateverTheRanges();
 };
 
 namespace {
@@ -884,4 +886,46 @@ void tst_cyclearrange::removeOfThousandsAndItsUndo()
 }
 
 TARSEL_TEST_MAIN(tst_cyclearrange)
+void tst_cyclearrange::selectedRowsWhateverTheRanges_data()
+{
+    // Steps on the selection of 12 positions: "+a-b" selects rows a..b, "-a-b" deselects them,
+    // "^a-b" toggles them, "=a-b" selects them alone.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one range") << QStringList{"=2-9"};
+    QTest::newRow("overlapping ranges") << QStringList{"=1-5", "+3-8", "+8-8", "+0-1"};
+    QTest::newRow("a hole taken out") << QStringList{"=0-11", "-4-6"};
+    QTest::newRow("toggled across the edges") << QStringList{"=2-6", "^5-9", "^0-0"};
+    QTest::newRow("rows one by one, out of order")
+        << QStringList{"=7-7", "+3-3", "+11-11", "+0-0", "+4-4", "-3-3"};
+    QTest::newRow("all taken out again") << QStringList{"=0-5", "-0-11"};
+}
+
+// The rows the buttons act on, read range by range, are the rows the selection holds, however
+// the ranges overlap, split or were toggled.
+void tst_cyclearrange::selectedRowsWhateverTheRanges()
+{
+    QFETCH(QStringList, steps);
+    CyclePage p;
+    QVector<int> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << p.process(QString("P%1").arg(i));
+    p.cycle("Long", twelve);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Long");
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QItemSelectionModel* s = list->selectionModel();
+    QAbstractItemModel* m = list->model();
+    for (const QString& step : steps) {
+        const QStringList ends = step.mid(1).split('-');
+        const QItemSelection rows(m->index(ends[0].toInt(), 0), m->index(ends[1].toInt(), 0));
+        const QChar how = step[0];
+        s->select(rows, how == '+'   ? QItemSelectionModel::Select
+                        : how == '-' ? QItemSelectionModel::Deselect
+                        : how == '^' ? QItemSelectionModel::Toggle
+                                     : QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(ListFill::selectedRows(list), selectedRowsOf(list));
+    }
+}
+
 #include "tst_cyclearrange.moc"

@@ -1,4 +1,5 @@
 #include "CyclePageFixture.h"
+#include "cycles/ChainCheck.h"
 
 #include <QPushButton>
 
@@ -15,6 +16,7 @@ private slots:
 
     void openingACycleShowsItsFindings();
     void findingsFollowInsertAndRemove();
+    void findingsOfALongCycleFollowItsEdits();
     void checkButtonSeesChangesMadeElsewhere();
     void clickOnAFindingOpensItsPosition();
     void newCycleShowsNoFindings();
@@ -109,6 +111,92 @@ void tst_cyclefindings::findingsFollowInsertAndRemove()
     click(ui.cmdRemoveCycleProcess);
     QCOMPARE(marks(ui.lbSelectedProcesses), QStringList({BLater, "-"}));
     QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
+    p.checkInStep(cycle);
+}
+
+// A long cycle's findings after each edit are judged where the edit changes them: the panel and
+// the marks show what the whole check finds, at the rows the positions stand at now.
+void tst_cyclefindings::findingsOfALongCycleFollowItsEdits()
+{
+    CyclePage p;
+    const Abc k = seed(p);
+    QVector<int> members(600, p.process("Filler"));
+    members[10] = k.b;
+    members[20] = k.c;
+    const int cycle = p.cycle("Main", members);
+    QVERIFY(p.start());
+    auto& ui = p.ui();
+    p.open("Main");
+    ui.SSCycleTab->setCurrentIndex(1);
+    QAbstractItemView* list = ui.lbSelectedProcesses;
+    const auto wholeCheck = [&] {
+        QStringList out;
+        for (const auto& f : ChainCheck::checkCycle(p.repo.db(), cycle))
+            out << QString("%1. %2").arg(f.row + 1).arg(f.text);
+        return out;
+    };
+    const auto markedRows = [&] {
+        QStringList out;
+        const QStringList shown = marks(list);
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i] != "-")
+                out << QString("%1. %2").arg(i + 1).arg(shown[i]);
+        }
+        return out;
+    };
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"11. " + BAbsent, "21. " + CNotState}));
+
+    // A at the top: B's dependency stands before it; C's finding moves down a row.
+    pick(ui.lbAvailableProcesses, "A");
+    setCurrentRow(list, 0);
+    click(ui.cmdInsertCycleProcessBefore);
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"22. " + CNotState});
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // B moved up to the top, before A.
+    setCurrentRow(list, 11);
+    QCOMPARE(ListFill::listText(list, 11), QString("B"));
+    for (int i = 0; i < 11; ++i)
+        click(ui.cmdMoveCycleProcessUp);
+    QCOMPARE(ListFill::listText(list, 0), QString("B"));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BLater, "22. " + CNotState}));
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // A removed: B's dependency is nowhere.
+    setCurrentRow(list, 1);
+    click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BAbsent, "21. " + CNotState}));
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // And back: the findings shown before the removal.
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList({"1. " + BLater, "22. " + CNotState}));
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // C removed; another user then puts an A at the top: the undo gives back another sequence
+    // than the one shown before the removal, and its findings are those of the whole check.
+    setCurrentRow(list, ListIndexByText(list, "C"));
+    click(ui.cmdRemoveCycleProcess);
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"1. " + BLater});
+    p.repo.db().exec("UPDATE tCycleProcess SET iProcessSequenceNum = iProcessSequenceNum + 1 "
+                     "WHERE iCycleKey = ?",
+                     {cycle});
+    p.position(cycle, k.a, 1);
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(ListFill::listText(list, 0), QString("A"));
+    QCOMPARE(panel(ui.lbCycleFindings), QStringList{"22. " + CNotState});
+    QCOMPARE(markedRows(), wholeCheck());
+
+    // C removed again; A becomes a state process, which the Check button sees: the undo then
+    // shows what the whole check finds, not the findings from before the removal.
+    setCurrentRow(list, ListIndexByText(list, "C"));
+    click(ui.cmdRemoveCycleProcess);
+    p.repo.db().exec("UPDATE tProcess SET iProcessType = 1 WHERE iProcessKey = ?", {k.a});
+    click(ui.cmdCheckCycle);
+    click(ui.cmdUndoCycleProcess);
+    QCOMPARE(ListFill::listText(list, 21), QString("C"));
+    QVERIFY(panel(ui.lbCycleFindings).isEmpty());
+    QCOMPARE(markedRows(), wholeCheck());
     p.checkInStep(cycle);
 }
 
