@@ -506,10 +506,12 @@ void ProcessEditor::SaveProcessHeader()
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
     }
+    const QList<int> counted{m_state.bNewProcess ? 0 : m_openedRequirement, h.requirementKey};
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     m_main.refresh(ReferenceList::States);
+    emit requirementsCoverageChanged(counted);
     m_state.bSaveSucceeded = true;
 }
 
@@ -520,6 +522,7 @@ void ProcessEditor::loadProcess()
     showProcess(p);
     m_opened = p.modified;
     m_openedName = p.name;
+    m_openedRequirement = p.requirementKey.value_or(0);
     m_keywords->fill(m_state.iCurrentProcessKey);
 }
 
@@ -602,6 +605,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     const int key = ListFill::listKey(ui.lbProcessList, row);
     Globals& g = m_main.globals();
     Db& db = g.repo();
+    int named = 0; // the requirement the deleted process named
     try {
         if (const auto cycle = ProcessStore::cycleUsing(db, key)) {
             Prompt::warning(QStringLiteral("This process is used in atleast one cycle (") + *cycle +
@@ -620,7 +624,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
                 name, dependents, QStringLiteral("Delete it anyway?"))) != Prompt::Answer::Yes)
             return;
         WaitCursor wait;
-        ProcessStore::deleteProcess(db, key);
+        named = ProcessStore::deleteProcess(db, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
@@ -629,6 +633,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;
     m_main.refresh(ReferenceList::Processes);
+    emit requirementsCoverageChanged({named});
     cmdNewProcessHeader_Click();
 }
 
@@ -664,6 +669,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
+    emit requirementsCoverageChanged({h.requirementKey});
 }
 
 void ProcessEditor::saveAnsweringYes()

@@ -79,6 +79,9 @@ public:
 signals:
     // A Where Used entry naming a cycle was opened: the Cycle tab is to open it.
     void cycleToOpen(int cycleKey, const QString& name);
+    // A stored process now names other requirements, or none: how many processes name each of
+    // these may have changed.
+    void requirementsCoverageChanged(const QList<int>& requirementKeys);
 
 private:
     std::unique_ptr<Ui::ProcessEditor> m_form;
@@ -124,5 +127,6 @@ private:
     // The process as opened: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    int m_openedRequirement = 0; // as loaded: the count it leaves when the save changes it
     std::optional<int> m_heldRequirement;
 };

@@ -159,7 +159,7 @@ bool isStateProcessOfVersion(Db& db, int processKey, int versionKey)
                      {versionKey, processKey, processKey, processKey, processKey, processKey});
 }
 
-void remove(Db& db, int processKey)
+int remove(Db& db, int processKey)
 {
     db.exec(QStringLiteral("DELETE FROM tStep WHERE iStepWindowKey IN (SELECT iStepWindowKey "
                            "FROM tStepWindow WHERE iStepWindowProcessKey = ?)"),
@@ -167,7 +167,13 @@ void remove(Db& db, int processKey)
     db.exec(QStringLiteral("DELETE FROM tStepWindow WHERE iStepWindowProcessKey = ?"),
             {processKey});
     KeywordStore::deleteAll(db, KeywordStore::Owner::Process, processKey);
-    db.execOneRow(QStringLiteral("DELETE FROM tProcess WHERE iProcessKey = ?"), {processKey});
+    QSqlQuery q = db.exec(QStringLiteral("DELETE FROM tProcess WHERE iProcessKey = ? "
+                                         "RETURNING iProcessRequirementKey"),
+                          {processKey});
+    if (!q.next())
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
+    return intOr(q.value(0));
 }
 
 void copySteps(Db& db, int fromKey, int toKey)
@@ -280,11 +286,12 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
     }
 }
 
-void deleteProcess(Db& db, int processKey)
+int deleteProcess(Db& db, int processKey)
 {
     Transaction t(db);
-    remove(db, processKey);
+    const int requirementKey = remove(db, processKey);
     t.commit();
+    return requirementKey;
 }
 
 } // namespace ProcessStore

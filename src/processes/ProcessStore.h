@@ -70,8 +70,9 @@ std::optional<QString> cycleUsing(Db& db, int processKey);
 bool isStateProcessOfVersion(Db& db, int processKey, int versionKey);
 
 // The process with its step windows, their steps and its keyword rows; a few statements
-// whatever the number of steps. Run it inside the caller's transaction.
-void remove(Db& db, int processKey);
+// whatever the number of steps. Run it inside the caller's transaction. Returns the key of the
+// requirement it named (0 for none).
+int remove(Db& db, int processKey);
 
 // Copies the step windows of `fromKey` to `toKey` and each one's steps under its own copy,
 // keeping sequence numbers (gaps included); a NULL argument becomes "". A NULL in another
@@ -95,7 +96,8 @@ NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey);
 // transaction: NameTaken when a process of any version has it by then.
 int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
            const QDateTime& now);
-// Delete: the process with everything that is its own, in one transaction.
-void deleteProcess(Db& db, int processKey);
+// Delete: the process with everything that is its own, in one transaction. Returns the key of
+// the requirement it named (0 for none), whose count of processes it lowered.
+int deleteProcess(Db& db, int processKey);
 
 } // namespace ProcessStore

@@ -1,8 +1,7 @@
 #include "requirements/RequirementModels.h"
 
-#include <QCollator>
 #include <algorithm>
-#include <numeric>
+#include <string_view>
 
 RequirementsGridModel::RequirementsGridModel(clsNameDescPair& store, BeforeUpdate beforeUpdate,
                                              QObject* parent)
@@ -24,10 +23,9 @@ int RequirementsGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant RequirementsGridModel::processCount(int row) const
 {
-    const int key = m_store.KeyOf(row);
-    if (isAddLine(row) || key == 0 || m_store.IsNew(row))
+    if (row < 0 || row >= int(m_counts.size()) || m_counts[row] < 0)
         return QVariant();
-    return m_coverage.value(key, 0);
+    return m_counts[row];
 }
 
 QVariant RequirementsGridModel::data(const QModelIndex& index, int role) const
@@ -44,53 +42,112 @@ QVariant RequirementsGridModel::data(const QModelIndex& index, int role) const
     return m_store.GetValue(index.row(), index.column());
 }
 
-void RequirementsGridModel::setCoverage(QHash<int, int> coverage)
+void RequirementsGridModel::setCoverage(const QHash<int, int>& coverage)
 {
-    m_coverage = std::move(coverage);
+    const int n = m_store.Count();
+    m_counts.assign(n, -1);
+    for (int i = 0; i < n; ++i) {
+        const int key = m_store.KeyOf(i);
+        if (key != 0 && !m_store.IsNew(i))
+            m_counts[i] = coverage.value(key, 0);
+    }
     emit dataChanged(index(0, ProcessesColumn), index(rowCount() - 1, ProcessesColumn),
                      {Qt::DisplayRole});
 }
 
+void RequirementsGridModel::updateCoverage(const QHash<int, int>& counts)
+{
+    if (counts.isEmpty())
+        return;
+    for (int i = 0, n = m_store.Count(); i < n; ++i) {
+        const auto found = counts.constFind(m_store.KeyOf(i));
+        if (found == counts.cend() || m_store.IsNew(i) || m_counts[i] == *found)
+            continue;
+        m_counts[i] = *found;
+        const QModelIndex cell = index(i, ProcessesColumn);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+QList<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder order) const
+{
+    const int n = m_store.Count();
+    QList<int> moved;
+    moved.reserve(n);
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == ProcessesColumn) {
+        // Counts are small numbers: one pass counts each, a second places the rows, in their
+        // present order among equal counts. Rows not saved yet come before those of 0.
+        int most = 0;
+        for (int c : m_counts)
+            most = qMax(most, c);
+        std::vector<int> start(std::size_t(most) + 3, 0);
+        for (int c : m_counts)
+            ++start[std::size_t(ascending ? c + 2 : most - c + 1)];
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        moved.resize(n);
+        for (int row = 0; row < n; ++row) {
+            const int c = m_counts[row];
+            moved[start[std::size_t(ascending ? c + 1 : most - c)]++] = row;
+        }
+        return moved;
+    }
+    for (int i = 0; i < n; ++i)
+        moved.push_back(i);
+    // Texts in the order of their characters (the order the repository's index gives names),
+    // compared as stored, UTF-8, whose byte order is that order. The first eight bytes of each,
+    // kept beside its row, settle most comparisons without reaching into the texts.
+    struct Keyed {
+        quint64 prefix;
+        int row;
+    };
+    std::vector<Keyed> keyed(n);
+    for (int i = 0; i < n; ++i) {
+        const QByteArrayView t = m_store.Utf8Of(i, column);
+        quint64 prefix = 0;
+        for (qsizetype b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < t.size() ? quint8(t[b]) : 0);
+        keyed[i] = {prefix, i};
+    }
+    const auto compare = [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        const QByteArrayView ta = m_store.Utf8Of(a.row, column);
+        const QByteArrayView tb = m_store.Utf8Of(b.row, column);
+        if (ta.size() <= 8 && tb.size() <= 8)
+            return int(ta.size()) - int(tb.size());
+        return std::string_view(ta.data(), ta.size())
+            .compare(std::string_view(tb.data(), tb.size()));
+    };
+    // Equal texts keep their present order, either way.
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        const int c = compare(a, b);
+        return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
+    });
+    for (int i = 0; i < n; ++i)
+        moved[i] = keyed[i].row;
+    return moved;
+}
+
 void RequirementsGridModel::sort(int column, Qt::SortOrder order)
 {
+    sortRows(column, order);
+}
+
+QList<int> RequirementsGridModel::sortRows(int column, Qt::SortOrder order)
+{
     if (column < 0 || column >= columnCount())
-        return;
-    const int n = m_store.Count();
-    QList<int> moved(n);
-    std::iota(moved.begin(), moved.end(), 0);
-    QCollator collator;
-    collator.setNumericMode(true);
-    const auto count = [this](int row) {
-        const QVariant c = processCount(row);
-        return c.isValid() ? c.toInt() : -1; // not saved yet: before those no process names
-    };
-    // The store keeps UTF-8: each text is decoded once for the sort, not at every comparison.
-    QStringList texts;
-    if (column != ProcessesColumn) {
-        texts.reserve(n);
-        for (int i = 0; i < n; ++i)
-            texts << m_store.GetValue(i, column);
-    }
-    const auto less = [&](int a, int b) {
-        if (column == ProcessesColumn)
-            return count(a) < count(b);
-        return collator.compare(texts.at(a), texts.at(b)) < 0;
-    };
-    std::stable_sort(moved.begin(), moved.end(), [&](int a, int b) {
-        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
-    });
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<int> newRow(n);
-    for (int i = 0; i < n; ++i)
-        newRow[moved[i]] = i;
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after << (i.row() < n ? index(newRow[i.row()], i.column()) : i);
+        return {};
+    const QList<int> moved = sortOrder(column, order);
+    beginResetModel();
     m_store.Reorder(moved);
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> counts(m_counts.size());
+    for (int i = 0; i < int(moved.size()); ++i)
+        counts[i] = m_counts[moved[i]];
+    m_counts = std::move(counts);
+    endResetModel();
+    return moved;
 }
 
 QVariant RequirementsGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -132,6 +189,7 @@ bool RequirementsGridModel::setData(const QModelIndex& index, const QVariant& va
         beginInsertRows(QModelIndex(), row + 1, row + 1);
         m_store.Add(column == 0 ? text : QString(), column == 1 ? text : QStringLiteral(" "), 0,
                     true);
+        m_counts.push_back(-1);
         endInsertRows();
         emit headerDataChanged(Qt::Vertical, row, row);
         emit dataChanged(this->index(row, 0), this->index(row, ProcessesColumn));
@@ -146,6 +204,8 @@ void RequirementsGridModel::removeEntry(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
     m_store.Remove(row);
+    if (row >= 0 && row < int(m_counts.size()))
+        m_counts.erase(m_counts.begin() + row);
     endRemoveRows();
 }
 
@@ -153,6 +213,7 @@ void RequirementsGridModel::reload(const std::function<void()>& fill)
 {
     beginResetModel();
     fill();
+    m_counts.assign(m_store.Count(), -1); // until the counts are read
     endResetModel();
 }
 

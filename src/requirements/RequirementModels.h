@@ -7,11 +7,14 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <functional>
+#include <vector>
 
 // The requirements grid: one row per store entry, columns "Requirement" and "Description",
 // and a last, empty line on which a new requirement is typed. A third, read-only column
 // "Processes" counts the processes that name each stored requirement. Sorting reorders the
 // store itself, so a row of the grid stays the store's position; the new line stays last.
+// A sort resets the grid: a layout change would carry every row's persistent index (the
+// vertical header keeps one per row) through the new order, seconds for a million rows.
 class RequirementsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,10 +31,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The same, giving the order it made (order[i]: the row that moved to i; empty when the
+    // column sorts nothing).
+    QList<int> sortRows(int column, Qt::SortOrder order);
 
     static constexpr int ProcessesColumn = 2;
-    // Processes per requirement key; a requirement not in it (one not saved yet) shows none.
-    void setCoverage(QHash<int, int> coverage);
+    // Processes per requirement key, for every row; a stored requirement not in it shows 0, one
+    // not saved yet none.
+    void setCoverage(const QHash<int, int>& coverage);
+    // The counts of a few requirements changed: their rows show the new ones.
+    void updateCoverage(const QHash<int, int>& counts);
+    // The new order of the rows (order[i]: the row that moves to i), as sort() would make it.
+    QList<int> sortOrder(int column, Qt::SortOrder order) const;
     bool isAddLine(int row) const { return row == m_store.Count(); }
     // Takes an entry out of the store and the grid.
     void removeEntry(int row);
@@ -42,7 +53,8 @@ private:
     clsNameDescPair& m_store;
     BeforeUpdate m_beforeUpdate;
     bool m_checking = false;
-    QHash<int, int> m_coverage;
+    // The count of each row, in the store's order; -1 for none (a row not saved yet).
+    std::vector<int> m_counts;
     QVariant processCount(int row) const;
 };
 

@@ -25,8 +25,8 @@
 #include <QListView>
 #include <QProgressDialog>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -134,6 +134,9 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &RequirementsPage::sortGrid);
+    // A press on a header selects its column, making the top row current: the entry current
+    // before it is the one the sort keeps.
+    header->viewport()->installEventFilter(this);
 
     connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
             &RequirementsPage::SaveRequirements);
@@ -169,13 +172,8 @@ void RequirementsPage::RefreshRequirements()
             Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
         }
     });
-    m_coverageShown = true;
-    if (loaded) {
+    if (loaded)
         refreshCoverage();
-        // The window's first show follows its load at once: the counts just read stand.
-        m_coverageFresh = true;
-        QTimer::singleShot(0, this, [this] { m_coverageFresh = false; });
-    }
     // A sorted grid stays sorted the way the user chose.
     const QHeaderView* header = ui.TDBGridRequirements->horizontalHeader();
     m_grid->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -194,17 +192,13 @@ void RequirementsPage::refreshCoverage()
     }
 }
 
-void RequirementsPage::showEvent(QShowEvent* event)
+void RequirementsPage::recountCoverage(const QList<int>& requirementKeys)
 {
-    QWidget::showEvent(event);
-    if (m_coverageShown && !m_coverageFresh)
-        refreshCoverage();
-}
-
-void RequirementsPage::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_coverageFresh = false; // whatever happens while another tab is shown
+    try {
+        m_grid->updateCoverage(ChainCheck::coverageOf(m_main.globals().repo(), requirementKeys));
+    } catch (const DbError& e) {
+        Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
+    }
 }
 
 void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
@@ -212,7 +206,27 @@ void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
     if (column < 0)
         return;
     commitPendingEdit();
-    m_grid->sort(column, order);
+    // The entry the cursor was on stays current, wherever the sort takes it; a column whose
+    // header was pressed stays selected.
+    QTableView* grid = ui.TDBGridRequirements;
+    const bool pressed = std::exchange(m_headerPressed, false);
+    const QModelIndex current =
+        pressed ? QModelIndex(m_sortKeeps) : m_shown->mapToSource(grid->currentIndex());
+    m_sortKeeps = QModelIndex();
+    const int from = current.isValid() ? current.row() : -1;
+    const QList<int> moved = m_grid->sortRows(column, order);
+    if (pressed && m_shown->rowCount() > 0)
+        grid->selectionModel()->select(
+            QItemSelection(m_shown->index(0, column),
+                           m_shown->index(m_shown->rowCount() - 1, column)),
+            QItemSelectionModel::Select);
+    const int to = from < 0 || m_grid->isAddLine(from) ? from : int(moved.indexOf(from));
+    const QModelIndex cell =
+        to < 0 ? QModelIndex() : m_shown->mapFromSource(m_grid->index(to, current.column()));
+    if (!cell.isValid())
+        return;
+    grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    grid->scrollTo(cell);
 }
 
 void RequirementsPage::commitPendingEdit()
@@ -306,6 +320,13 @@ void RequirementsPage::showRowNamed(const QString& name)
 bool RequirementsPage::eventFilter(QObject* watched, QEvent* event)
 {
     QTableView* grid = ui.TDBGridRequirements;
+    if (watched == grid->horizontalHeader()->viewport() &&
+        event->type() == QEvent::MouseButtonPress) {
+        const QModelIndex current = grid->currentIndex();
+        m_sortKeeps = current.isValid() ? m_shown->mapToSource(current) : QModelIndex();
+        m_headerPressed = true;
+        return false;
+    }
     if (watched != grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

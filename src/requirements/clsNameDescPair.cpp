@@ -85,6 +85,28 @@ void clsNameDescPair::SetValue(int Item, int Field, const QString& Value)
     e.marks |= Dirty;
 }
 
+QByteArrayView clsNameDescPair::Utf8Of(int Item, int Field) const
+{
+    if (!valid(Item) || (Field != FieldID && Field != FieldDesc))
+        return {};
+    const Entry& e = m_entries.at(Item);
+    return m_blocks->view(Field == FieldID ? e.ID : e.Desc);
+}
+
+QStringView clsNameDescPair::ViewOf(int Item, int Field, QString& scratch) const
+{
+    const QByteArrayView utf8 = Utf8Of(Item, Field);
+    if (utf8.startsWith("\xEF\xBB\xBF")) { // kept, as GetValue keeps it
+        scratch = TextRow::toString(utf8);
+        return scratch;
+    }
+    if (scratch.size() < utf8.size())
+        scratch.resize(utf8.size());
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QChar* begin = scratch.data();
+    return QStringView(begin, decoder.appendToBuffer(begin, utf8) - begin);
+}
+
 bool clsNameDescPair::IsDirty(int Item) const
 {
     return valid(Item) && (m_entries.at(Item).marks & Dirty);

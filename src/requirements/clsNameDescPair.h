@@ -43,6 +43,12 @@ public:
 
     // The key as a number, for lists that carry it (0 for a position out of range).
     int KeyOf(int Item) const { return valid(Item) ? m_entries.at(Item).Key : 0; }
+    // The name or description as stored, UTF-8 (empty for NULL): what a sort compares, with no
+    // text decoded.
+    QByteArrayView Utf8Of(int Item, int Field) const;
+    // The name or description decoded into `scratch`, which is kept for the next call: what a
+    // search of every entry reads without a new string per entry.
+    QStringView ViewOf(int Item, int Field, QString& scratch) const;
 
 private:
     // A text in the blocks: which block, where in it, how long.
