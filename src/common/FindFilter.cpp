@@ -112,6 +112,7 @@ void FindFilter::setFindText(const QString& text)
         // The longest matches by characters, kept as a heap with the shortest of them on top.
         std::vector<std::pair<qsizetype, int>> longest;
         const auto byLength = std::greater<std::pair<qsizetype, int>>();
+        QString scratch;
         for (int r = 0; r < n; ++r) {
             if (!m_match[r])
                 continue;
@@ -120,7 +121,9 @@ void FindFilter::setFindText(const QString& text)
                 if (alwaysShown(r)) {
                     found = true;
                 } else {
-                    const QString t = rowText(r);
+                    if (!m_texts)
+                        scratch = rowText(r);
+                    const QStringView t = m_texts ? m_texts->findText(r, scratch) : scratch;
                     found = t.contains(text, Qt::CaseInsensitive);
                     if (found && (longest.size() < kLongest || t.size() > longest.front().first)) {
                         if (longest.size() == kLongest) {
@@ -151,6 +154,7 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
     m_sourceWatch.clear();
     m_baseKnown = false;
     m_matchKnown = false;
+    m_texts = dynamic_cast<const FindTexts*>(model);
     clearHidden(); // entries of the other rows
     // Connected before the proxy's own handlers, which filter the changed rows: the rows known
     // from before are forgotten first.

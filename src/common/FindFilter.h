@@ -6,6 +6,18 @@
 
 class QAbstractItemView;
 
+// A source model that hands a find filter the texts of its rows straight, without an index and
+// a QVariant per row: a list of a million entries is searched again at every key typed.
+class FindTexts {
+public:
+    // The text of `row` as rowText() would read it, decoded into `scratch` where it needs to be;
+    // valid until the next call.
+    virtual QStringView findText(int row, QString& scratch) const = 0;
+
+protected:
+    ~FindTexts() = default;
+};
+
 // The rows of a list a find box lets through: those whose text contains the typed text, ignoring
 // case, among the rows a subclass lets through anyway (its "base" rows). Row numbers the program
 // reads and writes (ListFill) are base rows, so a typed text changes what is shown, never which
@@ -104,5 +116,6 @@ private:
     std::vector<char> m_match;
     bool m_matchKnown = false;
     std::vector<int> m_longest; // source rows, while the matches are known
+    const FindTexts* m_texts = nullptr; // the source's, when it hands them straight
     QList<QMetaObject::Connection> m_sourceWatch;
 };

@@ -252,6 +252,13 @@ void RequirementComboModel::removeKey(int key)
     }
 }
 
+QStringView RequirementComboModel::findText(int row, QString& scratch) const
+{
+    if (row == 0)
+        return u"None";
+    return m_entries.ViewOf(row - 1, clsNameDescPair::FieldID, scratch);
+}
+
 int RequirementComboModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_entries.Count() + 1;

@@ -82,10 +82,12 @@ private:
 // each with its key in Qt::UserRole. It holds its own copy of the store, shared until the
 // grid changes it, so unsaved grid edits never show up as choices; a deletion, which the grid
 // stores at once, does.
-class RequirementComboModel : public QAbstractListModel {
+class RequirementComboModel : public QAbstractListModel, public FindTexts {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+
+    QStringView findText(int row, QString& scratch) const override;
 
     void setEntries(const clsNameDescPair& store);
     // A requirement deleted from the repository is no choice any more.
