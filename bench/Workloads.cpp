@@ -20,6 +20,10 @@ const QVector<Workload>& all()
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
+        {Id::W21, "W21", "sort the grid by Processes, up then down", 3, 3, 0},
+        {Id::W22, "W22", "show the Requirements tab again", 2, 2, 0},
+        // Per key typed: the three keys' time divided by three, on either side.
+        {Id::W23, "W23", "type 3 keys into the requirement choice's Find box", 2, 2, 0},
     };
     return list;
 }

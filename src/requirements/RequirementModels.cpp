@@ -69,11 +69,10 @@ void RequirementsGridModel::updateCoverage(const QHash<int, int>& counts)
     }
 }
 
-QList<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder order) const
+std::vector<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder order) const
 {
     const int n = m_store.Count();
-    QList<int> moved;
-    moved.reserve(n);
+    std::vector<int> position(std::size_t(n), 0);
     const bool ascending = order == Qt::AscendingOrder;
     if (column == ProcessesColumn) {
         // Counts are small numbers: one pass counts each, a second places the rows, in their
@@ -86,15 +85,12 @@ QList<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder order) con
             ++start[std::size_t(ascending ? c + 2 : most - c + 1)];
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
-        moved.resize(n);
         for (int row = 0; row < n; ++row) {
-            const int c = m_counts[row];
-            moved[start[std::size_t(ascending ? c + 1 : most - c)]++] = row;
+            const int c = m_counts[std::size_t(row)];
+            position[std::size_t(row)] = start[std::size_t(ascending ? c + 1 : most - c)]++;
         }
-        return moved;
+        return position;
     }
-    for (int i = 0; i < n; ++i)
-        moved.push_back(i);
     // Texts in the order of their characters (the order the repository's index gives names),
     // compared as stored, UTF-8, whose byte order is that order. The first eight bytes of each,
     // kept beside its row, settle most comparisons without reaching into the texts.
@@ -126,8 +122,8 @@ QList<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder order) con
         return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
     });
     for (int i = 0; i < n; ++i)
-        moved[i] = keyed[i].row;
-    return moved;
+        position[std::size_t(keyed[std::size_t(i)].row)] = i;
+    return position;
 }
 
 void RequirementsGridModel::sort(int column, Qt::SortOrder order)
@@ -135,19 +131,23 @@ void RequirementsGridModel::sort(int column, Qt::SortOrder order)
     sortRows(column, order);
 }
 
-QList<int> RequirementsGridModel::sortRows(int column, Qt::SortOrder order)
+std::vector<int> RequirementsGridModel::sortRows(int column, Qt::SortOrder order, bool reset)
 {
     if (column < 0 || column >= columnCount())
         return {};
-    const QList<int> moved = sortOrder(column, order);
-    beginResetModel();
-    m_store.Reorder(moved);
+    const std::vector<int> position = sortOrder(column, order);
+    if (reset)
+        beginResetModel();
+    m_store.Place(position);
     std::vector<int> counts(m_counts.size());
-    for (int i = 0; i < int(moved.size()); ++i)
-        counts[i] = m_counts[moved[i]];
+    for (std::size_t i = 0; i < position.size(); ++i)
+        counts[std::size_t(position[i])] = m_counts[i];
     m_counts = std::move(counts);
-    endResetModel();
-    return moved;
+    if (reset)
+        endResetModel();
+    else if (!position.empty())
+        emit dataChanged(index(0, 0), index(int(position.size()) - 1, ProcessesColumn));
+    return position;
 }
 
 QVariant RequirementsGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,8 +13,9 @@
 // and a last, empty line on which a new requirement is typed. A third, read-only column
 // "Processes" counts the processes that name each stored requirement. Sorting reorders the
 // store itself, so a row of the grid stays the store's position; the new line stays last.
-// A sort resets the grid: a layout change would carry every row's persistent index (the
-// vertical header keeps one per row) through the new order, seconds for a million rows.
+// A sort resets the grid, or tells every row as changed: a layout change would carry every
+// row's persistent index (the vertical header keeps one per row) through the new order, seconds
+// for a million rows.
 class RequirementsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,9 +32,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // The same, giving the order it made (order[i]: the row that moved to i; empty when the
-    // column sorts nothing).
-    QList<int> sortRows(int column, Qt::SortOrder order);
+    // The same, giving where each row went (position[i]: the new row of row i; empty when the
+    // column sorts nothing). With `reset` false the rows stay and only what they hold is told
+    // as changed: for a caller that shows every row and lets go of the selection itself, which
+    // spares the views on the grid a new count of a million rows.
+    std::vector<int> sortRows(int column, Qt::SortOrder order, bool reset = true);
 
     static constexpr int ProcessesColumn = 2;
     // Processes per requirement key, for every row; a stored requirement not in it shows 0, one
@@ -41,8 +44,8 @@ public:
     void setCoverage(const QHash<int, int>& coverage);
     // The counts of a few requirements changed: their rows show the new ones.
     void updateCoverage(const QHash<int, int>& counts);
-    // The new order of the rows (order[i]: the row that moves to i), as sort() would make it.
-    QList<int> sortOrder(int column, Qt::SortOrder order) const;
+    // Where each row goes (position[i]: the new row of row i), as sort() would place them.
+    std::vector<int> sortOrder(int column, Qt::SortOrder order) const;
     bool isAddLine(int row) const { return row == m_store.Count(); }
     // Takes an entry out of the store and the grid.
     void removeEntry(int row);

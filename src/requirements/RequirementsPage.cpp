@@ -26,7 +26,6 @@
 #include <QProgressDialog>
 #include <QStyledItemDelegate>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -134,9 +133,11 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &RequirementsPage::sortGrid);
-    // A press on a header selects its column, making the top row current: the entry current
-    // before it is the one the sort keeps.
-    header->viewport()->installEventFilter(this);
+    // A click on a header sorts, and selects nothing: the header would ask at every paint
+    // whether each row of a selected column is selected, a million questions. The view made
+    // these connections by their names, so they are undone by their names.
+    disconnect(header, SIGNAL(sectionPressed(int)), grid, SLOT(selectColumn(int)));
+    disconnect(header, SIGNAL(sectionEntered(int)), grid, nullptr);
 
     connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
             &RequirementsPage::SaveRequirements);
@@ -206,21 +207,17 @@ void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
     if (column < 0)
         return;
     commitPendingEdit();
-    // The entry the cursor was on stays current, wherever the sort takes it; a column whose
-    // header was pressed stays selected.
+    // The entry the cursor was on stays current, wherever the sort takes it.
     QTableView* grid = ui.TDBGridRequirements;
-    const bool pressed = std::exchange(m_headerPressed, false);
-    const QModelIndex current =
-        pressed ? QModelIndex(m_sortKeeps) : m_shown->mapToSource(grid->currentIndex());
-    m_sortKeeps = QModelIndex();
+    const QModelIndex current = m_shown->mapToSource(grid->currentIndex());
     const int from = current.isValid() ? current.row() : -1;
-    const QList<int> moved = m_grid->sortRows(column, order);
-    if (pressed && m_shown->rowCount() > 0)
-        grid->selectionModel()->select(
-            QItemSelection(m_shown->index(0, column),
-                           m_shown->index(m_shown->rowCount() - 1, column)),
-            QItemSelectionModel::Select);
-    const int to = from < 0 || m_grid->isAddLine(from) ? from : int(moved.indexOf(from));
+    // Showing every row, the grid keeps them and is told what they hold now; the selection
+    // would name other entries, so it goes, as a reset would let it go.
+    const bool all = !m_shown->isFinding();
+    const std::vector<int> position = m_grid->sortRows(column, order, !all);
+    if (all)
+        grid->selectionModel()->clearSelection();
+    const int to = from < 0 || m_grid->isAddLine(from) ? from : position[std::size_t(from)];
     const QModelIndex cell =
         to < 0 ? QModelIndex() : m_shown->mapFromSource(m_grid->index(to, current.column()));
     if (!cell.isValid())
@@ -320,13 +317,6 @@ void RequirementsPage::showRowNamed(const QString& name)
 bool RequirementsPage::eventFilter(QObject* watched, QEvent* event)
 {
     QTableView* grid = ui.TDBGridRequirements;
-    if (watched == grid->horizontalHeader()->viewport() &&
-        event->type() == QEvent::MouseButtonPress) {
-        const QModelIndex current = grid->currentIndex();
-        m_sortKeeps = current.isValid() ? m_shown->mapToSource(current) : QModelIndex();
-        m_headerPressed = true;
-        return false;
-    }
     if (watched != grid || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);

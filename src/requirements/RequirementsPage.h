@@ -3,7 +3,6 @@
 #include "requirements/RequirementStore.h"
 #include "requirements/clsNameDescPair.h"
 
-#include <QPersistentModelIndex>
 #include <QWidget>
 #include <memory>
 
@@ -68,10 +67,6 @@ private:
     clsNameDescPair m_store;
     std::unique_ptr<RequirementsGridModel> m_grid;
     RequirementsFindFilter* m_shown = nullptr; // the grid's rows a typed text lets through
-    // The entry current when a header was pressed (an index of the grid's model), for the sort
-    // the click starts.
-    QPersistentModelIndex m_sortKeeps;
-    bool m_headerPressed = false;
     std::unique_ptr<RequirementComboModel> m_combo;
     // Each stored row the user edited, as it was loaded: Save writes it only while another
     // user has left it so, or asks.

@@ -237,6 +237,8 @@ void tst_requirementscoverage::sortKeepsTheCurrentEntry()
     clickHeader(g, 2);
     QCOMPARE(g->currentIndex().row(), expected);
     QCOMPARE(g->currentIndex().column(), column);
+    // What was selected would name other entries now: nothing stays selected.
+    QVERIFY(g->selectionModel()->selectedIndexes().isEmpty());
     if (addLine)
         QCOMPARE(g->model()->headerData(expected, Qt::Vertical).toString(), QString("*"));
     else
