@@ -102,7 +102,9 @@ QByteArrayView clsNameDescPair::Utf8Of(int Item, int Field) const
 QStringView clsNameDescPair::ViewOf(int Item, int Field, QString& scratch) const
 {
     const QByteArrayView utf8 = Utf8Of(Item, Field);
-    if (utf8.startsWith("\xEF\xBB\xBF")) { // kept, as GetValue keeps it
+    // A leading byte-order mark is kept, as GetValue keeps it; looked for byte by byte, as
+    // this runs for every entry at every key typed.
+    if (utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF') {
         scratch = TextRow::toString(utf8);
         return scratch;
     }
