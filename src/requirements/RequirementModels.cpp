@@ -1,6 +1,9 @@
 #include "requirements/RequirementModels.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 #include <string_view>
 
 RequirementsGridModel::RequirementsGridModel(clsNameDescPair& store, BeforeUpdate beforeUpdate,
@@ -8,6 +11,7 @@ RequirementsGridModel::RequirementsGridModel(clsNameDescPair& store, BeforeUpdat
     : QAbstractTableModel(parent)
     , m_store(store)
     , m_beforeUpdate(std::move(beforeUpdate))
+    , m_counts(std::size_t(store.Count()), -1)
 {
 }
 
@@ -92,35 +96,82 @@ std::vector<int> RequirementsGridModel::sortOrder(int column, Qt::SortOrder orde
         return position;
     }
     // Texts in the order of their characters (the order the repository's index gives names),
-    // compared as stored, UTF-8, whose byte order is that order. The first eight bytes of each,
-    // kept beside its row, settle most comparisons without reaching into the texts.
+    // compared as stored, UTF-8, whose byte order is that order. The first sixteen bytes of
+    // each, kept beside its row, settle most comparisons without reaching into the texts.
     struct Keyed {
-        quint64 prefix;
+        quint64 head;
+        quint64 next;
         int row;
     };
-    std::vector<Keyed> keyed(n);
+    const auto bytes = [](QByteArrayView t, qsizetype from) {
+        quint64 word = 0;
+        for (qsizetype b = from; b < from + 8; ++b)
+            word = (word << 8) | (b < t.size() ? quint8(t[b]) : 0);
+        return word;
+    };
+    std::vector<Keyed> keyed(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const QByteArrayView t = m_store.Utf8Of(i, column);
-        quint64 prefix = 0;
-        for (qsizetype b = 0; b < 8; ++b)
-            prefix = (prefix << 8) | (b < t.size() ? quint8(t[b]) : 0);
-        keyed[i] = {prefix, i};
+        keyed[std::size_t(i)] = {bytes(t, 0), bytes(t, 8), i};
     }
-    const auto compare = [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
-        const QByteArrayView ta = m_store.Utf8Of(a.row, column);
-        const QByteArrayView tb = m_store.Utf8Of(b.row, column);
-        if (ta.size() <= 8 && tb.size() <= 8)
-            return int(ta.size()) - int(tb.size());
-        return std::string_view(ta.data(), ta.size())
-            .compare(std::string_view(tb.data(), tb.size()));
-    };
+    const auto before = [ascending](quint64 a, quint64 b) { return ascending ? a < b : a > b; };
     // Equal texts keep their present order, either way.
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        const int c = compare(a, b);
-        return c != 0 ? (ascending ? c < 0 : c > 0) : a.row < b.row;
+        if (a.head != b.head)
+            return before(a.head, b.head);
+        if (a.next != b.next)
+            return before(a.next, b.next);
+        return a.row < b.row;
     });
+    // Rows whose first sixteen bytes are alike are put in the order of their whole texts. Such
+    // rows often hold one text many times (a description used again and again): the distinct
+    // texts are sorted, and the rows follow the rank of theirs, in row order among equal ones.
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].head == keyed[i].head && keyed[j].next == keyed[i].next)
+            ++j;
+        if (j - i > 1) {
+            QHash<QByteArrayView, int> distinct;
+            std::vector<QByteArrayView> texts;
+            std::vector<int> textOf(j - i);
+            for (std::size_t k = i; k < j; ++k) {
+                const QByteArrayView t = m_store.Utf8Of(keyed[k].row, column);
+                const auto found = distinct.constFind(t);
+                if (found != distinct.cend()) {
+                    textOf[k - i] = *found;
+                } else {
+                    textOf[k - i] = int(texts.size());
+                    distinct.insert(t, int(texts.size()));
+                    texts.push_back(t);
+                }
+            }
+            if (texts.size() > 1) {
+                std::vector<int> byText(texts.size());
+                std::iota(byText.begin(), byText.end(), 0);
+                std::sort(byText.begin(), byText.end(), [&](int a, int b) {
+                    const int c = std::string_view(texts[a].data(), texts[a].size())
+                                      .compare(std::string_view(texts[b].data(), texts[b].size()));
+                    return ascending ? c < 0 : c > 0;
+                });
+                std::vector<int> rank(texts.size());
+                for (std::size_t r = 0; r < byText.size(); ++r)
+                    rank[std::size_t(byText[r])] = int(r);
+                // The run's rows stand in row order: placed by rank, they keep it among equals.
+                std::vector<int> start(texts.size() + 1, 0);
+                for (std::size_t k = 0; k < j - i; ++k)
+                    ++start[std::size_t(rank[std::size_t(textOf[k])]) + 1];
+                for (std::size_t r = 1; r < start.size(); ++r)
+                    start[r] += start[r - 1];
+                std::vector<int> rows(j - i);
+                for (std::size_t k = 0; k < j - i; ++k)
+                    rows[std::size_t(start[std::size_t(rank[std::size_t(textOf[k])])]++)] =
+                        keyed[i + k].row;
+                for (std::size_t k = i; k < j; ++k)
+                    keyed[k].row = rows[k - i];
+            }
+        }
+        i = j;
+    }
     for (int i = 0; i < n; ++i)
         position[std::size_t(keyed[std::size_t(i)].row)] = i;
     return position;
@@ -135,6 +186,8 @@ std::vector<int> RequirementsGridModel::sortRows(int column, Qt::SortOrder order
 {
     if (column < 0 || column >= columnCount())
         return {};
+    if (int(m_counts.size()) != m_store.Count()) // a store filled around the grid: no counts
+        m_counts.assign(std::size_t(m_store.Count()), -1);
     const std::vector<int> position = sortOrder(column, order);
     if (reset)
         beginResetModel();

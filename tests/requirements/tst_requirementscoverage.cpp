@@ -6,6 +6,7 @@
 #include "common/Prompt.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
+#include "requirements/RequirementModels.h"
 #include "requirements/RequirementsPage.h"
 
 #include <QHeaderView>
@@ -29,6 +30,8 @@ private slots:
     void othersChangesShowAtTheReload();
     void sortKeepsTheCurrentEntry_data();
     void sortKeepsTheCurrentEntry();
+    void textsSortByTheirCharacters_data();
+    void textsSortByTheirCharacters();
 };
 
 namespace {
@@ -243,6 +246,50 @@ void tst_requirementscoverage::sortKeepsTheCurrentEntry()
         QCOMPARE(g->model()->headerData(expected, Qt::Vertical).toString(), QString("*"));
     else
         QCOMPARE(g->currentIndex().data().toString(), text);
+}
+
+void tst_requirementscoverage::textsSortByTheirCharacters_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("ascending") << int(Qt::AscendingOrder);
+    QTest::newRow("descending") << int(Qt::DescendingOrder);
+}
+
+// Texts alike in their first bytes, texts repeated, letters beyond ASCII: in the order of their
+// characters, and equal texts in the order they stood, whichever way.
+void tst_requirementscoverage::textsSortByTheirCharacters()
+{
+    QFETCH(int, order);
+    const QStringList texts{"Login: users must sign in again",
+                            "Login: users must sign in",
+                            "Login: users must sign in again",
+                            "Login: users must",
+                            QString::fromUtf8("\xc3\x84rger \xc3\xbcber Umlaute"),
+                            "Login: users must sign in again!",
+                            "",
+                            "a",
+                            "Login: users must sign in again",
+                            "login: lower case",
+                            QString::fromUtf8("Login: users must sign in \xc3\xa0 gain")};
+    clsNameDescPair store;
+    for (int i = 0; i < texts.size(); ++i)
+        store.Add(QString("R%1").arg(i), texts[i], i + 1, false);
+    RequirementsGridModel grid(store, [](int, int, const QString&) { return true; });
+    grid.sort(clsNameDescPair::FieldDesc, Qt::SortOrder(order));
+
+    QList<int> expected;
+    for (int i = 0; i < texts.size(); ++i)
+        expected << i;
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const int c = texts[a].toUtf8().compare(texts[b].toUtf8());
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QStringList shownOrder, expectedOrder;
+    for (int i = 0; i < texts.size(); ++i) {
+        shownOrder << QString::number(store.KeyOf(i) - 1) + ' ' + store.GetValue(i, 1);
+        expectedOrder << QString::number(expected[i]) + ' ' + texts[expected[i]];
+    }
+    QCOMPARE(shownOrder, expectedOrder);
 }
 
 TARSEL_TEST_MAIN(tst_requirementscoverage)
