@@ -163,9 +163,18 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
             m_baseKnown = false;
             m_matchKnown = false;
         };
+        // The matches were carried to the rows' new places already.
+        const auto reset = [this, forget](bool done) {
+            m_baseKnown = false;
+            if (!m_placing)
+                forget();
+            if (done)
+                m_placing = false;
+        };
         m_sourceWatch = {
-            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget),
-            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    [reset] { reset(false); }),
+            connect(model, &QAbstractItemModel::modelReset, this, [reset] { reset(true); }),
             connect(model, &QAbstractItemModel::rowsInserted, this, forget),
             connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
             connect(model, &QAbstractItemModel::rowsMoved, this, forget),
@@ -174,6 +183,21 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
         };
     }
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void FindFilter::sourceRowsPlaced(const std::vector<int>& position)
+{
+    if (!m_matchKnown || position.size() > m_match.size())
+        return;
+    std::vector<char> match(m_match);
+    for (std::size_t row = 0; row < position.size(); ++row)
+        match[std::size_t(position[row])] = m_match[row];
+    m_match = std::move(match);
+    for (int& row : m_longest) {
+        if (row >= 0 && std::size_t(row) < position.size())
+            row = position[std::size_t(row)];
+    }
+    m_placing = true;
 }
 
 void FindFilter::baseRowsChanged()

@@ -101,6 +101,10 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
     // Called by a subclass whose base rows changed: the rows are filtered again.
     void baseRowsChanged();
+    // Called by a subclass just before its source announces a reset that only put its rows in
+    // a new order (position[i]: the new row of row i; rows past it stay): whether each row holds
+    // the text goes with the row, instead of every row's text being read again.
+    void sourceRowsPlaced(const std::vector<int>& position);
 
 private:
     const std::vector<int>& base() const;
@@ -116,6 +120,7 @@ private:
     std::vector<char> m_match;
     bool m_matchKnown = false;
     std::vector<int> m_longest; // source rows, while the matches are known
+    bool m_placing = false;     // the reset announced puts the rows in a known new order
     const FindTexts* m_texts = nullptr; // the source's, when it hands them straight
     QList<QMetaObject::Connection> m_sourceWatch;
 };

@@ -189,8 +189,10 @@ std::vector<int> RequirementsGridModel::sortRows(int column, Qt::SortOrder order
     if (int(m_counts.size()) != m_store.Count()) // a store filled around the grid: no counts
         m_counts.assign(std::size_t(m_store.Count()), -1);
     const std::vector<int> position = sortOrder(column, order);
-    if (reset)
+    if (reset) {
+        emit rowsAboutToBePlaced(position);
         beginResetModel();
+    }
     m_store.Place(position);
     std::vector<int> counts(m_counts.size());
     for (std::size_t i = 0; i < position.size(); ++i)
@@ -277,6 +279,9 @@ RequirementsFindFilter::RequirementsFindFilter(const RequirementsGridModel& grid
     , m_store(store)
 {
     setDynamicSortFilter(false);
+    // A sort while narrowed: the rows found stay found, wherever they go.
+    connect(&grid, &RequirementsGridModel::rowsAboutToBePlaced, this,
+            [this](const std::vector<int>& position) { sourceRowsPlaced(position); });
 }
 
 QString RequirementsFindFilter::rowText(int sourceRow) const

@@ -49,6 +49,13 @@ public:
     bool isAddLine(int row) const { return row == m_store.Count(); }
     // Takes an entry out of the store and the grid.
     void removeEntry(int row);
+
+signals:
+    // A sort is about to reset the grid: position[i] is the new row of row i (the new line
+    // stays last).
+    void rowsAboutToBePlaced(const std::vector<int>& position);
+
+public:
     // The store is refilled by `fill`; the grid then shows it from the top.
     void reload(const std::function<void()>& fill);
 

@@ -240,6 +240,9 @@ void tst_requirementscoverage::sortKeepsTheCurrentEntry()
     clickHeader(g, 2);
     QCOMPARE(g->currentIndex().row(), expected);
     QCOMPARE(g->currentIndex().column(), column);
+    // Narrowed, the rows found are still the ones shown, in the new order.
+    if (!find.isEmpty())
+        QCOMPARE(shown(g, 1), QStringList({"Gamma", "Alpha", "*"}));
     // What was selected would name other entries now: nothing stays selected.
     QVERIFY(g->selectionModel()->selectedIndexes().isEmpty());
     if (addLine)
