@@ -401,13 +401,13 @@ public:
             popup->setTextElideMode(Qt::ElideRight);
             popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         }
-        QObject::connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
-                         [this](const QModelIndex& picked) {
-                             const auto* shown =
-                                 qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
-                             pick(m_first->match(
-                                 (shown ? shown->mapToSource(picked) : picked).row()));
-                         });
+        QObject::connect(
+            m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
+            [this](const QModelIndex& picked) {
+                const auto* shown =
+                    qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
+                pick(m_first->match((shown ? shown->mapToSource(picked) : picked).row()));
+            });
     }
 
     void narrow(const QString& text) override

@@ -119,8 +119,8 @@ private:
     // Whether each source row holds the text, while the source stays as it was then.
     std::vector<char> m_match;
     bool m_matchKnown = false;
-    std::vector<int> m_longest; // source rows, while the matches are known
-    bool m_placing = false;     // the reset announced puts the rows in a known new order
+    std::vector<int> m_longest;         // source rows, while the matches are known
+    bool m_placing = false;             // the reset announced puts the rows in a known new order
     const FindTexts* m_texts = nullptr; // the source's, when it hands them straight
     QList<QMetaObject::Connection> m_sourceWatch;
 };
