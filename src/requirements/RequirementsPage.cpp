@@ -217,6 +217,8 @@ void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
     const std::vector<int> position = m_grid->sortRows(column, order, !all);
     if (all)
         grid->selectionModel()->clearSelection();
+    if (position.empty())
+        return;
     const int to = from < 0 || m_grid->isAddLine(from) ? from : position[std::size_t(from)];
     const QModelIndex cell =
         to < 0 ? QModelIndex() : m_shown->mapFromSource(m_grid->index(to, current.column()));
