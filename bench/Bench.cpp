@@ -128,9 +128,10 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4, Id::W5, Id::W6, Id::W12,
-                        Id::W19, Id::W20, Id::W18, Id::W8,  Id::W9, Id::W2, Id::W3, Id::W10,
-                        Id::W17, Id::W16, Id::W24};
+    const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4,  Id::W5,  Id::W6,
+                        Id::W12, Id::W19, Id::W20, Id::W18, Id::W8,  Id::W9,  Id::W2,
+                        Id::W3,  Id::W10, Id::W21, Id::W22, Id::W23, Id::W17, Id::W16,
+                        Id::W24};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -355,6 +356,20 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         return listProcesses(c, repo, kFloor, nullptr);
     case Id::W16:
         seconds = copyFloor(c, repo);
+        break;
+    case Id::W21:
+        seconds = Floor::sortCounts(repo, c.version);
+        break;
+    case Id::W22:
+        // The grid's rows and its line for a new requirement.
+        seconds = Floor::showTable(
+            Values::intOr(repo.scalar(QStringLiteral("SELECT COUNT(*) FROM tRequirement WHERE "
+                                                     "iRequirementAppVerKey = ?"),
+                                      {c.version})) +
+            1);
+        break;
+    case Id::W23:
+        seconds = Floor::findNames(repo, c.version, Child::typedTexts());
         break;
     }
     check(id, c, repo, kFloor);
@@ -677,10 +692,10 @@ void Bench::before(Id id, Context& c, Db& repo)
         addRequirementsUpTo(c, repo, kPrintedRequirements);
         return;
     }
-    if (id != Id::W3)
+    if (id != Id::W3 && id != Id::W21 && id != Id::W22 && id != Id::W23)
         return;
-    // The export needs the million requirements in the version: imported once, as the
-    // program imports them.
+    // The export, the grid's sort and show, and the requirement choice need the million
+    // requirements in the version: imported once, as the program imports them.
     const int maxKey =
         Values::intOr(repo.scalar(QStringLiteral("SELECT MAX(iRequirementKey) FROM tRequirement")));
     auto reader = RequirementsFileReader::open(c.requirementsFile);
@@ -704,7 +719,7 @@ void Bench::after(Id id, Context& c, Db& repo)
         QFile::remove(c.scratch + QStringLiteral("/requirements.pdf"));
         return;
     }
-    if (id != Id::W3)
+    if (id != Id::W3 && id != Id::W21 && id != Id::W22 && id != Id::W23)
         return;
     c.vars.insert(QStringLiteral("maxRequirement"), m_importedFrom);
     removeImported(c, repo);

@@ -22,15 +22,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -537,6 +540,106 @@ Result dragPosition(const Context& c)
     return r;
 }
 
+// The grid's rows, the line for a new requirement left out.
+int gridRequirements(QTableView* grid)
+{
+    return grid->model()->rowCount() - 1;
+}
+
+// W21: a click on the grid's "Processes" header, then another, each until the grid has painted
+// its rows in the new order: ascending, then descending.
+Result sortGrid(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabRequirements");
+    auto* grid = widget<QTableView>(&form, "TDBGridRequirements");
+    QHeaderView* header = grid->horizontalHeader();
+    int section = 0;
+    while (section < header->count() &&
+           grid->model()->headerData(section, Qt::Horizontal).toString() !=
+               QLatin1String("Processes"))
+        ++section;
+    if (section == header->count())
+        fail(QStringLiteral("The grid has no column \"Processes\""));
+    const int rows = gridRequirements(grid);
+    if (rows < c.fileLines)
+        fail(QStringLiteral("The grid shows %1 requirements, not the imported ones").arg(rows));
+    const auto count = [&](int row) { return grid->model()->index(row, section).data().toInt(); };
+    const auto click = [&] {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                   header->height() / 2));
+        QApplication::processEvents();
+    };
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    click();
+    const bool ascending = count(0) <= count(rows - 1);
+    click();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Sorting the grid"));
+    if (!ascending || count(0) < count(rows - 1) || count(0) == count(rows - 1))
+        fail(QStringLiteral("The grid is not sorted by its counts, up and then down"));
+    return r;
+}
+
+// W22: the Requirements tab brought to the front again (the Process tab shown before), until
+// it has painted.
+Result showRequirements(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabRequirements");
+    showTab(form, "tabProcess");
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    showTab(form, "tabRequirements");
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Showing the Requirements tab"));
+    if (gridRequirements(widget<QTableView>(&form, "TDBGridRequirements")) < c.fileLines)
+        fail(QStringLiteral("The grid does not show the imported requirements"));
+    return r;
+}
+
+// W23: three keys typed into the Find box of the process's requirement choice, each until the
+// drop-down has painted its matches; the time is per key.
+Result findRequirement(const Context& c)
+{
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabProcess");
+    openFromList(widget<QAbstractItemView>(&form, "lbProcessList"), c.bigProcess);
+    auto* find = widget<QLineEdit>(&form, "txtFindProcessRequirement");
+    if (!find->isEnabled())
+        fail(QStringLiteral("The requirement choice's Find box is disabled"));
+    find->setFocus();
+    QApplication::processEvents();
+    const QStringList texts = typedTexts();
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    for (const QString& text : texts) {
+        QTest::keyClick(find, text.back().toLatin1());
+        QApplication::processEvents();
+    }
+    Result r = clock.stop();
+    r.seconds /= texts.size();
+    requireNothingSaid(QStringLiteral("Typing into the requirement's Find box"));
+    if (find->text() != texts.back())
+        fail(QStringLiteral("The Find box holds \"%1\"").arg(find->text()));
+    auto* completer = find->findChild<QCompleter*>();
+    QAbstractItemView* popup = completer ? completer->popup() : nullptr;
+    if (!popup || !popup->isVisible())
+        fail(QStringLiteral("The drop-down of the matches is not shown"));
+    const QAbstractItemModel* shown = popup->model();
+    if (shown->rowCount() < 2 ||
+        !shown->index(shown->rowCount() - 1, 0).data().toString().startsWith(QLatin1String("and ")))
+        fail(QStringLiteral("The drop-down shows %1 entries and no count of the others")
+                 .arg(shown->rowCount()));
+    return r;
+}
+
 Result storeWorkload(Workloads::Id id, const Context& c)
 {
     std::unique_ptr<Db> db = c.openRepository(QStringLiteral("Repository"));
@@ -607,6 +710,12 @@ Result measure(Workloads::Id id, const Context& c)
         return insertAndRemove(c);
     case Workloads::Id::W20:
         return dragPosition(c);
+    case Workloads::Id::W21:
+        return sortGrid(c);
+    case Workloads::Id::W22:
+        return showRequirements(c);
+    case Workloads::Id::W23:
+        return findRequirement(c);
     default:
         return storeWorkload(id, c);
     }
@@ -715,6 +824,12 @@ Result readResult(const QString& path)
             r.error = value;
     }
     return r;
+}
+
+QStringList typedTexts()
+{
+    // Each of the imported names holds seven digits: "1" most of them, "123" some thousands.
+    return {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("123")};
 }
 
 } // namespace Child

@@ -24,4 +24,7 @@ struct Result {
 };
 Result readResult(const QString& path);
 
+// W23: what is typed into the requirement choice's Find box, one more key each time.
+QStringList typedTexts();
+
 } // namespace Child

@@ -2,17 +2,25 @@
 
 #include "Context.h"
 #include "Spawn.h"
+#include "cycles/ChainCheck.h"
 #include "data/Db.h"
 
+#include <QAbstractTableModel>
+#include <QApplication>
 #include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
+#include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace Floor {
 
@@ -309,6 +317,87 @@ double requirementsPdf(Db& repo, int versionKey, const QString& path)
     }
     painter.end();
     return Spawn::now() - start;
+}
+
+namespace {
+
+// The rows of a plain table: numbers, no store behind them.
+class PlainTable : public QAbstractTableModel {
+public:
+    explicit PlainTable(int rows)
+        : m_rows(rows)
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return QString::number(index.row() * 3 + index.column());
+    }
+
+private:
+    int m_rows;
+};
+
+} // namespace
+
+double sortCounts(Db& repo, int versionKey)
+{
+    const QHash<int, int> coverage = ChainCheck::coverage(repo, versionKey);
+    std::vector<int> counts;
+    counts.reserve(coverage.size());
+    for (auto i = coverage.cbegin(); i != coverage.cend(); ++i)
+        counts.push_back(i.value());
+    std::vector<int> rows(counts.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const double start = Spawn::now();
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) { return counts[a] < counts[b]; });
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) { return counts[a] > counts[b]; });
+    const double seconds = Spawn::now() - start;
+    if (!rows.empty() && counts[rows.front()] < counts[rows.back()])
+        fail(QStringLiteral("The floor's sort left the counts unsorted"));
+    return seconds;
+}
+
+double showTable(int rows)
+{
+    QTabWidget tabs;
+    tabs.resize(1200, 800);
+    auto* table = new QTableView;
+    PlainTable model(rows);
+    table->setModel(&model);
+    tabs.addTab(table, QStringLiteral("Table"));
+    tabs.addTab(new QWidget, QStringLiteral("Other"));
+    tabs.show();
+    QApplication::processEvents();
+    tabs.setCurrentIndex(1);
+    QApplication::processEvents();
+    const double start = Spawn::now();
+    tabs.setCurrentIndex(0);
+    QApplication::processEvents();
+    return Spawn::now() - start;
+}
+
+double findNames(Db& repo, int versionKey, const QStringList& texts)
+{
+    QStringList names{QStringLiteral("None")};
+    QSqlQuery q = repo.exec(QStringLiteral("SELECT sRequirementName FROM tRequirement WHERE "
+                                           "iRequirementAppVerKey = ? ORDER BY sRequirementName"),
+                            {versionKey});
+    while (q.next())
+        names << q.value(0).toString();
+    qint64 found = 0;
+    const double start = Spawn::now();
+    for (const QString& text : texts) {
+        for (const QString& name : std::as_const(names))
+            found += name.contains(text, Qt::CaseInsensitive) ? 1 : 0;
+    }
+    const double seconds = Spawn::now() - start;
+    if (found == 0)
+        fail(QStringLiteral("The floor found no name holding ") + texts.join(QLatin1Char(' ')));
+    return seconds / qMax(1, int(texts.size()));
 }
 
 } // namespace Floor

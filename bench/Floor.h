@@ -18,6 +18,16 @@ namespace Floor {
 // with no layout engine; returns the seconds taken.
 double requirementsPdf(Db& repo, int versionKey, const QString& path);
 
+// W21: the version's requirements' process counts (read first, untimed) and a std::sort of
+// their rows by the count, ascending, then descending; returns the seconds of the two sorts.
+double sortCounts(Db& repo, int versionKey);
+// W22: a tab page holding a plain table view on a model of `rows` rows and three columns of
+// numbers, brought to the front again and painted.
+double showTable(int rows);
+// W23: the names the requirement choice offers (read first, untimed), searched for each of the
+// texts by a loop of QString::contains ignoring case; returns the seconds per text.
+double findNames(Db& repo, int versionKey, const QStringList& texts);
+
 // Floor scripts (bench/sql) are psql scripts that the SQLite runner below reads too: each
 // statement ends with ";" at a line end, or with "\gset" when its one row's columns become
 // values for the statements after it. :name is a number, :'name' a text.

@@ -28,6 +28,10 @@ const QVector<Workload>& all()
         {Id::W18, "W18", "undo of a 5,000-position removal, in the window", 2, 2, 0},
         {Id::W19, "W19", "insert at cycle position 1, remove it, in the window", 2, 2, 0},
         {Id::W20, "W20", "drag cycle position 1 to the end, back, in the window", 3, 3, 0},
+        {Id::W21, "W21", "sort the grid by Processes, up then down", 3, 3, 0},
+        {Id::W22, "W22", "show the Requirements tab again", 2, 2, 0},
+        // Per key typed: the three keys' time divided by three, on either side.
+        {Id::W23, "W23", "type 3 keys into the requirement choice's Find box", 2, 2, 0},
         // The lists the start leaves to the tabs: the Process, Cycle and Schedule tabs shown. No
         // verdict: its floor reads the rows but builds and paints no tab; read its seconds.
         {Id::W24, "W24", "first show of the Process, Cycle and Schedule tabs", 0, 0, 0},

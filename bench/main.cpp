@@ -2,10 +2,10 @@
 #include "Child.h"
 #include "data/DbError.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -26,10 +26,11 @@ int main(int argc, char** argv)
     if (Child::isChild(argc, argv))
         return Child::main(argc, argv);
 
-    // The W10 floor paints text into a PDF, which needs fonts: a GUI application, off screen.
+    // The W10 floor paints text into a PDF, which needs fonts, and the W22 floor shows a table
+    // view: a widget application, off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarsel-bench"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
         for (const QString& n : p.value(QStringLiteral("only")).split(QLatin1Char(','))) {
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
-                return usageError(QStringLiteral("no workload '%1' (W1 to W12, W15 to W20, W24)")
+                return usageError(QStringLiteral("no workload '%1' (W1 to W12, W15 to W24)")
                                       .arg(n.trimmed()));
             o.workloads << *id;
         }

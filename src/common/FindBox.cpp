@@ -4,6 +4,7 @@
 #include "common/ListFill.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QAbstractProxyModel>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -324,6 +325,59 @@ private:
     QString m_text;
 };
 
+// What the drop-down of a choice box lists: the first matches of its find filter, and when there
+// are more, a last line saying how many, which cannot be chosen. Laying out a million matches
+// would take longer than finding them.
+class FirstMatches : public QAbstractListModel {
+public:
+    static constexpr int Shown = 200;
+
+    explicit FirstMatches(FindFilter* filter)
+        : QAbstractListModel(filter)
+        , m_filter(filter)
+    {
+        const auto again = [this] {
+            beginResetModel();
+            endResetModel();
+        };
+        connect(filter, &QAbstractItemModel::layoutChanged, this, again);
+        connect(filter, &QAbstractItemModel::modelReset, this, again);
+        connect(filter, &QAbstractItemModel::rowsInserted, this, again);
+        connect(filter, &QAbstractItemModel::rowsRemoved, this, again);
+        connect(filter, &QAbstractItemModel::dataChanged, this, again);
+    }
+    // The filter's index of a row, invalid for the line of the others.
+    QModelIndex match(int row) const
+    {
+        return row >= 0 && row < qMin(Shown, m_filter->rowCount()) ? m_filter->index(row, 0)
+                                                                   : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (parent.isValid())
+            return 0;
+        const int n = m_filter->rowCount();
+        return n > Shown ? Shown + 1 : n;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.row() < Shown)
+            return m_filter->index(index.row(), 0).data(role);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        QLocale locale;
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return QStringLiteral("and %1 more").arg(locale.toString(m_filter->rowCount() - Shown));
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.row() < Shown ? QAbstractListModel::flags(index) : Qt::NoItemFlags;
+    }
+
+private:
+    FindFilter* m_filter;
+};
+
 // A choice box: the drop-down under the box offers the matching entries of the combo.
 class ChoiceNarrowing : public FindBox::Narrowing {
 public:
@@ -333,7 +387,8 @@ public:
         // The filter looks at the combo's entries only while a text is typed, so the refills
         // of long lists pay nothing for it; the combo's model is taken as it is then.
         , m_filter(new FindFilter(box))
-        , m_completer(new QCompleter(m_filter, box))
+        , m_first(new FirstMatches(m_filter))
+        , m_completer(new QCompleter(m_first, box))
     {
         m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
         m_completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -347,12 +402,13 @@ public:
             popup->setTextElideMode(Qt::ElideRight);
             popup->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         }
-        QObject::connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
-                         [this](const QModelIndex& picked) {
-                             const auto* shown =
-                                 qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
-                             pick(shown ? shown->mapToSource(picked) : picked);
-                         });
+        QObject::connect(
+            m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), box,
+            [this](const QModelIndex& picked) {
+                const auto* shown =
+                    qobject_cast<QAbstractProxyModel*>(m_completer->completionModel());
+                pick(m_first->match((shown ? shown->mapToSource(picked) : picked).row()));
+            });
     }
 
     void narrow(const QString& text) override
@@ -425,6 +481,8 @@ private:
     // An entry of the filter picked: chosen in the combo as the user's own choice is.
     void pick(const QModelIndex& inFilter)
     {
+        if (!inFilter.isValid())
+            return; // the line of the matches not shown
         const int index = m_filter->mapToSource(inFilter).row();
         if (index < 0 || m_filter->sourceModel() != m_combo->model())
             return;
@@ -444,6 +502,7 @@ private:
     QComboBox* m_combo;
     FindBox* m_box;
     FindFilter* m_filter;
+    FirstMatches* m_first;
     QCompleter* m_completer;
 };
 

@@ -112,6 +112,7 @@ void FindFilter::setFindText(const QString& text)
         // The longest matches by characters, kept as a heap with the shortest of them on top.
         std::vector<std::pair<qsizetype, int>> longest;
         const auto byLength = std::greater<std::pair<qsizetype, int>>();
+        QString scratch;
         for (int r = 0; r < n; ++r) {
             if (!m_match[r])
                 continue;
@@ -120,7 +121,9 @@ void FindFilter::setFindText(const QString& text)
                 if (alwaysShown(r)) {
                     found = true;
                 } else {
-                    const QString t = rowText(r);
+                    if (!m_texts)
+                        scratch = rowText(r);
+                    const QStringView t = m_texts ? m_texts->findText(r, scratch) : scratch;
                     found = t.contains(text, Qt::CaseInsensitive);
                     if (found && (longest.size() < kLongest || t.size() > longest.front().first)) {
                         if (longest.size() == kLongest) {
@@ -151,6 +154,7 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
     m_sourceWatch.clear();
     m_baseKnown = false;
     m_matchKnown = false;
+    m_texts = dynamic_cast<const FindTexts*>(model);
     clearHidden(); // entries of the other rows
     // Connected before the proxy's own handlers, which filter the changed rows: the rows known
     // from before are forgotten first.
@@ -159,9 +163,18 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
             m_baseKnown = false;
             m_matchKnown = false;
         };
+        // The matches were carried to the rows' new places already.
+        const auto reset = [this, forget](bool done) {
+            m_baseKnown = false;
+            if (!m_placing)
+                forget();
+            if (done)
+                m_placing = false;
+        };
         m_sourceWatch = {
-            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forget),
-            connect(model, &QAbstractItemModel::modelReset, this, forget),
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                    [reset] { reset(false); }),
+            connect(model, &QAbstractItemModel::modelReset, this, [reset] { reset(true); }),
             connect(model, &QAbstractItemModel::rowsInserted, this, forget),
             connect(model, &QAbstractItemModel::rowsRemoved, this, forget),
             connect(model, &QAbstractItemModel::rowsMoved, this, forget),
@@ -170,6 +183,21 @@ void FindFilter::setSourceModel(QAbstractItemModel* model)
         };
     }
     QSortFilterProxyModel::setSourceModel(model);
+}
+
+void FindFilter::sourceRowsPlaced(const std::vector<int>& position)
+{
+    if (!m_matchKnown || position.size() > m_match.size())
+        return;
+    std::vector<char> match(m_match);
+    for (std::size_t row = 0; row < position.size(); ++row)
+        match[std::size_t(position[row])] = m_match[row];
+    m_match = std::move(match);
+    for (int& row : m_longest) {
+        if (row >= 0 && std::size_t(row) < position.size())
+            row = position[std::size_t(row)];
+    }
+    m_placing = true;
 }
 
 void FindFilter::baseRowsChanged()

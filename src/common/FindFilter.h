@@ -6,6 +6,18 @@
 
 class QAbstractItemView;
 
+// A source model that hands a find filter the texts of its rows straight, without an index and
+// a QVariant per row: a list of a million entries is searched again at every key typed.
+class FindTexts {
+public:
+    // The text of `row` as rowText() would read it, decoded into `scratch` where it needs to be;
+    // valid until the next call.
+    virtual QStringView findText(int row, QString& scratch) const = 0;
+
+protected:
+    ~FindTexts() = default;
+};
+
 // The rows of a list a find box lets through: those whose text contains the typed text, ignoring
 // case, among the rows a subclass lets through anyway (its "base" rows). Row numbers the program
 // reads and writes (ListFill) are base rows, so a typed text changes what is shown, never which
@@ -89,6 +101,10 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
     // Called by a subclass whose base rows changed: the rows are filtered again.
     void baseRowsChanged();
+    // Called by a subclass just before its source announces a reset that only put its rows in
+    // a new order (position[i]: the new row of row i; rows past it stay): whether each row holds
+    // the text goes with the row, instead of every row's text being read again.
+    void sourceRowsPlaced(const std::vector<int>& position);
 
 private:
     const std::vector<int>& base() const;
@@ -103,6 +119,8 @@ private:
     // Whether each source row holds the text, while the source stays as it was then.
     std::vector<char> m_match;
     bool m_matchKnown = false;
-    std::vector<int> m_longest; // source rows, while the matches are known
+    std::vector<int> m_longest;         // source rows, while the matches are known
+    bool m_placing = false;             // the reset announced puts the rows in a known new order
+    const FindTexts* m_texts = nullptr; // the source's, when it hands them straight
     QList<QMetaObject::Connection> m_sourceWatch;
 };

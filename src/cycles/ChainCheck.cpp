@@ -715,4 +715,29 @@ QHash<int, int> coverage(Db& db, int versionKey)
     return out;
 }
 
+QHash<int, int> coverageOf(Db& db, const QList<int>& requirementKeys)
+{
+    QHash<int, int> out;
+    QVariantList keys;
+    for (int key : requirementKeys) {
+        if (key != 0 && !out.contains(key)) {
+            out.insert(key, 0);
+            keys << key;
+        }
+    }
+    if (keys.isEmpty())
+        return out;
+    QStringList marks;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery q = db.exec(QStringLiteral("SELECT iProcessRequirementKey, COUNT(*) FROM tProcess "
+                                         "WHERE iProcessRequirementKey IN (") +
+                              marks.join(QLatin1Char(',')) +
+                              QStringLiteral(") GROUP BY iProcessRequirementKey"),
+                          keys);
+    while (q.next())
+        out.insert(requireInt(q.value(0)), intOr(q.value(1)));
+    return out;
+}
+
 } // namespace ChainCheck

@@ -97,5 +97,8 @@ QVector<Dependent> dependents(Db& db, int processKey);
 
 // For every requirement of the version, how many processes name it (0 included). One statement.
 QHash<int, int> coverage(Db& db, int versionKey);
+// The same for the requirements of these keys only (0 and repeats left out), each with its
+// count, 0 included: one statement.
+QHash<int, int> coverageOf(Db& db, const QList<int>& requirementKeys);
 
 } // namespace ChainCheck

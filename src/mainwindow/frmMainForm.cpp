@@ -107,6 +107,9 @@ void frmMainForm::buildEditors()
             m_process.get(), &ProcessEditor::holdRequirement);
     connect(m_requirements.get(), &RequirementsPage::requirementChoicesChanged, m_process.get(),
             &ProcessEditor::restoreRequirement);
+    // The grid's counts follow the processes saved and deleted here.
+    connect(m_process.get(), &ProcessEditor::requirementsCoverageChanged, m_requirements.get(),
+            &RequirementsPage::recountCoverage);
     connect(m_process.get(), &ProcessEditor::cycleToOpen, this,
             [this](int cycleKey, const QString& name) {
                 m_cycle->openCycle(cycleKey, name,

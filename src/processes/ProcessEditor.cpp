@@ -532,12 +532,14 @@ void ProcessEditor::SaveProcessHeader()
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
         return;
     }
+    const QList<int> counted{m_state.bNewProcess ? 0 : m_openedRequirement, h.requirementKey};
     m_state.bProcessChanged = false;
     const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     m_main.refresh(ReferenceList::States);
     keepInView(scrolled, savedKey);
+    emit requirementsCoverageChanged(counted);
     m_state.bSaveSucceeded = true;
 }
 
@@ -562,6 +564,7 @@ void ProcessEditor::showLoaded(const ProcessStore::Stored& p)
     showProcess(p);
     m_opened = p.modified;
     m_openedName = p.name;
+    m_openedRequirement = p.requirementKey.value_or(0);
     m_keywords->fill(m_state.iCurrentProcessKey);
 }
 
@@ -650,6 +653,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
     // asked about first, and again should one come while the user decides.
     EditStamp known = m_opened;
     const auto reload = [this] { reloadProcess(); };
+    int named = 0; // the requirement the deleted process named
     try {
         if (shown) {
             switch (EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name, known,
@@ -660,7 +664,7 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
             case EditConflict::BeforeDelete::Stop:
                 return;
             case EditConflict::BeforeDelete::Gone:
-                return forgetDeleted(key);
+                return forgetDeleted(key, m_openedRequirement);
             }
         }
         if (Prompt::confirmDelete(QStringLiteral("Are you sure you want to delete ") + name +
@@ -684,14 +688,17 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
             return;
         WaitCursor wait;
         for (;;) {
-            const StampedSave done = ProcessStore::deleteProcess(db, key, shown ? &known : nullptr);
+            const StampedSave done =
+                ProcessStore::deleteProcess(db, key, shown ? &known : nullptr, &named);
             if (done.outcome == StampedSave::Outcome::Saved)
                 break;
             wait.pause();
             const auto next = EditConflict::deleteAnyway(db, InfoStore::Kind::Process, key, name,
                                                          known, done, reload);
-            if (next == EditConflict::BeforeDelete::Gone)
+            if (next == EditConflict::BeforeDelete::Gone) {
+                named = m_openedRequirement; // as the user knew it: another user deleted it
                 break;
+            }
             if (next == EditConflict::BeforeDelete::Stop)
                 return;
             wait.resume();
@@ -700,15 +707,16 @@ void ProcessEditor::cmdDeleteProcessHeader_Click()
         Prompt::error(QStringLiteral("Error while deleting process: ") + e.message());
         return;
     }
-    forgetDeleted(key);
+    forgetDeleted(key, named);
 }
 
-void ProcessEditor::forgetDeleted(int key)
+void ProcessEditor::forgetDeleted(int key, int namedRequirement)
 {
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
         m_state.bProcessChanged = false;
     m_main.refresh(ReferenceList::Processes);
+    emit requirementsCoverageChanged({namedRequirement});
     cmdNewProcessHeader_Click();
 }
 
@@ -744,6 +752,7 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     m_state.bProcessChanged = false;
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
+    emit requirementsCoverageChanged({h.requirementKey});
 }
 
 void ProcessEditor::saveAnsweringYes()

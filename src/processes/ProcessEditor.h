@@ -79,6 +79,9 @@ public:
 signals:
     // A Where Used entry naming a cycle was opened: the Cycle tab is to open it.
     void cycleToOpen(int cycleKey, const QString& name);
+    // A stored process now names other requirements, or none: how many processes name each of
+    // these may have changed.
+    void requirementsCoverageChanged(const QList<int>& requirementKeys);
 
 private:
     std::unique_ptr<Ui::ProcessEditor> m_form;
@@ -102,7 +105,7 @@ private:
     void cmdDeleteProcessHeader_Click();
     // After process `key` was deleted (here or by another user): out of the lists, the editor
     // empty.
-    void forgetDeleted(int key);
+    void forgetDeleted(int key, int namedRequirement);
     void cmdSaveProcessAs_Click();
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
@@ -135,5 +138,6 @@ private:
     // The process as opened: Save writes only over this version of it.
     EditStamp m_opened;
     QString m_openedName;
+    int m_openedRequirement = 0; // as loaded: the count it leaves when the save changes it
     std::optional<int> m_heldRequirement;
 };

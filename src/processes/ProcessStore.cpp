@@ -159,7 +159,7 @@ bool isStateProcessOfVersion(Db& db, int processKey, int versionKey)
                      {versionKey, processKey, processKey, processKey, processKey, processKey});
 }
 
-void remove(Db& db, int processKey)
+int remove(Db& db, int processKey)
 {
     db.exec(QStringLiteral("DELETE FROM tStep WHERE iStepWindowKey IN (SELECT iStepWindowKey "
                            "FROM tStepWindow WHERE iStepWindowProcessKey = ?)"),
@@ -167,7 +167,13 @@ void remove(Db& db, int processKey)
     db.exec(QStringLiteral("DELETE FROM tStepWindow WHERE iStepWindowProcessKey = ?"),
             {processKey});
     KeywordStore::deleteAll(db, KeywordStore::Owner::Process, processKey);
-    db.execOneRow(QStringLiteral("DELETE FROM tProcess WHERE iProcessKey = ?"), {processKey});
+    QSqlQuery q = db.exec(QStringLiteral("DELETE FROM tProcess WHERE iProcessKey = ? "
+                                         "RETURNING iProcessRequirementKey"),
+                          {processKey});
+    if (!q.next())
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
+    return intOr(q.value(0));
 }
 
 void copySteps(Db& db, int fromKey, int toKey)
@@ -280,7 +286,8 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
     }
 }
 
-StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince)
+StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince,
+                          int* namedRequirement)
 {
     Transaction t(db);
     if (unchangedSince) {
@@ -288,8 +295,10 @@ StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSinc
         if (found.outcome != StampedSave::Outcome::Saved)
             return found;
     }
-    remove(db, processKey);
+    const int requirementKey = remove(db, processKey);
     t.commit();
+    if (namedRequirement)
+        *namedRequirement = requirementKey;
     return {};
 }
 

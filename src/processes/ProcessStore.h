@@ -70,8 +70,9 @@ std::optional<QString> cycleUsing(Db& db, int processKey);
 bool isStateProcessOfVersion(Db& db, int processKey, int versionKey);
 
 // The process with its step windows, their steps and its keyword rows; a few statements
-// whatever the number of steps. Run it inside the caller's transaction.
-void remove(Db& db, int processKey);
+// whatever the number of steps. Run it inside the caller's transaction. Returns the key of the
+// requirement it named (0 for none).
+int remove(Db& db, int processKey);
 
 // Copies the step windows of `fromKey` to `toKey` and each one's steps under its own copy,
 // keeping sequence numbers (gaps included); a NULL argument becomes "". A NULL in another
@@ -98,7 +99,10 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
 // Delete: the process with everything that is its own, in one transaction. With
 // `unchangedSince` only while the process still carries that stamp: otherwise nothing is
 // deleted and the outcome says whether another user changed it (and its stamp now) or deleted it.
-StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince = nullptr);
+// `namedRequirement`, when given, gets the key of the requirement the deleted process named (0 for
+// none), whose count of processes it lowered.
+StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSince = nullptr,
+                          int* namedRequirement = nullptr);
 // Whether the process still carries `opened` (Saved), as a save would find it.
 StampedSave checkUnchanged(Db& db, int processKey, const EditStamp& opened);
 

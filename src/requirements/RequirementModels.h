@@ -7,11 +7,15 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <functional>
+#include <vector>
 
 // The requirements grid: one row per store entry, columns "Requirement" and "Description",
 // and a last, empty line on which a new requirement is typed. A third, read-only column
 // "Processes" counts the processes that name each stored requirement. Sorting reorders the
 // store itself, so a row of the grid stays the store's position; the new line stays last.
+// A sort resets the grid, or tells every row as changed: a layout change would carry every
+// row's persistent index (the vertical header keeps one per row) through the new order, seconds
+// for a million rows.
 class RequirementsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,13 +32,30 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The same, giving where each row went (position[i]: the new row of row i; empty when the
+    // column sorts nothing). With `reset` false the rows stay and only what they hold is told
+    // as changed: for a caller that shows every row and lets go of the selection itself, which
+    // spares the views on the grid a new count of a million rows.
+    std::vector<int> sortRows(int column, Qt::SortOrder order, bool reset = true);
 
     static constexpr int ProcessesColumn = 2;
-    // Processes per requirement key; a requirement not in it (one not saved yet) shows none.
-    void setCoverage(QHash<int, int> coverage);
+    // Processes per requirement key, for every row; a stored requirement not in it shows 0, one
+    // not saved yet none.
+    void setCoverage(const QHash<int, int>& coverage);
+    // The counts of a few requirements changed: their rows show the new ones.
+    void updateCoverage(const QHash<int, int>& counts);
+    // Where each row goes (position[i]: the new row of row i), as sort() would place them.
+    std::vector<int> sortOrder(int column, Qt::SortOrder order) const;
     bool isAddLine(int row) const { return row == m_store.Count(); }
     // Takes an entry out of the store and the grid.
     void removeEntry(int row);
+
+signals:
+    // A sort is about to reset the grid: position[i] is the new row of row i (the new line
+    // stays last).
+    void rowsAboutToBePlaced(const std::vector<int>& position);
+
+public:
     // The store is refilled by `fill`; the grid then shows it from the top.
     void reload(const std::function<void()>& fill);
 
@@ -42,7 +63,8 @@ private:
     clsNameDescPair& m_store;
     BeforeUpdate m_beforeUpdate;
     bool m_checking = false;
-    QHash<int, int> m_coverage;
+    // The count of each row, in the store's order; -1 for none (a row not saved yet).
+    std::vector<int> m_counts;
     QVariant processCount(int row) const;
 };
 
@@ -70,10 +92,12 @@ private:
 // each with its key in Qt::UserRole. It holds its own copy of the store, shared until the
 // grid changes it, so unsaved grid edits never show up as choices; a deletion, which the grid
 // stores at once, does.
-class RequirementComboModel : public QAbstractListModel {
+class RequirementComboModel : public QAbstractListModel, public FindTexts {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+
+    QStringView findText(int row, QString& scratch) const override;
 
     void setEntries(const clsNameDescPair& store);
     // A requirement deleted from the repository is no choice any more.

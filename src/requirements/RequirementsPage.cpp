@@ -26,7 +26,6 @@
 #include <QListView>
 #include <QProgressDialog>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <optional>
 
 namespace {
@@ -136,6 +135,11 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &RequirementsPage::sortGrid);
+    // A click on a header sorts, and selects nothing: the header would ask at every paint
+    // whether each row of a selected column is selected, a million questions. The view made
+    // these connections by their names, so they are undone by their names.
+    disconnect(header, SIGNAL(sectionPressed(int)), grid, SLOT(selectColumn(int)));
+    disconnect(header, SIGNAL(sectionEntered(int)), grid, nullptr);
 
     connect(ui.cmdSaveRequirements, &QPushButton::clicked, this,
             &RequirementsPage::SaveRequirements);
@@ -171,13 +175,8 @@ void RequirementsPage::RefreshRequirements()
             Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
         }
     });
-    m_coverageShown = true;
-    if (loaded) {
+    if (loaded)
         refreshCoverage();
-        // The window's first show follows its load at once: the counts just read stand.
-        m_coverageFresh = true;
-        QTimer::singleShot(0, this, [this] { m_coverageFresh = false; });
-    }
     // A sorted grid stays sorted the way the user chose.
     const QHeaderView* header = ui.TDBGridRequirements->horizontalHeader();
     m_grid->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
@@ -196,17 +195,13 @@ void RequirementsPage::refreshCoverage()
     }
 }
 
-void RequirementsPage::showEvent(QShowEvent* event)
+void RequirementsPage::recountCoverage(const QList<int>& requirementKeys)
 {
-    QWidget::showEvent(event);
-    if (m_coverageShown && !m_coverageFresh)
-        refreshCoverage();
-}
-
-void RequirementsPage::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_coverageFresh = false; // whatever happens while another tab is shown
+    try {
+        m_grid->updateCoverage(ChainCheck::coverageOf(m_main.globals().repo(), requirementKeys));
+    } catch (const DbError& e) {
+        Prompt::error(QStringLiteral("Error refreshing Requirements: ") + e.message());
+    }
 }
 
 void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
@@ -214,7 +209,25 @@ void RequirementsPage::sortGrid(int column, Qt::SortOrder order)
     if (column < 0)
         return;
     commitPendingEdit();
-    m_grid->sort(column, order);
+    // The entry the cursor was on stays current, wherever the sort takes it.
+    QTableView* grid = ui.TDBGridRequirements;
+    const QModelIndex current = m_shown->mapToSource(grid->currentIndex());
+    const int from = current.isValid() ? current.row() : -1;
+    // Showing every row, the grid keeps them and is told what they hold now; the selection
+    // would name other entries, so it goes, as a reset would let it go.
+    const bool all = !m_shown->isFinding();
+    const std::vector<int> position = m_grid->sortRows(column, order, !all);
+    if (all)
+        grid->selectionModel()->clearSelection();
+    if (position.empty())
+        return;
+    const int to = from < 0 || m_grid->isAddLine(from) ? from : position[std::size_t(from)];
+    const QModelIndex cell =
+        to < 0 ? QModelIndex() : m_shown->mapFromSource(m_grid->index(to, current.column()));
+    if (!cell.isValid())
+        return;
+    grid->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    grid->scrollTo(cell);
 }
 
 void RequirementsPage::commitPendingEdit()

@@ -31,6 +31,9 @@ public:
     void ExportRequirements();
 
     const clsNameDescPair& store() const { return m_store; }
+    // A process saved or deleted here changed how many processes name these requirements: their
+    // counts are read again. Other users' changes show at the grid's next reload.
+    void recountCoverage(const QList<int>& requirementKeys);
     // The requirements a process may name, kept in step with the repository by this page.
     QAbstractItemModel* requirementChoices() const;
 
@@ -44,9 +47,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Processes saved meanwhile may name other requirements now.
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     std::unique_ptr<Ui::RequirementsPage> m_form;
@@ -68,9 +68,6 @@ private:
     std::unique_ptr<RequirementsGridModel> m_grid;
     RequirementsFindFilter* m_shown = nullptr; // the grid's rows a typed text lets through
     std::unique_ptr<RequirementComboModel> m_combo;
-    bool m_coverageShown = false;
-    // Read just now, before control went back to the event loop: nothing can have changed it.
-    bool m_coverageFresh = false;
     // Each stored row the user edited, as it was loaded: Save writes it only while another
     // user has left it so, or asks.
     RequirementStore::LoadedRows m_loaded;

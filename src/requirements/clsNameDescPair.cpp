@@ -37,12 +37,18 @@ void clsNameDescPair::AddUtf8(QByteArrayView ID, QByteArrayView Desc, int Key, b
     e.marks =
         quint8((bNew ? New : 0) | (ID.isNull() ? NullID : 0) | (Desc.isNull() ? NullDesc : 0));
     m_entries.append(e);
+    if (!m_order.isEmpty())
+        m_order.append(int(m_entries.size() - 1));
 }
 
 void clsNameDescPair::Remove(int Item)
 {
-    if (valid(Item))
+    if (!valid(Item))
+        return;
+    if (m_order.isEmpty())
         m_entries.remove(Item);
+    else
+        m_order.remove(Item); // its entry stays, standing nowhere
 }
 
 QString clsNameDescPair::text(const Entry& e, int Field) const
@@ -58,7 +64,7 @@ QString clsNameDescPair::GetValue(int Item, int Field) const
 {
     if (!valid(Item))
         return QString();
-    const Entry& e = m_entries.at(Item);
+    const Entry& e = entry(Item);
     switch (Field) {
     case FieldID:
     case FieldDesc:
@@ -74,7 +80,7 @@ void clsNameDescPair::SetValue(int Item, int Field, const QString& Value)
 {
     if (!valid(Item) || Field < FieldID || Field > FieldKey)
         return;
-    Entry& e = m_entries[Item];
+    Entry& e = entry(Item);
     if (Field == FieldKey) {
         e.Key = Value.toInt();
     } else {
@@ -85,20 +91,44 @@ void clsNameDescPair::SetValue(int Item, int Field, const QString& Value)
     e.marks |= Dirty;
 }
 
+QByteArrayView clsNameDescPair::Utf8Of(int Item, int Field) const
+{
+    if (!valid(Item) || (Field != FieldID && Field != FieldDesc))
+        return {};
+    const Entry& e = entry(Item);
+    return m_blocks->view(Field == FieldID ? e.ID : e.Desc);
+}
+
+QStringView clsNameDescPair::ViewOf(int Item, int Field, QString& scratch) const
+{
+    const QByteArrayView utf8 = Utf8Of(Item, Field);
+    // A leading byte-order mark is kept, as GetValue keeps it; looked for byte by byte, as
+    // this runs for every entry at every key typed.
+    if (utf8.size() >= 3 && utf8[0] == '\xEF' && utf8[1] == '\xBB' && utf8[2] == '\xBF') {
+        scratch = TextRow::toString(utf8);
+        return scratch;
+    }
+    if (scratch.size() < utf8.size())
+        scratch.resize(utf8.size());
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QChar* begin = scratch.data();
+    return QStringView(begin, decoder.appendToBuffer(begin, utf8) - begin);
+}
+
 bool clsNameDescPair::IsDirty(int Item) const
 {
-    return valid(Item) && (m_entries.at(Item).marks & Dirty);
+    return valid(Item) && (entry(Item).marks & Dirty);
 }
 
 void clsNameDescPair::Initialize(int Item)
 {
     if (valid(Item))
-        m_entries[Item].marks &= ~(Dirty | New);
+        entry(Item).marks &= ~(Dirty | New);
 }
 
 bool clsNameDescPair::IsNew(int Item) const
 {
-    return valid(Item) && (m_entries.at(Item).marks & New);
+    return valid(Item) && (entry(Item).marks & New);
 }
 
 bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
@@ -106,7 +136,7 @@ bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
     const QByteArray utf8 = ID.toUtf8();
     const int n = Count();
     for (int i = 0; i < n; ++i) {
-        const Entry& e = m_entries.at(i);
+        const Entry& e = entry(i);
         // A NULL name compares equal to an empty one, as QStrings do.
         if (i != Item && m_blocks->view(e.ID) == QByteArrayView(utf8))
             return false;
@@ -117,16 +147,30 @@ bool clsNameDescPair::IsUnique(const QString& ID, int Item) const
 void clsNameDescPair::Clear()
 {
     m_entries.clear();
+    m_order.clear();
     m_blocks = std::make_shared<Blocks>(); // copies keep the old texts as long as they need them
 }
 
 void clsNameDescPair::Reorder(const QList<int>& order)
 {
-    if (order.size() != m_entries.size())
+    if (order.size() != Count())
         return;
-    QList<Entry> moved;
+    QList<int> moved;
     moved.reserve(order.size());
     for (int from : order)
-        moved.push_back(m_entries.at(from));
-    m_entries = std::move(moved);
+        moved.push_back(indexOf(from));
+    m_order = std::move(moved);
+}
+
+void clsNameDescPair::Place(const std::vector<int>& position)
+{
+    const qsizetype n = Count();
+    if (qsizetype(position.size()) != n)
+        return;
+    // Only the order is written: four bytes an entry, not the entries themselves.
+    QList<int> moved(n);
+    int* out = moved.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[position[std::size_t(i)]] = indexOf(int(i));
+    m_order = std::move(moved);
 }

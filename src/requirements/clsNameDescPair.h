@@ -20,7 +20,7 @@ public:
 
     clsNameDescPair();
 
-    int Count() const { return int(m_entries.size()); }
+    int Count() const { return int(m_order.isEmpty() ? m_entries.size() : m_order.size()); }
     void Add(const QString& ID, const QString& Desc, int Key, bool bNew);
     // The same from UTF-8 text as the repository hands it; a null view is a NULL text.
     void AddUtf8(QByteArrayView ID, QByteArrayView Desc, int Key, bool bNew);
@@ -40,9 +40,18 @@ public:
     // The entries in a new order: order[i] is the position of the entry that moves to i (every
     // position once). The marks go with their entries.
     void Reorder(const QList<int>& order);
+    // The same given the other way round: position[i] is where the entry at i moves to. Entries
+    // sorted into a few groups are written one group after another, not fetched from all over.
+    void Place(const std::vector<int>& position);
 
     // The key as a number, for lists that carry it (0 for a position out of range).
-    int KeyOf(int Item) const { return valid(Item) ? m_entries.at(Item).Key : 0; }
+    int KeyOf(int Item) const { return valid(Item) ? entry(Item).Key : 0; }
+    // The name or description as stored, UTF-8 (empty for NULL): what a sort compares, with no
+    // text decoded.
+    QByteArrayView Utf8Of(int Item, int Field) const;
+    // The name or description decoded into `scratch`, which is kept for the next call: what a
+    // search of every entry reads without a new string per entry.
+    QStringView ViewOf(int Item, int Field, QString& scratch) const;
 
 private:
     // A text in the blocks: which block, where in it, how long.
@@ -73,9 +82,15 @@ private:
         }
     };
 
-    bool valid(int Item) const { return Item >= 0 && Item < m_entries.size(); }
+    bool valid(int Item) const { return Item >= 0 && Item < Count(); }
+    // The entry at a position, once the entries were reordered: they stay where they are, the
+    // order says which stands where.
+    int indexOf(int Item) const { return m_order.isEmpty() ? Item : m_order.at(Item); }
+    const Entry& entry(int Item) const { return m_entries.at(indexOf(Item)); }
+    Entry& entry(int Item) { return m_entries[indexOf(Item)]; }
     QString text(const Entry& e, int Field) const;
 
     QList<Entry> m_entries;
+    QList<int> m_order; // the entry at each position; empty while they stand in their own order
     std::shared_ptr<Blocks> m_blocks;
 };

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
 #include "processes/ProcessPageFixture.h"
+#include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
 
 #include <QAbstractItemView>
@@ -156,6 +157,7 @@ private slots:
     void dropDownIsAsWideAsItsEntries_data();
     void dropDownIsAsWideAsItsEntries();
     void enterInAChoiceBoxPicksTheOnlyMatch();
+    void manyMatchesShowTheFirstAndHowManyMore();
     void downGoesToTheFirstMatch_data();
     void downGoesToTheFirstMatch();
     void enterOpensTheOnlyMatch_data();
@@ -747,6 +749,48 @@ void tst_findbox::enterInAChoiceBoxPicksTheOnlyMatch()
     QVERIFY(f.w->state().bProcessChanged);
     QTRY_COMPARE(find->text(), QString());
     QVERIFY(!dropDownOf(find)->isVisible());
+}
+
+// A text that many entries hold: the drop-down lists the first of them and says how many more,
+// a line that is no choice; typing on narrows the matches found so far.
+void tst_findbox::manyMatchesShowTheFirstAndHowManyMore()
+{
+    FindFixture f;
+    QVERIFY(f.w);
+    QStringList bulk;
+    for (int i = 0; i < 450; ++i) {
+        bulk << QStringLiteral("Bulk-%1").arg(i, 3, 10, QLatin1Char('0'));
+        f.repo.insert("tRequirement",
+                      {{"iRequirementAppVerKey", f.b.version},
+                       {"sRequirementName", bulk.last()},
+                       {"sRequirementDesc", "many"}},
+                      "iRequirementKey");
+    }
+    f.w->requirementsPage().RefreshRequirements();
+    MainWindowForm(f.w).SSMainTab->setCurrentIndex(1);
+    f.click(f.widget<QAbstractItemView>("lbProcessList"), "Order entry");
+    auto* c = f.widget<QComboBox>("cbProcessRequirement");
+    QLineEdit* find = f.box("txtFindProcessRequirement");
+    f.type(find, "BULK");
+    QAbstractItemView* popup = dropDownOf(find);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(entries(popup), bulk.mid(0, 200) << "and 250 more");
+    const QModelIndex more = popup->model()->index(200, 0);
+    QVERIFY(!(more.flags() & (Qt::ItemIsEnabled | Qt::ItemIsSelectable)));
+    popup->scrollTo(more);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(more).center());
+    QCOMPARE(c->currentText(), QString("None"));
+    QVERIFY(!f.w->state().bProcessChanged);
+
+    QTest::keyClicks(find, "-1");
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(entries(popup), bulk.mid(100, 100));
+    QTest::keyClicks(find, "7");
+    QCOMPARE(entries(popup), bulk.mid(170, 10));
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(c->currentText(), QString("Bulk-170"));
+    QVERIFY(f.w->state().bProcessChanged);
 }
 
 void tst_findbox::downGoesToTheFirstMatch_data()

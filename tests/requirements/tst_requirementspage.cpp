@@ -354,9 +354,8 @@ void tst_requirementspage::deleteNeedsRowsSelectedAsRows()
     QApplication::processEvents();
     g->setFocus();
     if (how == "column") {
-        QHeaderView* header = g->horizontalHeader();
-        const int x = header->sectionViewportPosition(1) + header->sectionSize(1) / 2;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        // A click on its header sorts the grid: the column is selected directly.
+        g->selectColumn(1);
         QVERIFY(g->selectionModel()->isColumnSelected(1, QModelIndex()));
     } else {
         const QRect cell = g->visualRect(g->model()->index(1, 1));
