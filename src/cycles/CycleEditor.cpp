@@ -220,6 +220,10 @@ void CycleEditor::connectHandlers()
             [this] { m_keywords->add(m_state.iCurrentCycleKey); });
     connect(ui.cmdRemoveCycleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->remove(m_state.iCurrentCycleKey); });
+    connect(ui.cmdCycleInfo, &QPushButton::clicked, this, &CycleEditor::infoRequested);
+    connect(ui.cmdPrintCycle, &QPushButton::clicked, this, &CycleEditor::printRequested);
+    for (QPushButton* exit : {ui.cmdExit_0, ui.cmdExit_4})
+        connect(exit, &QPushButton::clicked, this, &CycleEditor::exitRequested);
 }
 
 void CycleEditor::markChanged(bool nameEdited)

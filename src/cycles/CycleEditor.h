@@ -88,6 +88,13 @@ public:
     // The name as its box shows it, saved or not.
     QString nameShown() const;
 
+signals:
+    // The window's commands from this tab's buttons: the information on the record shown, its
+    // report, and the module's exit (from either page).
+    void infoRequested();
+    void printRequested();
+    void exitRequested();
+
 private:
     std::unique_ptr<Ui::CycleEditor> m_form;
     Ui::CycleEditor& ui; // the form, by the name the handlers use

@@ -5,9 +5,8 @@
 #include "dialogs/frmRecordInfo.h"
 #include "mainwindow/frmMainForm.h"
 #include "processes/ProcessEditor.h"
+#include "requirements/RequirementsPage.h"
 #include "schedules/ScheduleEditor.h"
-
-#include <QPushButton>
 
 namespace {
 
@@ -31,35 +30,31 @@ void print(frmMainForm& main, int kind, const QString& name)
 
 } // namespace
 
-void connectRecordCommands(frmMainForm& main)
+void connectRecordCommands(frmMainForm& main, ProcessEditor& process, CycleEditor& cycle,
+                           ScheduleEditor& schedule)
 {
     frmMainForm* m = &main;
-    // The buttons stand on the editors' pages; the window finds them by name.
-    const auto button = [m](const char* name) {
-        return m->findChild<QPushButton*>(QLatin1String(name));
-    };
-    QObject::connect(button("cmdProcessInfo"), &QPushButton::clicked, m,
+    QObject::connect(&process, &ProcessEditor::infoRequested, m,
                      [m] { showInfo(*m, InfoStore::Kind::Process); });
-    QObject::connect(button("cmdCycleInfo"), &QPushButton::clicked, m,
+    QObject::connect(&cycle, &CycleEditor::infoRequested, m,
                      [m] { showInfo(*m, InfoStore::Kind::Cycle); });
-    QObject::connect(button("cmdScheduleInfo"), &QPushButton::clicked, m,
+    QObject::connect(&schedule, &ScheduleEditor::infoRequested, m,
                      [m] { showInfo(*m, InfoStore::Kind::Schedule); });
 
-    QObject::connect(button("cmdPrintProcess"), &QPushButton::clicked, m, [m] {
+    QObject::connect(&process, &ProcessEditor::printRequested, m, [m] {
         print(*m, ReportComponent::ProcessReport, m->processEditor().nameShown());
     });
-    QObject::connect(button("cmdPrintCycle"), &QPushButton::clicked, m, [m] {
+    QObject::connect(&cycle, &CycleEditor::printRequested, m, [m] {
         print(*m, ReportComponent::CycleReport, m->cycleEditor().nameShown());
     });
-    QObject::connect(button("cmdPrintSchedule"), &QPushButton::clicked, m, [m] {
+    QObject::connect(&schedule, &ScheduleEditor::printRequested, m, [m] {
         print(*m, ReportComponent::ScheduleReport, m->scheduleEditor().nameShown());
     });
 }
 
-void connectRequirementsCommands(frmMainForm& main)
+void connectRequirementsCommands(frmMainForm& main, RequirementsPage& requirements)
 {
     frmMainForm* m = &main;
-    QObject::connect(m->findChild<QPushButton*>(QStringLiteral("cmdPrintRequirement")),
-                     &QPushButton::clicked, m,
+    QObject::connect(&requirements, &RequirementsPage::printRequested, m,
                      [m] { print(*m, ReportComponent::RequirementsReport, QString()); });
 }

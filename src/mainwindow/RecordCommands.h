@@ -1,9 +1,14 @@
 #pragma once
 
+class CycleEditor;
 class frmMainForm;
+class ProcessEditor;
+class RequirementsPage;
+class ScheduleEditor;
 
-// Wires the Info and Print buttons of the editor tabs to the record information dialogs and the
+// Wires the editor tabs' Info and Print commands to the record information dialogs and the
 // report component, once those tabs are built.
-void connectRecordCommands(frmMainForm& main);
-// The Print button of the Requirements tab, there from the start.
-void connectRequirementsCommands(frmMainForm& main);
+void connectRecordCommands(frmMainForm& main, ProcessEditor& process, CycleEditor& cycle,
+                           ScheduleEditor& schedule);
+// The Print command of the Requirements tab, there from the start.
+void connectRequirementsCommands(frmMainForm& main, RequirementsPage& requirements);

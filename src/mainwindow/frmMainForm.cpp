@@ -19,7 +19,6 @@
 #include "ui_frmMainForm.h"
 
 #include <QCloseEvent>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScopedValueRollback>
 #include <QShortcut>
@@ -63,13 +62,10 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
     for (QWidget* page : {ui.tabRequirements, ui.tabProcess, ui.tabCycle, ui.tabSchedule})
         page->layout()->setContentsMargins(4, 4, 4, 4);
 
-    // One handler for every Exit button, whichever page it stands on (the editor tabs' buttons
-    // are connected when those tabs are built).
-    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
-    for (QPushButton* b : buttons) {
-        if (b->objectName().startsWith(QLatin1String("cmdExit_")))
-            connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
-    }
+    // One handler for every tab's Exit (the editor tabs' are connected when those tabs are
+    // built).
+    connect(m_requirements.get(), &RequirementsPage::exitRequested, this,
+            &frmMainForm::cmdExit_Click);
     connect(ui.SSMainTab, &QTabWidget::currentChanged, this, &frmMainForm::mainTabChanged);
     PageKeys::install(ui.SSMainTab);
     // Ctrl+F: the find box of the tab's list of records (the Requirements tab has a grid).
@@ -88,7 +84,7 @@ frmMainForm::frmMainForm(Globals& globals, QWidget* parent)
             break;
         }
     });
-    connectRequirementsCommands(*this);
+    connectRequirementsCommands(*this, *m_requirements);
     connect(m_requirements.get(), &RequirementsPage::traceRequested, this, &frmMainForm::openTrace);
 }
 
@@ -125,16 +121,10 @@ void frmMainForm::buildEditors()
         layout->addWidget(area);
         area->show();
     }
-    for (QWidget* editor :
-         {static_cast<QWidget*>(m_process.get()), static_cast<QWidget*>(m_cycle.get()),
-          static_cast<QWidget*>(m_schedule.get())}) {
-        const QList<QPushButton*> buttons = editor->findChildren<QPushButton*>();
-        for (QPushButton* b : buttons) {
-            if (b->objectName().startsWith(QLatin1String("cmdExit_")))
-                connect(b, &QPushButton::clicked, this, &frmMainForm::cmdExit_Click);
-        }
-    }
-    connectRecordCommands(*this);
+    connect(m_process.get(), &ProcessEditor::exitRequested, this, &frmMainForm::cmdExit_Click);
+    connect(m_cycle.get(), &CycleEditor::exitRequested, this, &frmMainForm::cmdExit_Click);
+    connect(m_schedule.get(), &ScheduleEditor::exitRequested, this, &frmMainForm::cmdExit_Click);
+    connectRecordCommands(*this, *m_process, *m_cycle, *m_schedule);
     if (m_loaded)
         showLoadedEditors();
 }

@@ -261,6 +261,10 @@ void ProcessEditor::connectHandlers()
             [this] { m_keywords->add(m_state.iCurrentProcessKey); });
     connect(ui.cmdRemoveProcessKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->remove(m_state.iCurrentProcessKey); });
+    connect(ui.cmdProcessInfo, &QPushButton::clicked, this, &ProcessEditor::infoRequested);
+    connect(ui.cmdPrintProcess, &QPushButton::clicked, this, &ProcessEditor::printRequested);
+    for (QPushButton* exit : {ui.cmdExit_2, ui.cmdExit_3})
+        connect(exit, &QPushButton::clicked, this, &ProcessEditor::exitRequested);
 }
 
 void ProcessEditor::markChanged(bool nameEdited)

@@ -82,6 +82,11 @@ signals:
     // A stored process now names other requirements, or none: how many processes name each of
     // these may have changed.
     void requirementsCoverageChanged(const QList<int>& requirementKeys);
+    // The window's commands from this tab's buttons: the information on the record shown, its
+    // report, and the module's exit (from either page).
+    void infoRequested();
+    void printRequested();
+    void exitRequested();
 
 private:
     std::unique_ptr<Ui::ProcessEditor> m_form;

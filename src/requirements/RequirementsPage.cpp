@@ -149,6 +149,8 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
             &RequirementsPage::ImportRequirements);
     connect(ui.cmdExportRequirements, &QPushButton::clicked, this,
             &RequirementsPage::ExportRequirements);
+    connect(ui.cmdPrintRequirement, &QPushButton::clicked, this, &RequirementsPage::printRequested);
+    connect(ui.cmdExit_1, &QPushButton::clicked, this, &RequirementsPage::exitRequested);
 }
 
 RequirementsPage::~RequirementsPage() = default;

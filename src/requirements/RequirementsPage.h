@@ -44,6 +44,9 @@ signals:
     void requirementChoicesChanged(int removedKey);
     // Trace...: the window shows where the requirements are tested.
     void traceRequested();
+    // Print and Exit: the window prints the requirements report, or exits the module.
+    void printRequested();
+    void exitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -72,6 +72,10 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
             [this] { m_keywords->add(m_state.iCurrentScheduleKey); });
     connect(ui.cmdRemoveScheduleKeyword, &QPushButton::clicked, this,
             [this] { m_keywords->remove(m_state.iCurrentScheduleKey); });
+    connect(ui.cmdScheduleInfo, &QPushButton::clicked, this, &ScheduleEditor::infoRequested);
+    connect(ui.cmdPrintSchedule, &QPushButton::clicked, this, &ScheduleEditor::printRequested);
+    for (QPushButton* exit : {ui.cmdExit_6, ui.cmdExit_7})
+        connect(exit, &QPushButton::clicked, this, &ScheduleEditor::exitRequested);
 
     // Delete acts on the selected schedule, so it is available exactly while one is selected.
     // The selection model reports every change, the program's own (signals of the list

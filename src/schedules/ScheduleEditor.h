@@ -80,6 +80,13 @@ public:
     // The name as its box shows it, saved or not.
     QString nameShown() const;
 
+signals:
+    // The window's commands from this tab's buttons: the information on the record shown, its
+    // report, and the module's exit (from either page).
+    void infoRequested();
+    void printRequested();
+    void exitRequested();
+
 private:
     // Opens the entry at `row`, selected as a click selects it or as the program does.
     bool openRow(int row, bool byUser);

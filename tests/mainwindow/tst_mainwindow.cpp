@@ -108,6 +108,8 @@ private slots:
     void yesSavesOrStops_data();
     void yesSavesOrStops();
     void exitClosesTheDatabases();
+    void everyExitButtonExits_data();
+    void everyExitButtonExits();
 };
 
 void tst_mainwindow::loadsWithCaptionsAndPages()
@@ -1010,6 +1012,42 @@ void tst_mainwindow::exitClosesTheDatabases()
     QVERIFY(!repo.globals().RepositoryConnection);
     QVERIFY(!repo.globals().TestDataDatabase);
     QVERIFY(!repo.globals().UserDataDatabase);
+}
+
+void tst_mainwindow::everyExitButtonExits_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("requirements") << 0 << "cmdExit_1";
+    QTest::newRow("process") << 1 << "cmdExit_2";
+    QTest::newRow("process keywords") << 1 << "cmdExit_3";
+    QTest::newRow("cycle") << 2 << "cmdExit_0";
+    QTest::newRow("cycle processes") << 2 << "cmdExit_4";
+    QTest::newRow("schedule") << 3 << "cmdExit_6";
+    QTest::newRow("schedule cycles") << 3 << "cmdExit_7";
+}
+
+// Each tab's Exit, on either of its pages, runs the one exit: its questions, stopped by Cancel.
+void tst_mainwindow::everyExitButtonExits()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    // The second pages are available as with a stored record shown.
+    w->processEditor().setSecondPageAvailable(true);
+    w->cycleEditor().setSecondPageAvailable(true);
+    w->scheduleEditor().setSecondPageAvailable(true);
+    QWidget* const pages[] = {&w->requirementsPage(), &w->processEditor(), &w->cycleEditor(),
+                              &w->scheduleEditor()};
+    QPushButton* exit = child<QPushButton>(pages[tab], qPrintable(button));
+    QVERIFY(exit && exit->isEnabled());
+    w->state().bProcessChanged = true;
+    Prompt::setNextAnswer(Prompt::Answer::Cancel);
+    exit->click();
+    QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});
+    QVERIFY(w->isVisible());
+    QVERIFY(f.repo.globals().RepositoryConnection);
 }
 
 TARSEL_TEST_MAIN(tst_mainwindow)
