@@ -92,7 +92,7 @@ public:
                                               "iKeywordKey"));
         switch (kind) {
         case Kind::Process:
-            record = addProcess(repo, f.b.version, f.b.planning, "Login");
+            record = repo.addProcess(f.b.version, f.b.planning, "Login");
             break;
         case Kind::Cycle:
             record = repo.insert("tCycle",
