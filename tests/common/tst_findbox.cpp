@@ -924,11 +924,7 @@ void tst_findbox::countShowsTheMatches()
         f.repo.insert("tKeyword", {{"sKeywordName", keyword}, {"iKeywordAppKey", f.b.app}},
                       "iKeywordKey");
     for (int i = 0; i < 3; ++i)
-        f.repo.insert("tCycleProcess", {{"iCycleKey", f.cycles[0]},
-                                        {"iProcessKey", f.processes[i == 1 ? 0 : 2]},
-                                        {"iProcessSequenceNum", i + 1},
-                                        {"iCycleProcessRecordKey", 0},
-                                        {"sCycleProcessData", ""}});
+        f.repo.addCyclePosition(f.cycles[0], f.processes[i == 1 ? 0 : 2], i + 1);
     f.w->refresh(ReferenceList::CycleKeywords);
     if (!opened.isEmpty())
         f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");

@@ -259,11 +259,7 @@ void tst_processwhereused::entriesOpenWhatTheyName()
                                        {"iCycleVerKey", b.version2},
                                        {"iCycleStatusKey", b.planning}},
                                       "iCycleKey");
-    repo.insert("tCycleProcess", {{"iCycleKey", elsewhere},
-                                  {"iProcessKey", s.login},
-                                  {"iProcessSequenceNum", 1},
-                                  {"iCycleProcessRecordKey", 0},
-                                  {"sCycleProcessData", ""}});
+    repo.addCyclePosition(elsewhere, s.login, 1);
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     const CycleEditorForm cycle(&page.w->cycleEditor());
