@@ -26,27 +26,11 @@ struct FindFixture {
     {
         repo.globals().CurrentUserKey = b.user;
         for (const QString& name : kNames) {
-            processes << addProcess(repo, b.version, b.planning, name);
-            cycles << repo.insert("tCycle",
-                                  {{"sCycleName", name},
-                                   {"mCycleDesc", "about " + name},
-                                   {"iCycleVerKey", b.version},
-                                   {"iCycleStatusKey", b.planning},
-                                   {"iCycleDependencyKey", 0},
-                                   {"iCycleStartStateKey", 0},
-                                   {"bCycleIsAutomated", true},
-                                   {"iCycleRecordKey", 0},
-                                   {"sCycleData", ""},
-                                   {"iCycleCreatorKey", b.user}},
-                                  "iCycleKey");
-            schedules << repo.insert("tSchedule",
-                                     {{"sScheduleName", name},
-                                      {"sScheduleDesc", "about " + name},
-                                      {"iScheduleStatus", b.planning},
-                                      {"iScheduleEnvironKey", b.environment},
-                                      {"iScheduleCreatorKey", b.user},
-                                      {"iScheduleLastModifierKey", b.user}},
-                                     "iScheduleKey");
+            processes << repo.addProcess(b.version, b.planning, name);
+            cycles << repo.addCycle(b.version, b.planning, name, {{"iCycleCreatorKey", b.user}});
+            schedules << repo.addSchedule(
+                b.environment, b.planning, name,
+                {{"iScheduleCreatorKey", b.user}, {"iScheduleLastModifierKey", b.user}});
         }
         for (const char* requirement : {"R-100 Login", "R-200 Print layout"})
             repo.insert("tRequirement",
@@ -241,8 +225,8 @@ void tst_findbox::editingTheTextFindsAgain()
     QTest::keyClicks(find, "in");
     QCOMPARE(entries(view), QStringList({"Billing", "Invoice print"}));
     // A process stored meanwhile by another user shows with the next refill, if it matches.
-    addProcess(f.repo, f.b.version, f.b.planning, "Binding");
-    addProcess(f.repo, f.b.version, f.b.planning, "Zeta");
+    f.repo.addProcess(f.b.version, f.b.planning, "Binding");
+    f.repo.addProcess(f.b.version, f.b.planning, "Zeta");
     f.w->refresh(ReferenceList::Processes);
     QCOMPARE(entries(view), QStringList({"Billing", "Binding", "Invoice print"}));
     QTest::keyClicks(find, "d");
@@ -324,7 +308,7 @@ void tst_findbox::clearingScrollsToTheSelectedEntry()
     const auto b = repo.seedBasics();
     repo.globals().CurrentUserKey = b.user;
     for (int i = 0; i < 300; ++i)
-        addProcess(repo, b.version, b.planning, QString("Step %1").arg(i, 3, 10, QChar('0')));
+        repo.addProcess(b.version, b.planning, QString("Step %1").arg(i, 3, 10, QChar('0')));
     ProcessPage page(repo, b);
     QVERIFY(page.w);
     QListView* list = page.ui().lbProcessList;
@@ -689,7 +673,7 @@ void tst_findbox::dropDownIsAsWideAsItsEntries()
     repo.globals().CurrentUserKey = b.user;
     for (const QString& name : {"Billing", "WWWW Quarterly WWWW reconcile WW",
                                 "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "Wide"})
-        addProcess(repo, b.version, b.planning, name);
+        repo.addProcess(b.version, b.planning, name);
     for (const QString& name : {"R-100 Login", "R-300 WWWW Very long WWWW WWWW"})
         repo.insert("tRequirement",
                     {{"iRequirementAppVerKey", b.version},
@@ -940,11 +924,7 @@ void tst_findbox::countShowsTheMatches()
         f.repo.insert("tKeyword", {{"sKeywordName", keyword}, {"iKeywordAppKey", f.b.app}},
                       "iKeywordKey");
     for (int i = 0; i < 3; ++i)
-        f.repo.insert("tCycleProcess", {{"iCycleKey", f.cycles[0]},
-                                        {"iProcessKey", f.processes[i == 1 ? 0 : 2]},
-                                        {"iProcessSequenceNum", i + 1},
-                                        {"iCycleProcessRecordKey", 0},
-                                        {"sCycleProcessData", ""}});
+        f.repo.addCyclePosition(f.cycles[0], f.processes[i == 1 ? 0 : 2], i + 1);
     f.w->refresh(ReferenceList::CycleKeywords);
     if (!opened.isEmpty())
         f.click(f.widget<QAbstractItemView>(qPrintable(opened)), "Billing");
@@ -986,7 +966,7 @@ void tst_findbox::countGroupsDigitsAsTheLocale()
                     {{"sKeywordName", QString("%1 keyword").arg(i < 1100 ? "Kept" : "Other")},
                      {"iKeywordAppKey", b.app}},
                     "iKeywordKey");
-    addProcess(repo, b.version, b.planning, "Login");
+    repo.addProcess(b.version, b.planning, "Login");
     ProcessPage page(repo, b);
     QVERIFY(page.w);
     page.open("Login");

@@ -49,36 +49,21 @@ public:
     int process(const QString& name, int version = 0, int recordKey = 0,
                 const QString& recordSet = QString(), int type = 0)
     {
-        return repo.insert("tProcess",
-                           {{"sProcessName", name},
-                            {"iProcessVerKey", version ? version : b.version},
-                            {"iProcessType", type},
-                            {"iProcessStatusKey", b.planning},
-                            {"iProcessRecordKey", recordKey},
-                            {"sProcessData", recordSet.isNull() ? QString("") : recordSet}},
-                           "iProcessKey");
+        return repo.addProcess(version ? version : b.version, b.planning, name,
+                               {{"iProcessType", type},
+                                {"iProcessRecordKey", recordKey},
+                                {"sProcessData", recordSet.isNull() ? QString("") : recordSet},
+                                {"mProcessDesc", QVariant()},
+                                {"bProcessIsAutomated", QVariant()},
+                                {"bProcessCompiled", QVariant()}});
     }
 
     // A stored cycle of the version whose positions hold `processes`, numbered 1..n.
     int cycle(const QString& name, const QVector<int>& processes = {}, const Columns& extra = {})
     {
-        Columns cols{{"sCycleName", name},        {"mCycleDesc", "about " + name},
-                     {"iCycleVerKey", b.version}, {"iCycleStatusKey", b.planning},
-                     {"iCycleDependencyKey", 0},  {"iCycleStartStateKey", 0},
-                     {"bCycleIsAutomated", true}, {"iCycleRecordKey", 0},
-                     {"sCycleData", ""},          {"iCycleCreatorKey", b.user}};
-        for (const auto& e : extra) {
-            bool replaced = false;
-            for (auto& c : cols) {
-                if (c.first == e.first) {
-                    c.second = e.second;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-                cols.push_back(e);
-        }
-        const int key = repo.insert("tCycle", cols, "iCycleKey");
+        Columns cols{{"iCycleCreatorKey", b.user}};
+        cols += extra;
+        const int key = repo.addCycle(b.version, b.planning, name, cols);
         for (int i = 0; i < processes.size(); ++i)
             position(key, processes[i], i + 1);
         return key;
@@ -87,13 +72,9 @@ public:
     int position(int cycleKey, int processKey, int number, int recordKey = 0,
                  const QString& recordSet = QString(""))
     {
-        return repo.insert("tCycleProcess",
-                           {{"iCycleKey", cycleKey},
-                            {"iProcessKey", processKey},
-                            {"iProcessSequenceNum", number},
-                            {"iCycleProcessRecordKey", recordKey},
-                            {"sCycleProcessData", recordSet}},
-                           "iCycleProcessKey");
+        return repo.addCyclePosition(
+            cycleKey, processKey, number,
+            {{"iCycleProcessRecordKey", recordKey}, {"sCycleProcessData", recordSet}});
     }
 
     int keyword(const QString& name)

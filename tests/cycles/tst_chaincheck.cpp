@@ -128,10 +128,7 @@ public:
             "iScheduleKey");
         int n = 0;
         for (const QString& m : members)
-            repo.insert("tScheduleCycles", {{"iScheduleKey", s},
-                                            {"iCycleKey", cycle.value(m)},
-                                            {"iCycleVerKey", b.version},
-                                            {"iCycleSequenceNum", ++n}});
+            repo.addSchedulePosition(s, cycle.value(m), b.version, ++n);
         return s;
     }
 

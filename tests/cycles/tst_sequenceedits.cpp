@@ -56,56 +56,30 @@ struct Fixture {
 
     int process(const QString& name)
     {
-        return repo.insert("tProcess",
-                           {{"sProcessName", name},
-                            {"iProcessVerKey", b.version},
-                            {"iProcessType", 0},
-                            {"iProcessStatusKey", b.planning},
-                            {"iProcessRecordKey", 0},
-                            {"sProcessData", ""}},
-                           "iProcessKey");
+        return repo.addProcess(b.version, b.planning, name,
+                               {{"mProcessDesc", QVariant()},
+                                {"bProcessIsAutomated", QVariant()},
+                                {"bProcessCompiled", QVariant()}});
     }
     int cycleRow(const QString& name)
     {
-        return repo.insert("tCycle",
-                           {{"sCycleName", name},
-                            {"iCycleVerKey", b.version},
-                            {"iCycleStatusKey", b.planning},
-                            {"iCycleDependencyKey", 0},
-                            {"iCycleStartStateKey", 0},
-                            {"bCycleIsAutomated", true},
-                            {"iCycleRecordKey", 0},
-                            {"sCycleData", ""},
-                            {"iCycleCreatorKey", b.user}},
-                           "iCycleKey");
+        return repo.addCycle(b.version, b.planning, name,
+                             {{"mCycleDesc", QVariant()}, {"iCycleCreatorKey", b.user}});
     }
     int scheduleRow(const QString& name)
     {
-        return repo.insert("tSchedule",
-                           {{"sScheduleName", name},
-                            {"iScheduleEnvironKey", 1},
-                            {"iScheduleStatus", b.planning},
-                            {"iScheduleCreatorKey", b.user}},
-                           "iScheduleKey");
+        return repo.addSchedule(1, b.planning, name,
+                                {{"sScheduleDesc", QVariant()}, {"iScheduleCreatorKey", b.user}});
     }
     // The position's own data names it, so a test sees it travel with its position.
     static int dataOf(const QString& name) { return 100 + name[0].unicode(); }
     int position(const QString& name, int number)
     {
         if (cycle)
-            return repo.insert("tCycleProcess",
-                               {{"iCycleKey", owner},
-                                {"iProcessKey", items[name]},
-                                {"iProcessSequenceNum", number},
-                                {"iCycleProcessRecordKey", dataOf(name)},
-                                {"sCycleProcessData", "Set " + name}},
-                               "iCycleProcessKey");
-        return repo.insert("tScheduleCycles",
-                           {{"iScheduleKey", owner},
-                            {"iCycleKey", items[name]},
-                            {"iCycleVerKey", dataOf(name)},
-                            {"iCycleSequenceNum", number}},
-                           "iScheduleCycleKey");
+            return repo.addCyclePosition(
+                owner, items[name], number,
+                {{"iCycleProcessRecordKey", dataOf(name)}, {"sCycleProcessData", "Set " + name}});
+        return repo.addSchedulePosition(owner, items[name], dataOf(name), number);
     }
 
     NamedKeys sequence()

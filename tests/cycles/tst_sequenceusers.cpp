@@ -147,14 +147,10 @@ public:
         QVector<int> items;
         for (const char* name : {"A", "B", "C", "X"}) {
             if (kind == Kind::Cycle)
-                items << repo.insert("tProcess",
-                                     {{"sProcessName", name},
-                                      {"iProcessVerKey", b.version},
-                                      {"iProcessType", 0},
-                                      {"iProcessStatusKey", b.planning},
-                                      {"iProcessRecordKey", 0},
-                                      {"sProcessData", ""}},
-                                     "iProcessKey");
+                items << repo.addProcess(b.version, b.planning, name,
+                                         {{"mProcessDesc", QVariant()},
+                                          {"bProcessIsAutomated", QVariant()},
+                                          {"bProcessCompiled", QVariant()}});
             else
                 items << repo.insert("tCycle",
                                      {{"sCycleName", name},
@@ -163,41 +159,22 @@ public:
                                      "iCycleKey");
         }
         if (kind == Kind::Cycle) {
-            nightly = repo.insert("tCycle",
-                                  {{"sCycleName", "Nightly"},
-                                   {"mCycleDesc", "as stored"},
-                                   {"iCycleVerKey", b.version},
-                                   {"iCycleStatusKey", b.planning},
-                                   {"iCycleDependencyKey", 0},
-                                   {"iCycleStartStateKey", 0},
-                                   {"bCycleIsAutomated", true},
-                                   {"iCycleRecordKey", 0},
-                                   {"sCycleData", ""},
-                                   {"iCycleCreatorKey", b.user},
-                                   {"iCycleLastModifierKey", b.user},
-                                   {"dCycleLastModifiedDate", longAgo}},
-                                  "iCycleKey");
+            nightly = repo.addCycle(b.version, b.planning, "Nightly",
+                                    {{"mCycleDesc", "as stored"},
+                                     {"iCycleCreatorKey", b.user},
+                                     {"iCycleLastModifierKey", b.user},
+                                     {"dCycleLastModifiedDate", longAgo}});
             for (int i = 0; i < 3; ++i)
-                repo.insert("tCycleProcess",
-                            {{"iCycleKey", nightly},
-                             {"iProcessKey", items[i]},
-                             {"iProcessSequenceNum", i + 1},
-                             {"iCycleProcessRecordKey", i == 0 ? customers : 0},
-                             {"sCycleProcessData", i == 0 ? "Set A" : ""}});
+                repo.addCyclePosition(nightly, items[i], i + 1,
+                                      {{"iCycleProcessRecordKey", i == 0 ? customers : 0},
+                                       {"sCycleProcessData", i == 0 ? "Set A" : ""}});
         } else {
-            nightly = repo.insert("tSchedule",
-                                  {{"sScheduleName", "Nightly"},
-                                   {"sScheduleDesc", "as stored"},
-                                   {"iScheduleStatus", b.planning},
-                                   {"iScheduleEnvironKey", b.environment},
-                                   {"iScheduleLastModifierKey", b.user},
-                                   {"dScheduleLastModifiedDate", longAgo}},
-                                  "iScheduleKey");
+            nightly = repo.addSchedule(b.environment, b.planning, "Nightly",
+                                       {{"sScheduleDesc", "as stored"},
+                                        {"iScheduleLastModifierKey", b.user},
+                                        {"dScheduleLastModifiedDate", longAgo}});
             for (int i = 0; i < 3; ++i)
-                repo.insert("tScheduleCycles", {{"iScheduleKey", nightly},
-                                                {"iCycleKey", items[i]},
-                                                {"iCycleVerKey", b.version},
-                                                {"iCycleSequenceNum", i + 1}});
+                repo.addSchedulePosition(nightly, items[i], b.version, i + 1);
         }
         rickGlobals = repo.otherUser(b.user2);
         rickHarness = std::make_unique<MainWindowHarness>(repo, *rickGlobals);

@@ -57,25 +57,12 @@ struct Owner {
 Owner makeOwner(TestRepo& repo, const QString& kind)
 {
     const TestRepo::Basics b = repo.seedBasics();
-    const int process = repo.insert("tProcess",
-                                    {{"sProcessName", "P"},
-                                     {"iProcessVerKey", b.version},
-                                     {"iProcessType", 0},
-                                     {"iProcessStatusKey", b.planning},
-                                     {"iProcessRecordKey", 0},
-                                     {"sProcessData", ""}},
-                                    "iProcessKey");
-    const int cycle = repo.insert("tCycle",
-                                  {{"sCycleName", "C"},
-                                   {"iCycleVerKey", b.version},
-                                   {"iCycleStatusKey", b.planning},
-                                   {"iCycleDependencyKey", 0},
-                                   {"iCycleStartStateKey", 0},
-                                   {"bCycleIsAutomated", true},
-                                   {"iCycleRecordKey", 0},
-                                   {"sCycleData", ""},
-                                   {"iCycleCreatorKey", b.user}},
-                                  "iCycleKey");
+    const int process = repo.addProcess(b.version, b.planning, "P",
+                                        {{"mProcessDesc", QVariant()},
+                                         {"bProcessIsAutomated", QVariant()},
+                                         {"bProcessCompiled", QVariant()}});
+    const int cycle = repo.addCycle(b.version, b.planning, "C",
+                                    {{"mCycleDesc", QVariant()}, {"iCycleCreatorKey", b.user}});
     if (kind == QLatin1String("cycle"))
         return {"tCycleProcess",
                 "iCycleProcessKey",
@@ -84,12 +71,8 @@ Owner makeOwner(TestRepo& repo, const QString& kind)
                 cycle,
                 process,
                 0};
-    const int schedule = repo.insert("tSchedule",
-                                     {{"sScheduleName", "S"},
-                                      {"iScheduleEnvironKey", 1},
-                                      {"iScheduleStatus", b.planning},
-                                      {"iScheduleCreatorKey", b.user}},
-                                     "iScheduleKey");
+    const int schedule = repo.addSchedule(
+        1, b.planning, "S", {{"sScheduleDesc", QVariant()}, {"iScheduleCreatorKey", b.user}});
     return {"tScheduleCycles", "iScheduleCycleKey",
             "iScheduleKey",    "iCycleSequenceNum",
             schedule,          cycle,

@@ -26,31 +26,11 @@ ReportFixture::ReportFixture(TestRepo& repo)
         "iRecordKey");
 
     auto process = [&](const QString& name, const Columns& extra) {
-        Columns cols{{"sProcessName", name},
-                     {"mProcessDesc", name + " description"},
-                     {"iProcessVerKey", b.version},
-                     {"iProcessType", 0},
-                     {"iProcessStatusKey", b.planning},
-                     {"iProcessRoleKey", 0},
-                     {"iProcessStartStateKey", 0},
-                     {"iProcessDependencyKey", 0},
-                     {"iProcessOwnerKey", 0},
-                     {"iProcessRequirementKey", 0},
-                     {"iProcessCreatorKey", b.user},
-                     {"dProcessCreateDate", created},
-                     {"iProcessLastModifierKey", b.user2},
-                     {"dProcessLastModifyDate", modified},
-                     {"bProcessIsAutomated", true},
-                     {"bProcessCompiled", false},
-                     {"iProcessRecordKey", 0},
-                     {"sProcessData", ""}};
-        for (const auto& [column, value] : extra) {
-            for (auto& c : cols) {
-                if (c.first == column)
-                    c.second = value;
-            }
-        }
-        return repo.insert("tProcess", cols, "iProcessKey");
+        Columns cols{{"mProcessDesc", name + " description"}, {"iProcessCreatorKey", b.user},
+                     {"dProcessCreateDate", created},         {"iProcessLastModifierKey", b.user2},
+                     {"dProcessLastModifyDate", modified},    {"bProcessCompiled", false}};
+        cols += extra;
+        return repo.addProcess(b.version, b.planning, name, cols);
     };
     login = process("Login", {{"iProcessType", 1}});
     checkStock = process("Check Stock", {{"iProcessRoleKey", 999}});
@@ -95,55 +75,33 @@ ReportFixture::ReportFixture(TestRepo& repo)
                           {"sStepArguments", "text=ACME"}});
 
     auto cycle = [&](const QString& name, int version, int startState) {
-        return repo.insert("tCycle",
-                           {{"sCycleName", name},
-                            {"mCycleDesc", name + " description"},
-                            {"iCycleVerKey", version},
-                            {"iCycleStatusKey", b.development},
-                            {"iCycleDependencyKey", 0},
-                            {"iCycleStartStateKey", startState},
-                            {"bCycleIsAutomated", true},
-                            {"iCycleRecordKey", customers},
-                            {"sCycleData", "Small customers"},
-                            {"iCycleCreatorKey", b.user},
-                            {"dCycleCreateDate", created},
-                            {"iCycleLastModifierKey", b.user},
-                            {"dCycleLastModifiedDate", modified}},
-                           "iCycleKey");
+        return repo.addCycle(version, b.development, name,
+                             {{"mCycleDesc", name + " description"},
+                              {"iCycleStartStateKey", startState},
+                              {"iCycleRecordKey", customers},
+                              {"sCycleData", "Small customers"},
+                              {"iCycleCreatorKey", b.user},
+                              {"dCycleCreateDate", created},
+                              {"iCycleLastModifierKey", b.user},
+                              {"dCycleLastModifiedDate", modified}});
     };
     nightly = cycle("Nightly", b.version, login);
     regression = cycle("Regression", b.version2, 0);
     repo.insert("tKeywordRel",
                 {{"iKeywordRelKeywordKey", nightlyKeyword}, {"iKeywordRelCycleKey", nightly}});
-    repo.insert("tCycleProcess", {{"iCycleKey", nightly},
-                                  {"iProcessKey", checkStock},
-                                  {"iProcessSequenceNum", 2},
-                                  {"iCycleProcessRecordKey", 0},
-                                  {"sCycleProcessData", ""}});
-    repo.insert("tCycleProcess", {{"iCycleKey", nightly},
-                                  {"iProcessKey", enterOrder},
-                                  {"iProcessSequenceNum", 1},
-                                  {"iCycleProcessRecordKey", customers},
-                                  {"sCycleProcessData", "Big customers"}});
+    repo.addCyclePosition(nightly, checkStock, 2);
+    repo.addCyclePosition(
+        nightly, enterOrder, 1,
+        {{"iCycleProcessRecordKey", customers}, {"sCycleProcessData", "Big customers"}});
 
-    weekend = repo.insert("tSchedule",
-                          {{"sScheduleName", "Weekend"},
-                           {"sScheduleDesc", "Weekend run"},
-                           {"iScheduleStatus", b.planning},
-                           {"iScheduleEnvironKey", b.environment},
-                           {"iScheduleCreatorKey", b.user2},
-                           {"dScheduleCreateDate", created},
-                           {"iScheduleLastModifierKey", b.user2},
-                           {"dScheduleLastModifiedDate", modified}},
-                          "iScheduleKey");
+    weekend = repo.addSchedule(b.environment, b.planning, "Weekend",
+                               {{"sScheduleDesc", "Weekend run"},
+                                {"iScheduleCreatorKey", b.user2},
+                                {"dScheduleCreateDate", created},
+                                {"iScheduleLastModifierKey", b.user2},
+                                {"dScheduleLastModifiedDate", modified}});
     repo.insert("tKeywordRel",
                 {{"iKeywordRelKeywordKey", nightlyKeyword}, {"iKeywordRelScheduleKey", weekend}});
-    repo.insert("tScheduleCycles", {{"iScheduleKey", weekend},
-                                    {"iCycleKey", regression},
-                                    {"iCycleVerKey", b.version2},
-                                    {"iCycleSequenceNum", 2}});
-    repo.insert("tScheduleCycles", {{"iScheduleKey", weekend},
-                                    {"iCycleKey", nightly},
-                                    {"iCycleVerKey", b.version},
-                                    {"iCycleSequenceNum", 1}});
+    repo.addSchedulePosition(weekend, regression, b.version2, 2);
+    repo.addSchedulePosition(weekend, nightly, b.version, 1);
 }

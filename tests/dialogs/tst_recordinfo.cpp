@@ -80,52 +80,30 @@ int insertRecord(TestRepo& repo, Kind kind, const QVariant& name, const QVariant
 {
     switch (kind) {
     case Kind::Process:
-        return repo.insert("tProcess",
-                           {{"sProcessName", name},
-                            {"mProcessDesc", desc},
-                            {"iProcessVerKey", version},
-                            {"iProcessType", 0},
-                            {"iProcessStatusKey", 0},
-                            {"iProcessRoleKey", 0},
-                            {"iProcessStartStateKey", 0},
-                            {"iProcessDependencyKey", 0},
-                            {"iProcessOwnerKey", 0},
-                            {"iProcessRequirementKey", 0},
-                            {"bProcessIsAutomated", true},
-                            {"iProcessRecordKey", 0},
-                            {"sProcessData", ""},
-                            {"iProcessCreatorKey", creator},
-                            {"dProcessCreateDate", created},
-                            {"iProcessLastModifierKey", modifier},
-                            {"dProcessLastModifyDate", modified}},
-                           "iProcessKey");
+        return repo.addProcess(version, 0, name.toString(),
+                               {{"sProcessName", name},
+                                {"mProcessDesc", desc},
+                                {"bProcessCompiled", QVariant()},
+                                {"iProcessCreatorKey", creator},
+                                {"dProcessCreateDate", created},
+                                {"iProcessLastModifierKey", modifier},
+                                {"dProcessLastModifyDate", modified}});
     case Kind::Cycle:
-        return repo.insert("tCycle",
-                           {{"sCycleName", name},
-                            {"mCycleDesc", desc},
-                            {"iCycleVerKey", version},
-                            {"iCycleStatusKey", 0},
-                            {"iCycleDependencyKey", 0},
-                            {"iCycleStartStateKey", 0},
-                            {"bCycleIsAutomated", true},
-                            {"iCycleRecordKey", 0},
-                            {"sCycleData", ""},
-                            {"iCycleCreatorKey", creator},
-                            {"dCycleCreateDate", created},
-                            {"iCycleLastModifierKey", modifier},
-                            {"dCycleLastModifiedDate", modified}},
-                           "iCycleKey");
+        return repo.addCycle(version, 0, name.toString(),
+                             {{"sCycleName", name},
+                              {"mCycleDesc", desc},
+                              {"iCycleCreatorKey", creator},
+                              {"dCycleCreateDate", created},
+                              {"iCycleLastModifierKey", modifier},
+                              {"dCycleLastModifiedDate", modified}});
     default:
-        return repo.insert("tSchedule",
-                           {{"sScheduleName", name},
-                            {"sScheduleDesc", desc},
-                            {"iScheduleStatus", 0},
-                            {"iScheduleEnvironKey", 1},
-                            {"iScheduleCreatorKey", creator},
-                            {"dScheduleCreateDate", created},
-                            {"iScheduleLastModifierKey", modifier},
-                            {"dScheduleLastModifiedDate", modified}},
-                           "iScheduleKey");
+        return repo.addSchedule(1, 0, name.toString(),
+                                {{"sScheduleName", name},
+                                 {"sScheduleDesc", desc},
+                                 {"iScheduleCreatorKey", creator},
+                                 {"dScheduleCreateDate", created},
+                                 {"iScheduleLastModifierKey", modifier},
+                                 {"dScheduleLastModifiedDate", modified}});
     }
 }
 

@@ -72,32 +72,14 @@ public:
     {
         const QDateTime long_ago(QDate(2025, 1, 1), QTime(8, 0));
         for (const char* name : {"Alpha", "Beta"}) {
-            Columns cols;
+            const Columns stored{
+                {rec.description, "as stored"}, {rec.modifier, b.user}, {rec.modified, long_ago}};
             if (kind == Kind::Process)
-                cols = {{"sProcessName", name},        {"iProcessVerKey", b.version},
-                        {"iProcessType", 0},           {"iProcessStatusKey", b.planning},
-                        {"iProcessRoleKey", 0},        {"iProcessStartStateKey", 0},
-                        {"iProcessDependencyKey", 0},  {"iProcessOwnerKey", 0},
-                        {"iProcessRequirementKey", 0}, {"bProcessIsAutomated", true},
-                        {"bProcessCompiled", true},    {"iProcessRecordKey", 0},
-                        {"sProcessData", ""}};
+                keys << repo.addProcess(b.version, b.planning, name, stored);
             else if (kind == Kind::Cycle)
-                cols = {{"sCycleName", name},
-                        {"iCycleVerKey", b.version},
-                        {"iCycleStatusKey", b.planning},
-                        {"iCycleDependencyKey", 0},
-                        {"iCycleStartStateKey", 0},
-                        {"bCycleIsAutomated", true},
-                        {"iCycleRecordKey", 0},
-                        {"sCycleData", ""}};
+                keys << repo.addCycle(b.version, b.planning, name, stored);
             else
-                cols = {{"sScheduleName", name},
-                        {"iScheduleStatus", b.planning},
-                        {"iScheduleEnvironKey", b.environment}};
-            cols.push_back({rec.description, "as stored"});
-            cols.push_back({rec.modifier, b.user});
-            cols.push_back({rec.modified, long_ago});
-            keys << repo.insert(rec.table, cols, rec.key);
+                keys << repo.addSchedule(b.environment, b.planning, name, stored);
         }
         other = repo.otherConnection();
         repo.globals().CurrentUserKey = b.user;

@@ -149,44 +149,15 @@ void tst_textlimits::longStoredTextStaysWhole()
     const QString desc = nameBox ? QStringLiteral("about") : longText;
     int key = 0;
     if (b.tab == 1)
-        key = repo.insert("tProcess",
-                          {{"sProcessName", name},
-                           {"mProcessDesc", desc},
-                           {"iProcessVerKey", basics.version},
-                           {"iProcessType", 0},
-                           {"iProcessStatusKey", basics.planning},
-                           {"iProcessRoleKey", 0},
-                           {"iProcessStartStateKey", 0},
-                           {"iProcessDependencyKey", 0},
-                           {"iProcessOwnerKey", 0},
-                           {"iProcessRequirementKey", 0},
-                           {"bProcessIsAutomated", true},
-                           {"bProcessCompiled", true},
-                           {"iProcessRecordKey", 0},
-                           {"sProcessData", ""}},
-                          "iProcessKey");
+        key = repo.addProcess(basics.version, basics.planning, name, {{"mProcessDesc", desc}});
     else if (b.tab == 2)
-        key = repo.insert("tCycle",
-                          {{"sCycleName", name},
-                           {"mCycleDesc", desc},
-                           {"iCycleVerKey", basics.version},
-                           {"iCycleStatusKey", basics.planning},
-                           {"iCycleDependencyKey", 0},
-                           {"iCycleStartStateKey", 0},
-                           {"bCycleIsAutomated", true},
-                           {"iCycleRecordKey", 0},
-                           {"sCycleData", ""},
-                           {"iCycleCreatorKey", basics.user}},
-                          "iCycleKey");
+        key = repo.addCycle(basics.version, basics.planning, name,
+                            {{"mCycleDesc", desc}, {"iCycleCreatorKey", basics.user}});
     else
-        key = repo.insert("tSchedule",
-                          {{"sScheduleName", name},
-                           {"sScheduleDesc", desc},
-                           {"iScheduleStatus", basics.planning},
-                           {"iScheduleEnvironKey", basics.environment},
-                           {"iScheduleCreatorKey", basics.user},
-                           {"iScheduleLastModifierKey", basics.user}},
-                          "iScheduleKey");
+        key = repo.addSchedule(basics.environment, basics.planning, name,
+                               {{"sScheduleDesc", desc},
+                                {"iScheduleCreatorKey", basics.user},
+                                {"iScheduleLastModifierKey", basics.user}});
     Page page(repo, basics, b);
     QVERIFY(page.w);
     QVERIFY(page.active);

@@ -57,31 +57,6 @@ private:
     MainWindowHarness m_harness;
 };
 
-// A stored process of the version with every reference set to none.
-inline int addProcess(TestRepo& repo, int versionKey, int statusKey, const QString& name,
-                      const Columns& overrides = {})
-{
-    Columns cols{{"sProcessName", name},           {"mProcessDesc", "recorded"},
-                 {"iProcessVerKey", versionKey},   {"iProcessType", 0},
-                 {"iProcessStatusKey", statusKey}, {"iProcessRoleKey", 0},
-                 {"iProcessStartStateKey", 0},     {"iProcessDependencyKey", 0},
-                 {"iProcessOwnerKey", 0},          {"iProcessRequirementKey", 0},
-                 {"bProcessIsAutomated", true},    {"bProcessCompiled", true},
-                 {"iProcessRecordKey", 0},         {"sProcessData", ""}};
-    for (const auto& [column, value] : overrides) {
-        bool replaced = false;
-        for (auto& c : cols) {
-            if (c.first == column) {
-                c.second = value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            cols.push_back({column, value});
-    }
-    return repo.insert("tProcess", cols, "iProcessKey");
-}
-
 // Every row of the tables a process write touches, in key order: equal snapshots mean the
 // repository is exactly as it was.
 inline QStringList snapshot(TestRepo& repo)

@@ -92,31 +92,17 @@ public:
                                               "iKeywordKey"));
         switch (kind) {
         case Kind::Process:
-            record = addProcess(repo, f.b.version, f.b.planning, "Login");
+            record = repo.addProcess(f.b.version, f.b.planning, "Login");
             break;
         case Kind::Cycle:
-            record = repo.insert("tCycle",
-                                 {{"sCycleName", "Nightly"},
-                                  {"mCycleDesc", "every night"},
-                                  {"iCycleVerKey", f.b.version},
-                                  {"iCycleStatusKey", f.b.planning},
-                                  {"iCycleDependencyKey", 0},
-                                  {"iCycleStartStateKey", 0},
-                                  {"bCycleIsAutomated", true},
-                                  {"iCycleRecordKey", 0},
-                                  {"sCycleData", ""},
-                                  {"iCycleCreatorKey", f.b.user}},
-                                 "iCycleKey");
+            record = repo.addCycle(f.b.version, f.b.planning, "Nightly",
+                                   {{"mCycleDesc", "every night"}, {"iCycleCreatorKey", f.b.user}});
             break;
         case Kind::Schedule:
-            record = repo.insert("tSchedule",
-                                 {{"sScheduleName", "Weekend"},
-                                  {"sScheduleDesc", "every weekend"},
-                                  {"iScheduleStatus", f.b.planning},
-                                  {"iScheduleEnvironKey", f.b.environment},
-                                  {"iScheduleCreatorKey", f.b.user},
-                                  {"iScheduleLastModifierKey", f.b.user}},
-                                 "iScheduleKey");
+            record = repo.addSchedule(f.b.environment, f.b.planning, "Weekend",
+                                      {{"sScheduleDesc", "every weekend"},
+                                       {"iScheduleCreatorKey", f.b.user},
+                                       {"iScheduleLastModifierKey", f.b.user}});
             break;
         }
         for (const QString& name : assigned)

@@ -109,8 +109,8 @@ void tst_processcopydelete::deleteRemovesStepsAndKeywords()
     const auto b = repo.seedBasics();
     const int kw = repo.insert("tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Smoke"}},
                                "iKeywordKey");
-    const int p = addProcess(repo, b.version, b.planning, "Login");
-    const int q = addProcess(repo, b.version, b.planning, "Logout", {{"iProcessDependencyKey", p}});
+    const int p = repo.addProcess(b.version, b.planning, "Login");
+    const int q = repo.addProcess(b.version, b.planning, "Logout", {{"iProcessDependencyKey", p}});
     for (int seq : {1, 2}) {
         const int w = addWindow(repo, p, seq);
         for (int s : {1, 2, 3})
@@ -157,7 +157,7 @@ void tst_processcopydelete::deleteAnsweredNoChangesNothing()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addStep(repo, addWindow(repo, addProcess(repo, b.version, b.planning, "Login"), 1), 1, "x");
+    addStep(repo, addWindow(repo, repo.addProcess(b.version, b.planning, "Login"), 1), 1, "x");
     ProcessPage page(repo, b);
     const QStringList before = snapshot(repo);
     page.open("Login");
@@ -172,7 +172,7 @@ void tst_processcopydelete::deleteRefusedByACycle()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int p = addProcess(repo, b.version, b.planning, "Login");
+    const int p = repo.addProcess(b.version, b.planning, "Login");
     auto cycle = [&](const char* name) {
         const int c =
             repo.insert("tCycle", {{"sCycleName", name}, {"iCycleVerKey", b.version}}, "iCycleKey");
@@ -234,7 +234,7 @@ void tst_processcopydelete::deleteRefusedAsStateProcess()
     QFETCH(bool, currentVersion);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int p = addProcess(repo, b.version, b.planning, "Login");
+    const int p = repo.addProcess(b.version, b.planning, "Login");
     repo.db().exec("UPDATE tVersion SET " + column + " = ? WHERE iVersionKey = ?",
                    {p, currentVersion ? b.version : b.version2});
     ProcessPage page(repo, b);
@@ -268,7 +268,7 @@ void tst_processcopydelete::deleteFailingHalfWayRollsBack()
     const auto b = repo.seedBasics();
     const int kw = repo.insert("tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Smoke"}},
                                "iKeywordKey");
-    const int p = addProcess(repo, b.version, b.planning, "Login");
+    const int p = repo.addProcess(b.version, b.planning, "Login");
     addStep(repo, addWindow(repo, p, 1), 1, "x");
     repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", kw}, {"iKeywordRelProcessKey", p}});
     ProcessPage page(repo, b);
@@ -308,7 +308,7 @@ void tst_processcopydelete::saveAsCopiesStepsInOrder()
         "tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Smoke"}}, "iKeywordKey");
     const int nightly = repo.insert(
         "tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Nightly"}}, "iKeywordKey");
-    const int src = addProcess(repo, b.version, b.planning, "Login", {{"iProcessRoleKey", role}});
+    const int src = repo.addProcess(b.version, b.planning, "Login", {{"iProcessRoleKey", role}});
     // Windows 7, 1, 3 and steps with gaps, stored out of order.
     const int w7 = addWindow(repo, src, 7, 70);
     const int w1 = addWindow(repo, src, 1, 10);
@@ -317,7 +317,7 @@ void tst_processcopydelete::saveAsCopiesStepsInOrder()
     addStep(repo, w7, 2, "seventh early", QVariant());
     addStep(repo, w1, 5, "first");
     addStep(repo, w3, 4, "third", QStringLiteral(""));
-    addStep(repo, addWindow(repo, addProcess(repo, b.version, b.planning, "Other"), 1), 1, "other");
+    addStep(repo, addWindow(repo, repo.addProcess(b.version, b.planning, "Other"), 1), 1, "other");
     repo.insert("tKeywordRel",
                 {{"iKeywordRelKeywordKey", nightly}, {"iKeywordRelProcessKey", src}});
     repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", smoke}, {"iKeywordRelProcessKey", src}});
@@ -381,7 +381,7 @@ void tst_processcopydelete::saveAsGivesEachWindowItsOwnCopy()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int src = addProcess(repo, b.version, b.planning, "Login");
+    const int src = repo.addProcess(b.version, b.planning, "Login");
     // Two windows alike in every copied value, even the sequence number, and a third that
     // differs only in its window.
     const int a = addWindow(repo, src, 2);
@@ -409,7 +409,7 @@ void tst_processcopydelete::saveAsAfterNewCopiesNoSteps()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addStep(repo, addWindow(repo, addProcess(repo, b.version, b.planning, "Login"), 1), 1, "x");
+    addStep(repo, addWindow(repo, repo.addProcess(b.version, b.planning, "Login"), 1), 1, "x");
     ProcessPage page(repo, b);
     page.typeName("Fresh");
     click(page.ui().cmdSaveProcessAs);
@@ -436,9 +436,9 @@ void tst_processcopydelete::saveAsNameCheck()
     QFETCH(bool, refused);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Login");
-    addProcess(repo, b.version2, b.planning, "Elsewhere");
-    addProcess(repo, b.otherAppVersion, b.planning, "Bob's");
+    repo.addProcess(b.version, b.planning, "Login");
+    repo.addProcess(b.version2, b.planning, "Elsewhere");
+    repo.addProcess(b.otherAppVersion, b.planning, "Bob's");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
@@ -482,7 +482,7 @@ void tst_processcopydelete::saveAsFailingHalfWay()
                                "iKeywordKey");
     const int kw2 = repo.insert(
         "tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "Nightly"}}, "iKeywordKey");
-    const int src = addProcess(repo, b.version, b.planning, "Login");
+    const int src = repo.addProcess(b.version, b.planning, "Login");
     for (int seq : {1, 2}) {
         const int w = addWindow(repo, src, seq);
         addStep(repo, w, 1, "one");

@@ -159,7 +159,7 @@ void tst_processeditor::noRecordSetIsStoredAsEmpty()
     const int record = repo.insert(
         "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
     repo.insertTestData(record, "Zeta");
-    addProcess(repo, b.version, b.planning, "Source");
+    repo.addProcess(b.version, b.planning, "Source");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     if (saveAs)
@@ -182,7 +182,7 @@ void tst_processeditor::messagesCarryTheirIcon()
     using Prompt::Icon;
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Old");
+    repo.addProcess(b.version, b.planning, "Old");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     QTest::keyClicks(ui.txtProcessDesc, "no name");
@@ -250,9 +250,9 @@ void tst_processeditor::saveChecks()
     TestRepo repo;
     const auto b = repo.seedBasics();
     if (!inThisVersion.isEmpty())
-        addProcess(repo, b.version, b.planning, inThisVersion);
+        repo.addProcess(b.version, b.planning, inThisVersion);
     if (!inOtherVersion.isEmpty())
-        addProcess(repo, b.version2, b.planning, inOtherVersion);
+        repo.addProcess(b.version2, b.planning, inOtherVersion);
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     const QStringList before = snapshot(repo);
@@ -286,10 +286,10 @@ void tst_processeditor::updateKeepsOwnNameAndStoresEdits()
     TestRepo repo;
     const auto b = repo.seedBasics();
     const int key =
-        addProcess(repo, b.version, b.planning, "Login",
-                   {{"iProcessCreatorKey", b.user2},
-                    {"dProcessCreateDate", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))}});
-    addProcess(repo, b.version, b.planning, "Logout");
+        repo.addProcess(b.version, b.planning, "Login",
+                        {{"iProcessCreatorKey", b.user2},
+                         {"dProcessCreateDate", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))}});
+    repo.addProcess(b.version, b.planning, "Logout");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
@@ -328,7 +328,7 @@ void tst_processeditor::saveOfAProcessDeletedMeanwhileSaysSo()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int key = addProcess(repo, b.version, b.planning, "Login");
+    const int key = repo.addProcess(b.version, b.planning, "Login");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
@@ -346,7 +346,7 @@ void tst_processeditor::failedSaveLeavesEverythingAsBefore()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Login");
+    repo.addProcess(b.version, b.planning, "Login");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     repo.failInsertsInto("tProcess");
@@ -404,8 +404,8 @@ void tst_processeditor::openShowsTheBinding()
     repo.insertTestData(layout, "Gold");
     repo.insertTestData(elsewhere, "Gold");
     const int record = layoutCase == 0 ? layout : elsewhere;
-    const int key = addProcess(repo, b.version, b.planning, "Login",
-                               {{"iProcessRecordKey", record}, {"sProcessData", stored}});
+    const int key = repo.addProcess(b.version, b.planning, "Login",
+                                    {{"iProcessRecordKey", record}, {"sProcessData", stored}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
@@ -429,9 +429,9 @@ void tst_processeditor::openWithANullReferenceReportsIt()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Before");
+    repo.addProcess(b.version, b.planning, "Before");
     const int key =
-        addProcess(repo, b.version, b.planning, "Login", {{"iProcessOwnerKey", QVariant()}});
+        repo.addProcess(b.version, b.planning, "Login", {{"iProcessOwnerKey", QVariant()}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Before");
@@ -452,7 +452,7 @@ void tst_processeditor::layoutChangeOffersItsRecordSets()
         "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
     repo.insertTestData(layout, "Silver");
     repo.insertTestData(layout, "Gold");
-    addProcess(repo, b.version, b.planning, "Login");
+    repo.addProcess(b.version, b.planning, "Login");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Login");
@@ -475,10 +475,10 @@ void tst_processeditor::processCannotDependOnItself()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int other = addProcess(repo, b.version, b.planning, "Alpha");
+    const int other = repo.addProcess(b.version, b.planning, "Alpha");
     const int key =
-        addProcess(repo, b.version, b.planning, "Login", {{"iProcessDependencyKey", other}});
-    const int self = addProcess(repo, b.version, b.planning, "Loop");
+        repo.addProcess(b.version, b.planning, "Login", {{"iProcessDependencyKey", other}});
+    const int self = repo.addProcess(b.version, b.planning, "Loop");
     repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
                    {self, self});
     ProcessPage page(repo, b);
@@ -539,9 +539,9 @@ void tst_processeditor::unsavedChangesOnOpen()
     QFETCH(QString, shown);
     TestRepo repo;
     const auto b = repo.seedBasics();
-    const int alpha = addProcess(repo, b.version, b.planning, "Alpha");
-    addProcess(repo, b.version, b.planning, "Bravo");
-    addProcess(repo, b.version, b.planning, "Charlie");
+    const int alpha = repo.addProcess(b.version, b.planning, "Alpha");
+    repo.addProcess(b.version, b.planning, "Bravo");
+    repo.addProcess(b.version, b.planning, "Charlie");
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.w->resize(1000, 700);
@@ -570,7 +570,7 @@ void tst_processeditor::descriptionTakesAtMost255()
     TestRepo repo;
     const auto b = repo.seedBasics();
     const QString stored(300, 'l');
-    addProcess(repo, b.version, b.planning, "Long", {{"mProcessDesc", stored}});
+    repo.addProcess(b.version, b.planning, "Long", {{"mProcessDesc", stored}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     QTest::keyClicks(ui.txtProcessDesc, QString(250, 'a'));
@@ -596,7 +596,7 @@ void tst_processeditor::keywordMovesWriteAtOnce()
     kw(b.app, "Nightly");
     kw(b.app, "Smoke"); // same name, other key
     kw(b.otherApp, "Foreign");
-    const int key = addProcess(repo, b.version, b.planning, "Login");
+    const int key = repo.addProcess(b.version, b.planning, "Login");
     repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", smoke}, {"iKeywordRelProcessKey", key}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
@@ -677,14 +677,14 @@ void tst_processeditor::filter()
     TestRepo repo;
     const auto b = repo.seedBasics();
     repo.insert("tUser", {{"sUserID", "nn"}, {"sUserFirst", "Ned"}, {"sUserLast", "Nobody"}});
-    addProcess(repo, b.version, b.planning, "Charlie",
-               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user2}});
-    addProcess(repo, b.version, b.planning, "Alpha",
-               {{"iProcessCreatorKey", b.user2}, {"iProcessOwnerKey", b.user}});
-    addProcess(repo, b.version, b.planning, "Bravo",
-               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", 0}});
-    addProcess(repo, b.version2, b.planning, "Other",
-               {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user}});
+    repo.addProcess(b.version, b.planning, "Charlie",
+                    {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user2}});
+    repo.addProcess(b.version, b.planning, "Alpha",
+                    {{"iProcessCreatorKey", b.user2}, {"iProcessOwnerKey", b.user}});
+    repo.addProcess(b.version, b.planning, "Bravo",
+                    {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", 0}});
+    repo.addProcess(b.version2, b.planning, "Other",
+                    {{"iProcessCreatorKey", b.user}, {"iProcessOwnerKey", b.user}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Bravo");
@@ -717,9 +717,9 @@ void tst_processeditor::deleteWhileTheFilterHidesTheProcess()
 {
     TestRepo repo;
     const auto b = repo.seedBasics();
-    addProcess(repo, b.version, b.planning, "Alpha", {{"iProcessOwnerKey", b.user}});
-    const int bravo = addProcess(repo, b.version, b.planning, "Bravo", {{"iProcessOwnerKey", 0}});
-    addProcess(repo, b.version, b.planning, "Charlie", {{"iProcessOwnerKey", b.user2}});
+    repo.addProcess(b.version, b.planning, "Alpha", {{"iProcessOwnerKey", b.user}});
+    const int bravo = repo.addProcess(b.version, b.planning, "Bravo", {{"iProcessOwnerKey", 0}});
+    repo.addProcess(b.version, b.planning, "Charlie", {{"iProcessOwnerKey", b.user2}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Bravo");
@@ -757,8 +757,7 @@ void tst_processeditor::saveKeepsTheListsPlace()
     {
         Transaction t(repo.db());
         for (int i = 1; i <= 300; ++i)
-            addProcess(repo, b.version, b.planning,
-                       QStringLiteral("P%1").arg(i, 3, 10, QChar('0')));
+            repo.addProcess(b.version, b.planning, QStringLiteral("P%1").arg(i, 3, 10, QChar('0')));
         t.commit();
     }
     ProcessPage page(repo, b);
@@ -810,7 +809,7 @@ void tst_processeditor::longStoredNameIsShownWhole()
     TestRepo repo;
     const auto b = repo.seedBasics();
     const QString name = QStringLiteral("A name another module stored, beyond 32");
-    const int key = addProcess(repo, b.version, b.planning, name);
+    const int key = repo.addProcess(b.version, b.planning, name);
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open(name);

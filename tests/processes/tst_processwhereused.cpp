@@ -32,32 +32,18 @@ struct Seeded {
 // Full run it (Full twice), and a position of a cycle that is gone names it too.
 Seeded seed(TestRepo& repo, const TestRepo::Basics& b)
 {
-    const int login = addProcess(repo, b.version, b.planning, "Login", {{"iProcessType", 1}});
+    const int login = repo.addProcess(b.version, b.planning, "Login", {{"iProcessType", 1}});
     const int logout =
-        addProcess(repo, b.version, b.planning, "Logout", {{"iProcessDependencyKey", login}});
-    addProcess(repo, b.version, b.planning, "Report", {{"iProcessStartStateKey", login}});
-    addProcess(repo, b.version, b.planning, "Both",
-               {{"iProcessDependencyKey", login}, {"iProcessStartStateKey", login}});
+        repo.addProcess(b.version, b.planning, "Logout", {{"iProcessDependencyKey", login}});
+    repo.addProcess(b.version, b.planning, "Report", {{"iProcessStartStateKey", login}});
+    repo.addProcess(b.version, b.planning, "Both",
+                    {{"iProcessDependencyKey", login}, {"iProcessStartStateKey", login}});
     auto cycle = [&](const char* name) {
-        return repo.insert("tCycle",
-                           {{"sCycleName", name},
-                            {"mCycleDesc", "runs"},
-                            {"iCycleVerKey", b.version},
-                            {"iCycleStatusKey", b.planning},
-                            {"iCycleDependencyKey", 0},
-                            {"iCycleStartStateKey", 0},
-                            {"bCycleIsAutomated", true},
-                            {"iCycleRecordKey", 0},
-                            {"sCycleData", ""},
-                            {"iCycleCreatorKey", b.user}},
-                           "iCycleKey");
+        return repo.addCycle(b.version, b.planning, name,
+                             {{"mCycleDesc", "runs"}, {"iCycleCreatorKey", b.user}});
     };
     auto position = [&](int cycleKey, int process, int number) {
-        repo.insert("tCycleProcess", {{"iCycleKey", cycleKey},
-                                      {"iProcessKey", process},
-                                      {"iProcessSequenceNum", number},
-                                      {"iCycleProcessRecordKey", 0},
-                                      {"sCycleProcessData", ""}});
+        repo.addCyclePosition(cycleKey, process, number);
     };
     const int smoke = cycle("Smoke");
     const int full = cycle("Full");
@@ -184,7 +170,7 @@ void tst_processwhereused::deleteAnsweredNoKeepsTheProcess()
     const int report =
         repo.value("SELECT iProcessKey FROM tProcess WHERE sProcessName = ?", {"Report"}).toInt();
     // Report is in no cycle, and needed by one process.
-    addProcess(repo, b.version, b.planning, "Archive", {{"iProcessDependencyKey", report}});
+    repo.addProcess(b.version, b.planning, "Archive", {{"iProcessDependencyKey", report}});
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     page.open("Report");
@@ -273,11 +259,7 @@ void tst_processwhereused::entriesOpenWhatTheyName()
                                        {"iCycleVerKey", b.version2},
                                        {"iCycleStatusKey", b.planning}},
                                       "iCycleKey");
-    repo.insert("tCycleProcess", {{"iCycleKey", elsewhere},
-                                  {"iProcessKey", s.login},
-                                  {"iProcessSequenceNum", 1},
-                                  {"iCycleProcessRecordKey", 0},
-                                  {"sCycleProcessData", ""}});
+    repo.addCyclePosition(elsewhere, s.login, 1);
     ProcessPage page(repo, b);
     auto& ui = page.ui();
     const CycleEditorForm cycle(&page.w->cycleEditor());

@@ -42,20 +42,7 @@ constexpr int WithCounts = 3;
 void addNaming(TestRepo& repo, const TestRepo::Basics& b, const QString& name, int requirement)
 {
     // Every reference but the requirement set to none, so the process editor can open it.
-    repo.insert("tProcess", {{"sProcessName", name},
-                             {"mProcessDesc", "recorded"},
-                             {"iProcessVerKey", b.version},
-                             {"iProcessType", 0},
-                             {"iProcessStatusKey", b.planning},
-                             {"iProcessRoleKey", 0},
-                             {"iProcessStartStateKey", 0},
-                             {"iProcessDependencyKey", 0},
-                             {"iProcessOwnerKey", 0},
-                             {"iProcessRequirementKey", requirement},
-                             {"bProcessIsAutomated", true},
-                             {"bProcessCompiled", true},
-                             {"iProcessRecordKey", 0},
-                             {"sProcessData", ""}});
+    repo.addProcess(b.version, b.planning, name, {{"iProcessRequirementKey", requirement}});
 }
 
 void clickHeader(QTableView* g, int section)

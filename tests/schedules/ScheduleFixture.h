@@ -56,23 +56,14 @@ public:
 
     int schedule(const char* name, int environment, const QVariant& description)
     {
-        return repo.insert("tSchedule",
-                           {{"sScheduleName", name},
-                            {"sScheduleDesc", description},
-                            {"iScheduleStatus", b.planning},
-                            {"iScheduleEnvironKey", environment},
-                            {"iScheduleCreatorKey", b.user2},
-                            {"iScheduleLastModifierKey", b.user2}},
-                           "iScheduleKey");
+        return repo.addSchedule(environment, b.planning, name,
+                                {{"sScheduleDesc", description},
+                                 {"iScheduleCreatorKey", b.user2},
+                                 {"iScheduleLastModifierKey", b.user2}});
     }
     int position(int scheduleKey, int cycleKey, int number)
     {
-        return repo.insert("tScheduleCycles",
-                           {{"iScheduleKey", scheduleKey},
-                            {"iCycleKey", cycleKey},
-                            {"iCycleVerKey", b.version},
-                            {"iCycleSequenceNum", number}},
-                           "iScheduleCycleKey");
+        return repo.addSchedulePosition(scheduleKey, cycleKey, b.version, number);
     }
 
     ScheduleEditor& e() { return w->scheduleEditor(); }

@@ -225,33 +225,14 @@ void tst_reconnect::openFailedWhileLostKeepsListAndEditorInStep()
     QString first = "Nightly", second = "Weekly";
     if (tab == 1) {
         for (const char* name : {"Login", "Logout"})
-            f.repo.insert("tProcess", {{"sProcessName", name},
-                                       {"iProcessVerKey", f.b.version},
-                                       {"iProcessType", 0},
-                                       {"iProcessStatusKey", f.b.planning},
-                                       {"iProcessRoleKey", 0},
-                                       {"iProcessStartStateKey", 0},
-                                       {"iProcessDependencyKey", 0},
-                                       {"iProcessOwnerKey", 0},
-                                       {"iProcessRequirementKey", 0},
-                                       {"bProcessIsAutomated", true},
-                                       {"bProcessCompiled", true},
-                                       {"iProcessRecordKey", 0},
-                                       {"sProcessData", ""}});
+            f.repo.addProcess(f.b.version, f.b.planning, name, {{"mProcessDesc", QVariant()}});
         f.w->refresh(ReferenceList::Processes);
         first = "Login";
         second = "Logout";
     } else if (tab == 2) {
         // The fixture's cycles leave columns a cycle opened in the editor needs empty.
         for (const char* name : {"Daily", "Monthly"})
-            f.repo.insert("tCycle", {{"sCycleName", name},
-                                     {"iCycleVerKey", f.b.version},
-                                     {"iCycleStatusKey", f.b.planning},
-                                     {"iCycleDependencyKey", 0},
-                                     {"iCycleStartStateKey", 0},
-                                     {"bCycleIsAutomated", true},
-                                     {"iCycleRecordKey", 0},
-                                     {"sCycleData", ""}});
+            f.repo.addCycle(f.b.version, f.b.planning, name, {{"mCycleDesc", QVariant()}});
         f.w->refresh(ReferenceList::Cycles);
         first = "Daily";
         second = "Monthly";

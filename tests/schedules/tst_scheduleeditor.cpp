@@ -499,12 +499,7 @@ void tst_scheduleeditor::saveAsCopiesKeywordsAndSequence()
     QVERIFY(f.w);
     auto& ui = f.ui();
     // A position of another version: the copy keeps its version.
-    const int y = f.repo.insert("tScheduleCycles",
-                                {{"iScheduleKey", f.nightly},
-                                 {"iCycleKey", f.cycleY},
-                                 {"iCycleVerKey", f.b.version2},
-                                 {"iCycleSequenceNum", 4}},
-                                "iScheduleCycleKey");
+    const int y = f.repo.addSchedulePosition(f.nightly, f.cycleY, f.b.version2, 4);
     QVERIFY(y != 0);
     const QStringList sourcePositions = positionsOf(f.repo, f.nightly);
     const int sourceRows = f.repo.count("tScheduleCycles");

@@ -22,24 +22,16 @@ namespace {
 
 int addProcess(ScheduleFixture& f, const QString& name, int dependency = 0)
 {
-    return f.repo.insert("tProcess",
-                         {{"sProcessName", name},
-                          {"iProcessVerKey", f.b.version},
-                          {"iProcessType", 0},
-                          {"iProcessStatusKey", f.b.planning},
-                          {"iProcessDependencyKey", dependency},
-                          {"iProcessRecordKey", 0},
-                          {"sProcessData", ""}},
-                         "iProcessKey");
+    return f.repo.addProcess(f.b.version, f.b.planning, name,
+                             {{"iProcessDependencyKey", dependency},
+                              {"mProcessDesc", QVariant()},
+                              {"bProcessIsAutomated", QVariant()},
+                              {"bProcessCompiled", QVariant()}});
 }
 
 void addPosition(ScheduleFixture& f, int cycle, int process, int number)
 {
-    f.repo.insert("tCycleProcess", {{"iCycleKey", cycle},
-                                    {"iProcessKey", process},
-                                    {"iProcessSequenceNum", number},
-                                    {"iCycleProcessRecordKey", 0},
-                                    {"sCycleProcessData", ""}});
+    f.repo.addCyclePosition(cycle, process, number);
 }
 
 void cycleDependsOn(ScheduleFixture& f, int cycle, int dependency)

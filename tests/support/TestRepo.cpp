@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 QString g_engine = QStringLiteral("sqlite");
@@ -252,6 +253,82 @@ void TestRepo::clearFailures()
         }
     }
     m_triggers.clear();
+}
+
+namespace {
+Columns withOverrides(Columns cols, const Columns& overrides)
+{
+    for (const auto& [column, value] : overrides) {
+        auto it = std::find_if(cols.begin(), cols.end(),
+                               [&](const auto& c) { return c.first == column; });
+        if (it != cols.end())
+            it->second = value;
+        else
+            cols.push_back({column, value});
+    }
+    // Left out rather than bound, so the column is NULL whatever type the driver would give.
+    cols.erase(
+        std::remove_if(cols.begin(), cols.end(), [](const auto& c) { return !c.second.isValid(); }),
+        cols.end());
+    return cols;
+}
+} // namespace
+
+int TestRepo::addProcess(int versionKey, int statusKey, const QString& name,
+                         const Columns& overrides)
+{
+    Columns cols{{"sProcessName", name},           {"mProcessDesc", "recorded"},
+                 {"iProcessVerKey", versionKey},   {"iProcessType", 0},
+                 {"iProcessStatusKey", statusKey}, {"iProcessRoleKey", 0},
+                 {"iProcessStartStateKey", 0},     {"iProcessDependencyKey", 0},
+                 {"iProcessOwnerKey", 0},          {"iProcessRequirementKey", 0},
+                 {"bProcessIsAutomated", true},    {"bProcessCompiled", true},
+                 {"iProcessRecordKey", 0},         {"sProcessData", ""}};
+    return insert("tProcess", withOverrides(cols, overrides), "iProcessKey");
+}
+
+int TestRepo::addCycle(int versionKey, int statusKey, const QString& name, const Columns& overrides)
+{
+    Columns cols{{"sCycleName", name},
+                 {"mCycleDesc", "about " + name},
+                 {"iCycleVerKey", versionKey},
+                 {"iCycleStatusKey", statusKey},
+                 {"iCycleDependencyKey", 0},
+                 {"iCycleStartStateKey", 0},
+                 {"bCycleIsAutomated", true},
+                 {"iCycleRecordKey", 0},
+                 {"sCycleData", ""}};
+    return insert("tCycle", withOverrides(cols, overrides), "iCycleKey");
+}
+
+int TestRepo::addCyclePosition(int cycleKey, int processKey, int number, const Columns& overrides)
+{
+    Columns cols{{"iCycleKey", cycleKey},
+                 {"iProcessKey", processKey},
+                 {"iProcessSequenceNum", number},
+                 {"iCycleProcessRecordKey", 0},
+                 {"sCycleProcessData", ""}};
+    return insert("tCycleProcess", withOverrides(cols, overrides), "iCycleProcessKey");
+}
+
+int TestRepo::addSchedule(int environmentKey, int statusKey, const QString& name,
+                          const Columns& overrides)
+{
+    Columns cols{{"sScheduleName", name},
+                 {"sScheduleDesc", "about " + name},
+                 {"iScheduleStatus", statusKey},
+                 {"iScheduleEnvironKey", environmentKey}};
+    return insert("tSchedule", withOverrides(cols, overrides), "iScheduleKey");
+}
+
+int TestRepo::addSchedulePosition(int scheduleKey, int cycleKey, int cycleVersionKey, int number,
+                                  const Columns& overrides)
+{
+    Columns cols{{"iScheduleKey", scheduleKey},
+                 {"iCycleKey", cycleKey},
+                 {"iCycleVerKey", cycleVersionKey},
+                 {"iCycleSequenceNum", number}};
+    return insert("tScheduleCycles", withOverrides(cols, overrides), "iScheduleCycleKey");
 }
 
 TestRepo::Basics TestRepo::seedBasics()

@@ -52,6 +52,19 @@ public:
     // INSERT ... RETURNING the key column (when given); returns the key or 0.
     int insert(const QString& table, const Columns& cols, const QString& keyColumn = QString());
     void insertTestData(int recordKey, const QString& name);
+
+    // The rows most tests start from, with every reference (dependency, start state, role,
+    // owner, requirement, record) set to none and the who-and-when columns left NULL. An
+    // override replaces a column or adds one; an invalid QVariant leaves the column NULL.
+    // Each returns the new row's key.
+    int addProcess(int versionKey, int statusKey, const QString& name,
+                   const Columns& overrides = {});
+    int addCycle(int versionKey, int statusKey, const QString& name, const Columns& overrides = {});
+    int addCyclePosition(int cycleKey, int processKey, int number, const Columns& overrides = {});
+    int addSchedule(int environmentKey, int statusKey, const QString& name,
+                    const Columns& overrides = {});
+    int addSchedulePosition(int scheduleKey, int cycleKey, int cycleVersionKey, int number,
+                            const Columns& overrides = {});
     int count(const QString& table, const QString& where = QString(),
               const QVariantList& values = {});
     QVariant value(const QString& sql, const QVariantList& values = {});

@@ -305,11 +305,8 @@ void tst_tools_automation::jsonIsTheWholeDocumentsBytes()
                                         {"iCycleStatusKey", f.b.planning}});
         }
         // A position whose process and record layout are gone: nulls in the document.
-        site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
-                                           {"iProcessKey", 999},
-                                           {"iProcessSequenceNum", 3},
-                                           {"iCycleProcessRecordKey", 77},
-                                           {"sCycleProcessData", awkward[2]}});
+        site.repo.addCyclePosition(
+            f.nightly, 999, 3, {{"iCycleProcessRecordKey", 77}, {"sCycleProcessData", awkward[2]}});
         t.commit();
     }
     QStringList command = args + QStringList{"--format", "json"};
@@ -379,13 +376,8 @@ void tst_tools_automation::showCycle()
     Site site;
     const ReportFixture f(site.repo);
     // A position whose process another module deleted: kept, with its key and no name.
-    const int orphan = site.repo.insert("tCycleProcess",
-                                        {{"iCycleKey", f.nightly},
-                                         {"iProcessKey", 999},
-                                         {"iProcessSequenceNum", 3},
-                                         {"iCycleProcessRecordKey", 77},
-                                         {"sCycleProcessData", "Orphan set"}},
-                                        "iCycleProcessKey");
+    const int orphan = site.repo.addCyclePosition(
+        f.nightly, 999, 3, {{"iCycleProcessRecordKey", 77}, {"sCycleProcessData", "Orphan set"}});
     for (const QString& which : {QString("Nightly"), QString::number(f.nightly)}) {
         const AdminRun r = site.run({"show", "cycle", which, "--format", "json", "--version",
                                      QString::number(f.b.version)});
@@ -519,12 +511,7 @@ void tst_tools_automation::showSchedule()
                                 "\"Weekend\".\n"));
 
     // A position whose cycle another module deleted: kept, with its key and no name, and found.
-    const int orphan = site.repo.insert("tScheduleCycles",
-                                        {{"iScheduleKey", f.weekend},
-                                         {"iCycleKey", 777},
-                                         {"iCycleVerKey", f.b.version},
-                                         {"iCycleSequenceNum", 3}},
-                                        "iScheduleCycleKey");
+    const int orphan = site.repo.addSchedulePosition(f.weekend, 777, f.b.version, 3);
     const AdminRun withGone = site.run({"show", "schedule", "Weekend", "--format", "json"});
     RAN_OK(withGone);
     const QJsonObject gone = parsed(withGone);
@@ -726,15 +713,8 @@ void tst_tools_automation::printsPdf()
     Site site;
     const ReportFixture f(site.repo);
     // Positions whose process and cycle another module deleted are printed, by their keys.
-    site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
-                                       {"iProcessKey", 999},
-                                       {"iProcessSequenceNum", 3},
-                                       {"iCycleProcessRecordKey", 0},
-                                       {"sCycleProcessData", ""}});
-    site.repo.insert("tScheduleCycles", {{"iScheduleKey", f.weekend},
-                                         {"iCycleKey", 777},
-                                         {"iCycleVerKey", f.b.version},
-                                         {"iCycleSequenceNum", 3}});
+    site.repo.addCyclePosition(f.nightly, 999, 3);
+    site.repo.addSchedulePosition(f.weekend, 777, f.b.version, 3);
     const QString pdf = site.repo.folder() + "/cycles.pdf";
     QProcessEnvironment env = site.env;
     env.remove("QT_QPA_PLATFORM");
@@ -947,16 +927,9 @@ void tst_tools_automation::copyIsTheWindowsSaveAs()
     completeSteps(site.repo, f.b.version);
     Db& db = site.repo.db();
     if (goneRow && kind == "cycle")
-        site.repo.insert("tCycleProcess", {{"iCycleKey", f.nightly},
-                                           {"iProcessKey", 999},
-                                           {"iProcessSequenceNum", 3},
-                                           {"iCycleProcessRecordKey", 0},
-                                           {"sCycleProcessData", ""}});
+        site.repo.addCyclePosition(f.nightly, 999, 3);
     else if (goneRow)
-        site.repo.insert("tScheduleCycles", {{"iScheduleKey", f.weekend},
-                                             {"iCycleKey", 777},
-                                             {"iCycleVerKey", f.b.version},
-                                             {"iCycleSequenceNum", 3}});
+        site.repo.addSchedulePosition(f.weekend, 777, f.b.version, 3);
     const int sourceKey = keyByName(db, kind, f.b.version, source);
     const QStringList before = contents(db, kind, f.b.version, sourceKey);
     QVERIFY2(before.size() > 5, qPrintable(before.join('\n')));

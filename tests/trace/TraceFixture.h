@@ -70,62 +70,26 @@ struct TraceFixture {
     int process(const QString& name, const QVariant& requirementKey, int owner = 0,
                 int version = 0)
     {
-        return repo.insert("tProcess",
-                           {{"sProcessName", name},
-                            {"mProcessDesc", "recorded"},
-                            {"iProcessVerKey", version ? version : b.version},
-                            {"iProcessType", 0},
-                            {"iProcessStatusKey", b.planning},
-                            {"iProcessRoleKey", 0},
-                            {"iProcessStartStateKey", 0},
-                            {"iProcessDependencyKey", 0},
-                            {"iProcessOwnerKey", owner},
-                            {"iProcessRequirementKey", requirementKey},
-                            {"bProcessIsAutomated", true},
-                            {"bProcessCompiled", true},
-                            {"iProcessRecordKey", 0},
-                            {"sProcessData", ""}},
-                           "iProcessKey");
+        return repo.addProcess(
+            version ? version : b.version, b.planning, name,
+            {{"iProcessOwnerKey", owner}, {"iProcessRequirementKey", requirementKey}});
     }
     int cycle(const QString& name, int version = 0)
     {
-        return repo.insert("tCycle",
-                           {{"sCycleName", name},
-                            {"mCycleDesc", "about " + name},
-                            {"iCycleVerKey", version ? version : b.version},
-                            {"iCycleStatusKey", b.planning},
-                            {"iCycleDependencyKey", 0},
-                            {"iCycleStartStateKey", 0},
-                            {"bCycleIsAutomated", true},
-                            {"iCycleRecordKey", 0},
-                            {"sCycleData", ""},
-                            {"iCycleCreatorKey", b.user}},
-                           "iCycleKey");
+        return repo.addCycle(version ? version : b.version, b.planning, name,
+                             {{"iCycleCreatorKey", b.user}});
     }
     void position(int cycleKey, int processKey, int number)
     {
-        repo.insert("tCycleProcess", {{"iCycleKey", cycleKey},
-                                      {"iProcessKey", processKey},
-                                      {"iProcessSequenceNum", number},
-                                      {"iCycleProcessRecordKey", 0},
-                                      {"sCycleProcessData", ""}});
+        repo.addCyclePosition(cycleKey, processKey, number);
     }
     int schedule(const QString& name, int environment)
     {
-        return repo.insert("tSchedule",
-                           {{"sScheduleName", name},
-                            {"sScheduleDesc", "about " + name},
-                            {"iScheduleStatus", b.planning},
-                            {"iScheduleEnvironKey", environment},
-                            {"iScheduleCreatorKey", b.user}},
-                           "iScheduleKey");
+        return repo.addSchedule(environment, b.planning, name, {{"iScheduleCreatorKey", b.user}});
     }
     void schedulePosition(int scheduleKey, int cycleKey, int cycleVersion, int number)
     {
-        repo.insert("tScheduleCycles", {{"iScheduleKey", scheduleKey},
-                                        {"iCycleKey", cycleKey},
-                                        {"iCycleVerKey", cycleVersion},
-                                        {"iCycleSequenceNum", number}});
+        repo.addSchedulePosition(scheduleKey, cycleKey, cycleVersion, number);
     }
 
     TestRepo& repo;
