@@ -8,7 +8,6 @@
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
-#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "data/Globals.h"
 #include "data/Values.h"
@@ -16,6 +15,7 @@
 #include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
 #include "requirements/RequirementsPage.h"
+#include "sequence/ChainCheck.h"
 #include "startup/Initialize.h"
 #include "trace/frmTrace.h"
 

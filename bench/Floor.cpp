@@ -2,8 +2,8 @@
 
 #include "Context.h"
 #include "Spawn.h"
-#include "cycles/ChainCheck.h"
 #include "data/Db.h"
+#include "sequence/ChainCheck.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

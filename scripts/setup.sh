@@ -11,6 +11,7 @@ packages=(
   mdbtools-dev mdbtools
   xvfb xauth poppler-utils
   dpkg-dev file desktop-file-utils man-db groff-base
+  python3
 )
 
 die() {

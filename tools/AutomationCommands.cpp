@@ -6,11 +6,11 @@
 #include "AutomationTrace.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
-#include "cycles/ChainCheck.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
 #include "requirements/RequirementsTransfer.h"
 #include "schedules/RunOrderStore.h"
+#include "sequence/ChainCheck.h"
 #include "trace/TraceStore.h"
 
 #include <QJsonArray>

@@ -8,7 +8,7 @@
 #include "data/NameLock.h"
 #include "data/Values.h"
 #include "dialogs/ReportStore.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 #include "processes/ProcessStore.h"
 #include "schedules/ScheduleStore.h"
 

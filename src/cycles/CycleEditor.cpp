@@ -16,9 +16,9 @@
 #include "data/Globals.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
-#include "dialogs/EditConflict.h"
-#include "mainwindow/EditorHost.h"
-#include "processes/KeywordLists.h"
+#include "host/EditConflict.h"
+#include "host/EditorHost.h"
+#include "keywords/KeywordLists.h"
 #include "ui_CycleEditor.h"
 
 #include <QItemSelectionModel>

@@ -7,13 +7,13 @@
 #include "common/RecordSets.h"
 #include "common/ReferenceStore.h"
 #include "cycles/BindingCombos.h"
-#include "cycles/FindingsPanel.h"
-#include "cycles/SequenceKeys.h"
-#include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
-#include "dialogs/EditConflict.h"
-#include "mainwindow/EditorHost.h"
+#include "host/EditConflict.h"
+#include "host/EditorHost.h"
+#include "sequence/FindingsPanel.h"
+#include "sequence/SequenceKeys.h"
+#include "sequence/SequenceList.h"
 #include "ui_CycleEditor.h"
 
 #include <QListView>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/KeyedRows.h"
-#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "cycles/SequenceUndo.h"
+#include "sequence/ChainCheck.h"
 
 #include <QObject>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "data/Sequence.h"
 #include "data/TextRows.h"
 #include "data/Values.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 
 #include <QHash>
 #include <QSqlQuery>

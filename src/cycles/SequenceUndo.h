@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
 #include "data/Sequence.h"
 #include "schedules/ScheduleStore.h"
+#include "sequence/ChainCheck.h"
 
 #include <QVector>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "dialogs/ReportBuilder.h"
 
-#include "dialogs/InfoStore.h"
+#include "common/InfoStore.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "dialogs/ReportStore.h"
 
+#include "common/InfoStore.h"
 #include "data/Db.h"
 #include "data/Values.h"
-#include "dialogs/InfoStore.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cycles/ChainCheck.h"
+#include "sequence/ChainCheck.h"
 
 #include <QDateTime>
 #include <QString>

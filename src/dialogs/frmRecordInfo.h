@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/InfoStore.h"
+#include "common/InfoStore.h"
 
 #include <QDialog>
 #include <functional>

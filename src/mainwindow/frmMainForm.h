@@ -3,7 +3,7 @@
 #include "common/KeyedRows.h"
 #include "common/MainState.h"
 #include "common/ReferenceStore.h"
-#include "mainwindow/EditorHost.h"
+#include "host/EditorHost.h"
 #include "trace/frmTrace.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 #include "data/Db.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 
 #include <QSqlQuery>
 #include <QStringList>

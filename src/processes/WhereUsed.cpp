@@ -1,7 +1,7 @@
 #include "processes/WhereUsed.h"
 
 #include "common/ListFill.h"
-#include "cycles/ChainCheck.h"
+#include "sequence/ChainCheck.h"
 
 #include <QLabel>
 #include <QListWidget>

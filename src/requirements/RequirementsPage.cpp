@@ -9,14 +9,14 @@
 #include "common/Prompt.h"
 #include "common/TextLimit.h"
 #include "common/WaitCursor.h"
-#include "cycles/ChainCheck.h"
 #include "data/Globals.h"
 #include "data/NameLock.h"
-#include "mainwindow/EditorHost.h"
+#include "host/EditorHost.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsFile.h"
 #include "requirements/RequirementsTransfer.h"
+#include "sequence/ChainCheck.h"
 #include "ui_RequirementsPage.h"
 
 #include <QDir>

@@ -5,13 +5,13 @@
 #include "common/MainState.h"
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
-#include "cycles/FindingsPanel.h"
-#include "cycles/SequenceKeys.h"
-#include "cycles/SequenceList.h"
 #include "data/Globals.h"
 #include "data/Sequence.h"
-#include "mainwindow/EditorHost.h"
+#include "host/EditorHost.h"
 #include "schedules/ScheduleStore.h"
+#include "sequence/FindingsPanel.h"
+#include "sequence/SequenceKeys.h"
+#include "sequence/SequenceList.h"
 #include "ui_ScheduleEditor.h"
 
 #include <QListView>

@@ -5,7 +5,7 @@
 #include "data/NameLock.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -2,10 +2,10 @@
 #include "ScheduleFixture.h"
 #include "WindowFixture.h"
 #include "context/frmAppVer.h"
-#include "cycles/SequenceList.h"
 #include "dialogs/frmPrintChoice.h"
 #include "dialogs/frmRecordInfo.h"
 #include "mainwindow/frmMainForm.h"
+#include "sequence/SequenceList.h"
 #include "trace/frmTrace.h"
 
 #include <QAccessible>

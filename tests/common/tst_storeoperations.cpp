@@ -1,7 +1,7 @@
 #include "TestRepo.h"
 #include "cycles/CycleStore.h"
 #include "data/Values.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 #include "processes/ProcessStore.h"
 #include "schedules/ScheduleStore.h"
 

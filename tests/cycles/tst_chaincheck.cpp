@@ -1,6 +1,6 @@
 #include "TestRepo.h"
-#include "cycles/ChainCheck.h"
 #include "cycles/CycleStore.h"
+#include "sequence/ChainCheck.h"
 
 #include <QHash>
 #include <QSqlQuery>

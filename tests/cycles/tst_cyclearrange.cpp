@@ -2,8 +2,8 @@
 #include "SequenceActions.h"
 #include "SequenceCases.h"
 
-#include "cycles/SequenceList.h"
 #include "data/Sequence.h"
+#include "sequence/SequenceList.h"
 
 #include <QDataStream>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 #include "CyclePageFixture.h"
-#include "cycles/ChainCheck.h"
+#include "sequence/ChainCheck.h"
 
 #include <QPushButton>
 

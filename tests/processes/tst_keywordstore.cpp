@@ -1,8 +1,8 @@
 #include "TestRepo.h"
 #include "common/MainState.h"
 #include "common/Prompt.h"
-#include "processes/KeywordLists.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordLists.h"
+#include "keywords/KeywordStore.h"
 
 #include <QListWidget>
 #include <QSet>

@@ -4,7 +4,7 @@
 
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
-#include "cycles/SequenceList.h"
+#include "sequence/SequenceList.h"
 
 using SequenceCases::Edit;
 using SequenceCases::MoveBy;

@@ -7,7 +7,7 @@
 #include "cycles/CycleStore.h"
 #include "data/Values.h"
 #include "dialogs/ReportStore.h"
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 #include "requirements/RequirementsCsv.h"
 #include "schedules/RunOrderStore.h"
 

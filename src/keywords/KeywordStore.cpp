@@ -1,4 +1,4 @@
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 
 #include "common/ReferenceStore.h"
 #include "data/Db.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/InfoStore.h"
 #include "data/EditStamp.h"
-#include "dialogs/InfoStore.h"
 
 #include <QString>
 #include <functional>

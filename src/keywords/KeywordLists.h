@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processes/KeywordStore.h"
+#include "keywords/KeywordStore.h"
 
 #include <QVector>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "cycles/SequenceList.h"
+#include "sequence/SequenceList.h"
 
 #include "common/FindBox.h"
 #include "common/FindFilter.h"

@@ -1,8 +1,8 @@
-#include "cycles/FindingsPanel.h"
+#include "sequence/FindingsPanel.h"
 
 #include "common/Prompt.h"
-#include "cycles/SequenceList.h"
 #include "data/DbError.h"
+#include "sequence/SequenceList.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

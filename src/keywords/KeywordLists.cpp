@@ -1,4 +1,4 @@
-#include "processes/KeywordLists.h"
+#include "keywords/KeywordLists.h"
 
 #include "common/FindBox.h"
 #include "common/ListFill.h"

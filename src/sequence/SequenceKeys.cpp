@@ -1,6 +1,6 @@
-#include "cycles/SequenceKeys.h"
+#include "sequence/SequenceKeys.h"
 
-#include "cycles/SequenceList.h"
+#include "sequence/SequenceList.h"
 
 #include <QAbstractButton>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "cycles/ChainCheck.h"
+#include "sequence/ChainCheck.h"
 
 #include "data/Db.h"
 #include "data/TextRows.h"

@@ -1,4 +1,4 @@
-#include "dialogs/InfoStore.h"
+#include "common/InfoStore.h"
 
 #include "data/Db.h"
 #include "data/Values.h"

@@ -1,4 +1,4 @@
-#include "dialogs/EditConflict.h"
+#include "host/EditConflict.h"
 
 #include "common/Prompt.h"
 #include "data/DbError.h"
