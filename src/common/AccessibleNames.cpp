@@ -14,18 +14,6 @@
 namespace AccessibleNames {
 namespace {
 
-// The name FindBox gives its box for a target of this name ("lbProcessList" ->
-// "txtFindProcessList", "TDBGridRequirements" -> "txtFindRequirements").
-QString findBoxName(const QString& targetName)
-{
-    if (targetName.startsWith(QLatin1String("TDBGrid")))
-        return QStringLiteral("txtFind") + targetName.mid(7);
-    qsizetype i = 0;
-    while (i < targetName.size() && targetName[i].isLower())
-        ++i;
-    return QStringLiteral("txtFind") + targetName.mid(i);
-}
-
 // The group box a view stands in, when it is the only view there (a heading of one list).
 QString headingOf(const QWidget* w)
 {
@@ -153,7 +141,7 @@ void nameControls(QWidget* root, std::initializer_list<std::pair<QWidget*, QStri
             continue;
         for (QWidget* target :
              box->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (target == box || findBoxName(target->objectName()) != box->objectName())
+            if (target == box || FindBox::nameFor(target->objectName()) != box->objectName())
                 continue;
             QString name = target->accessibleName();
             if (name.isEmpty()) {

@@ -23,17 +23,6 @@
 
 namespace {
 
-// "lbProcessList" -> "txtFindProcessList": the prefix is the lower-case letters before the name
-// (or the grid's "TDBGrid").
-QString findName(const QString& targetName)
-{
-    if (targetName.startsWith(QLatin1String("TDBGrid")))
-        return QStringLiteral("txtFind") + targetName.mid(7);
-    qsizetype i = 0;
-    while (i < targetName.size() && targetName[i].isLower())
-        ++i;
-    return QStringLiteral("txtFind") + targetName.mid(i);
-}
 
 // The layout holding `w` directly, and where in it.
 QLayout* holderOf(QLayout* layout, const QWidget* w, int* at)
@@ -508,10 +497,21 @@ private:
 
 } // namespace
 
+// The prefix is the lower-case letters before the name (or the grid's "TDBGrid").
+QString FindBox::nameFor(const QString& targetName)
+{
+    if (targetName.startsWith(QLatin1String("TDBGrid")))
+        return QStringLiteral("txtFind") + targetName.mid(7);
+    qsizetype i = 0;
+    while (i < targetName.size() && targetName[i].isLower())
+        ++i;
+    return QStringLiteral("txtFind") + targetName.mid(i);
+}
+
 FindBox::FindBox(QWidget* target, QWidget* parent)
     : QLineEdit(parent)
 {
-    setObjectName(findName(target->objectName()));
+    setObjectName(nameFor(target->objectName()));
     setPlaceholderText(QStringLiteral("Find"));
     setToolTip(QStringLiteral("Type part of a name to see only the entries containing it"));
     setClearButtonEnabled(true);

@@ -26,6 +26,9 @@ public:
     // A box beside `combo`: its drop-down offers the combo's entries that contain the text, and
     // the one picked is chosen in the combo as the user's own choice is (`activated` runs).
     static FindBox* attach(QComboBox* combo);
+    // The box's object name for a list or choice box of this name: "lbProcessList" ->
+    // "txtFindProcessList", "TDBGridRequirements" -> "txtFindRequirements".
+    static QString nameFor(const QString& targetName);
 
     ~FindBox() override;
 

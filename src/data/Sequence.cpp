@@ -243,6 +243,28 @@ bool isBlock(const QVector<int>& rows)
     return true;
 }
 
+// The numbers of the rows `changed` names, as (key, new number) pairs, in one statement; none
+// for an empty list.
+void writeNumbers(Db& db, const SequenceTable& t, const QVector<int>& changed)
+{
+    if (changed.isEmpty())
+        return;
+    QVariantList bound;
+    IntArgs arg(bound, changed.size());
+    QString values;
+    for (qsizetype i = 0; i < changed.size(); i += 2) {
+        // One value at a time: they are bound in the order they are written.
+        values += QLatin1String(i == 0 ? "" : ", ");
+        values += QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i]));
+        values += QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
+    }
+    db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
+                           "WHERE %1.%2 = v.k")
+                .arg(QLatin1String(t.table), QLatin1String(t.key), QLatin1String(t.number),
+                     values),
+            bound);
+}
+
 // Each key to its row (distinct, inside the list), the other rows filling the rows left in their
 // order: the new order worked out here from the sequence read once, and only the numbers that
 // change written, in one statement.
@@ -281,21 +303,7 @@ void placeInOrder(Db& db, const SequenceTable& t, int parentKey, const QVector<i
     for (qsizetype row = 0; row < placed.size(); ++row)
         if (oldNumber.value(placed[row]) != row + 1)
             changed << placed[row] << int(row) + 1;
-    if (changed.isEmpty())
-        return;
-    QVariantList bound;
-    IntArgs arg(bound, changed.size());
-    QString values;
-    for (qsizetype i = 0; i < changed.size(); i += 2) {
-        // One value at a time: they are bound in the order they are written.
-        values += QLatin1String(i == 0 ? "" : ", ");
-        values += QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i]));
-        values += QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
-    }
-    db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
-                           "WHERE %1.%2 = v.k")
-                .arg(table, key, number, values),
-            bound);
+    writeNumbers(db, t, changed);
 }
 
 // One statement: the keyed rows go from `fromRows` to `toRows` (distinct, inside the list), the
@@ -521,21 +529,7 @@ QVector<int> makeRoomAt(Db& db, const SequenceTable& t, int parentKey, const QVe
         if (storedNumbers[j] != row + 1)
             changed << stored[j] << int(row) + 1;
     }
-    if (!changed.isEmpty()) {
-        QVariantList bound;
-        IntArgs arg(bound, changed.size());
-        QString values;
-        for (qsizetype i = 0; i < changed.size(); i += 2) {
-            // One value at a time: they are bound in the order they are written.
-            values += QLatin1String(i == 0 ? "" : ", ");
-            values += QStringLiteral("(CAST(%1 AS INTEGER), ").arg(arg(changed[i]));
-            values += QStringLiteral("CAST(%1 AS INTEGER))").arg(arg(changed[i + 1]));
-        }
-        db.exec(QStringLiteral("WITH v(k, num) AS (VALUES %4) UPDATE %1 SET %3 = v.num FROM v "
-                               "WHERE %1.%2 = v.k")
-                    .arg(table, key, number, values),
-                bound);
-    }
+    writeNumbers(db, t, changed);
     return numbers;
 }
 

@@ -9,6 +9,20 @@ namespace EditConflict {
 
 namespace {
 
+// Yes goes on over the other user's change, No shows theirs; Enter loses nothing of the other
+// user's work, nor of the user's edits.
+Choice asked(const QString& question)
+{
+    switch (Prompt::yesNoCancel(question, Prompt::Answer::Cancel)) {
+    case Prompt::Answer::Yes:
+        return Choice::Overwrite;
+    case Prompt::Answer::No:
+        return Choice::Reload;
+    default:
+        return Choice::KeepEditing;
+    }
+}
+
 // The question about a change another user made, ending in `question` (Yes goes on over it).
 Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save,
                 const QString& question)
@@ -27,18 +41,9 @@ Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, cons
         Prompt::warning(name + QStringLiteral(" was deleted by another user."));
         return Choice::KeepEditing;
     }
-    // Enter loses nothing of the other user's work, nor of the user's edits.
-    switch (Prompt::yesNoCancel(name + QStringLiteral(" was changed by ") + info->modifiedBy +
-                                    QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
-                                    QStringLiteral(" since you opened it. ") + question,
-                                Prompt::Answer::Cancel)) {
-    case Prompt::Answer::Yes:
-        return Choice::Overwrite;
-    case Prompt::Answer::No:
-        return Choice::Reload;
-    default:
-        return Choice::KeepEditing;
-    }
+    return asked(name + QStringLiteral(" was changed by ") + info->modifiedBy +
+                 QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
+                 QStringLiteral(" since you opened it. ") + question);
 }
 
 } // namespace
@@ -50,18 +55,9 @@ Choice ask(Db& db, InfoStore::Kind kind, int key, const QString& name, const Sta
 
 Choice askPosition(const QString& processName)
 {
-    // Positions carry no stamp of their own: who changed it is not known. Enter loses nothing.
-    switch (Prompt::yesNoCancel(processName + QStringLiteral(" was changed by another user since "
-                                                             "you opened it. Save your changes "
-                                                             "over theirs?"),
-                                Prompt::Answer::Cancel)) {
-    case Prompt::Answer::Yes:
-        return Choice::Overwrite;
-    case Prompt::Answer::No:
-        return Choice::Reload;
-    default:
-        return Choice::KeepEditing;
-    }
+    // Positions carry no stamp of their own: who changed it is not known.
+    return asked(processName + QStringLiteral(" was changed by another user since you opened it. "
+                                              "Save your changes over theirs?"));
 }
 
 BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& name,
