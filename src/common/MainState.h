@@ -1,18 +1,13 @@
 #pragma once
 
-// The main window's form-wide state: which editor holds a new or changed record, and the guard
-// that keeps handlers quiet while lists are filled or selections restored.
+// The main window's form-wide state: which editor holds a new record, the editors' current
+// records, and the guard that keeps handlers quiet while lists are filled or selections
+// restored. Whether an editor holds changes not stored yet is the editor's own (EditState).
 struct MainState {
     bool bCancel = false;
     bool bNewProcess = false;
     bool bNewCycle = false;
     bool bNewSchedule = false;
-    bool bProcessChanged = false;
-    bool bCycleChanged = false;
-    bool bCycleProcessChanged = false;
-    bool bScheduleChanged = false;
-    bool bRequirementsChanged = false;
-    bool bSaveSucceeded = false;
     bool bRefreshing = false;
 
     int iCycleSourceVerKey = 0;

@@ -29,7 +29,7 @@ constexpr int kDescriptionLimit = 255;
 } // namespace
 
 CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
-    : QWidget(parent)
+    : RecordEditor({QStringLiteral("Save changes to this Cycle?"), true, true}, parent)
     , m_form(std::make_unique<Ui::CycleEditor>())
     , ui(*m_form)
     , m_main(main)
@@ -49,7 +49,7 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     m_keywords =
         std::make_unique<KeywordLists>(m_globals, m_state, ui.lbCycleAvailableKeywords,
                                        ui.lbCycleKeywords, KeywordStore::Owner::Cycle, [this] {
-                                           m_state.bCycleChanged = true;
+                                           setModified(true);
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(
@@ -230,7 +230,7 @@ void CycleEditor::markChanged(bool nameEdited)
 {
     if (m_state.bRefreshing)
         return;
-    m_state.bCycleChanged = true;
+    setModified(true);
     ui.cmdSaveCycleHeader->setEnabled(true);
     if (nameEdited)
         ui.cmdSaveCycleAs->setEnabled(true);
@@ -301,7 +301,7 @@ bool CycleEditor::openRow(int row, bool byUser)
         // showing the cycle it showed, and the list and the key stay with that one, so a Save
         // after a reconnect writes what is shown where it came from.
         if (m_globals.repo().connectionLost() || e.message() == noCurrentRecordMessage()) {
-            m_state.bCycleChanged = false;
+            setModified(false);
             Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
             // After the message: its own event loop would run the selection's deferred part early.
             keepShown(byUser);
@@ -331,11 +331,11 @@ bool CycleEditor::openRow(int row, bool byUser)
         showCycle(c, key);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
-        m_state.bCycleChanged = false;
+        setModified(false);
         return false;
     }
     m_state.bNewCycle = false;
-    m_state.bCycleChanged = false;
+    setModified(false);
     ui.cmdCycleInfo->setEnabled(true);
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
@@ -399,7 +399,7 @@ void CycleEditor::cmdNewCycleHeader_Click()
 
     m_state.iCycleListIndex = -1;
     m_state.bNewCycle = true;
-    m_state.bCycleChanged = false;
+    setModified(false);
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdCycleInfo->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, false);
@@ -423,20 +423,19 @@ CycleStore::Cycle CycleEditor::fieldsShown(bool emptyDescriptionAsBlank) const
     return c;
 }
 
-void CycleEditor::SaveCycleHeader()
+bool CycleEditor::SaveCycleHeader()
 {
-    m_state.bSaveSucceeded = false;
     const QString name = ui.txtCycleName->text();
     if (const QString refused = NameRule::refusal(name, QStringLiteral("Cycle"));
         !refused.isEmpty()) {
         Prompt::warning(refused);
         ui.txtCycleName->setFocus();
-        return;
+        return false;
     }
     if (ui.cbCycleStatus->currentText().isEmpty()) {
         Prompt::warning(QStringLiteral("Status field is required"));
         ui.cbCycleStatus->setFocus();
-        return;
+        return false;
     }
     Db& db = m_globals.repo();
     const CycleStore::Cycle fields = fieldsShown(true);
@@ -445,7 +444,7 @@ void CycleEditor::SaveCycleHeader()
                                   m_state.iCurrentCycleKey)) {
             Prompt::warning(NameRule::taken(name));
             ui.txtCycleName->setFocus();
-            return;
+            return false;
         }
         int key = m_state.iCurrentCycleKey;
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
@@ -471,7 +470,7 @@ void CycleEditor::SaveCycleHeader()
             db, InfoStore::Kind::Cycle, key, m_openedName, m_opened, write,
             [this] { reloadCycle(); }, ui.cmdSaveCycleAs);
         if (!written)
-            return;
+            return false;
         // The user's next Save is checked against what was just written, not against Open.
         m_opened = *written;
         m_openedName = name;
@@ -479,10 +478,10 @@ void CycleEditor::SaveCycleHeader()
     } catch (const NameTaken& taken) {
         Prompt::warning(NameRule::taken(taken.name()));
         ui.txtCycleName->setFocus();
-        return;
+        return false;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Cycle : ") + e.message());
-        return;
+        return false;
     }
     // The lists change only once the rows are stored, so a failed save loses nothing shown.
     m_keywords->clearSelected();
@@ -496,11 +495,11 @@ void CycleEditor::SaveCycleHeader()
 
     ui.SSCycleTab->setTabEnabled(1, true);
     ui.SSCycleTab->setCurrentIndex(1);
-    m_state.bCycleChanged = false;
+    setModified(false);
     m_state.bNewCycle = false;
     ui.cmdSaveCycleHeader->setEnabled(false);
     ui.lbAvailableProcesses->setFocus();
-    m_state.bSaveSucceeded = true;
+    return true;
 }
 
 void CycleEditor::showCycle(const CycleStore::Cycle& c, int key)
@@ -526,16 +525,16 @@ void CycleEditor::reloadCycle()
         Prompt::error(QStringLiteral("Error while opening Cycle : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
-    m_state.bCycleChanged = false;
+    setModified(false);
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
     // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
     ui.txtCycleName->setFocus();
 }
 
-void CycleEditor::SaveCycleProcess()
+bool CycleEditor::SaveCycleProcess()
 {
-    m_processes->SaveCycleProcess();
+    return m_processes->SaveCycleProcess();
 }
 
 // ---- Delete ----
@@ -597,8 +596,8 @@ void CycleEditor::cmdDeleteCycleHeader_Click()
 void CycleEditor::forgetDeleted()
 {
     // Nothing of the deleted cycle is left to save: the New that follows asks nothing.
-    m_state.bCycleChanged = false;
-    m_state.bCycleProcessChanged = false;
+    setModified(false);
+    m_processes->discard();
     m_main.refresh(ReferenceList::Cycles);
     cmdNewCycleHeader_Click();
 }
@@ -699,7 +698,6 @@ void CycleEditor::cmdSaveCycleAs_Click()
     // sequence, and the editor is cleared after it.
     if (m_main.saveOrCancel(PendingEdit::CyclePosition))
         return;
-    m_state.bSaveSucceeded = false;
     const int sourceKey = m_state.iCurrentCycleKey;
     const QString name = ui.txtCycleName->text();
     if (const QString refused = NameRule::refusal(name, QStringLiteral("Cycle"));
@@ -734,19 +732,18 @@ void CycleEditor::cmdSaveCycleAs_Click()
     if (!SaveAsCommand::run(messages, refused, copy))
         return;
     m_main.refresh(ReferenceList::Cycles);
-    m_state.bCycleChanged = false;
+    setModified(false);
     cmdNewCycleHeader_Click();
-    m_state.bSaveSucceeded = true;
 }
 
-void CycleEditor::saveAnsweringYes()
+bool CycleEditor::save()
 {
-    ListFill::keepSelection(ui.lbCycleList, [this] { SaveCycleHeader(); });
+    bool stored = false;
+    ListFill::keepSelection(ui.lbCycleList, [&] { stored = SaveCycleHeader(); });
+    return stored;
 }
 
-void CycleEditor::savePositionAnsweringYes()
+EditState& CycleEditor::positionEdit()
 {
-    // Saving a binding leaves the sequence and its selection (one position or several) as
-    // they are.
-    SaveCycleProcess();
+    return *m_processes;
 }

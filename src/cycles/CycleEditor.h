@@ -3,8 +3,8 @@
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
 #include "cycles/SequenceUndo.h"
+#include "host/RecordEditor.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,19 +22,22 @@ class CycleEditor;
 
 // The Cycle tab: the cycle header editor with its keywords and Save As on the "Definition"
 // page; the cycle's process sequence on the "Cycle Processes" page (CycleProcessesPage).
-class CycleEditor : public QWidget {
+class CycleEditor : public RecordEditor {
     Q_OBJECT
 public:
     explicit CycleEditor(EditorHost& main, QWidget* parent = nullptr);
     ~CycleEditor() override;
 
-    // The saves of the header and of a position.
-    void SaveCycleHeader();
-    void SaveCycleProcess();
-    // The save the host's question runs when the user answers Yes: the list keeps its
-    // selection by key, as a save that renames a record re-sorts it.
-    void saveAnsweringYes();
-    void savePositionAnsweringYes();
+    // The saves of the header and of a position; true when they stored it.
+    bool SaveCycleHeader();
+    bool SaveCycleProcess();
+    // The save the host's question runs when the user answers Yes: the header save, the list
+    // keeping its selection by key, as a save that renames a record re-sorts it.
+    bool save() override;
+    // The pending binding of a position (the Data frame of the sequence page), asked about
+    // apart from the header: its save leaves the sequence and its selection (one position or
+    // several) as they are.
+    EditState& positionEdit();
     // Opens the cycle of `key` as a click on its entry would, after the save questions; false
     // when this version's list does not hold it, the user cancelled or opening failed.
     bool openCycle(int key);
@@ -85,15 +88,7 @@ public:
     void focusFind();
     // The page that needs a stored cycle.
     void setSecondPageAvailable(bool available);
-    // The name as its box shows it, saved or not.
-    QString nameShown() const;
-
-signals:
-    // The window's commands from this tab's buttons: the information on the record shown, its
-    // report, and the module's exit (from either page).
-    void infoRequested();
-    void printRequested();
-    void exitRequested();
+    QString nameShown() const override;
 
 private:
     std::unique_ptr<Ui::CycleEditor> m_form;

@@ -23,7 +23,8 @@
 #include <optional>
 
 CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, SequenceOwner owner)
-    : m_main(main)
+    : EditState({QStringLiteral("Save changes to this Cycle Process?"), true, true})
+    , m_main(main)
     , m_globals(main.globals())
     , m_state(main.state())
     , ui(ui)
@@ -134,7 +135,7 @@ void CycleProcessesPage::forgetPosition()
     ListFill::select(ui.cbCycleProcessFileInstance, 0);
     ListFill::select(ui.cbCycleProcessFileLayout, 0);
     referTo(-1);
-    m_state.bCycleProcessChanged = false;
+    setModified(false);
 }
 
 void CycleProcessesPage::referTo(int row)
@@ -149,7 +150,7 @@ void CycleProcessesPage::markPositionChanged()
 {
     // A binding with no position to belong to is nothing to save.
     if (m_state.iCycleProcessListIndex >= 0)
-        m_state.bCycleProcessChanged = true;
+        setModified(true);
 }
 
 void CycleProcessesPage::showVersionProcesses(QAbstractItemModel* rows)
@@ -268,7 +269,7 @@ void CycleProcessesPage::insert(bool after)
     } else {
         referTo(rows.first());
         m_loadedBinding = inserted.first().binding;
-        m_state.bCycleProcessChanged = false;
+        setModified(false);
         refreshFindingsAfter(edit, stored.has_value());
         try {
             showInsertedBinding(inserted.first().binding);
@@ -548,7 +549,7 @@ void CycleProcessesPage::openPosition(int row)
         Prompt::error(QStringLiteral("Error while opening cycle process: ") + e.message());
         return;
     }
-    m_state.bCycleProcessChanged = false;
+    setModified(false);
 }
 
 bool CycleProcessesPage::showStoredBinding(int row)
@@ -605,10 +606,9 @@ void CycleProcessesPage::layoutChanged(int index)
     markPositionChanged();
 }
 
-void CycleProcessesPage::SaveCycleProcess()
+bool CycleProcessesPage::SaveCycleProcess()
 {
     QAbstractItemView* list = ui.lbSelectedProcesses;
-    m_state.bSaveSucceeded = false;
     // The position the frame refers to, not the list's selection: a mouse press on another
     // position makes it current and asks about this binding before it selects it. After a
     // removal the frame refers to no position and nothing is written anywhere.
@@ -649,7 +649,7 @@ void CycleProcessesPage::SaveCycleProcess()
                     }
                     Prompt::warning(process +
                                     QStringLiteral(" was removed from the cycle by another user."));
-                    return;
+                    return false;
                 }
                 switch (EditConflict::askPosition(process)) {
                 case EditConflict::Choice::Overwrite:
@@ -658,20 +658,20 @@ void CycleProcessesPage::SaveCycleProcess()
                 case EditConflict::Choice::Reload: {
                     RefreshingGuard guard(m_state);
                     showStoredBinding(row);
-                    m_state.bCycleProcessChanged = false;
-                    return;
+                    setModified(false);
+                    return false;
                 }
                 case EditConflict::Choice::KeepEditing:
-                    return;
+                    return false;
                 }
             }
         } catch (const DbError& e) {
             Prompt::error(QStringLiteral("Error while saving Cycle Process: ") + e.message());
-            return;
+            return false;
         }
     }
-    m_state.bCycleProcessChanged = false;
-    m_state.bSaveSucceeded = true;
+    setModified(false);
+    return true;
 }
 
 void CycleProcessesPage::focusFind()

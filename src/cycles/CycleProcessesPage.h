@@ -3,6 +3,7 @@
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
 #include "cycles/SequenceUndo.h"
+#include "host/EditState.h"
 #include "sequence/ChainCheck.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class CycleEditor;
 // to none (after a removal, while several or none are selected, when another cycle is shown).
 // The sequence edits of the cycle shown can be undone, the last first; each edit, its undo and
 // a binding's save stamp the cycle as the user's change.
-class CycleProcessesPage : public QObject {
+class CycleProcessesPage : public QObject, public EditState {
     Q_OBJECT
 public:
     // `owner`: the cycle editor, which stamps the cycle and stores and shows its status inside
@@ -52,8 +53,11 @@ public:
     void showVersionProcesses(QAbstractItemModel* rows);
     void showVersionProcesses();
 
-    // Save of the Data frame (also run by the host's save question).
-    void SaveCycleProcess();
+    // Save of the Data frame (also run by the host's save question, as save()); true when it
+    // stored the binding, or there was no position to store it in. Its pending edit is the
+    // binding shown there (isModified()).
+    bool SaveCycleProcess();
+    bool save() override { return SaveCycleProcess(); }
 
 private:
     void chooseSourceVersion(int index);

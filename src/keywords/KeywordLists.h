@@ -14,7 +14,7 @@ struct MainState;
 //
 //     m_keywords(main.globals(), main.state(), ui.lbCycleAvailableKeywords,
 //                ui.lbCycleKeywords, KeywordStore::Owner::Cycle,
-//                [this] { m_state.bCycleChanged = true; ui.cmdSaveCycleHeader->setEnabled(true); })
+//                [this] { setModified(true); ui.cmdSaveCycleHeader->setEnabled(true); })
 //
 // and the buttons connected to add() and remove() with the editor's current record key.
 // Both lists take several entries at once; each move takes every selected one, writes them in
@@ -25,7 +25,7 @@ struct MainState;
 // and calls recordChanged; Remove deletes the row at once, moves the entry and calls
 // recordChanged; the record's Save calls synchronise() inside its transaction.
 //
-// recordChanged runs while bRefreshing is set: set the changed flag and enable Save directly,
+// recordChanged runs while bRefreshing is set: mark the edit and enable Save directly,
 // not through a change handler that ignores calls while bRefreshing.
 // Every move shows its own error message; fill() and synchronise() throw DbError for the
 // caller to report with its own prefix (and roll back, for synchronise).

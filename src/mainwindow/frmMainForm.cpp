@@ -9,6 +9,7 @@
 #include "cycles/CycleEditor.h"
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
+#include "host/EditState.h"
 #include "mainwindow/PageKeys.h"
 #include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/RecordCommands.h"
@@ -30,6 +31,11 @@ std::function<void(frmAppVer&)>& versionDriver()
     static std::function<void(frmAppVer&)> driver;
     return driver;
 }
+
+// The order in which the exit asks about the pending edits (and the load forgets them).
+constexpr PendingEdit kExitOrder[] = {PendingEdit::Process, PendingEdit::Cycle,
+                                      PendingEdit::CyclePosition, PendingEdit::Requirements,
+                                      PendingEdit::Schedule};
 
 void showError(const QString& prefix, const DbError& e)
 {
@@ -295,11 +301,10 @@ bool frmMainForm::Load()
         m_state.bNewProcess = true;
         m_state.bNewCycle = true;
         m_state.bNewSchedule = true;
-        m_state.bProcessChanged = false;
-        m_state.bCycleChanged = false;
-        m_state.bCycleProcessChanged = false;
-        m_state.bScheduleChanged = false;
-        m_state.bRequirementsChanged = false;
+        for (PendingEdit edit : kExitOrder) {
+            if (EditState* editor = pendingEdit(edit))
+                editor->discard();
+        }
         m_report = std::make_unique<ReportComponent>(m_globals);
         m_report->Initialize(m_globals.CurrentVersionKey);
     } catch (const DbError& e) {
@@ -657,121 +662,38 @@ void frmMainForm::refresh(ReferenceList list)
 
 // ---- save prompts ----
 
-namespace {
-// Yes: save (the editor keeps its list's selection by key); the question then reports whether
-// the save failed. `guard` sets bRefreshing around it, as all questions but the process one do.
-bool answerYes(MainState& s, const std::function<void()>& save, bool guard)
-{
-    if (guard)
-        s.bRefreshing = true;
-    save();
-    if (guard)
-        s.bRefreshing = false;
-    return !s.bSaveSucceeded;
-}
-} // namespace
-
-bool frmMainForm::saveOrCancel(PendingEdit edit)
+EditState* frmMainForm::pendingEdit(PendingEdit edit)
 {
     switch (edit) {
     case PendingEdit::Process:
-        return ProcessExitCancel();
+        return m_process.get();
     case PendingEdit::Cycle:
-        return CycleExitCancel();
+        return m_cycle.get();
     case PendingEdit::CyclePosition:
-        return CycleProcessExitCancel();
+        return m_cycle ? &m_cycle->positionEdit() : nullptr;
     case PendingEdit::Schedule:
-        return ScheduleExitCancel();
+        return m_schedule.get();
     case PendingEdit::Requirements:
-        return RequirementsExitCancel();
+        return m_requirements.get();
     }
-    return false;
+    return nullptr;
 }
 
-bool frmMainForm::ProcessExitCancel()
+bool frmMainForm::saveOrCancel(PendingEdit edit)
 {
-    if (!m_state.bProcessChanged)
-        return false;
-    switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Process?"))) {
-    case Prompt::Answer::Yes:
-        return answerYes(
-            m_state, [this] { m_process->saveAnsweringYes(); }, false);
-    case Prompt::Answer::No:
-        m_state.bProcessChanged = false;
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool frmMainForm::CycleExitCancel()
-{
-    if (!m_state.bCycleChanged)
-        return false;
-    switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle?"))) {
-    case Prompt::Answer::Yes:
-        return answerYes(
-            m_state, [this] { m_cycle->saveAnsweringYes(); }, true);
-    case Prompt::Answer::No:
-        m_state.bCycleChanged = false;
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool frmMainForm::CycleProcessExitCancel()
-{
-    if (!m_state.bCycleProcessChanged)
-        return false;
-    switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Cycle Process?"))) {
-    case Prompt::Answer::Yes:
-        return answerYes(
-            m_state, [this] { m_cycle->savePositionAnsweringYes(); }, true);
-    case Prompt::Answer::No:
-        m_state.bCycleProcessChanged = false;
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool frmMainForm::ScheduleExitCancel()
-{
-    if (!m_state.bScheduleChanged)
-        return false;
-    switch (Prompt::yesNoCancel(QStringLiteral("Save changes to this Schedule?"))) {
-    case Prompt::Answer::Yes:
-        return answerYes(
-            m_state, [this] { m_schedule->saveAnsweringYes(); }, true);
-    case Prompt::Answer::No:
-        return false; // the flag stays set: the next exit asks again
-    default:
-        return true;
-    }
-}
-
-bool frmMainForm::RequirementsExitCancel()
-{
-    if (!m_state.bRequirementsChanged)
-        return false;
-    switch (Prompt::yesNoCancel(QStringLiteral("Save changes to Requirements?"))) {
-    case Prompt::Answer::Yes:
-        return answerYes(
-            m_state, [this] { m_requirements->SaveRequirements(); }, true);
-    case Prompt::Answer::No:
-        return false; // the flag stays set: the next exit asks again
-    default:
-        return true;
-    }
+    EditState* editor = pendingEdit(edit);
+    return editor && askToSave(*editor, m_state);
 }
 
 // ---- exit ----
 
 bool frmMainForm::exitPromptsCancel()
 {
-    return ProcessExitCancel() || CycleExitCancel() || CycleProcessExitCancel() ||
-           RequirementsExitCancel() || ScheduleExitCancel();
+    for (PendingEdit edit : kExitOrder) {
+        if (saveOrCancel(edit))
+            return true;
+    }
+    return false;
 }
 
 void frmMainForm::cmdExit_Click()

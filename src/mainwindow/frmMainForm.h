@@ -12,6 +12,7 @@
 #include <optional>
 
 struct Globals;
+class EditState;
 class frmAppVer;
 class ProcessEditor;
 class CycleEditor;
@@ -63,12 +64,9 @@ public:
     void RefreshCycleKeywords();
     void RefreshScheduleKeywords();
 
-    // Save prompts: true when the caller must stop (the user cancelled, or the save failed).
-    bool ProcessExitCancel();
-    bool CycleExitCancel();
-    bool CycleProcessExitCancel();
-    bool ScheduleExitCancel();
-    bool RequirementsExitCancel();
+    // The editor holding `edit`, which the save question asks about; nullptr while its tab is
+    // not built (it holds no edits then).
+    EditState* pendingEdit(PendingEdit edit);
 
     // Any Exit button.
     void cmdExit_Click();

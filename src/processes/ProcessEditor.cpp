@@ -52,7 +52,7 @@ void selectByKey(QComboBox* c, const std::optional<int>& key)
 } // namespace
 
 ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
-    : QWidget(parent)
+    : RecordEditor({QStringLiteral("Save changes to this Process?"), true, false}, parent)
     , m_form(std::make_unique<Ui::ProcessEditor>())
     , ui(*m_form)
     , m_main(main)
@@ -271,7 +271,7 @@ void ProcessEditor::markChanged(bool nameEdited)
 {
     if (m_state.bRefreshing)
         return;
-    m_state.bProcessChanged = true;
+    setModified(true);
     ui.cmdSaveProcessHeader->setEnabled(true);
     if (nameEdited)
         ui.cmdSaveProcessAs->setEnabled(true);
@@ -285,7 +285,7 @@ void ProcessEditor::lbProcessList_Click(int row)
         return;
     if (!ListFill::isUserChoice(ui.lbProcessList))
         return keepShown(true);
-    if (m_state.bProcessChanged) {
+    if (isModified()) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
         if (m_main.saveOrCancel(PendingEdit::Process))
             return keepShown(true);
@@ -320,7 +320,7 @@ bool ProcessEditor::openProcess(int key)
 {
     if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbProcessList, key) < 0)
         return false;
-    if (m_state.bProcessChanged && m_main.saveOrCancel(PendingEdit::Process))
+    if (isModified() && m_main.saveOrCancel(PendingEdit::Process))
         return false;
     // The save may have refilled the list.
     const int row = ListFill::rowOfKey(ui.lbProcessList, key);
@@ -337,7 +337,7 @@ bool ProcessEditor::openRow(int row, bool byUser)
         // Nothing of it could be read (the connection lost, the row gone): the editor goes on
         // showing the process it showed, and the list and the key stay with that one, so a Save
         // after a reconnect writes what is shown where it came from.
-        m_state.bProcessChanged = false;
+        setModified(false);
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
         // After the message: its own event loop would run the selection's deferred part early.
         keepShown(byUser);
@@ -355,12 +355,12 @@ bool ProcessEditor::openRow(int row, bool byUser)
         showLoaded(*p);
         m_whereUsed->show(m_main.globals().repo(), m_state.iCurrentProcessKey, m_openedName);
     } catch (const DbError& e) {
-        m_state.bProcessChanged = false;
+        setModified(false);
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
         return false;
     }
     m_state.bNewProcess = false;
-    m_state.bProcessChanged = false;
+    setModified(false);
     ui.cmdDeleteProcessHeader->setEnabled(true);
     ui.cmdProcessInfo->setEnabled(true);
     ui.cmdSaveProcessAs->setEnabled(false);
@@ -431,7 +431,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
 
     m_state.iProcessListIndex = -1;
     m_state.bNewProcess = true;
-    m_state.bProcessChanged = false;
+    setModified(false);
     m_state.iCurrentProcessKey = 0;
 
     ui.cmdSaveProcessAs->setEnabled(false);
@@ -480,11 +480,10 @@ ProcessStore::Header ProcessEditor::header() const
     return h;
 }
 
-void ProcessEditor::SaveProcessHeader()
+bool ProcessEditor::SaveProcessHeader()
 {
-    m_state.bSaveSucceeded = false;
     if (!headerIsComplete())
-        return;
+        return false;
     ProcessStore::Header h = header();
     if (h.description.isEmpty())
         h.description = QStringLiteral(" ");
@@ -496,7 +495,7 @@ void ProcessEditor::SaveProcessHeader()
                                             m_state.iCurrentProcessKey)) {
             Prompt::warning(NameRule::taken(h.name));
             ui.txtProcessName->setFocus();
-            return;
+            return false;
         }
         if (!m_state.bNewProcess && h.name != m_openedName) {
             const QStringList dependents =
@@ -505,7 +504,7 @@ void ProcessEditor::SaveProcessHeader()
                 Prompt::yesNo(WhereUsed::warning(m_openedName, dependents,
                                                  QStringLiteral("Rename it anyway?")),
                               Prompt::Answer::No) != Prompt::Answer::Yes)
-                return;
+                return false;
         }
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
         const auto write = [&](const EditStamp& opened) {
@@ -527,24 +526,24 @@ void ProcessEditor::SaveProcessHeader()
         if (!EditConflict::saveAsking(
                 db, InfoStore::Kind::Process, m_state.iCurrentProcessKey, m_openedName, m_opened,
                 write, [this] { reloadProcess(); }, ui.cmdSaveProcessAs))
-            return;
+            return false;
     } catch (const NameTaken& taken) {
         Prompt::warning(NameRule::taken(taken.name()));
         ui.txtProcessName->setFocus();
-        return;
+        return false;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Process : ") + e.message());
-        return;
+        return false;
     }
     const QList<int> counted{m_state.bNewProcess ? 0 : m_openedRequirement, h.requirementKey};
-    m_state.bProcessChanged = false;
+    setModified(false);
     const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     m_main.refresh(ReferenceList::States);
     keepInView(scrolled, savedKey);
     emit requirementsCoverageChanged(counted);
-    m_state.bSaveSucceeded = true;
+    return true;
 }
 
 void ProcessEditor::keepInView(int scrolled, int key)
@@ -583,7 +582,7 @@ void ProcessEditor::reloadProcess()
         Prompt::error(QStringLiteral("Error while opening Process : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
-    m_state.bProcessChanged = false;
+    setModified(false);
     ui.cmdSaveProcessAs->setEnabled(false);
     ui.cmdSaveProcessHeader->setEnabled(false);
     // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
@@ -608,7 +607,7 @@ void ProcessEditor::cbProcessDependency_Click()
 {
     if (m_state.bRefreshing)
         return;
-    m_state.bProcessChanged = true;
+    setModified(true);
     ui.cmdSaveProcessHeader->setEnabled(true);
     const int index = ui.cbProcessDependency->currentIndex();
     if (!m_state.bNewProcess && index > 0 &&
@@ -635,7 +634,7 @@ void ProcessEditor::cbProcessFileLayout_Click()
         Prompt::error(QStringLiteral("Error while changing process file layout: ") + e.message());
         return;
     }
-    m_state.bProcessChanged = true;
+    setModified(true);
     ui.cmdSaveProcessHeader->setEnabled(true);
 }
 
@@ -718,7 +717,7 @@ void ProcessEditor::forgetDeleted(int key, int namedRequirement)
 {
     // Its unsaved edits went with it: New must not offer to save a process that is gone.
     if (key == m_state.iCurrentProcessKey)
-        m_state.bProcessChanged = false;
+        setModified(false);
     m_main.refresh(ReferenceList::Processes);
     emit requirementsCoverageChanged({namedRequirement});
     cmdNewProcessHeader_Click();
@@ -753,13 +752,15 @@ void ProcessEditor::cmdSaveProcessAs_Click()
     };
     if (!SaveAsCommand::run(messages, refused, copy))
         return;
-    m_state.bProcessChanged = false;
+    setModified(false);
     cmdNewProcessHeader_Click();
     m_main.refresh(ReferenceList::Processes);
     emit requirementsCoverageChanged({h.requirementKey});
 }
 
-void ProcessEditor::saveAnsweringYes()
+bool ProcessEditor::save()
 {
-    ListFill::keepSelection(ui.lbProcessList, [this] { SaveProcessHeader(); });
+    bool stored = false;
+    ListFill::keepSelection(ui.lbProcessList, [&] { stored = SaveProcessHeader(); });
+    return stored;
 }

@@ -3,8 +3,8 @@
 #include "common/KeyedRows.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
+#include "host/RecordEditor.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -24,17 +24,17 @@ class ProcessEditor;
 }
 
 // The Process tab: the process header editor, its keyword page and the list filter.
-class ProcessEditor : public QWidget {
+class ProcessEditor : public RecordEditor {
     Q_OBJECT
 public:
     explicit ProcessEditor(EditorHost& main, QWidget* parent = nullptr);
     ~ProcessEditor() override;
 
-    // The header save; the host's save question runs it when the user answers Yes.
-    void SaveProcessHeader();
-    // The save the host's question runs when the user answers Yes: the list keeps its
-    // selection by key, as a save that renames a record re-sorts it.
-    void saveAnsweringYes();
+    // The header save (Save); true when it stored the process.
+    bool SaveProcessHeader();
+    // The save the host's question runs when the user answers Yes: the header save, the list
+    // keeping its selection by key, as a save that renames a record re-sorts it.
+    bool save() override;
     // Opens the process of `key` as a click on its entry would, after the save question; false
     // when the list does not hold it (a filter hides it), the user cancelled or opening failed.
     bool openProcess(int key);
@@ -73,8 +73,7 @@ public:
     void focusFind();
     // The page that needs a stored process.
     void setSecondPageAvailable(bool available);
-    // The name as its box shows it, saved or not.
-    QString nameShown() const;
+    QString nameShown() const override;
 
 signals:
     // A Where Used entry naming a cycle was opened: the Cycle tab is to open it.
@@ -82,11 +81,6 @@ signals:
     // A stored process now names other requirements, or none: how many processes name each of
     // these may have changed.
     void requirementsCoverageChanged(const QList<int>& requirementKeys);
-    // The window's commands from this tab's buttons: the information on the record shown, its
-    // report, and the module's exit (from either page).
-    void infoRequested();
-    void printRequested();
-    void exitRequested();
 
 private:
     std::unique_ptr<Ui::ProcessEditor> m_form;

@@ -100,7 +100,7 @@ QString conflictQuestion(const QList<RequirementStore::Conflict>& conflicts)
 } // namespace
 
 RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
-    : QWidget(parent)
+    : RecordEditor({QStringLiteral("Save changes to Requirements?"), false, true}, parent)
     , m_form(std::make_unique<Ui::RequirementsPage>())
     , ui(*m_form)
     , m_main(main)
@@ -242,9 +242,8 @@ void RequirementsPage::commitPendingEdit()
     }
 }
 
-void RequirementsPage::SaveRequirements()
+bool RequirementsPage::SaveRequirements()
 {
-    m_state.bSaveSucceeded = false;
     commitPendingEdit();
     try {
         QHash<int, RequirementStore::Resolution> resolved;
@@ -257,7 +256,7 @@ void RequirementsPage::SaveRequirements()
             const Prompt::Answer answer =
                 Prompt::yesNoCancel(conflictQuestion(conflicts), Prompt::Answer::Cancel);
             if (answer != Prompt::Answer::Yes && answer != Prompt::Answer::No)
-                return; // nothing written; the edits stay in the grid
+                return false; // nothing written; the edits stay in the grid
             // No keeps the other user's rows and still saves the user's other edits.
             for (const RequirementStore::Conflict& c : conflicts)
                 resolved.insert(c.key, answer == Prompt::Answer::Yes
@@ -269,22 +268,22 @@ void RequirementsPage::SaveRequirements()
         // own would be, with the row shown; nothing was written.
         Prompt::warning(alreadyExists(taken.name()));
         showRowNamed(taken.name());
-        return;
+        return false;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Requirements: ") + e.message());
-        return;
+        return false;
     }
     // Reloading after the commit gives every entry its key and clears every mark.
     m_main.refresh(ReferenceList::Requirements);
-    m_state.bRequirementsChanged = false;
-    m_state.bSaveSucceeded = true;
+    setModified(false);
+    return true;
 }
 
 // ---- cell checks and deletion ----
 
 bool RequirementsPage::beforeColUpdate(int row, int column, const QString& text)
 {
-    m_state.bRequirementsChanged = true;
+    setModified(true);
     // The first edit of a stored row: remember it as loaded, for Save to compare with.
     if (const int key = m_store.KeyOf(row);
         key != 0 && !m_store.IsNew(row) && !m_store.IsDirty(row) && !m_loaded.contains(key))
@@ -456,7 +455,7 @@ void RequirementsPage::ImportRequirements()
     reader.reset();
     wait.resume();
     m_main.refresh(ReferenceList::Requirements);
-    m_state.bRequirementsChanged = false; // the reload dropped whatever was not saved
+    setModified(false); // the reload dropped whatever was not saved
     wait.pause();
     if (!result.error.isEmpty()) {
         // The reader may have gone past the failing row, so its tally would mislead.

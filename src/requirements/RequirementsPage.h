@@ -1,9 +1,9 @@
 #pragma once
 
+#include "host/RecordEditor.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/clsNameDescPair.h"
 
-#include <QWidget>
 #include <memory>
 
 class EditorHost;
@@ -16,8 +16,10 @@ namespace Ui {
 class RequirementsPage;
 }
 
-// The Requirements tab: the grid over the requirements store, its Save, import and export.
-class RequirementsPage : public QWidget {
+// The Requirements tab: the grid over the requirements store, its Save, import and export. Its
+// pending edits are the grid's; it shows no single record, so it has no name and no Info (its
+// Print is the requirements report).
+class RequirementsPage : public RecordEditor {
     Q_OBJECT
 public:
     explicit RequirementsPage(EditorHost& main, QWidget* parent = nullptr);
@@ -25,8 +27,11 @@ public:
 
     // Refills the requirements store from the repository, the grid and cbProcessRequirement.
     void RefreshRequirements();
-    // The save; the host's save question runs it when the user answers Yes.
-    void SaveRequirements();
+    // The save (Save); true when it stored the grid's edits. The host's save question runs it
+    // (save()) when the user answers Yes.
+    bool SaveRequirements();
+    bool save() override { return SaveRequirements(); }
+    QString nameShown() const override { return QString(); }
     void ImportRequirements();
     void ExportRequirements();
 
@@ -44,9 +49,6 @@ signals:
     void requirementChoicesChanged(int removedKey);
     // Trace...: the window shows where the requirements are tested.
     void traceRequested();
-    // Print and Exit: the window prints the requirements report, or exits the module.
-    void printRequested();
-    void exitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

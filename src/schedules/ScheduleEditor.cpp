@@ -25,7 +25,7 @@
 using ListFill::selectedRow;
 
 ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
-    : QWidget(parent)
+    : RecordEditor({QStringLiteral("Save changes to this Schedule?"), false, true}, parent)
     , m_form(std::make_unique<Ui::ScheduleEditor>())
     , ui(*m_form)
     , m_main(main)
@@ -107,7 +107,7 @@ void ScheduleEditor::markChanged(bool nameEdited)
 {
     if (m_state.bRefreshing)
         return;
-    m_state.bScheduleChanged = true;
+    setModified(true);
     ui.cmdSaveSchedule->setEnabled(true);
     if (nameEdited)
         ui.cmdSaveScheduleAs->setEnabled(true);
@@ -116,7 +116,7 @@ void ScheduleEditor::markChanged(bool nameEdited)
 void ScheduleEditor::keywordsChanged()
 {
     // Runs while the keyword move holds bRefreshing.
-    m_state.bScheduleChanged = true;
+    setModified(true);
     ui.cmdSaveSchedule->setEnabled(true);
 }
 
@@ -150,7 +150,7 @@ void ScheduleEditor::lbScheduleList_Click(int row)
     const int clicked = ListFill::listKey(ui.lbScheduleList, row);
     if (!ListFill::isUserChoice(ui.lbScheduleList))
         return keepShown(true);
-    if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
+    if (isModified() && m_main.saveOrCancel(PendingEdit::Schedule))
         return keepShown(true);
     // The prompt's save may have refilled the list, where a renamed schedule may have moved:
     // open the clicked schedule, not whichever now stands at its place.
@@ -181,7 +181,7 @@ bool ScheduleEditor::openSchedule(int key)
 {
     if (m_state.bRefreshing || ListFill::rowOfKey(ui.lbScheduleList, key) < 0)
         return false;
-    if (m_state.bScheduleChanged && m_main.saveOrCancel(PendingEdit::Schedule))
+    if (isModified() && m_main.saveOrCancel(PendingEdit::Schedule))
         return false;
     const int row = ListFill::rowOfKey(ui.lbScheduleList, key);
     return row >= 0 && openRow(row, false);
@@ -198,7 +198,7 @@ bool ScheduleEditor::openRow(int selected, bool byUser)
         // Nothing of it could be read (the connection lost, the row gone): the editor goes on
         // showing the schedule it showed, and the list and the key stay with that one, so a
         // Save after a reconnect writes what is shown where it came from.
-        m_state.bScheduleChanged = false;
+        setModified(false);
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
         // After the message: its own event loop would run the selection's deferred part early.
         keepShown(byUser);
@@ -214,12 +214,12 @@ bool ScheduleEditor::openRow(int selected, bool byUser)
     try {
         showLoaded(stored, stamp);
     } catch (const DbError& e) {
-        m_state.bScheduleChanged = false;
+        setModified(false);
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
         return false;
     }
     m_state.bNewSchedule = false;
-    m_state.bScheduleChanged = false;
+    setModified(false);
     setStoredRecordButtons(true);
     return true;
 }
@@ -260,7 +260,7 @@ void ScheduleEditor::reloadSchedule()
         Prompt::error(QStringLiteral("Error while opening Schedule : ") + e.message());
     }
     m_state.bRefreshing = refreshing;
-    m_state.bScheduleChanged = false;
+    setModified(false);
     ui.cmdSaveScheduleAs->setEnabled(false);
     ui.cmdSaveSchedule->setEnabled(false);
     // Save loses the focus as it is disabled; it would pass to Delete, where a key press acts.
@@ -283,7 +283,7 @@ void ScheduleEditor::cmdNewSchedule_Click()
     ListFill::select(ui.lbScheduleList, -1);
     m_state.iScheduleListIndex = -1;
     m_state.bNewSchedule = true;
-    m_state.bScheduleChanged = false;
+    setModified(false);
     setStoredRecordButtons(false);
     m_state.iCurrentScheduleKey = 0;
 }
@@ -307,11 +307,10 @@ bool ScheduleEditor::nameAndStatusGiven()
     return true;
 }
 
-void ScheduleEditor::SaveSchedule()
+bool ScheduleEditor::SaveSchedule()
 {
-    m_state.bSaveSucceeded = false;
     if (!nameAndStatusGiven())
-        return;
+        return false;
     const ScheduleStore::Schedule schedule = fields();
     Db& repo = m_globals.repo();
     try {
@@ -319,7 +318,7 @@ void ScheduleEditor::SaveSchedule()
                                      m_state.iCurrentScheduleKey)) {
             Prompt::warning(NameRule::taken(schedule.name));
             ui.txtScheduleName->setFocus();
-            return;
+            return false;
         }
         int key = m_state.iCurrentScheduleKey;
         // Nothing stays written, and no transaction stays open, while a conflict is asked.
@@ -346,7 +345,7 @@ void ScheduleEditor::SaveSchedule()
             repo, InfoStore::Kind::Schedule, key, m_openedName, m_opened, write,
             [this] { reloadSchedule(); }, ui.cmdSaveScheduleAs);
         if (!written)
-            return;
+            return false;
         // The user's next Save is checked against what was just written, not against Open.
         m_opened = *written;
         m_openedName = schedule.name;
@@ -354,10 +353,10 @@ void ScheduleEditor::SaveSchedule()
     } catch (const NameTaken& taken) {
         Prompt::warning(NameRule::taken(taken.name()));
         ui.txtScheduleName->setFocus();
-        return;
+        return false;
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while saving Schedule : ") + e.message());
-        return;
+        return false;
     }
     m_keywords->clearSelected();
     m_main.refresh(ReferenceList::Schedules);
@@ -368,8 +367,8 @@ void ScheduleEditor::SaveSchedule()
     ui.SSScheduleTab->setCurrentIndex(1);
     ui.lbAvailableCycles->setFocus();
     m_state.bNewSchedule = false;
-    m_state.bScheduleChanged = false;
-    m_state.bSaveSucceeded = true;
+    setModified(false);
+    return true;
 }
 
 // ---- delete ----
@@ -428,7 +427,7 @@ void ScheduleEditor::forgetDeleted(int key)
     m_main.refresh(ReferenceList::Schedules);
     // Edits of the schedule just deleted have nothing left to be saved into.
     if (key == m_state.iCurrentScheduleKey)
-        m_state.bScheduleChanged = false;
+        setModified(false);
     cmdNewSchedule_Click();
 }
 
@@ -436,7 +435,6 @@ void ScheduleEditor::forgetDeleted(int key)
 
 void ScheduleEditor::cmdSaveScheduleAs_Click()
 {
-    m_state.bSaveSucceeded = false;
     if (!nameAndStatusGiven())
         return;
     const ScheduleStore::Schedule schedule = fields();
@@ -462,9 +460,8 @@ void ScheduleEditor::cmdSaveScheduleAs_Click()
     if (!SaveAsCommand::run(messages, refused, copy))
         return;
     m_main.refresh(ReferenceList::Schedules);
-    m_state.bScheduleChanged = false;
+    setModified(false);
     cmdNewSchedule_Click();
-    m_state.bSaveSucceeded = true;
 }
 
 void ScheduleEditor::showStatuses(const NamedKeys& rows)
@@ -585,7 +582,9 @@ StatusChange ScheduleEditor::sequenceEdited(SequenceOwner::Status status, Status
     return change;
 }
 
-void ScheduleEditor::saveAnsweringYes()
+bool ScheduleEditor::save()
 {
-    ListFill::keepSelection(ui.lbScheduleList, [this] { SaveSchedule(); });
+    bool stored = false;
+    ListFill::keepSelection(ui.lbScheduleList, [&] { stored = SaveSchedule(); });
+    return stored;
 }

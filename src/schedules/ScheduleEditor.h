@@ -4,8 +4,8 @@
 #include "cycles/SequenceUndo.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
+#include "host/RecordEditor.h"
 
-#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -25,7 +25,7 @@ class ScheduleEditor;
 
 // The Schedule tab: the schedule editor with its keywords ("Definition"), the schedule's cycle
 // sequence ("Schedule Cycles", ScheduleCyclesPage), and the copy under a new name.
-class ScheduleEditor : public QWidget {
+class ScheduleEditor : public RecordEditor {
     Q_OBJECT
 public:
     explicit ScheduleEditor(EditorHost& main, QWidget* parent = nullptr);
@@ -40,11 +40,11 @@ public:
     bool lists(int key) const;
     // cmdNewSchedule: an empty editor for a schedule not stored yet (after the save prompt).
     void cmdNewSchedule_Click();
-    // cmdSaveSchedule.
-    void SaveSchedule();
-    // The save the host's question runs when the user answers Yes: the list keeps its
-    // selection by key, as a save that renames a record re-sorts it.
-    void saveAnsweringYes();
+    // cmdSaveSchedule; true when it stored the schedule.
+    bool SaveSchedule();
+    // The save the host's question runs when the user answers Yes: SaveSchedule, the list
+    // keeping its selection by key, as a save that renames a record re-sorts it.
+    bool save() override;
     // cmdDeleteSchedule: the schedule selected in lbScheduleList, with its keywords and cycles.
     void cmdDeleteSchedule_Click();
     // cmdSaveScheduleAs: a new schedule from the fields shown, with the shown keywords and a
@@ -77,15 +77,7 @@ public:
     void focusFind();
     // The page that needs a stored schedule.
     void setSecondPageAvailable(bool available);
-    // The name as its box shows it, saved or not.
-    QString nameShown() const;
-
-signals:
-    // The window's commands from this tab's buttons: the information on the record shown, its
-    // report, and the module's exit (from either page).
-    void infoRequested();
-    void printRequested();
-    void exitRequested();
+    QString nameShown() const override;
 
 private:
     // Opens the entry at `row`, selected as a click selects it or as the program does.

@@ -297,8 +297,8 @@ void tst_findbox::clearingKeepsTheRecordAndItsSelection()
     QVERIFY(isInSight(view, view->currentIndex()));
     QCOMPARE(shownName->text(), QString("Invoice print"));
     QVERIFY(del->isEnabled());
-    QVERIFY(!f.w->state().bProcessChanged && !f.w->state().bCycleChanged &&
-            !f.w->state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Process) && !modified(f.w, PendingEdit::Cycle) &&
+            !modified(f.w, PendingEdit::Schedule));
     QVERIFY(Prompt::asked().isEmpty());
 }
 
@@ -726,11 +726,11 @@ void tst_findbox::enterInAChoiceBoxPicksTheOnlyMatch()
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(c->currentText(), QString("None"));
     QVERIFY(dropDownOf(find)->isVisible());
-    QVERIFY(!f.w->state().bProcessChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Process));
     f.type(find, "voic");
     QTest::keyClick(find, Qt::Key_Return);
     QCOMPARE(c->currentText(), QString("Invoice print"));
-    QVERIFY(f.w->state().bProcessChanged);
+    QVERIFY(modified(f.w, PendingEdit::Process));
     QTRY_COMPARE(find->text(), QString());
     QVERIFY(!dropDownOf(find)->isVisible());
 }
@@ -764,7 +764,7 @@ void tst_findbox::manyMatchesShowTheFirstAndHowManyMore()
     popup->scrollTo(more);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(more).center());
     QCOMPARE(c->currentText(), QString("None"));
-    QVERIFY(!f.w->state().bProcessChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Process));
 
     QTest::keyClicks(find, "-1");
     QTRY_VERIFY(popup->isVisible());
@@ -774,7 +774,7 @@ void tst_findbox::manyMatchesShowTheFirstAndHowManyMore()
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
     QCOMPARE(c->currentText(), QString("Bulk-170"));
-    QVERIFY(f.w->state().bProcessChanged);
+    QVERIFY(modified(f.w, PendingEdit::Process));
 }
 
 void tst_findbox::downGoesToTheFirstMatch_data()

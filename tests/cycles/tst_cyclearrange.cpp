@@ -233,7 +233,7 @@ void tst_cyclearrange::moveKeepsKeysAndBindings()
     QCOMPARE(statusOf(p, s.cycle), 6);
     QCOMPARE(ui.cbCycleStatus->currentText(), QString("Development"));
     QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
-    QVERIFY(!p.state().bCycleChanged);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
     QVERIFY(!p.state().bRefreshing);
     QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
     // Reopening shows what the list showed.
@@ -446,7 +446,7 @@ void tst_cyclearrange::undoPutsTheSequenceBack()
     // The status as before the edit, which had set it as part of its transaction.
     QCOMPARE(statusOf(p, s.cycle), p.b.planning);
     QCOMPARE(ui.cbCycleStatus->currentText(), QString("Planning"));
-    QVERIFY(!p.state().bCycleChanged);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
     QVERIFY(!p.state().bRefreshing);
     // One edit, undone: nothing more to undo.
     QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
@@ -576,13 +576,13 @@ void tst_cyclearrange::dataFrameOnlyWhileOnePositionIsSelected()
     choose(ui.cbCycleProcessFileInstance, "Big orders");
     choose(ui.cbCycleProcessFileLayout, "Customers");
     choose(ui.cbCycleProcessFileInstance, "Set A");
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     ctrlClick(list, 2);
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
     QCOMPARE(toList(selectedRowsOf(list)), QList<int>{1});
     QCOMPARE(p.state().iCycleProcessListIndex, 1);
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Set A"));
     // Yes stores it in its own position, then both are selected.
     Prompt::reset();
@@ -614,7 +614,7 @@ void tst_cyclearrange::pendingBindingFollowsItsMovedPosition()
     QCOMPARE(entries(list), (QStringList{"B", "C", "A"}));
     // Still the same position, edit pending: Save writes it there.
     QCOMPARE(p.state().iCycleProcessListIndex, 2);
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
     QVERIFY(ui.grpCycleProcessData->isEnabled());
     click(ui.cmdSaveCycleProcess);
     QCOMPARE(p.repo

@@ -119,7 +119,7 @@ void tst_cycleeditor::openShowsTheStoredCycle()
     const MainState& s = p.state();
     QCOMPARE(s.iCurrentCycleKey, cycle);
     QCOMPARE(s.iCycleListIndex, 1);
-    QVERIFY(!s.bNewCycle && !s.bCycleChanged && !s.bRefreshing);
+    QVERIFY(!s.bNewCycle && !modified(p.w, PendingEdit::Cycle) && !s.bRefreshing);
     QVERIFY(ui.cmdCycleInfo->isEnabled() && ui.cmdDeleteCycleHeader->isEnabled());
     QVERIFY(!ui.cmdSaveCycleAs->isEnabled() && !ui.cmdSaveCycleHeader->isEnabled());
     QVERIFY(ui.SSCycleTab->isTabEnabled(1));
@@ -184,7 +184,7 @@ void tst_cycleeditor::openErrors()
     setCurrentRow(p.ui().lbCycleList, 0); // "Bad" sorts first; its name may be NULL now
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.state().iCurrentCycleKey, bad);
-    QVERIFY(!p.state().bRefreshing && !p.state().bCycleChanged);
+    QVERIFY(!p.state().bRefreshing && !modified(p.w, PendingEdit::Cycle));
     // Never another cycle's sequence on show for this key.
     QCOMPARE(ListFill::count(p.ui().lbSelectedProcesses), 0);
 }
@@ -224,7 +224,7 @@ void tst_cycleeditor::newClearsTheEditor()
     QCOMPARE(ListFill::count(ui.lbSelectedProcesses), 0);
     QCOMPARE(ListFill::selectedRow(ui.lbCycleList), -1);
     const MainState& s = p.state();
-    QVERIFY(s.bNewCycle && !s.bCycleChanged);
+    QVERIFY(s.bNewCycle && !modified(p.w, PendingEdit::Cycle));
     QCOMPARE(s.iCurrentCycleKey, 0);
     QCOMPARE(s.iCycleListIndex, -1);
     QVERIFY(!ui.cmdSaveCycleAs->isEnabled() && !ui.cmdCycleInfo->isEnabled());
@@ -263,7 +263,7 @@ void tst_cycleeditor::saveRefusesBadInput()
     click(ui.cmdSaveCycleHeader);
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.snapshot(), before);
-    QVERIFY(!p.state().bSaveSucceeded);
+    QVERIFY(modified(p.w, PendingEdit::Cycle));
     QVERIFY(p.state().bNewCycle);
 }
 
@@ -285,7 +285,7 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     ui.ckCycleManual->click();
     pick(ui.lbCycleAvailableKeywords, "Smoke");
     click(ui.cmdAddCycleKeyword);
-    QVERIFY(p.state().bCycleChanged);
+    QVERIFY(modified(p.w, PendingEdit::Cycle));
     click(ui.cmdSaveCycleHeader);
     QVERIFY(Prompt::asked().isEmpty());
 
@@ -309,7 +309,7 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QCOMPARE(cycleKeywords(p, key), QVector<int>{kw});
 
     const MainState& s = p.state();
-    QVERIFY(s.bSaveSucceeded && !s.bNewCycle && !s.bCycleChanged);
+    QVERIFY(!s.bNewCycle && !modified(p.w, PendingEdit::Cycle));
     QCOMPARE(ui.lbCycleKeywords->count(), 0);
     QCOMPARE(ui.lbCycleAvailableKeywords->count(), 2);
     QVERIFY(ui.SSCycleTab->isTabEnabled(1));
@@ -336,7 +336,7 @@ void tst_cycleeditor::saveNewThenSaveAgain()
     QCOMPARE(Prompt::asked(), QStringList{"O'Brien's run was changed by Jane Doe at " +
                                           QLocale().toString(back, QLocale::ShortFormat) +
                                           " since you opened it. Save your changes over theirs?"});
-    QVERIFY(p.state().bSaveSucceeded);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
     QCOMPARE(p.repo.count("tCycle"), 2);
     QCOMPARE(cycleColumn(p, "mCycleDesc", key), QString("changed"));
     QCOMPARE(cycleColumn(p, "iCycleDependencyKey", key).toInt(), earlier);
@@ -355,7 +355,7 @@ void tst_cycleeditor::saveAcceptsItsOwnNameAndOtherVersions()
     p.open("Main");
     ui.txtCycleDesc->setPlainText("own name");
     click(ui.cmdSaveCycleHeader);
-    QVERIFY(p.state().bSaveSucceeded);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
     click(ui.cmdNewCycleHeader);
     p.typeName("Elsewhere");
     click(ui.cmdSaveCycleHeader);
@@ -392,7 +392,7 @@ void tst_cycleeditor::failedSaveLeavesRepositoryAsBefore()
                  Prompt::asked()[0].contains("Injected failure"),
              qPrintable(Prompt::asked()[0]));
     QCOMPARE(p.snapshot(), before);
-    QVERIFY(!p.state().bSaveSucceeded);
+    QVERIFY(modified(p.w, PendingEdit::Cycle));
     QCOMPARE(p.state().iCurrentCycleKey, stored ? cycle : 0);
     QCOMPARE(p.state().bNewCycle, !stored);
     QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Smoke"});
@@ -451,7 +451,7 @@ void tst_cycleeditor::dependencyOnItselfIsRefused()
     choose(ui.cbCycleDependency, "Main");
     QCOMPARE(Prompt::asked(), QStringList{"A Cycle cannot be dependent on itself"});
     QCOMPARE(ui.cbCycleDependency->currentIndex(), -1);
-    QVERIFY(p.state().bCycleChanged && ui.cmdSaveCycleHeader->isEnabled());
+    QVERIFY(modified(p.w, PendingEdit::Cycle) && ui.cmdSaveCycleHeader->isEnabled());
     choose(ui.cbCycleDependency, "None");
     choose(ui.cbCycleDependency, "Other");
     QCOMPARE(Prompt::asked().size(), 1);
@@ -471,7 +471,7 @@ void tst_cycleeditor::layoutChangeOffersItsRecordSets()
     offered.sort();
     QCOMPARE(offered, (QStringList{"Set A", "Set B"}));
     QCOMPARE(ui.cbCycleFileInstance->currentIndex(), -1);
-    QVERIFY(p.state().bCycleChanged && ui.cmdSaveCycleHeader->isEnabled());
+    QVERIFY(modified(p.w, PendingEdit::Cycle) && ui.cmdSaveCycleHeader->isEnabled());
     choose(ui.cbCycleFileInstance, "Set A");
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
     choose(ui.cbCycleFileLayout, "Customers");
@@ -532,7 +532,7 @@ void tst_cycleeditor::deleteRefusedByScheduleAllowedWhenItIsGone()
     QCOMPARE(p.repo.count("tKeywordRel", "iKeywordRelCycleKey = ?", {other}), 1);
     QCOMPARE(entries(ui.lbCycleList), QStringList{"Other"});
     QCOMPARE(ui.txtCycleName->text(), QString());
-    QVERIFY(p.state().bNewCycle && !p.state().bCycleChanged);
+    QVERIFY(p.state().bNewCycle && !modified(p.w, PendingEdit::Cycle));
     QVERIFY(!ui.cmdDeleteCycleHeader->isEnabled());
 }
 
@@ -639,7 +639,7 @@ void tst_cycleeditor::saveAsCopiesWhatIsShown()
     // The editor is cleared and asks nothing; the copy is listed, not selected.
     QCOMPARE(ui.txtCycleName->text(), QString());
     QCOMPARE(p.state().iCurrentCycleKey, 0);
-    QVERIFY(p.state().bNewCycle && !p.state().bCycleChanged && p.state().bSaveSucceeded);
+    QVERIFY(p.state().bNewCycle && !modified(p.w, PendingEdit::Cycle));
     QCOMPARE(entries(ui.lbCycleList), (QStringList{"Copy", "Earlier", "Main"}));
     QCOMPARE(ListFill::selectedRow(ui.lbCycleList), -1);
 }
@@ -676,7 +676,7 @@ void tst_cycleeditor::saveAsRefusesBadInput()
     click(ui.cmdSaveCycleAs);
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(p.snapshot(), before);
-    QVERIFY(!p.state().bSaveSucceeded);
+    QVERIFY(modified(p.w, PendingEdit::Cycle));
     QCOMPARE(p.state().iCurrentCycleKey, main);
 }
 
@@ -710,7 +710,7 @@ void tst_cycleeditor::failedSaveAsLeavesRepositoryAsBefore()
     QVERIFY2(shown.startsWith(message) && shown.contains("Injected failure"), qPrintable(shown));
     QCOMPARE(p.snapshot(), before);
     QCOMPARE(p.state().iCurrentCycleKey, source);
-    QVERIFY(!p.state().bSaveSucceeded);
+    QVERIFY(modified(p.w, PendingEdit::Cycle));
     QCOMPARE(ui.txtCycleName->text(), QString("Copy"));
     QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Smoke"});
     // The editor still edits the source: Save stores the new name on it.
@@ -811,7 +811,7 @@ void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
         QCOMPARE(p.state().iCurrentCycleKey, source);
         QCOMPARE(entries(ui.lbCycleKeywords), QStringList{"Kept"});
         QCOMPARE(entries(ui.lbCycleAvailableKeywords), QStringList());
-        QVERIFY(p.state().bCycleProcessChanged);
+        QVERIFY(modified(p.w, PendingEdit::CyclePosition));
         return;
     }
     QCOMPARE(p.repo
@@ -821,7 +821,7 @@ void tst_cycleeditor::saveAsAsksAboutAPendingBindingFirst()
              copyStores);
     QCOMPARE(ui.txtCycleName->text(), QString());
     QCOMPARE(p.state().iCurrentCycleKey, 0);
-    QVERIFY(p.state().bSaveSucceeded);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
 }
 
 void tst_cycleeditor::descriptionTakesAtMost255()
@@ -846,7 +846,7 @@ void tst_cycleeditor::descriptionTakesAtMost255()
     // What another module stored is shown whole, and opening it changes nothing.
     p.open("Long");
     QCOMPARE(ui.txtCycleDesc->toPlainText(), stored);
-    QVERIFY(!p.state().bCycleChanged);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
 }
 
 void tst_cycleeditor::deleteFollowsTheSelection()

@@ -253,7 +253,7 @@ void tst_cyclefindings::clickOnAFindingOpensItsPosition()
     // Cancel stays there.
     setCurrentRow(ui.lbSelectedProcesses, 0);
     choose(ui.cbCycleProcessFileLayout, "Orders");
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
                       findings->visualItemRect(findings->item(0)).center());

@@ -107,7 +107,7 @@ void tst_cyclesequence::insertNumbersAsTheListShows()
         p.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {cycle}).toInt(), 6);
     QCOMPARE(ui.cbCycleStatus->currentText(), QString("Development"));
     QVERIFY(!ui.cmdSaveCycleHeader->isEnabled());
-    QVERIFY(!p.state().bCycleChanged);
+    QVERIFY(!modified(p.w, PendingEdit::Cycle));
     QVERIFY(!p.state().bRefreshing);
     // Reopening shows what the list showed.
     p.open("Main");
@@ -251,10 +251,9 @@ void tst_cyclesequence::positionHasItsOwnBinding()
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
     choose(ui.cbCycleProcessFileLayout, "Orders");
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(), QString("Big orders"));
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
     click(ui.cmdSaveCycleProcess);
-    QVERIFY(!p.state().bCycleProcessChanged);
-    QVERIFY(p.state().bSaveSucceeded);
+    QVERIFY(!modified(p.w, PendingEdit::CyclePosition));
     QCOMPARE(
         p.repo
             .value("SELECT iCycleProcessRecordKey FROM tCycleProcess WHERE iCycleProcessKey = ?",
@@ -331,7 +330,7 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
     p.open("First");
     setCurrentRow(ui.lbSelectedProcesses, 0);
     choose(ui.cbCycleProcessFileInstance, "Set A");
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
 
     Prompt::setNextAnswer(save ? Prompt::Answer::Yes : Prompt::Answer::No);
     if (byNew)
@@ -340,7 +339,7 @@ void tst_cyclesequence::pendingBindingStaysWithItsCycle()
         p.open("Second");
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Cycle Process?"});
     QCOMPARE(p.state().iCurrentCycleKey, byNew ? 0 : second);
-    QVERIFY(!p.state().bCycleProcessChanged);
+    QVERIFY(!modified(p.w, PendingEdit::CyclePosition));
     QCOMPARE(p.state().iCycleProcessListIndex, -1);
     QCOMPARE(p.repo
                  .value("SELECT sCycleProcessData FROM tCycleProcess WHERE iCycleProcessKey = ?",
@@ -383,7 +382,7 @@ void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding()
     p.open("Main");
     pickEntry(ui.lbSelectedProcesses, 0, Pick::Program);
     choose(ui.cbCycleProcessFileInstance, "Set A");
-    QVERIFY(p.state().bCycleProcessChanged);
+    QVERIFY(modified(p.w, PendingEdit::CyclePosition));
 
     Prompt::setNextAnswer(Prompt::Answer(answer));
     pickEntry(ui.lbSelectedProcesses, 1, Pick(how));
@@ -405,7 +404,7 @@ void tst_cyclesequence::openingAnotherPositionAsksAboutTheBinding()
              cancelled ? QString("Customers") : QString("Orders"));
     QCOMPARE(ui.cbCycleProcessFileInstance->currentText(),
              cancelled ? QString("Set A") : QString("Big orders"));
-    QCOMPARE(p.state().bCycleProcessChanged, cancelled);
+    QCOMPARE(modified(p.w, PendingEdit::CyclePosition), cancelled);
 }
 
 void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
@@ -425,9 +424,8 @@ void tst_cyclesequence::afterRemoveDataFrameRefersToNoPosition()
 
     // The frame refers to no position: it takes no edit, and its save writes nothing.
     QVERIFY(!ui.grpCycleProcessData->isEnabled());
-    QVERIFY(!p.state().bCycleProcessChanged);
-    p.w->cycleEditor().SaveCycleProcess();
-    QVERIFY(p.state().bSaveSucceeded);
+    QVERIFY(!modified(p.w, PendingEdit::CyclePosition));
+    QVERIFY(p.w->cycleEditor().SaveCycleProcess());
     QCOMPARE(p.snapshot(), before);
 
     // A click on the entry selected after the removal opens it.

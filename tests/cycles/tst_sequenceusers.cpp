@@ -457,15 +457,18 @@ void tst_sequenceusers::bindingSavedOverAnotherUsersAsks()
         Prompt::setNextAnswer(then == "Yes"  ? Prompt::Answer::Yes
                               : then == "No" ? Prompt::Answer::No
                                              : Prompt::Answer::Cancel);
-    click(jane.cmdSaveCycleProcess);
+    // The Save the button runs, with the focus a click gives it.
+    QVERIFY(jane.cmdSaveCycleProcess->isEnabled());
+    jane.cmdSaveCycleProcess->setFocus();
+    const bool saved = u.jane.w->cycleEditor().SaveCycleProcess();
     QCOMPARE(Prompt::asked().size(), 1);
     if (then == "removed") {
         QCOMPARE(Prompt::asked()[0], QString("A was removed from the cycle by another user."));
         QCOMPARE(storedBinding(), QString("gone"));
         QCOMPARE(entries(jane.lbSelectedProcesses), (QStringList{"B", "C"}));
-        QVERIFY(!u.jane.w->state().bCycleProcessChanged);
+        QVERIFY(!modified(u.jane.w, PendingEdit::CyclePosition));
         QVERIFY(!jane.grpCycleProcessData->isEnabled());
-        QVERIFY(!u.jane.w->state().bSaveSucceeded);
+        QVERIFY(!saved);
         return;
     }
     QCOMPARE(Prompt::asked()[0],
@@ -473,8 +476,8 @@ void tst_sequenceusers::bindingSavedOverAnotherUsersAsks()
                      "theirs?"));
     if (then == "Yes") {
         QCOMPARE(storedBinding(), mine);
-        QVERIFY(u.jane.w->state().bSaveSucceeded);
-        QVERIFY(!u.jane.w->state().bCycleProcessChanged);
+        QVERIFY(saved);
+        QVERIFY(!modified(u.jane.w, PendingEdit::CyclePosition));
         // Hers from now on: the next save asks nothing.
         Prompt::reset();
         choose(jane.cbCycleProcessFileInstance, "None");
@@ -485,13 +488,13 @@ void tst_sequenceusers::bindingSavedOverAnotherUsersAsks()
         QCOMPARE(storedBinding(), theirs);
         QCOMPARE(jane.cbCycleProcessFileLayout->currentText(), QString("Customers"));
         QCOMPARE(jane.cbCycleProcessFileInstance->currentText(), QString("Set B"));
-        QVERIFY(!u.jane.w->state().bCycleProcessChanged);
-        QVERIFY(!u.jane.w->state().bSaveSucceeded);
+        QVERIFY(!modified(u.jane.w, PendingEdit::CyclePosition));
+        QVERIFY(!saved);
     } else {
         QCOMPARE(storedBinding(), theirs);
         QCOMPARE(jane.cbCycleProcessFileInstance->currentText(), QString("Big orders"));
-        QVERIFY(u.jane.w->state().bCycleProcessChanged);
-        QVERIFY(!u.jane.w->state().bSaveSucceeded);
+        QVERIFY(modified(u.jane.w, PendingEdit::CyclePosition));
+        QVERIFY(!saved);
     }
 }
 
@@ -582,8 +585,8 @@ void tst_sequenceusers::undoGivesTheStatusBack()
     QCOMPARE(u.storedStatus(), theirStatus ? review : approved);
     if (!theirStatus)
         QCOMPARE(u.jane.status()->currentText(), QString("Approved"));
-    QVERIFY(!(kind == Kind::Cycle ? u.jane.w->state().bCycleChanged
-                                  : u.jane.w->state().bScheduleChanged));
+    QVERIFY(!(kind == Kind::Cycle ? modified(u.jane.w, PendingEdit::Cycle)
+                                  : modified(u.jane.w, PendingEdit::Schedule)));
     // The undo stamped the record as Jane's edit.
     QCOMPARE(u.storedModifier(), u.b.user);
 }

@@ -131,10 +131,9 @@ public:
     }
     bool changed()
     {
-        const MainState& s = w->state();
-        return kind == Kind::Process ? s.bProcessChanged
-               : kind == Kind::Cycle ? s.bCycleChanged
-                                     : s.bScheduleChanged;
+        return modified(w, kind == Kind::Process ? PendingEdit::Process
+                           : kind == Kind::Cycle ? PendingEdit::Cycle
+                                                 : PendingEdit::Schedule);
     }
     int currentKey()
     {
@@ -173,11 +172,15 @@ public:
                                       : CycleEditorForm(&w->cycleEditor()).txtCycleDesc)
             ->toPlainText();
     }
+    // The Save the button runs; `saved` says whether it stored the record.
     void save()
     {
         QVERIFY2(saveButton()->isEnabled(), "Save is disabled");
-        saveButton()->click();
+        saved = kind == Kind::Process ? w->processEditor().SaveProcessHeader()
+                : kind == Kind::Cycle ? w->cycleEditor().SaveCycleHeader()
+                                      : w->scheduleEditor().SaveSchedule();
     }
+    bool saved = false;
 
     // Rick's save of the record, through his own connection.
     void theyChange(int key, const QString& description)
@@ -289,7 +292,7 @@ void tst_editconflicts::saveAfterAnotherUsersSave()
     case Prompt::Answer::Yes: // over theirs
         QCOMPARE(f.storedDescription(alpha), QString("mine"));
         QCOMPARE(f.storedModifier(alpha), f.b.user);
-        QVERIFY(f.w->state().bSaveSucceeded);
+        QVERIFY(f.saved);
         break;
     case Prompt::Answer::No: { // theirs shown, the edits dropped
         QCOMPARE(f.storedDescription(alpha), QString("theirs"));
@@ -297,7 +300,7 @@ void tst_editconflicts::saveAfterAnotherUsersSave()
         QCOMPARE(f.descriptionShown(), QString("theirs"));
         QVERIFY(!f.changed());
         QVERIFY(!f.saveButton()->isEnabled());
-        QVERIFY(!f.w->state().bSaveSucceeded);
+        QVERIFY(!f.saved);
         // The focus leaves the disabled Save for the editor, not for Delete.
         QCOMPARE(f.w->focusWidget(), f.nameBox());
         // What is shown now is what is stored: editing it saves without a question.
@@ -315,7 +318,7 @@ void tst_editconflicts::saveAfterAnotherUsersSave()
         QCOMPARE(f.descriptionShown(), QString("mine"));
         QVERIFY(f.changed());
         QVERIFY(f.saveButton()->isEnabled());
-        QVERIFY(!f.w->state().bSaveSucceeded);
+        QVERIFY(!f.saved);
         QCOMPARE(f.currentKey(), alpha);
         break;
     }
@@ -333,7 +336,7 @@ void tst_editconflicts::saveAfterAnotherUserDeleted()
 
     f.save();
     QCOMPARE(Prompt::asked(), QStringList{"Alpha was deleted by another user."});
-    QVERIFY(!f.w->state().bSaveSucceeded);
+    QVERIFY(!f.saved);
     QCOMPARE(f.descriptionShown(), QString("mine"));
     QVERIFY(f.changed());
     QCOMPARE(f.repo.count(f.rec.table), 1);
@@ -478,7 +481,7 @@ void tst_editconflicts::ownSavesNeverConflict()
         f.typeDescription(text);
         f.save();
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-        QVERIFY(f.w->state().bSaveSucceeded);
+        QVERIFY(f.saved);
         QCOMPARE(f.storedDescription(alpha), text);
     }
     // After Yes over another user's save, the next save is the user's own again.
@@ -611,7 +614,14 @@ public:
             out << q.value(0).toString() + '|' + q.value(1).toString();
         return out;
     }
-    void save() { RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements->click(); }
+    // The Save the button runs; `saved` says whether it stored the grid's edits.
+    void save()
+    {
+        QVERIFY2(RequirementsPageForm(&w->requirementsPage()).cmdSaveRequirements->isEnabled(),
+                 "Save is disabled");
+        saved = w->requirementsPage().SaveRequirements();
+    }
+    bool saved = false;
 
     TestRepo repo;
     TestRepo::Basics b;
@@ -658,14 +668,14 @@ void tst_editconflicts::gridAsksOnceForRowsChangedOrDeleted()
     QCOMPARE(f.stored(), expected);
     if (answer == Prompt::Answer::Cancel) {
         // Still editing: every edit on screen and still to be saved.
-        QVERIFY(!f.w->state().bSaveSucceeded);
-        QVERIFY(f.w->state().bRequirementsChanged);
+        QVERIFY(!f.saved);
+        QVERIFY(modified(f.w, PendingEdit::Requirements));
         QCOMPARE(f.shown("one"), QString("mine 1"));
         QCOMPARE(f.shown("two"), QString("mine 2"));
         QCOMPARE(f.shown("three"), QString("mine 3"));
     } else {
-        QVERIFY(f.w->state().bSaveSucceeded);
-        QVERIFY(!f.w->state().bRequirementsChanged);
+        QVERIFY(f.saved);
+        QVERIFY(!modified(f.w, PendingEdit::Requirements));
         QCOMPARE(f.shown("one"), answer == Prompt::Answer::Yes ? "mine 1" : "theirs");
     }
 }
@@ -678,7 +688,7 @@ void tst_editconflicts::gridOwnSavesNeverConflict()
         f.edit("one", text);
         f.save();
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-        QVERIFY(f.w->state().bSaveSucceeded);
+        QVERIFY(f.saved);
     }
     // Another user's change of a row this user did not edit asks nothing.
     f.other->exec("UPDATE tRequirement SET sRequirementDesc = ? WHERE sRequirementName = ?",

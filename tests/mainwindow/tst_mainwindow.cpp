@@ -166,8 +166,10 @@ void tst_mainwindow::loadSetsNoFlagAndEnablesNoSave()
     for (int tab : {1, 2, 3, 0}) {
         MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
         QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
-        QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bCycleProcessChanged);
-        QVERIFY(!s.bScheduleChanged && !s.bRequirementsChanged && !s.bRefreshing);
+        QVERIFY(!modified(w, PendingEdit::Process) && !modified(w, PendingEdit::Cycle) &&
+                !modified(w, PendingEdit::CyclePosition));
+        QVERIFY(!modified(w, PendingEdit::Schedule) && !modified(w, PendingEdit::Requirements) &&
+                !s.bRefreshing);
     }
     QCOMPARE(entries(ProcessEditorForm(&w->processEditor()).cbProcessRole),
              QStringList({"None", "Clerk"}));
@@ -512,7 +514,8 @@ void tst_mainwindow::editorTabsFillWhenFirstShown()
         }
     }
     const MainState& s = w->state();
-    QVERIFY(!s.bProcessChanged && !s.bCycleChanged && !s.bScheduleChanged && !s.bRefreshing);
+    QVERIFY(!modified(w, PendingEdit::Process) && !modified(w, PendingEdit::Cycle) &&
+            !modified(w, PendingEdit::Schedule) && !s.bRefreshing);
     QVERIFY(s.bNewProcess && s.bNewCycle && s.bNewSchedule);
     QVERIFY(Prompt::asked().isEmpty());
 }
@@ -564,10 +567,10 @@ void tst_mainwindow::pageSwitchingAndFocus()
     QCOMPARE(QApplication::focusWidget(), CycleEditorForm(&w->cycleEditor()).txtCycleName);
     MainWindowForm(w).SSMainTab->setCurrentIndex(3);
     QCOMPARE(QApplication::focusWidget(), ScheduleEditorForm(&w->scheduleEditor()).txtScheduleName);
-    w->state().bProcessChanged = true;
+    setModified(w, PendingEdit::Process, true);
     MainWindowForm(w).SSMainTab->setCurrentIndex(0);
     QVERIFY(Prompt::asked().isEmpty()); // switching never prompts
-    QVERIFY(w->state().bProcessChanged);
+    QVERIFY(modified(w, PendingEdit::Process));
     Q_UNUSED(before);
 }
 
@@ -594,35 +597,24 @@ void tst_mainwindow::prompts()
     MainWindowHarness h(repo);
     frmMainForm* w = h.open(b.version);
     MainState& s = w->state();
-    bool* flags[] = {&s.bProcessChanged, &s.bCycleChanged, &s.bCycleProcessChanged,
-                     &s.bScheduleChanged, &s.bRequirementsChanged};
-    auto prompt = [&] {
-        switch (which) {
-        case 0:
-            return w->ProcessExitCancel();
-        case 1:
-            return w->CycleExitCancel();
-        case 2:
-            return w->CycleProcessExitCancel();
-        case 3:
-            return w->ScheduleExitCancel();
-        default:
-            return w->RequirementsExitCancel();
-        }
-    };
-    // Flag not set: nothing asked, nothing stopped.
+    const PendingEdit edits[] = {PendingEdit::Process, PendingEdit::Cycle,
+                                 PendingEdit::CyclePosition, PendingEdit::Schedule,
+                                 PendingEdit::Requirements};
+    const PendingEdit edit = edits[which];
+    auto prompt = [&] { return w->saveOrCancel(edit); };
+    // Nothing pending: nothing asked, nothing stopped.
     QVERIFY(!prompt());
     QVERIFY(Prompt::asked().isEmpty());
     // Cancel stops.
-    *flags[which] = true;
+    setModified(w, edit);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     QVERIFY(prompt());
     QCOMPARE(Prompt::asked(), QStringList{question});
-    QVERIFY(*flags[which]);
+    QVERIFY(modified(w, edit));
     // No goes on, clearing the flag only for the first three.
     Prompt::setNextAnswer(Prompt::Answer::No);
     QVERIFY(!prompt());
-    QCOMPARE(*flags[which], !noClears);
+    QCOMPARE(modified(w, edit), !noClears);
     QVERIFY(!s.bRefreshing);
 }
 
@@ -631,8 +623,9 @@ void tst_mainwindow::exitAsksInOrderAndStopsAtCancel()
     WindowFixture f;
     frmMainForm* w = f.open(f.b.version);
     MainState& s = w->state();
-    s.bProcessChanged = s.bCycleChanged = s.bCycleProcessChanged = true;
-    s.bRequirementsChanged = s.bScheduleChanged = true;
+    for (PendingEdit edit : {PendingEdit::Process, PendingEdit::Cycle, PendingEdit::CyclePosition,
+                             PendingEdit::Requirements, PendingEdit::Schedule})
+        setModified(w, edit);
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextAnswer(Prompt::Answer::No);
     Prompt::setNextAnswer(Prompt::Answer::No);
@@ -659,10 +652,10 @@ void tst_mainwindow::noAnswerToRequirementsKeepsItsFlag()
 {
     WindowFixture f;
     frmMainForm* w = f.open(f.b.version);
-    w->state().bRequirementsChanged = true;
+    setModified(w, PendingEdit::Requirements, true);
     Prompt::setNextAnswer(Prompt::Answer::No);
-    QVERIFY(!w->RequirementsExitCancel());
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(!w->saveOrCancel(PendingEdit::Requirements));
+    QVERIFY(modified(w, PendingEdit::Requirements));
 }
 
 void tst_mainwindow::yesSavesOrStops_data()
@@ -973,7 +966,7 @@ void tst_mainwindow::yesRestoresTheSavedRecordSelected()
     QCOMPARE(p.txtProcessName->text(), QString("Beta"));
     p.txtProcessName->clear();
     QTest::keyClicks(p.txtProcessName, "Aardvark"); // now sorts first
-    w->state().bCycleChanged = true;                // a later question to stop the exit
+    setModified(w, PendingEdit::Cycle, true);       // a later question to stop the exit
     Prompt::setNextAnswer(Prompt::Answer::Yes);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     child<QPushButton>(w, "cmdExit_2")->click();
@@ -991,7 +984,7 @@ void tst_mainwindow::frameCloseRunsThePrompts()
 {
     WindowFixture f;
     frmMainForm* w = f.open(f.b.version);
-    w->state().bProcessChanged = true;
+    setModified(w, PendingEdit::Process, true);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     QVERIFY(!w->close());
     QVERIFY(w->isVisible());
@@ -1042,7 +1035,7 @@ void tst_mainwindow::everyExitButtonExits()
                               &w->scheduleEditor()};
     QPushButton* exit = child<QPushButton>(pages[tab], qPrintable(button));
     QVERIFY(exit && exit->isEnabled());
-    w->state().bProcessChanged = true;
+    setModified(w, PendingEdit::Process, true);
     Prompt::setNextAnswer(Prompt::Answer::Cancel);
     exit->click();
     QCOMPARE(Prompt::asked(), QStringList{"Save changes to this Process?"});

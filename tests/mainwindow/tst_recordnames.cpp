@@ -167,6 +167,13 @@ public:
         out.sort(); // as the program compares, not as an engine's collation orders
         return out;
     }
+    // The edit the editor of the fixture's kind holds.
+    PendingEdit pending() const
+    {
+        return kind == Kind::Process ? PendingEdit::Process
+               : kind == Kind::Cycle ? PendingEdit::Cycle
+                                     : PendingEdit::Schedule;
+    }
     Place place()
     {
         if (!repo.isPostgres())
@@ -348,7 +355,7 @@ void tst_recordnames::refusedNames()
     QCOMPARE(f.storedNames(), QStringList{"Alpha"});
     QCOMPARE(f.nameBox()->text(), name);
     QCOMPARE(f.w->focusWidget(), f.nameBox());
-    QVERIFY(!f.w->state().bSaveSucceeded);
+    QVERIFY(modified(f.w, f.pending()));
 }
 
 void tst_recordnames::gridRefusesNames_data()
@@ -377,7 +384,7 @@ void tst_recordnames::gridRefusesNames()
     if (message.isEmpty()) {
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
         click(RequirementsPageForm(&f.w->requirementsPage()).cmdSaveRequirements);
-        QVERIFY(f.w->state().bSaveSucceeded);
+        QVERIFY(!modified(f.w, PendingEdit::Requirements));
         QVERIFY(stored(f.repo, f.b.version).contains(name + (row == 0 ? "|one" : "| ")));
         return;
     }
@@ -417,7 +424,7 @@ void tst_recordnames::nameTakenWhileSaving()
     QCOMPARE(f.countNamed("Alpha"), 1); // a rename stored nothing either
     // The edits stay for the user to choose another name.
     QCOMPARE(f.nameBox()->text(), QString("Tonight"));
-    QVERIFY(!f.w->state().bSaveSucceeded);
+    QVERIFY(modified(f.w, f.pending()));
 }
 
 void tst_recordnames::gridRefusesNamesStoredMeanwhile_data()
@@ -472,15 +479,14 @@ void tst_recordnames::gridRefusesNamesStoredMeanwhile()
     click(RequirementsPageForm(&f.w->requirementsPage()).cmdSaveRequirements);
     if (refusal.isEmpty()) {
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-        QVERIFY(f.w->state().bSaveSucceeded);
+        QVERIFY(!modified(f.w, PendingEdit::Requirements));
         QCOMPARE(stored(f.repo, f.b.version).size(), before.size() + (row == 2 ? 1 : 0));
         return;
     }
     QCOMPARE(Prompt::asked(), QStringList{refusal});
     QCOMPARE(stored(f.repo, f.b.version), before);
     QCOMPARE(shown(g), onScreen);
-    QVERIFY(!f.w->state().bSaveSucceeded);
-    QVERIFY(f.w->state().bRequirementsChanged);
+    QVERIFY(modified(f.w, PendingEdit::Requirements));
     // The row that gives the name is the one shown.
     QCOMPARE(g->currentIndex().row(), row);
     QCOMPARE(g->currentIndex().column(), 0);
@@ -506,7 +512,7 @@ void tst_recordnames::gridNameTakenWhileSaving()
     QCOMPARE(Prompt::asked(), QStringList{"R9 already exists!"});
     QCOMPARE(stored(f.repo, f.b.version), (QStringList{"R1|one", "R9|theirs"}));
     QCOMPARE(shown(g), (QStringList{"R1|one", "R9| ", "*"}));
-    QVERIFY(!f.w->state().bSaveSucceeded);
+    QVERIFY(modified(f.w, PendingEdit::Requirements));
 }
 
 TARSEL_TEST_MAIN(tst_recordnames)

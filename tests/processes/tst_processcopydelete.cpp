@@ -147,7 +147,7 @@ void tst_processcopydelete::deleteRemovesStepsAndKeywords()
     QCOMPARE(entries(ui.lbProcessList), QStringList({"Logout"}));
     QCOMPARE(ui.txtProcessName->text(), QString());
     QVERIFY(page.state().bNewProcess);
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     QCOMPARE(page.state().iCurrentProcessKey, 0);
     QVERIFY(!ui.cmdDeleteProcessHeader->isEnabled());
     QVERIFY(!ui.SSProcessTab->isTabEnabled(1));

@@ -84,7 +84,7 @@ void tst_processeditor::saveNewStoresTheControls()
     click(ui.cmdSaveProcessHeader);
 
     QVERIFY(Prompt::asked().isEmpty());
-    QVERIFY(page.state().bSaveSucceeded);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     QCOMPARE(repo.count("tProcess"), 1);
     QSqlQuery q = repo.db().exec("SELECT * FROM tProcess");
     QVERIFY(q.next());
@@ -134,7 +134,7 @@ void tst_processeditor::saveNewStoresTheControls()
     QVERIFY(ui.ckProcessManual->isChecked());
     QVERIFY(ui.ckProcessState->isChecked());
     QCOMPARE(recordButtons(ui), QString("New,Delete,Info,Keywords"));
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     QVERIFY(!page.state().bNewProcess);
 }
 
@@ -264,17 +264,17 @@ void tst_processeditor::saveChecks()
 
     if (message.isEmpty()) {
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-        QVERIFY(page.state().bSaveSucceeded);
+        QVERIFY(!modified(page.w, PendingEdit::Process));
         QCOMPARE(
             repo.count("tProcess", "sProcessName = ? AND iProcessVerKey = ?", {name, b.version}),
             1);
         QVERIFY(entries(ui.lbProcessList).contains(name));
     } else {
         QCOMPARE(Prompt::asked(), QStringList({message}));
-        QVERIFY(!page.state().bSaveSucceeded);
+        QVERIFY(modified(page.w, PendingEdit::Process));
         QCOMPARE(snapshot(repo), before);
         QCOMPARE(ui.txtProcessName->text(), name); // the input stays
-        QVERIFY(page.state().bProcessChanged);
+        QVERIFY(modified(page.w, PendingEdit::Process));
         QWidget* focus =
             clearStatus ? static_cast<QWidget*>(ui.cbProcessStatus) : ui.txtProcessName;
         QCOMPARE(page.focus(), focus);
@@ -337,7 +337,7 @@ void tst_processeditor::saveOfAProcessDeletedMeanwhileSaysSo()
     click(ui.cmdSaveProcessHeader);
     QCOMPARE(Prompt::asked(), QStringList{"Login was deleted by another user."});
     QCOMPARE(repo.count("tProcess"), 0);
-    QVERIFY(!page.state().bSaveSucceeded);
+    QVERIFY(modified(page.w, PendingEdit::Process));
     QCOMPARE(ui.txtProcessName->text(), QString("Login 2"));
     QVERIFY(ui.cmdSaveProcessAs->isEnabled()); // the edits can still be stored under a name
 }
@@ -364,7 +364,7 @@ void tst_processeditor::failedSaveLeavesEverythingAsBefore()
     QCOMPARE(ui.txtProcessName->text(), QString("Checkout"));
     QCOMPARE(currentRow(ui.lbProcessList), -1);
     QVERIFY(page.state().bNewProcess);
-    QVERIFY(page.state().bProcessChanged);
+    QVERIFY(modified(page.w, PendingEdit::Process));
 }
 
 void tst_processeditor::openShowsTheBinding_data()
@@ -413,7 +413,7 @@ void tst_processeditor::openShowsTheBinding()
     QCOMPARE(ui.cbProcessFileLayout->currentText(), layoutShown);
     QCOMPARE(entries(ui.cbProcessFileInstance), recordSets);
     QCOMPARE(ui.cbProcessFileInstance->currentText(), recordSetShown);
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
 
     QTest::keyClicks(ui.txtProcessName, "!");
     click(ui.cmdSaveProcessHeader);
@@ -438,7 +438,7 @@ void tst_processeditor::openWithANullReferenceReportsIt()
     page.open("Login");
     QCOMPARE(Prompt::asked(), QStringList({"Error while opening Process : Invalid use of Null"}));
     QVERIFY(!page.state().bRefreshing);
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     QCOMPARE(page.state().iCurrentProcessKey, key);
     QCOMPARE(page.state().iProcessListIndex, 1);
     QCOMPARE(ui.txtProcessName->text(), QString("Login")); // filled as far as it got
@@ -459,7 +459,7 @@ void tst_processeditor::layoutChangeOffersItsRecordSets()
     choose(ui.cbProcessFileLayout, "Customers");
     QCOMPARE(entries(ui.cbProcessFileInstance), QStringList({"None", "Gold", "Silver"})); // by name
     QCOMPARE(ui.cbProcessFileInstance->currentIndex(), -1);
-    QVERIFY(page.state().bProcessChanged);
+    QVERIFY(modified(page.w, PendingEdit::Process));
     QVERIFY(ui.cmdSaveProcessHeader->isEnabled());
     choose(ui.cbProcessFileInstance, "Gold");
     // Choosing the layout shown again (closing its list on it) keeps the recordset chosen.
@@ -491,7 +491,7 @@ void tst_processeditor::processCannotDependOnItself()
     QCOMPARE(entries(ui.lbProcessList), QStringList({"Alpha", "Login", "Loop"}));
     QCOMPARE(entries(CycleEditorForm(&page.w->cycleEditor()).lbAvailableProcesses),
              QStringList({"Alpha", "Login", "Loop"}));
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
 
     page.open("Alpha");
     QCOMPARE(entries(ui.cbProcessDependency), QStringList({"None", "Login", "Loop"}));
@@ -581,7 +581,7 @@ void tst_processeditor::descriptionTakesAtMost255()
     Prompt::setNextAnswer(Prompt::Answer::No);
     page.open("Long");
     QCOMPARE(ui.txtProcessDesc->toPlainText(), stored);
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
 }
 
 void tst_processeditor::keywordMovesWriteAtOnce()
@@ -633,7 +633,7 @@ void tst_processeditor::keywordMovesWriteAtOnce()
     QCOMPARE(entries(ui.lbProcessAvailableKeywords), QStringList({"Smoke", "Nightly"}));
     QCOMPARE(repo.count("tKeywordRel"), 0); // no stray rows
     // Moves never mark the process changed.
-    QVERIFY(!page.state().bProcessChanged);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     QVERIFY(!ui.cmdSaveProcessHeader->isEnabled());
     QVERIFY(Prompt::asked().isEmpty());
 
@@ -783,7 +783,7 @@ void tst_processeditor::saveKeepsTheListsPlace()
     QTest::keyClicks(ui.txtProcessDesc, " edited");
     click(ui.cmdSaveProcessHeader);
     QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-    QVERIFY(page.state().bSaveSucceeded);
+    QVERIFY(!modified(page.w, PendingEdit::Process));
     // The list lays itself out again once the events queued by the refill have run.
     QTest::qWait(50);
 

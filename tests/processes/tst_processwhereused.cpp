@@ -157,7 +157,7 @@ void tst_processwhereused::renameWarns()
         repo.value("SELECT iProcessStatusKey FROM tProcess WHERE iProcessKey = ?", {key}).toInt(),
         written ? b.development : b.planning);
     // Stopped: the user's edits stay in the editor, still to be saved.
-    QCOMPARE(page.state().bProcessChanged, !written);
+    QCOMPARE(modified(page.w, PendingEdit::Process), !written);
     if (!written)
         QCOMPARE(ui.txtProcessName->text(), newName);
 }
@@ -268,7 +268,7 @@ void tst_processwhereused::entriesOpenWhatTheyName()
         tabs->setCurrentIndex(2);
         pick(cycle.lbCycleList, "Smoke");
         QTest::keyClicks(cycle.txtCycleDesc, " edited");
-        QVERIFY(page.state().bCycleChanged);
+        QVERIFY(modified(page.w, PendingEdit::Cycle));
         tabs->setCurrentIndex(1);
     }
     page.open("Login");

@@ -87,7 +87,7 @@ void tst_requirementscoverage::countsAreShownAndReadOnly()
     g->setCurrentIndex(count);
     g->edit(count);
     QVERIFY(!g->indexWidget(count));
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 
     // A row typed on the new line is not stored yet: no count until it is saved.
     editCell(g, 3, 0, "Delta");
@@ -118,7 +118,7 @@ void tst_requirementscoverage::sortedGridStillEditsTheRightRows()
     clickHeader(g, 1);
     QCOMPARE(shown(g, WithCounts),
              QStringList({"Gamma|third|1", "Beta|second|0", "Alpha|first|2", "*"}));
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 
     // Edits and Delete reach the row the user sees.
     editCell(g, 0, 1, "third, edited");

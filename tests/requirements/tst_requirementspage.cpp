@@ -163,7 +163,7 @@ void tst_requirementspage::showsTheVersionsRequirements()
     QCOMPARE(ComboIndexByItemData(c, r2), 2);
     QCOMPARE(c->findData(r1), 1);
     QCOMPARE(c->findData(0), 0);
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
     if (qEnvironmentVariableIsSet("TARSEL_SCREENSHOT")) {
         w->resize(900, 500);
         g->setCurrentIndex(g->model()->index(1, 1));
@@ -178,7 +178,7 @@ void tst_requirementspage::editsWaitForSave()
     frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "one edited");
     editCell(grid(w), 0, 0, "R1 renamed");
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(modified(w, PendingEdit::Requirements));
     QVERIFY(w->requirementsPage().store().IsDirty(0));
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
     QCOMPARE(comboEntries(requirementCombo(w)).at(1).section('=', 0, 0),
@@ -186,8 +186,7 @@ void tst_requirementspage::editsWaitForSave()
 
     click(w, "cmdSaveRequirements");
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1 renamed|one edited"}));
-    QVERIFY(w->state().bSaveSucceeded);
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
     QVERIFY(!w->requirementsPage().store().IsDirty(0));
     QCOMPARE(comboEntries(requirementCombo(w)).at(1).section('=', 0, 0), QString("R1 renamed"));
     QCOMPARE(requirementCombo(w)->currentIndex(), -1);
@@ -209,7 +208,7 @@ void tst_requirementspage::addedRows()
     editCell(g, 2, 0, "R4");
     editCell(g, 2, 1, "four");
     QCOMPARE(shown(g), QStringList({"R1|one", "R3| ", "R4|four", "*"}));
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(modified(w, PendingEdit::Requirements));
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
 
     click(w, "cmdSaveRequirements");
@@ -239,7 +238,7 @@ void tst_requirementspage::refillKeepsTheShownProcessRequirement()
     click(w, "cmdSaveRequirements");
     QCOMPARE(comboEntries(c).size(), 2);
     QCOMPARE(c->currentIndex(), -1);
-    QVERIFY(!w->state().bProcessChanged);
+    QVERIFY(!modified(w, PendingEdit::Process));
 }
 
 void tst_requirementspage::refusedEdits_data()
@@ -277,7 +276,7 @@ void tst_requirementspage::refusedEdits()
     QCOMPARE(shown(grid(w)), before);
     for (int i = 0; i < 3; ++i)
         QVERIFY(!w->requirementsPage().store().IsDirty(i));
-    QVERIFY(w->state().bRequirementsChanged); // set before the check
+    QVERIFY(modified(w, PendingEdit::Requirements)); // set before the check
 }
 
 void tst_requirementspage::caseOnlyRenames()
@@ -318,7 +317,7 @@ void tst_requirementspage::deleteStoredAndNewRows()
     QCOMPARE(f.repo.count("tRequirement"), 2);
     QVERIFY(Prompt::asked().isEmpty());
     // Deleting needs no Save; the edit before it still does.
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(modified(w, PendingEdit::Requirements));
 }
 
 void tst_requirementspage::deleteOfAVanishedRow()
@@ -332,7 +331,7 @@ void tst_requirementspage::deleteOfAVanishedRow()
              QStringList{"Error removing Requirement: The record no longer exists: "
                          "another user may have deleted it."});
     QCOMPARE(shown(grid(w)), QStringList({"R1|one", "*"}));
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 }
 
 void tst_requirementspage::deleteNeedsRowsSelectedAsRows_data()
@@ -477,7 +476,7 @@ void tst_requirementspage::saveWritesOnlyNewAndDirty()
     qint64 before = db.statementCount();
     click(w, "cmdSaveRequirements");
     const qint64 nothingToWrite = db.statementCount() - before;
-    QVERIFY(w->state().bSaveSucceeded);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 
     editCell(grid(w), 0, 1, "one edited");
     editCell(grid(w), 2, 0, "R3");
@@ -494,7 +493,7 @@ void tst_requirementspage::saveWritesOnlyNewAndDirty()
     before = db.statementCount();
     click(w, "cmdSaveRequirements");
     QCOMPARE(db.statementCount() - before, nothingToWrite);
-    QVERIFY(w->state().bSaveSucceeded);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
     QVERIFY(Prompt::asked().isEmpty());
 }
 
@@ -515,11 +514,10 @@ void tst_requirementspage::failedSaveKeepsEdits()
     QCOMPARE(shown(grid(w)), QStringList({"R1|one edited", "R2| ", "*"}));
     const clsNameDescPair& s = w->requirementsPage().store();
     QVERIFY(s.IsDirty(0) && s.IsNew(1));
-    QVERIFY(!w->state().bSaveSucceeded);
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(modified(w, PendingEdit::Requirements));
     // Through the exit prompt the failure stops the exit.
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    QVERIFY(w->RequirementsExitCancel());
+    QVERIFY(w->saveOrCancel(PendingEdit::Requirements));
 
     f.repo.clearFailures();
     Prompt::reset();
@@ -535,10 +533,10 @@ void tst_requirementspage::exitPromptSaves()
     frmMainForm* w = f.open(f.b.version);
     editCell(grid(w), 0, 1, "one edited");
     Prompt::setNextAnswer(Prompt::Answer::Yes);
-    QVERIFY(!w->RequirementsExitCancel());
+    QVERIFY(!w->saveOrCancel(PendingEdit::Requirements));
     QCOMPARE(Prompt::asked(), QStringList{SaveQuestion});
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one edited"}));
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
     QVERIFY(!w->state().bRefreshing);
 }
 
@@ -572,7 +570,7 @@ void tst_requirementspage::exportThenImport()
     QCOMPARE(grid(w)->model()->rowCount(), 7);
     QCOMPARE(requirementCombo(w)->count(), 7);
     QCOMPARE(requirementCombo(w)->currentIndex(), -1);
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 }
 
 void tst_requirementspage::formatByFilterAndExtension_data()
@@ -805,7 +803,7 @@ void tst_requirementspage::importAsksFirstWhenEdited()
     QCOMPARE(Prompt::asked(), asked);
     QCOMPARE(stored(f.repo, f.b.version), rows);
     QCOMPARE(shown(::grid(w)), grid);
-    QCOMPARE(w->state().bRequirementsChanged, changed);
+    QCOMPARE(modified(w, PendingEdit::Requirements), changed);
 }
 
 void tst_requirementspage::importOfAMissingFile()
@@ -901,7 +899,7 @@ void tst_requirementspage::cancelledChoicesChangeNothing()
     click(w, "cmdExportRequirements");
     QCOMPARE(Prompt::asked(), QStringList({SaveQuestion, ImportCaption, ExportCaption}));
     QCOMPARE(shown(grid(w)), QStringList({"R1|edited", "*"})); // nothing reloaded
-    QVERIFY(w->state().bRequirementsChanged);
+    QVERIFY(modified(w, PendingEdit::Requirements));
     QCOMPARE(stored(f.repo, f.b.version), QStringList({"R1|one"}));
 }
 
@@ -945,7 +943,7 @@ void tst_requirementspage::findNarrowsTheGrid()
     QCOMPARE(shown(g, 1), QStringList({"R-300 Export", "R-200 Print", "R-100 Login", "*"}));
     QVERIFY(!count->isVisible());
     QVERIFY(Prompt::asked().isEmpty());
-    QVERIFY(!w->state().bRequirementsChanged);
+    QVERIFY(!modified(w, PendingEdit::Requirements));
 }
 
 // Edits and deletions in a narrowed grid go to the requirement shown, not to the one at the same

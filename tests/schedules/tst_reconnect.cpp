@@ -202,7 +202,7 @@ void tst_reconnect::lostRepositoryAsksAndSavesAfterReconnect()
     QCOMPARE(f.repo.value("SELECT sScheduleDesc FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
                  .toString(),
              typed);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
 }
 
 void tst_reconnect::openFailedWhileLostKeepsListAndEditorInStep_data()

@@ -186,7 +186,7 @@ void tst_schedulearrange::moveKeepsKeysAndVersions()
     QCOMPARE(statusOf(f), 6);
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Development"));
     QVERIFY(!ui.cmdSaveSchedule->isEnabled());
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(ui.cmdUndoScheduleCycle->isEnabled());
 }
@@ -356,7 +356,7 @@ void tst_schedulearrange::undoPutsTheSequenceBack()
     // The status as before the edit, which had set it as part of its transaction.
     QCOMPARE(statusOf(f), f.b.planning);
     QCOMPARE(ui.cbScheduleStatus->currentText(), QString("Planning"));
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QVERIFY(!f.state().bRefreshing);
     QVERIFY(!ui.cmdUndoScheduleCycle->isEnabled());
 }

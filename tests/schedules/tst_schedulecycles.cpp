@@ -99,7 +99,7 @@ void tst_schedulecycles::insertNumbersPositions()
         6);
     QCOMPARE(ui.cbScheduleStatus->currentText(), QStringLiteral("Development"));
     QVERIFY(!ui.cmdSaveSchedule->isEnabled());
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QVERIFY(!f.state().bRefreshing);
 }
 
@@ -415,7 +415,7 @@ void tst_schedulecycles::positionWhoseCycleIsGone()
     f.open("Nightly");
     QCOMPARE(Prompt::asked(), QStringList());
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
-    QVERIFY(!f.state().bRefreshing && !f.state().bScheduleChanged);
+    QVERIFY(!f.state().bRefreshing && !modified(f.w, PendingEdit::Schedule));
     const QString name = QString("(cycle %1 no longer exists)").arg(gone);
     const QString finding =
         QString("The cycle at this position no longer exists (key %1)").arg(gone);

@@ -120,7 +120,7 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
     QCOMPARE(f.state().iScheduleListIndex, currentRow(ui.lbScheduleList));
     QVERIFY(!f.state().bNewSchedule);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     // Schedules of another environment are not listed.
     QCOMPARE(entries(ui.lbScheduleList), (QStringList{"Nightly", "Weekly"}));
     // A name edit enables both saves, a description edit only Save.
@@ -129,7 +129,7 @@ void tst_scheduleeditor::openShowsTheSchedule()
     QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
     f.type(ui.txtScheduleName, "N");
     QVERIFY(ui.cmdSaveScheduleAs->isEnabled());
-    QVERIFY(f.state().bScheduleChanged);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
 }
 
 void tst_scheduleeditor::openAnotherWithChangesAsks_data()
@@ -224,7 +224,7 @@ void tst_scheduleeditor::newClearsTheEditor()
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
     QCOMPARE(f.state().iScheduleListIndex, -1);
     QVERIFY(f.state().bNewSchedule);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QCOMPARE(
         f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {f.nightly})
             .toInt(),
@@ -241,7 +241,7 @@ void tst_scheduleeditor::keywordRemovalIsStoredAtOnce()
     f.press(ui.cmdRemoveScheduleKeyword);
     QCOMPARE(keywordsOf(f.repo, f.nightly), QStringList());
     QCOMPARE(entries(ui.lbScheduleAvailableKeywords), (QStringList{"Beta", "Gamma", "Alpha"}));
-    QVERIFY(f.state().bScheduleChanged);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
     QVERIFY(ui.cmdSaveSchedule->isEnabled());
     QVERIFY(!ui.cmdSaveScheduleAs->isEnabled());
 }
@@ -276,12 +276,12 @@ void tst_scheduleeditor::saveRefuses()
     f.type(ui.txtScheduleName, name);
     if (!withStatus)
         ui.cbScheduleStatus->setCurrentIndex(-1);
-    f.state().bSaveSucceeded = true;
+    setModified(f.w, PendingEdit::Schedule); // whatever the typing marked: a refusal keeps it
     ui.cmdSaveSchedule->setEnabled(true); // a blank name can be saved after it was typed away
     f.press(ui.cmdSaveSchedule);
     QCOMPARE(Prompt::asked(), QStringList{message});
     QCOMPARE(f.w->focusWidget()->objectName(), focus);
-    QVERIFY(!f.state().bSaveSucceeded);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
     QCOMPARE(f.repo.count("tSchedule"), 3);
     QVERIFY(!f.repo.db().inTransaction());
 }
@@ -309,7 +309,7 @@ void tst_scheduleeditor::saveStoresANewSchedule()
     f.press(ui.cmdSaveSchedule);
 
     QCOMPARE(Prompt::asked(), QStringList());
-    QVERIFY(f.state().bSaveSucceeded);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     const int key = scheduleNamed(f.repo, name, f.b.environment);
     QVERIFY(key != 0);
     QCOMPARE(f.state().iCurrentScheduleKey, key);
@@ -337,7 +337,7 @@ void tst_scheduleeditor::saveStoresANewSchedule()
     QCOMPARE(ui.SSScheduleTab->currentIndex(), 1);
     QCOMPARE(f.w->focusWidget(), ui.lbAvailableCycles);
     QVERIFY(!f.state().bNewSchedule);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
 
     // The new schedule takes cycles at once.
     f.pick(ui.lbAvailableCycles, 0);
@@ -398,7 +398,7 @@ void tst_scheduleeditor::saveFailureLeavesTheRepositoryAsBefore()
     QVERIFY2(Prompt::asked().first().startsWith("Error while saving Schedule : "),
              qPrintable(Prompt::asked().first()));
     f.repo.clearFailures();
-    QVERIFY(!f.state().bSaveSucceeded);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
     QCOMPARE(scheduleNamed(f.repo, "Renamed", f.b.environment), 0);
     QCOMPARE(f.repo.count("tSchedule"), 3);
     QCOMPARE(keywordsOf(f.repo, f.nightly), QStringList{"Alpha"});
@@ -406,7 +406,7 @@ void tst_scheduleeditor::saveFailureLeavesTheRepositoryAsBefore()
     QCOMPARE(f.state().bNewSchedule, !stored);
     // Nothing was lost: the next Save stores it.
     f.press(ui.cmdSaveSchedule);
-    QVERIFY(f.state().bSaveSucceeded);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     const int key = scheduleNamed(f.repo, "Renamed", f.b.environment);
     QCOMPARE(key != f.nightly, !stored);
     QCOMPARE(keywordsOf(f.repo, key),
@@ -452,7 +452,7 @@ void tst_scheduleeditor::deleteRemovesKeywordsAndSequence()
     QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
     QVERIFY(f.state().bNewSchedule);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QVERIFY(!ui.cmdDeleteSchedule->isEnabled());
     QVERIFY(!ui.SSScheduleTab->isTabEnabled(1));
 }
@@ -511,7 +511,7 @@ void tst_scheduleeditor::saveAsCopiesKeywordsAndSequence()
     f.press(ui.cmdSaveScheduleAs);
 
     QCOMPARE(Prompt::asked(), QStringList());
-    QVERIFY(f.state().bSaveSucceeded);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     const int copy = scheduleNamed(f.repo, "Nightly copy", f.b.environment);
     QVERIFY(copy != 0 && copy != f.nightly);
     QSqlQuery q = f.repo.db().exec(
@@ -546,7 +546,7 @@ void tst_scheduleeditor::saveAsCopiesKeywordsAndSequence()
     QCOMPARE(ListFill::count(ui.lbSelectedCycles), 0);
     QCOMPARE(f.state().iCurrentScheduleKey, 0);
     QVERIFY(f.state().bNewSchedule);
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
     QVERIFY(!ui.SSScheduleTab->isTabEnabled(1));
     QCOMPARE(entries(ui.lbScheduleList), (QStringList{"Nightly", "Nightly copy", "Weekly"}));
     f.open("Nightly copy");
@@ -584,7 +584,7 @@ void tst_scheduleeditor::saveAsRefuses()
         ui.cbScheduleStatus->setCurrentIndex(-1);
     f.press(ui.cmdSaveScheduleAs);
     QCOMPARE(Prompt::asked(), QStringList{message});
-    QVERIFY(!f.state().bSaveSucceeded);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
     QCOMPARE(f.repo.count("tSchedule"), 3);
     QCOMPARE(f.state().iCurrentScheduleKey, f.nightly);
     QCOMPARE(ui.txtScheduleName->text(), name);
@@ -622,7 +622,7 @@ void tst_scheduleeditor::saveAsFailureLeavesNothing()
                  !shown.startsWith(prefix + ' '),
              qPrintable(shown));
     f.repo.clearFailures();
-    QVERIFY(!f.state().bSaveSucceeded);
+    QVERIFY(modified(f.w, PendingEdit::Schedule));
     QCOMPARE(f.repo.count("tSchedule"), 3);
     QCOMPARE(f.repo.count("tKeywordRel"), keywordRows);
     QCOMPARE(f.repo.count("tScheduleCycles"), positions);

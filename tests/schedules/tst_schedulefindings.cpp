@@ -136,7 +136,7 @@ void tst_schedulefindings::clickOnAFindingSelectsItsCycle()
     QCOMPARE(ListFill::selectedRow(ui.lbSelectedCycles), 2);
     QCOMPARE(ui.SSScheduleTab->currentIndex(), 1);
     QVERIFY(Prompt::asked().isEmpty());
-    QVERIFY(!f.state().bScheduleChanged);
+    QVERIFY(!modified(f.w, PendingEdit::Schedule));
 }
 
 TARSEL_TEST_MAIN(tst_schedulefindings)

@@ -3,6 +3,7 @@
 #include "StartupFixture.h"
 #include "common/ListLookup.h"
 #include "context/frmAppVer.h"
+#include "host/EditState.h"
 #include "mainwindow/frmMainForm.h"
 
 MainWindowHarness::MainWindowHarness(TestRepo& repo, int environmentKey)
@@ -51,10 +52,25 @@ void MainWindowHarness::discard()
 {
     if (!m_window)
         return;
-    auto& s = m_window->state();
-    s.bProcessChanged = s.bCycleChanged = s.bCycleProcessChanged = false;
-    s.bScheduleChanged = s.bRequirementsChanged = false;
+    for (PendingEdit edit : {PendingEdit::Process, PendingEdit::Cycle, PendingEdit::CyclePosition,
+                             PendingEdit::Schedule, PendingEdit::Requirements}) {
+        if (EditState* editor = m_window->pendingEdit(edit))
+            editor->discard();
+    }
     // Keep the test's databases open: the window must not close them on the fixture.
     m_window->hide();
     m_window.reset();
+}
+
+bool modified(frmMainForm* w, PendingEdit edit)
+{
+    const EditState* editor = w->pendingEdit(edit);
+    return editor && editor->isModified();
+}
+
+void setModified(frmMainForm* w, PendingEdit edit, bool modified)
+{
+    if (edit != PendingEdit::Requirements)
+        w->processEditor();
+    w->pendingEdit(edit)->setModified(modified);
 }

@@ -3,6 +3,7 @@
 #include "Forms.h"
 #include "TestRepo.h"
 #include "UserActions.h"
+#include "host/EditorHost.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -40,6 +41,13 @@ private:
     QByteArray m_oldRegistry;
     std::unique_ptr<frmMainForm> m_window;
 };
+
+// Whether the window's editor of `edit` holds edits not stored yet (none while its tab is not
+// built).
+bool modified(frmMainForm* w, PendingEdit edit);
+// Marks the edits of `edit` as pending, or not, as the user's edits would; the editor tabs are
+// built first.
+void setModified(frmMainForm* w, PendingEdit edit, bool modified = true);
 
 // The ways a user moves to an entry of a list box. A mouse press makes the entry current, runs
 // the handlers and only then selects it; the arrow keys select first. Program is what a test's

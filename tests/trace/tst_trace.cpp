@@ -333,7 +333,7 @@ void tst_trace::opensWhatIsDoubleClicked()
     showPagesOf(&main->processEditor());
     pickEntry(list, ListFill::rowOfKey(list, f.ship), Pick::Mouse);
     QTest::keyClicks(child<QWidget>(editor, "txtProcessDesc"), " more");
-    QVERIFY(main->state().bProcessChanged);
+    QVERIFY(modified(main, PendingEdit::Process));
 
     const auto doubleClick = [](QTreeView* tree, const QModelIndex& index) {
         tree->scrollTo(index);
