@@ -703,15 +703,18 @@ QVector<Dependent> dependents(Db& db, int processKey)
 
 QHash<int, int> coverage(Db& db, int versionKey)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT r.iRequirementKey, COUNT(p.iProcessKey) "
-                                         "FROM tRequirement r LEFT JOIN tProcess p "
-                                         "ON p.iProcessRequirementKey = r.iRequirementKey "
-                                         "WHERE r.iRequirementAppVerKey = ? "
-                                         "GROUP BY r.iRequirementKey"),
-                          {versionKey});
+    // A count for every requirement of the version, read straight from the engine: the start
+    // waits for it, and a grid of a million requirements after an import too.
     QHash<int, int> out;
-    while (q.next())
-        out.insert(requireInt(q.value(0)), intOr(q.value(1)));
+    TextRows::select(db,
+                     QStringLiteral("SELECT r.iRequirementKey, COUNT(p.iProcessKey) "
+                                    "FROM tRequirement r LEFT JOIN tProcess p "
+                                    "ON p.iProcessRequirementKey = r.iRequirementKey "
+                                    "WHERE r.iRequirementAppVerKey = ? "
+                                    "GROUP BY r.iRequirementKey"),
+                     {versionKey}, [&out](const TextRow& row) {
+                         out.insert(row.requireInt(0), row.requireInt(1));
+                     });
     return out;
 }
 
