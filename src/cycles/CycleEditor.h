@@ -2,7 +2,7 @@
 
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
-#include "cycles/SequenceUndo.h"
+#include "sequence/SequenceOwner.h"
 
 #include <QWidget>
 #include <functional>

@@ -28,6 +28,7 @@ CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, Se
     , m_state(main.state())
     , ui(ui)
     , m_owner(std::move(owner))
+    , m_undo(CycleStore::positionStore())
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_available->setSourceModel(&m_otherVersion);
@@ -327,7 +328,7 @@ void CycleProcessesPage::remove()
         return;
     }
     m_owner.committed();
-    m_undo.recordRemove(removed, status);
+    m_undo.recordRemove(std::make_unique<CycleStore::RemovedPositions>(removed), status);
     keepShown(findingsBefore ? positions->entries() : NamedKeys(), findingsBefore,
               stored.has_value());
     m_sequence->showRemoved(rows, stored);

@@ -2,8 +2,8 @@
 
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
-#include "cycles/SequenceUndo.h"
 #include "sequence/ChainCheck.h"
+#include "sequence/SequenceUndo.h"
 
 #include <QObject>
 #include <functional>
@@ -99,7 +99,7 @@ private:
     Ui::CycleEditor& ui;
     SequenceOwner m_owner;
     SequenceList* m_sequence; // owned by lbSelectedProcesses
-    SequenceUndo m_undo{SequenceUndo::Owner::Cycle};
+    SequenceUndo m_undo;
     FindingsPanel* m_findings; // owned by lbCycleFindings
     QAbstractItemModel* m_versionProcesses = nullptr;
     // Another version's processes, while the source version is another.

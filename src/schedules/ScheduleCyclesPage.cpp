@@ -25,6 +25,7 @@ ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
     , m_state(main.state())
     , ui(ui)
     , m_owner(std::move(owner))
+    , m_undo(ScheduleStore::positionStore())
 {
     m_available = new KeyedRowsFilter(KeyedRow::Plain, this);
     m_available->setSourceModel(&m_otherVersion);
@@ -223,7 +224,7 @@ void ScheduleCyclesPage::remove()
         return;
     }
     m_owner.committed();
-    m_undo.recordRemove(removed, status);
+    m_undo.recordRemove(std::make_unique<ScheduleStore::RemovedPositions>(removed), status);
     m_sequence->showRemoved(rows, stored);
     m_findings->refresh();
     if (stored)

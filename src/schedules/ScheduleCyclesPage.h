@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/KeyedRows.h"
-#include "cycles/SequenceUndo.h"
+#include "sequence/SequenceUndo.h"
 
 #include <QObject>
 #include <functional>
@@ -62,7 +62,7 @@ private:
     Ui::ScheduleEditor& ui;
     SequenceOwner m_owner;
     SequenceList* m_sequence; // owned by lbSelectedCycles
-    SequenceUndo m_undo{SequenceUndo::Owner::Schedule};
+    SequenceUndo m_undo;
     FindingsPanel* m_findings; // owned by lbScheduleFindings
     int m_shownSchedule = 0;
     QAbstractItemModel* m_versionCycles = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/KeyedRows.h"
-#include "cycles/SequenceUndo.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
+#include "sequence/SequenceOwner.h"
 
 #include <QWidget>
 #include <memory>
