@@ -3,7 +3,9 @@
 #include "SequenceActions.h"
 #include "SequenceCases.h"
 
+#include "cycles/CycleStore.h"
 #include "data/Sequence.h"
+#include "schedules/ScheduleStore.h"
 #include "sequence/SequenceList.h"
 
 #include <QDataStream>
@@ -45,16 +47,21 @@ private slots:
     void failedMoveLeavesRepositoryAsBefore();
     void hiddenSelectedPositionsCount_data();
     void hiddenSelectedPositionsCount();
+    void dropOfOtherDataMovesNothing_data();
+    void dropOfOtherDataMovesNothing();
+    void undoGoesBackEditByEdit_data();
+    void undoGoesBackEditByEdit();
+    void failedUndoIsGivenUpOnce_data();
+    void failedUndoIsGivenUpOnce();
+    void moveAfterAnotherUsersEditShowsTheStoredSequence_data();
+    void moveAfterAnotherUsersEditShowsTheStoredSequence();
+    void editsWhileBothListsAreNarrowed_data();
+    void editsWhileBothListsAreNarrowed();
 
     // The cycle's.
-    void dropOfOtherDataMovesNothing();
-    void undoGoesBackEditByEdit();
     void dataFrameOnlyWhileOnePositionIsSelected();
     void pendingBindingFollowsItsMovedPosition();
     void findingsFollowMovesAndUndo();
-    void failedUndoIsGivenUpOnce();
-    void moveAfterAnotherUsersEditShowsTheStoredSequence();
-    void editsWhileBothListsAreNarrowed();
     void removeOfThousandsAndItsUndo();
     void selectedRowsWhateverTheRanges_data();
     void selectedRowsWhateverTheRanges();
@@ -855,22 +862,24 @@ void tst_sequencearrange::hiddenSelectedPositionsCount()
     o.checkInStep();
 }
 
-// ---- the cycle's own ----
+void tst_sequencearrange::dropOfOtherDataMovesNothing_data()
+{
+    eachOwner();
+}
 
 void tst_sequencearrange::dropOfOtherDataMovesNothing()
 {
-    CyclePage p;
-    const Seeded s = seed(p);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    openMain(p);
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    const QStringList before = p.snapshot();
-    const qint64 statements = p.repo.db().statementCount();
-    // Available processes dragged over: only the list's own positions move.
-    QAbstractItemModel* available = ui.lbAvailableProcesses->model();
-    const std::unique_ptr<QMimeData> processes(available->mimeData({available->index(0, 0)}));
-    dropData(list, processes.get(), 0);
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    QAbstractItemView* list = o.list();
+    const QStringList before = o.snapshot();
+    const qint64 statements = o.repo().db().statementCount();
+    // Available entries dragged over: only the list's own positions move.
+    QAbstractItemModel* available = o.available()->model();
+    const std::unique_ptr<QMimeData> dragged(available->mimeData({available->index(0, 0)}));
+    dropData(list, dragged.get(), 0);
     // The positions' own kind of data, naming keys of this list, but not dragged from it.
     QMimeData forged;
     QByteArray keys;
@@ -879,47 +888,179 @@ void tst_sequencearrange::dropOfOtherDataMovesNothing()
         << qint32(ListFill::listKey(list, 2));
     forged.setData(list->model()->mimeTypes().value(0), keys);
     dropData(list, &forged, 0);
-    QCOMPARE(p.repo.db().statementCount(), statements);
-    QCOMPARE(p.snapshot(), before);
+    QCOMPARE(o.repo().db().statementCount(), statements);
+    QCOMPARE(o.snapshot(), before);
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
-    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "C(3)"}));
+    QCOMPARE(o.stored(o.key()), (QStringList{"A(1)", "B(2)", "C(3)"}));
+}
+
+void tst_sequencearrange::undoGoesBackEditByEdit_data()
+{
+    eachOwner();
 }
 
 void tst_sequencearrange::undoGoesBackEditByEdit()
 {
-    CyclePage p;
-    const Seeded s = seed(p);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    openMain(p);
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    QList<QStringList> states{bindings(p, s.cycle)};
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    QAbstractItemView* list = o.list();
+    QList<QStringList> states{o.positions()};
     // C up, then C removed (its undo brings it back under a new key, which the undo of the
-    // move must then find), X inserted first and moved down, B dragged to the front.
+    // move must then find), x inserted first and moved down, B dragged to the front.
     selectRows(list, {2});
-    click(ui.cmdMoveCycleProcessUp);
-    states << bindings(p, s.cycle);
-    click(ui.cmdRemoveCycleProcess);
-    states << bindings(p, s.cycle);
+    click(o.up());
+    states << o.positions();
+    click(o.remove());
+    states << o.positions();
     selectRows(list, {0});
-    pickAvailable(p, {"X"});
-    click(ui.cmdInsertCycleProcessBefore);
-    states << bindings(p, s.cycle);
-    click(ui.cmdMoveCycleProcessDown);
-    states << bindings(p, s.cycle);
+    o.pickAvailable({o.x});
+    click(o.insertBefore());
+    states << o.positions();
+    click(o.down());
+    states << o.positions();
     selectRows(list, {2});
     dropRows(list, {2}, 0);
-    QCOMPARE(entries(list), (QStringList{"B", "A", "X"}));
+    QCOMPARE(entries(list), (QStringList{"B", "A", o.x}));
     while (!states.isEmpty()) {
-        QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-        click(ui.cmdUndoCycleProcess);
+        QVERIFY(o.undo()->isEnabled());
+        click(o.undo());
         QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-        QCOMPARE(bindings(p, s.cycle), states.takeLast());
-        p.checkInStep(s.cycle);
+        QCOMPARE(o.positions(), states.takeLast());
+        o.checkInStep();
     }
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
-    QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
+    QVERIFY(!o.undo()->isEnabled());
 }
+
+void tst_sequencearrange::failedUndoIsGivenUpOnce_data()
+{
+    eachOwner();
+}
+
+void tst_sequencearrange::failedUndoIsGivenUpOnce()
+{
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    QAbstractItemView* list = o.list();
+    // A down, then C removed.
+    selectRows(list, {0});
+    click(o.down());
+    selectRows(list, {2});
+    click(o.remove());
+    QCOMPARE(entries(list), (QStringList{"B", "A"}));
+    const QStringList removed = o.snapshot();
+    o.repo().failInsertsInto(o.positionTable());
+    click(o.undo());
+    QCOMPARE(Prompt::asked().size(), 1);
+    QVERIFY2(Prompt::asked()[0].startsWith("Error while undoing " + o.positionWord() + ": ") &&
+                 Prompt::asked()[0].contains("Injected failure") &&
+                 Prompt::asked()[0].endsWith(
+                     "The sequence is shown as stored now; that edit can no longer be undone."),
+             qPrintable(Prompt::asked()[0]));
+    QCOMPARE(o.snapshot(), removed);
+    o.checkInStep();
+    QVERIFY(!o.state().bRefreshing);
+    QCOMPARE(o.status()->currentText(), QString("Development"));
+
+    // The removal is given up; the move before it still undoes, without a word.
+    o.repo().clearFailures();
+    Prompt::reset();
+    QVERIFY(o.undo()->isEnabled());
+    click(o.undo());
+    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
+    QCOMPARE(o.stored(o.key()), (QStringList{"A(1)", "B(2)"}));
+    o.checkInStep();
+    QVERIFY(!o.undo()->isEnabled());
+}
+
+void tst_sequencearrange::moveAfterAnotherUsersEditShowsTheStoredSequence_data()
+{
+    eachOwner();
+}
+
+void tst_sequencearrange::moveAfterAnotherUsersEditShowsTheStoredSequence()
+{
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    {
+        // X first, inserted by another user.
+        Transaction t(o.repo().db());
+        if (o.cycle)
+            CycleStore::insertPosition(o.repo().db(), o.key(), o.seeded.x, 0);
+        else
+            ScheduleStore::insertPosition(o.repo().db(), o.key(), o.s->cycleX, o.s->b.version, 0);
+        t.commit();
+    }
+    QAbstractItemView* list = o.list();
+    selectRows(list, {2});
+    const int c = ListFill::listKey(list, 2);
+    click(o.up());
+    QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
+    // C moved one place up in the stored sequence, and the list shows that sequence.
+    QCOMPARE(o.stored(o.key()), (QStringList{"X(1)", "A(2)", "C(3)", "B(4)"}));
+    o.checkInStep();
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{ListFill::rowOfKey(list, c)});
+}
+
+void tst_sequencearrange::editsWhileBothListsAreNarrowed_data()
+{
+    eachOwner();
+}
+
+// The find boxes of both lists narrow what they show; the entries clicked there are the ones
+// inserted, moved and removed, at their places in the whole sequence.
+void tst_sequencearrange::editsWhileBothListsAreNarrowed()
+{
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    QAbstractItemView* available = o.available();
+    QAbstractItemView* list = o.list();
+    const SequencePage page = o.page();
+    QVERIFY(page.findAvailable && page.findList);
+    auto clickFirstShown = [](QAbstractItemView* view) {
+        showPagesOf(view);
+        QApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 0)).center());
+        QApplication::processEvents();
+    };
+    // y, found by its name typed in lower case.
+    QTest::keyClicks(page.findAvailable, o.y.toLower());
+    QCOMPARE(entries(available), QStringList{o.y});
+    clickFirstShown(available);
+    QTest::keyClicks(page.findList, "C");
+    QCOMPARE(entries(list), QStringList{"C"});
+    clickFirstShown(list);
+    QCOMPARE(ListFill::selectedRow(list), 2);
+    click(o.insertAfter());
+    const QString y = o.y;
+    QCOMPARE(o.stored(o.key()), (QStringList{"A(1)", "B(2)", "C(3)", y + "(4)"}));
+
+    clickFirstShown(list);
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{2});
+    click(o.up());
+    QCOMPARE(o.stored(o.key()), (QStringList{"A(1)", "C(2)", "B(3)", y + "(4)"}));
+    QCOMPARE(ListFill::selectedRows(list), QVector<int>{1});
+
+    click(o.remove());
+    QCOMPARE(o.stored(o.key()), (QStringList{"A(1)", "B(2)", y + "(3)"}));
+
+    // Cleared, the list shows the whole sequence again, numbered as stored.
+    QTest::keyClick(page.findList, Qt::Key_Escape);
+    QCOMPARE(entries(list), (QStringList{"A", "B", y}));
+    o.checkInStep();
+    QVERIFY(Prompt::asked().isEmpty());
+}
+
+// ---- the cycle's own ----
 
 void tst_sequencearrange::dataFrameOnlyWhileOnePositionIsSelected()
 {
@@ -1039,115 +1180,6 @@ void tst_sequencearrange::findingsFollowMovesAndUndo()
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
     QCOMPARE(ui.lbCycleFindings->count(), 0);
     QCOMPARE(marked(), QList<int>{});
-}
-
-void tst_sequencearrange::failedUndoIsGivenUpOnce()
-{
-    CyclePage p;
-    const Seeded s = seed(p);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    openMain(p);
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    // A down, then C removed.
-    selectRows(list, {0});
-    click(ui.cmdMoveCycleProcessDown);
-    selectRows(list, {2});
-    click(ui.cmdRemoveCycleProcess);
-    QCOMPARE(entries(list), (QStringList{"B", "A"}));
-    const QStringList removed = p.snapshot();
-    p.repo.failInsertsInto("tCycleProcess");
-    click(ui.cmdUndoCycleProcess);
-    QCOMPARE(Prompt::asked().size(), 1);
-    QVERIFY2(Prompt::asked()[0].startsWith("Error while undoing Cycle Process: ") &&
-                 Prompt::asked()[0].contains("Injected failure") &&
-                 Prompt::asked()[0].endsWith(
-                     "The sequence is shown as stored now; that edit can no longer be undone."),
-             qPrintable(Prompt::asked()[0]));
-    QCOMPARE(p.snapshot(), removed);
-    p.checkInStep(s.cycle);
-    QVERIFY(!p.state().bRefreshing);
-
-    // The removal is given up; the move before it still undoes, without a word.
-    p.repo.clearFailures();
-    Prompt::reset();
-    QVERIFY(ui.cmdUndoCycleProcess->isEnabled());
-    click(ui.cmdUndoCycleProcess);
-    QVERIFY2(Prompt::asked().isEmpty(), qPrintable(Prompt::asked().join('|')));
-    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)"}));
-    p.checkInStep(s.cycle);
-    QVERIFY(!ui.cmdUndoCycleProcess->isEnabled());
-}
-
-void tst_sequencearrange::moveAfterAnotherUsersEditShowsTheStoredSequence()
-{
-    CyclePage p;
-    const Seeded s = seed(p);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    openMain(p);
-    {
-        Transaction t(p.repo.db());
-        CycleStore::insertPosition(p.repo.db(), s.cycle, s.x, 0);
-        t.commit();
-    }
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    selectRows(list, {2});
-    const int c = ListFill::listKey(list, 2);
-    click(ui.cmdMoveCycleProcessUp);
-    QCOMPARE(Prompt::asked(), QStringList{Sequence::changedByAnotherUserMessage()});
-    // C moved one place up in the stored sequence, and the list shows that sequence.
-    QCOMPARE(p.stored(s.cycle), (QStringList{"X(1)", "A(2)", "C(3)", "B(4)"}));
-    p.checkInStep(s.cycle);
-    QCOMPARE(ListFill::selectedRows(list), QVector<int>{ListFill::rowOfKey(list, c)});
-}
-
-// The find boxes of both lists narrow what they show; the entries clicked there are the ones
-// inserted, moved and removed, at their places in the whole sequence.
-void tst_sequencearrange::editsWhileBothListsAreNarrowed()
-{
-    CyclePage p;
-    const Seeded s = seed(p);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    openMain(p);
-    QAbstractItemView* available = ui.lbAvailableProcesses;
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    auto* findAvailable = p.w->findChild<QLineEdit*>("txtFindAvailableProcesses");
-    auto* findSequence = p.w->findChild<QLineEdit*>("txtFindSelectedProcesses");
-    QVERIFY(findAvailable && findSequence);
-    auto clickFirstShown = [](QAbstractItemView* view) {
-        showPagesOf(view);
-        QApplication::processEvents();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(0, 0)).center());
-        QApplication::processEvents();
-    };
-
-    QTest::keyClicks(findAvailable, "y");
-    QCOMPARE(entries(available), QStringList{"Y"});
-    clickFirstShown(available);
-    QTest::keyClicks(findSequence, "C");
-    QCOMPARE(entries(list), QStringList{"C"});
-    clickFirstShown(list);
-    QCOMPARE(ListFill::selectedRow(list), 2);
-    click(ui.cmdInsertCycleProcessAfter);
-    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "C(3)", "Y(4)"}));
-
-    clickFirstShown(list);
-    QCOMPARE(ListFill::selectedRows(list), QVector<int>{2});
-    click(ui.cmdMoveCycleProcessUp);
-    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "C(2)", "B(3)", "Y(4)"}));
-    QCOMPARE(ListFill::selectedRows(list), QVector<int>{1});
-
-    click(ui.cmdRemoveCycleProcess);
-    QCOMPARE(p.stored(s.cycle), (QStringList{"A(1)", "B(2)", "Y(3)"}));
-
-    // Cleared, the list shows the whole sequence again, numbered as stored.
-    QTest::keyClick(findSequence, Qt::Key_Escape);
-    QCOMPARE(entries(list), (QStringList{"A", "B", "Y"}));
-    p.checkInStep(s.cycle);
-    QVERIFY(Prompt::asked().isEmpty());
 }
 
 // Ctrl+A and Remove on a long cycle: asked first, naming the count; the undo brings every
