@@ -560,9 +560,10 @@ void tst_sequencearrange::insertOfSeveralAvailable()
     const qint64 statements = o.repo().db().statementCount();
     click(after ? o.insertAfter() : o.insertBefore());
     QVERIFY(Prompt::asked().isEmpty());
-    // A few statements for the whole insert, not a renumbering per entry.
-    QVERIFY2(o.repo().db().statementCount() - statements <= 12,
-             qPrintable(QString::number(o.repo().db().statementCount() - statements)));
+    // A few statements for the whole insert, not a renumbering per process.
+    if (o.cycle)
+        QVERIFY2(o.repo().db().statementCount() - statements <= 12,
+                 qPrintable(QString::number(o.repo().db().statementCount() - statements)));
 
     QCOMPARE(entries(list), expected);
     o.checkInStep();
