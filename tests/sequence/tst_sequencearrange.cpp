@@ -47,6 +47,8 @@ private slots:
     void failedMoveLeavesRepositoryAsBefore();
     void hiddenSelectedPositionsCount_data();
     void hiddenSelectedPositionsCount();
+    void sourceVersionThatCannotBeReadShowsNothing_data();
+    void sourceVersionThatCannotBeReadShowsNothing();
     void dropOfOtherDataMovesNothing_data();
     void dropOfOtherDataMovesNothing();
     void undoGoesBackEditByEdit_data();
@@ -1059,6 +1061,36 @@ void tst_sequencearrange::editsWhileBothListsAreNarrowed()
     QCOMPARE(entries(list), (QStringList{"A", "B", y}));
     o.checkInStep();
     QVERIFY(Prompt::asked().isEmpty());
+}
+
+void tst_sequencearrange::sourceVersionThatCannotBeReadShowsNothing_data()
+{
+    eachOwner();
+}
+
+// Another version chosen as the source whose entries cannot be read: said once, and the
+// available list shows none rather than the version shown before.
+void tst_sequencearrange::sourceVersionThatCannotBeReadShowsNothing()
+{
+    QFETCH(QString, kind);
+    Owner o(kind);
+    QVERIFY(o.started);
+    o.openMain();
+    QVERIFY(ListFill::count(o.available()) > 0);
+    const QString table = o.cycle ? "tProcess" : "tCycle";
+    o.repo().db().exec("ALTER TABLE " + table + " RENAME TO " + table + "Gone");
+    QComboBox* source = o.cycle ? (QComboBox*)o.c->ui().cbCycleApp : o.s->ui().cbScheduleApp;
+    const int other = source->findData(o.cycle ? o.c->b.version2 : o.s->b.version2);
+    QVERIFY(other >= 0);
+    source->setCurrentIndex(other);
+    emit source->activated(other);
+    o.repo().db().exec("ALTER TABLE " + table + "Gone RENAME TO " + table);
+    QCOMPARE(Prompt::asked().size(), 1);
+    const QString prefix = o.cycle ? "Error while changing applications for Cycle Processes: "
+                                   : "Error while changing applications for schedule ";
+    QVERIFY2(Prompt::asked()[0].startsWith(prefix), qPrintable(Prompt::asked()[0]));
+    QCOMPARE(ListFill::count(o.available()), 0);
+    QCOMPARE(entries(o.list()), (QStringList{"A", "B", "C"}));
 }
 
 // ---- the cycle's own ----
