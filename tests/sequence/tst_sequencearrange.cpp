@@ -49,6 +49,10 @@ private slots:
     void hiddenSelectedPositionsCount();
     void sourceVersionThatCannotBeReadShowsNothing_data();
     void sourceVersionThatCannotBeReadShowsNothing();
+    void removeOfThousandsAndItsUndo_data();
+    void removeOfThousandsAndItsUndo();
+    void selectedRowsWhateverTheRanges_data();
+    void selectedRowsWhateverTheRanges();
     void dropOfOtherDataMovesNothing_data();
     void dropOfOtherDataMovesNothing();
     void undoGoesBackEditByEdit_data();
@@ -64,9 +68,6 @@ private slots:
     void dataFrameOnlyWhileOnePositionIsSelected();
     void pendingBindingFollowsItsMovedPosition();
     void findingsFollowMovesAndUndo();
-    void removeOfThousandsAndItsUndo();
-    void selectedRowsWhateverTheRanges_data();
-    void selectedRowsWhateverTheRanges();
 };
 
 namespace {
@@ -284,23 +285,7 @@ public:
 
     // The record's positions in number order: "name(number) data", keys left out; the data is a
     // cycle position's binding ("layout/recordset"), a schedule position's version.
-    QStringList positions()
-    {
-        if (cycle)
-            return bindings(*c, key());
-        QSqlQuery q = s->repo.db().exec(
-            "SELECT c.sCycleName, sc.iCycleSequenceNum, sc.iCycleVerKey FROM tScheduleCycles sc "
-            "JOIN tCycle c ON c.iCycleKey = sc.iCycleKey WHERE sc.iScheduleKey = ? "
-            "ORDER BY sc.iCycleSequenceNum, sc.iScheduleCycleKey",
-            {key()});
-        QStringList out;
-        while (q.next())
-            out << QString("%1(%2) %3")
-                       .arg(q.value(0).toString())
-                       .arg(q.value(1).toInt())
-                       .arg(q.value(2).toInt());
-        return out;
-    }
+    QStringList positions() { return positionsOf(key()); }
     // A record's positions as "name(number)" in number order.
     QStringList stored(int ownerKey)
     {
@@ -309,18 +294,22 @@ public:
             out << p.section(')', 0, 0) + ')';
         return out;
     }
+    // A record's positions as "name(number) data" in number order.
     QStringList positionsOf(int ownerKey)
     {
         if (cycle)
             return bindings(*c, ownerKey);
         QSqlQuery q = s->repo.db().exec(
-            "SELECT c.sCycleName, sc.iCycleSequenceNum FROM tScheduleCycles sc JOIN tCycle c ON "
-            "c.iCycleKey = sc.iCycleKey WHERE sc.iScheduleKey = ? ORDER BY sc.iCycleSequenceNum, "
-            "sc.iScheduleCycleKey",
+            "SELECT c.sCycleName, sc.iCycleSequenceNum, sc.iCycleVerKey FROM tScheduleCycles sc "
+            "JOIN tCycle c ON c.iCycleKey = sc.iCycleKey WHERE sc.iScheduleKey = ? "
+            "ORDER BY sc.iCycleSequenceNum, sc.iScheduleCycleKey",
             {ownerKey});
         QStringList out;
         while (q.next())
-            out << QString("%1(%2)").arg(q.value(0).toString()).arg(q.value(1).toInt());
+            out << QString("%1(%2) %3")
+                       .arg(q.value(0).toString())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toInt());
         return out;
     }
     int statusOf()
@@ -350,6 +339,11 @@ public:
                                  {"tKeywordRel", "iKeywordRelKey"}});
     }
     QString positionTable() const { return cycle ? "tCycleProcess" : "tScheduleCycles"; }
+    int positionCount(int ownerKey)
+    {
+        return repo().count(positionTable(), cycle ? "iCycleKey = ?" : "iScheduleKey = ?",
+                            {ownerKey});
+    }
     // How the page's error messages name a position.
     QString positionWord() const { return cycle ? "Cycle Process" : "Schedule Cycle"; }
 
@@ -1093,6 +1087,129 @@ void tst_sequencearrange::sourceVersionThatCannotBeReadShowsNothing()
     QCOMPARE(entries(o.list()), (QStringList{"A", "B", "C"}));
 }
 
+void tst_sequencearrange::removeOfThousandsAndItsUndo_data()
+{
+    eachOwner();
+}
+
+// Ctrl+A and Remove on a long sequence: asked first, naming the count; the undo brings every
+// position back at its place with what it held, all of them selected.
+void tst_sequencearrange::removeOfThousandsAndItsUndo()
+{
+    QFETCH(QString, kind);
+    constexpr int kPositions = 2600;
+    int record = 0;
+    // The cycle "Nightly" of A and B, every other position with a binding of its own; the
+    // schedule "Weekly" of A and B, every other one taken from the second version.
+    Owner o(kind, [&record](Owner& o) {
+        TestRepo& repo = o.repo();
+        Transaction t(repo.db());
+        if (o.cycle) {
+            CyclePage& p = *o.c;
+            const int a = p.process("A", 0, p.layout, "Set A");
+            const int b = p.process("B");
+            record = p.cycle("Nightly");
+            for (int i = 0; i < kPositions; ++i)
+                p.position(record, i % 3 ? a : b, i + 1, i % 2 ? p.layout : 0,
+                           i % 2 ? QString("Set %1").arg(i % 7) : QString(""));
+        } else {
+            ScheduleFixture& f = *o.s;
+            record = f.weekly;
+            for (int i = 0; i < kPositions; ++i)
+                repo.addSchedulePosition(record, i % 3 ? f.cycleA : f.cycleB,
+                                         i % 2 ? f.b.version2 : f.b.version, i + 1);
+        }
+        t.commit();
+    });
+    QVERIFY(o.started);
+    const QString name = o.cycle ? "Nightly" : "Weekly";
+    const QStringList before = o.positionsOf(record);
+    o.window()->resize(1000, 700);
+    o.open(name);
+    o.tabs()->setCurrentIndex(1);
+    QAbstractItemView* list = o.list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
+
+    // No, the default, keeps them all.
+    const QString question = QString("Remove %1 positions from %2?").arg(kPositions).arg(name);
+    Prompt::setNextAnswer(Prompt::Answer::No);
+    click(o.remove());
+    QCOMPARE(Prompt::asked(), QStringList{question});
+    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
+    QCOMPARE(o.positionCount(record), kPositions);
+
+    Prompt::reset();
+    Prompt::setNextAnswer(Prompt::Answer::Yes);
+    click(o.remove());
+    QCOMPARE(o.positionCount(record), 0);
+    QCOMPARE(ListFill::count(list), 0);
+
+    click(o.undo());
+    QCOMPARE(Prompt::asked(), QStringList{question});
+    QCOMPARE(o.positionsOf(record), before);
+    o.checkInStep();
+    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
+}
+
+void tst_sequencearrange::selectedRowsWhateverTheRanges_data()
+{
+    // Steps on the selection of 12 positions: "+a-b" selects rows a..b, "-a-b" deselects them,
+    // "^a-b" toggles them, "=a-b" selects them alone.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("steps");
+    for (const SequenceCases::Owner& o : SequenceCases::kOwners) {
+        auto row = [&o](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(o.kind + ": " + name)) << o.kind;
+        };
+        row("one range") << QStringList{"=2-9"};
+        row("overlapping ranges") << QStringList{"=1-5", "+3-8", "+8-8", "+0-1"};
+        row("a hole taken out") << QStringList{"=0-11", "-4-6"};
+        row("toggled across the edges") << QStringList{"=2-6", "^5-9", "^0-0"};
+        row("rows one by one, out of order")
+            << QStringList{"=7-7", "+3-3", "+11-11", "+0-0", "+4-4", "-3-3"};
+        row("all taken out again") << QStringList{"=0-5", "-0-11"};
+    }
+}
+
+// The rows the buttons act on, read range by range, are the rows the selection holds, however
+// the ranges overlap, split or were toggled.
+void tst_sequencearrange::selectedRowsWhateverTheRanges()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, steps);
+    // Twelve positions: the cycle "Long", the schedule "Weekly".
+    Owner o(kind, [](Owner& o) {
+        if (o.cycle) {
+            QVector<int> twelve;
+            for (int i = 0; i < 12; ++i)
+                twelve << o.c->process(QString("P%1").arg(i));
+            o.c->cycle("Long", twelve);
+            return;
+        }
+        ScheduleFixture& f = *o.s;
+        for (int i = 0; i < 12; ++i)
+            f.position(f.weekly, i % 2 ? f.cycleA : f.cycleB, i + 1);
+    });
+    QVERIFY(o.started);
+    o.open(o.cycle ? "Long" : "Weekly");
+    QAbstractItemView* list = o.list();
+    QItemSelectionModel* s = list->selectionModel();
+    QAbstractItemModel* m = list->model();
+    QCOMPARE(m->rowCount(), 12);
+    for (const QString& step : steps) {
+        const QStringList ends = step.mid(1).split('-');
+        const QItemSelection rows(m->index(ends[0].toInt(), 0), m->index(ends[1].toInt(), 0));
+        const QChar how = step[0];
+        s->select(rows, how == '+'   ? QItemSelectionModel::Select
+                        : how == '-' ? QItemSelectionModel::Deselect
+                        : how == '^' ? QItemSelectionModel::Toggle
+                                     : QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(ListFill::selectedRows(list), selectedRowsOf(list));
+    }
+}
+
 // ---- the cycle's own ----
 
 void tst_sequencearrange::dataFrameOnlyWhileOnePositionIsSelected()
@@ -1213,94 +1330,6 @@ void tst_sequencearrange::findingsFollowMovesAndUndo()
     QCOMPARE(entries(list), (QStringList{"A", "B", "C"}));
     QCOMPARE(ui.lbCycleFindings->count(), 0);
     QCOMPARE(marked(), QList<int>{});
-}
-
-// Ctrl+A and Remove on a long cycle: asked first, naming the count; the undo brings every
-// position back at its place with its binding, all of them selected.
-void tst_sequencearrange::removeOfThousandsAndItsUndo()
-{
-    CyclePage p;
-    const int a = p.process("A", 0, p.layout, "Set A");
-    const int b = p.process("B");
-    const int cycle = p.cycle("Nightly");
-    constexpr int kPositions = 2600;
-    {
-        Transaction t(p.repo.db());
-        for (int i = 0; i < kPositions; ++i)
-            p.position(cycle, i % 3 ? a : b, i + 1, i % 2 ? p.layout : 0,
-                       i % 2 ? QString("Set %1").arg(i % 7) : QString(""));
-        t.commit();
-    }
-    const QStringList before = bindings(p, cycle);
-    QVERIFY(p.start());
-    p.w->resize(1000, 700);
-    p.open("Nightly");
-    p.ui().SSCycleTab->setCurrentIndex(1);
-    QAbstractItemView* list = p.ui().lbSelectedProcesses;
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
-
-    // No, the default, keeps them all.
-    Prompt::setNextAnswer(Prompt::Answer::No);
-    click(p.ui().cmdRemoveCycleProcess);
-    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
-    QCOMPARE(Prompt::defaults(), QList<Prompt::Answer>{Prompt::Answer::No});
-    QCOMPARE(p.repo.count("tCycleProcess"), kPositions);
-
-    Prompt::reset();
-    Prompt::setNextAnswer(Prompt::Answer::Yes);
-    click(p.ui().cmdRemoveCycleProcess);
-    QCOMPARE(p.repo.count("tCycleProcess"), 0);
-    QCOMPARE(ListFill::count(list), 0);
-
-    click(p.ui().cmdUndoCycleProcess);
-    QCOMPARE(Prompt::asked(), QStringList{"Remove 2600 positions from Nightly?"});
-    QCOMPARE(bindings(p, cycle), before);
-    p.checkInStep(cycle);
-    QCOMPARE(ListFill::selectedRows(list).size(), kPositions);
-}
-
-void tst_sequencearrange::selectedRowsWhateverTheRanges_data()
-{
-    // Steps on the selection of 12 positions: "+a-b" selects rows a..b, "-a-b" deselects them,
-    // "^a-b" toggles them, "=a-b" selects them alone.
-    QTest::addColumn<QStringList>("steps");
-    QTest::newRow("one range") << QStringList{"=2-9"};
-    QTest::newRow("overlapping ranges") << QStringList{"=1-5", "+3-8", "+8-8", "+0-1"};
-    QTest::newRow("a hole taken out") << QStringList{"=0-11", "-4-6"};
-    QTest::newRow("toggled across the edges") << QStringList{"=2-6", "^5-9", "^0-0"};
-    QTest::newRow("rows one by one, out of order")
-        << QStringList{"=7-7", "+3-3", "+11-11", "+0-0", "+4-4", "-3-3"};
-    QTest::newRow("all taken out again") << QStringList{"=0-5", "-0-11"};
-}
-
-// The rows the buttons act on, read range by range, are the rows the selection holds, however
-// the ranges overlap, split or were toggled.
-void tst_sequencearrange::selectedRowsWhateverTheRanges()
-{
-    QFETCH(QStringList, steps);
-    CyclePage p;
-    QVector<int> twelve;
-    for (int i = 0; i < 12; ++i)
-        twelve << p.process(QString("P%1").arg(i));
-    p.cycle("Long", twelve);
-    QVERIFY(p.start());
-    auto& ui = p.ui();
-    p.open("Long");
-    QAbstractItemView* list = ui.lbSelectedProcesses;
-    QItemSelectionModel* s = list->selectionModel();
-    QAbstractItemModel* m = list->model();
-    for (const QString& step : steps) {
-        const QStringList ends = step.mid(1).split('-');
-        const QItemSelection rows(m->index(ends[0].toInt(), 0), m->index(ends[1].toInt(), 0));
-        const QChar how = step[0];
-        s->select(rows, how == '+'   ? QItemSelectionModel::Select
-                        : how == '-' ? QItemSelectionModel::Deselect
-                        : how == '^' ? QItemSelectionModel::Toggle
-                                     : QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(ListFill::selectedRows(list), selectedRowsOf(list));
-    }
 }
 
 TARSEL_TEST_MAIN(tst_sequencearrange)
