@@ -3,11 +3,11 @@
 #include "Context.h"
 #include "common/ReferenceStore.h"
 #include "cycles/CycleStore.h"
-#include "cycles/SequenceUndo.h"
 #include "data/Db.h"
 #include "data/Values.h"
 #include "processes/ProcessStore.h"
 #include "schedules/ScheduleStore.h"
+#include "sequence/SequenceOwner.h"
 
 #include <QSqlQuery>
 #include <optional>

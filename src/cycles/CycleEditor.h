@@ -2,8 +2,8 @@
 
 #include "common/KeyedRows.h"
 #include "cycles/CycleStore.h"
-#include "cycles/SequenceUndo.h"
 #include "host/RecordEditor.h"
+#include "sequence/SequenceOwner.h"
 
 #include <functional>
 #include <memory>

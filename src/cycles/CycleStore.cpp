@@ -436,6 +436,38 @@ void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
     Sequence::place(db, kPositions, cycleKey, positionKeys, rows);
 }
 
+namespace {
+
+class Positions final : public PositionStore {
+public:
+    NamedKeys sequence(Db& db, int ownerKey) const override
+    {
+        return CycleStore::sequence(db, ownerKey);
+    }
+    void removePositions(Db& db, int ownerKey, const QVector<int>& positionKeys) const override
+    {
+        CycleStore::removePositions(db, ownerKey, positionKeys);
+    }
+    Sequence::Moved movePositions(Db& db, int ownerKey, const QVector<int>& positionKeys,
+                                  Sequence::Move move) const override
+    {
+        return CycleStore::movePositions(db, ownerKey, positionKeys, move);
+    }
+    void placePositions(Db& db, int ownerKey, const QVector<int>& positionKeys,
+                        const QVector<int>& rows) const override
+    {
+        CycleStore::placePositions(db, ownerKey, positionKeys, rows);
+    }
+};
+
+} // namespace
+
+const PositionStore& positionStore()
+{
+    static const Positions store;
+    return store;
+}
+
 std::optional<Binding> positionBinding(Db& db, int positionKey)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT iCycleProcessRecordKey, sCycleProcessData "

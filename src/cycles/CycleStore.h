@@ -4,6 +4,7 @@
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 #include "data/Sequence.h"
+#include "sequence/PositionStore.h"
 
 #include <QDateTime>
 #include <optional>
@@ -99,6 +100,8 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
 // Puts removed positions back at their rows, each with its process and binding (under a new
 // key, returned in the order given), also a position whose process is gone.
 QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPosition>& positions);
+// A removal kept for its undo, which puts the positions back through restorePositions.
+using RemovedPositions = RemovedPositionsOf<RemovedPosition, &restorePositions>;
 
 // Moves positions up, down or to a row, keeping their keys, bindings and order (see
 // Sequence::Move); one renumbering. A position not in the cycle is an error.
@@ -117,6 +120,8 @@ void setPositionBinding(Db& db, int positionKey, const Binding& binding);
 enum class BindingSave { Saved, Changed, Deleted };
 BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& binding,
                                    const Binding& loaded);
+// The position operations above, as the sequence component's undo calls them.
+const PositionStore& positionStore();
 // The whole stored sequence of one cycle, numbers and bindings included, for another.
 void copySequence(Db& db, int fromCycleKey, int toCycleKey);
 

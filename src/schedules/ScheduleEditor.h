@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/KeyedRows.h"
-#include "cycles/SequenceUndo.h"
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 #include "host/RecordEditor.h"
+#include "sequence/SequenceOwner.h"
 
 #include <memory>
 #include <optional>

@@ -296,6 +296,38 @@ void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
     Sequence::place(db, kPositions, scheduleKey, positionKeys, rows);
 }
 
+namespace {
+
+class Positions final : public PositionStore {
+public:
+    NamedKeys sequence(Db& db, int ownerKey) const override
+    {
+        return ScheduleStore::sequence(db, ownerKey);
+    }
+    void removePositions(Db& db, int ownerKey, const QVector<int>& positionKeys) const override
+    {
+        ScheduleStore::removePositions(db, ownerKey, positionKeys);
+    }
+    Sequence::Moved movePositions(Db& db, int ownerKey, const QVector<int>& positionKeys,
+                                  Sequence::Move move) const override
+    {
+        return ScheduleStore::movePositions(db, ownerKey, positionKeys, move);
+    }
+    void placePositions(Db& db, int ownerKey, const QVector<int>& positionKeys,
+                        const QVector<int>& rows) const override
+    {
+        ScheduleStore::placePositions(db, ownerKey, positionKeys, rows);
+    }
+};
+
+} // namespace
+
+const PositionStore& positionStore()
+{
+    static const Positions store;
+    return store;
+}
+
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
 {
     db.exec(QStringLiteral("INSERT INTO tScheduleCycles (iScheduleKey, iCycleKey, iCycleVerKey, "

@@ -4,6 +4,7 @@
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 #include "data/Sequence.h"
+#include "sequence/PositionStore.h"
 
 #include <QDateTime>
 #include <optional>
@@ -75,6 +76,8 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
 // Puts removed positions back at their rows, each with its cycle and version (under a new key,
 // returned in the order given), also a position whose cycle is gone.
 QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosition>& positions);
+// A removal kept for its undo, which puts the positions back through restorePositions.
+using RemovedPositions = RemovedPositionsOf<RemovedPosition, &restorePositions>;
 // Moves positions up, down or to a row, keeping their keys, versions and order (see
 // Sequence::Move); one renumbering. A position not in the schedule is an error.
 Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
@@ -82,6 +85,8 @@ Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& posit
 // Puts positions back at the rows given (undoing a move): the others keep their order.
 void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
                     const QVector<int>& rows);
+// The position operations above, as the sequence component's undo calls them.
+const PositionStore& positionStore();
 // The whole stored sequence of one schedule, numbers and versions included, for another.
 void copySequence(Db& db, int fromScheduleKey, int toScheduleKey);
 

@@ -1,8 +1,8 @@
 #include "TestRepo.h"
 #include "cycles/CycleStore.h"
-#include "cycles/SequenceUndo.h"
 #include "data/Sequence.h"
 #include "schedules/ScheduleStore.h"
+#include "sequence/SequenceUndo.h"
 
 #include <QSqlQuery>
 
@@ -173,13 +173,15 @@ struct Fixture {
     void remove(const QVector<int>& keys, SequenceUndo& undo)
     {
         if (cycle)
-            undo.recordRemove(CycleStore::removePositions(repo.db(), owner, keys));
+            undo.recordRemove(std::make_unique<CycleStore::RemovedPositions>(
+                CycleStore::removePositions(repo.db(), owner, keys)));
         else
-            undo.recordRemove(ScheduleStore::removePositions(repo.db(), owner, keys));
+            undo.recordRemove(std::make_unique<ScheduleStore::RemovedPositions>(
+                ScheduleStore::removePositions(repo.db(), owner, keys)));
     }
     SequenceUndo undo()
     {
-        SequenceUndo u(cycle ? SequenceUndo::Owner::Cycle : SequenceUndo::Owner::Schedule);
+        SequenceUndo u(cycle ? CycleStore::positionStore() : ScheduleStore::positionStore());
         u.open(owner);
         return u;
     }
