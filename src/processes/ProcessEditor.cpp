@@ -19,12 +19,16 @@
 #include "host/EditorHost.h"
 #include "keywords/KeywordLists.h"
 #include "keywords/KeywordStore.h"
+#include "processes/ProcessAttributeFilter.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
 #include "processes/WhereUsed.h"
+#include "processes/frmSetFields.h"
 #include "ui_ProcessEditor.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QListView>
 #include <QListWidget>
@@ -62,9 +66,15 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_keywords =
         std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
-    m_processList = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
+    m_processList = new ProcessListFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_processList->setSourceModel(&m_processRows);
     m_processList->showIn(ui.lbProcessList);
+    // Several entries for Set Fields; a plain click still opens one.
+    ui.lbProcessList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.lbProcessList->installEventFilter(this);
+    ui.lbProcessList->viewport()->installEventFilter(this);
+    m_attributes = new ProcessAttributeFilter(main.globals(), m_state, *m_processList, this);
+    ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
     m_dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
@@ -77,6 +87,14 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
         FindBox::attach(c);
     showProcesses({});
     showStates({});
+    const auto count = [this] {
+        m_attributes->showCount(m_processList->rowCount(),
+                                qMax(0, m_processRows.rowCount() - 1));
+    };
+    connect(m_processList, &QAbstractItemModel::modelReset, this, count);
+    connect(m_processList, &QAbstractItemModel::layoutChanged, this, count);
+    connect(m_processList, &QAbstractItemModel::rowsInserted, this, count);
+    connect(m_processList, &QAbstractItemModel::rowsRemoved, this, count);
     m_filter =
         std::make_unique<ProcessFilter>(main.globals(), m_state, ui, [this](const NamedKeys& rows) {
             m_filteredRows.setRows(rows);
@@ -103,6 +121,7 @@ ProcessEditor::~ProcessEditor()
 void ProcessEditor::showRoles(const NamedKeys& rows)
 {
     ListFill::combo(ui.cbProcessRole, rows, QStringLiteral("None"));
+    m_attributes->showRoles(rows);
 }
 
 void ProcessEditor::showStates(const NamedKeys& rows)
@@ -118,6 +137,7 @@ void ProcessEditor::showStates(const NamedKeys& rows)
 void ProcessEditor::showStatuses(const NamedKeys& rows)
 {
     ListFill::statuses(ui.cbProcessStatus, rows);
+    m_attributes->showStatuses(rows);
 }
 
 void ProcessEditor::showUsers(const NamedKeys& rows)
@@ -125,6 +145,7 @@ void ProcessEditor::showUsers(const NamedKeys& rows)
     ListFill::combo(ui.cbProcessOwner, rows, QStringLiteral("None"));
     ListFill::combo(ui.cbUserFilter, rows, QStringLiteral("All"));
     ListFill::select(ui.cbUserFilter, 0);
+    m_attributes->showUsers(rows);
 }
 
 void ProcessEditor::showProcesses(KeyedRowList all)
@@ -138,6 +159,7 @@ void ProcessEditor::showProcesses(KeyedRowList all)
         m_processList->setSourceModel(&m_processRows);
     m_filteredRows.setRows(KeyedRowList());
     m_processRows.setRows(std::move(all));
+    m_attributes->refilter();
 }
 
 QAbstractItemModel* ProcessEditor::processRows()
@@ -159,6 +181,7 @@ void ProcessEditor::showLayouts(const NamedKeys& rows)
 void ProcessEditor::showKeywords(const NamedKeys& rows)
 {
     ListFill::list(ui.lbProcessAvailableKeywords, rows);
+    m_attributes->showKeywords(rows);
 }
 
 void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
@@ -172,6 +195,7 @@ void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
     combo->setCurrentIndex(-1); // setModel selects the first entry by itself
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
+    m_attributes->showRequirementChoices(choices);
 }
 
 void ProcessEditor::holdRequirement()
@@ -239,6 +263,21 @@ void ProcessEditor::connectHandlers()
             &ProcessEditor::cmdDeleteProcessHeader_Click);
     connect(ui.cmdSaveProcessAs, &QPushButton::clicked, this,
             &ProcessEditor::cmdSaveProcessAs_Click);
+    connect(ui.cmdSetProcessFields, &QPushButton::clicked, this,
+            &ProcessEditor::cmdSetProcessFields_Click);
+    ListFill::onSelectionChanged(ui.lbProcessList, this, [this] {
+        ui.cmdSetProcessFields->setEnabled(ListFill::selectedRows(ui.lbProcessList).size() >= 2);
+    });
+    // A plain click on the entry a Ctrl-click made current opens it, though it stays current.
+    connect(ui.lbProcessList, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
+        if ((m_inputModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+            at != m_currentBeforePress)
+            return;
+        const int row = ListFill::rowOfIndex(ui.lbProcessList, at);
+        if (row >= 0 && (m_state.bNewProcess ||
+                         ListFill::listKey(ui.lbProcessList, row) != m_state.iCurrentProcessKey))
+            lbProcessList_Click(row);
+    });
     connect(ui.cbProcessDependency, &QComboBox::activated, this,
             &ProcessEditor::cbProcessDependency_Click);
     // A real change only: choosing the layout shown again (as closing its list on the
@@ -285,6 +324,9 @@ void ProcessEditor::lbProcessList_Click(int row)
         return;
     if (!ListFill::isUserChoice(ui.lbProcessList))
         return keepShown(true);
+    // Adding to the selection opens nothing: the record shown stays the one opened last.
+    if (m_inputModifiers & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
     if (m_state.bProcessChanged) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
         if (m_main.saveOrCancel(PendingEdit::Process))
@@ -373,7 +415,8 @@ bool ProcessEditor::openRow(int row, bool byUser)
 void ProcessEditor::openProcess(const NamedKey& process)
 {
     if (!lists(process.key)) {
-        const bool filtered = m_processList->sourceModel() == &m_filteredRows;
+        const bool filtered =
+            m_processList->sourceModel() == &m_filteredRows || m_processList->narrowed();
         Prompt::warning(process.name + (filtered ? QStringLiteral(" is not among the processes "
                                                                   "the filter shows")
                                                  : QStringLiteral(" is not in this version's "
@@ -762,4 +805,82 @@ void ProcessEditor::cmdSaveProcessAs_Click()
 void ProcessEditor::saveAnsweringYes()
 {
     ListFill::keepSelection(ui.lbProcessList, [this] { SaveProcessHeader(); });
+}
+
+// ---- several processes ----
+
+bool ProcessEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_inputModifiers = static_cast<QMouseEvent*>(event)->modifiers();
+        m_currentBeforePress = ui.lbProcessList->currentIndex();
+        break;
+    case QEvent::KeyPress:
+        m_inputModifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessEditor::cmdSetProcessFields_Click()
+{
+    QVector<int> keys;
+    for (const int row : ListFill::selectedRows(ui.lbProcessList))
+        keys << ListFill::listKey(ui.lbProcessList, row);
+    if (keys.size() < 2)
+        return;
+    const int shown = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
+    // The record shown has its pending edit saved (or dropped) first, so the stamps read next
+    // are those of what is stored. A save refills the list, which loses the selection: the keys
+    // were taken before.
+    if (shown > 0 && keys.contains(shown) && m_main.saveOrCancel(PendingEdit::Process))
+        return;
+    Globals& g = m_main.globals();
+    ProcessFieldsStore::Selection selection;
+    frmSetFields::Choices choices;
+    try {
+        selection = ProcessFieldsStore::read(g.repo(), keys);
+        choices.keywords = ReferenceStore::keywords(g.repo(), g.CurrentAppKey);
+    } catch (const DbError& e) {
+        Prompt::error(QStringLiteral("Error while setting Process fields: ") + e.message());
+        return;
+    }
+    choices.statuses = ui.cbProcessStatus->model();
+    choices.roles = ui.cbProcessRole->model();
+    choices.owners = ui.cbProcessOwner->model();
+    choices.requirements = ui.cbProcessRequirement->model();
+    frmSetFields dialog(g, selection, choices, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QVector<int> written;
+    QList<int> counted;
+    for (const auto& s : dialog.written()) {
+        written << s.key;
+        if (dialog.fields().requirementKey && !counted.contains(s.requirementKey))
+            counted << s.requirementKey;
+    }
+    if (const auto req = dialog.fields().requirementKey)
+        counted << *req;
+    // The lists as after a save; the processes set stay selected.
+    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
+    m_main.refresh(ReferenceList::Processes);
+    QVector<int> rows;
+    for (const int key : written)
+        if (const int row = ListFill::rowOfKey(ui.lbProcessList, key); row >= 0)
+            rows << row;
+    const int current = m_state.bNewProcess ? -1 : ListFill::rowOfKey(ui.lbProcessList, shown);
+    {
+        RefreshingGuard guard(m_state);
+        ListFill::selectRows(ui.lbProcessList, rows, rows.contains(current) ? current : -1);
+    }
+    ui.lbProcessList->verticalScrollBar()->setValue(scrolled);
+    // The record shown, when it was set too, shows what is stored now (and its new stamp).
+    if (!m_state.bNewProcess && written.contains(m_state.iCurrentProcessKey))
+        reloadProcess();
+    if (!counted.isEmpty())
+        emit requirementsCoverageChanged(counted);
 }

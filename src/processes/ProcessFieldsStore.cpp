@@ -69,7 +69,7 @@ Selection read(Db& db, const QVector<int>& keys)
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT p.iProcessKey, p.sProcessName, p.") + QLatin1String(kStamp.user) +
-            QStringLiteral(", CAST(p.dProcessLastModifyDate AS TEXT) "
+            QStringLiteral(", CAST(p.dProcessLastModifyDate AS TEXT), p.iProcessRequirementKey "
                            "FROM tProcess p WHERE p.iProcessKey IN (SELECT k FROM ") +
             rowsOf(db, false) + QStringLiteral(" AS s)"),
         {keysJson(keys)});
@@ -79,6 +79,7 @@ Selection read(Db& db, const QVector<int>& keys)
         s.key = Values::requireInt(q.value(0));
         s.name = Values::textOr(q.value(1));
         s.stamp = stampAt(q.value(2), q.value(3));
+        s.requirementKey = Values::intOr(q.value(4));
         found.insert(s.key, s);
     }
     Selection out;

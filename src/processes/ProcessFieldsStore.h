@@ -20,6 +20,7 @@ struct Selected {
     int key = 0;
     QString name;
     EditStamp stamp;
+    int requirementKey = 0; // as read: how many processes name it may change
 };
 using Selection = QVector<Selected>;
 
