@@ -10,6 +10,7 @@
 #include "data/Globals.h"
 #include "ui_ProcessAttributeFilter.h"
 
+#include <QAbstractItemView>
 #include <QLocale>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -59,13 +60,15 @@ bool ProcessListFilter::acceptsBaseRow(int sourceRow) const
 // ---- the filter row ----
 
 ProcessAttributeFilter::ProcessAttributeFilter(Globals& globals, MainState& state,
-                                               ProcessListFilter& list, QWidget* parent)
+                                               ProcessListFilter& list, QAbstractItemView* view,
+                                               QWidget* parent)
     : QWidget(parent)
     , m_form(std::make_unique<Ui::ProcessAttributeFilter>())
     , ui(*m_form)
     , m_globals(globals)
     , m_state(state)
     , m_list(list)
+    , m_view(view)
 {
     ui.setupUi(this);
     ListFill::combo(ui.cbFilterManual, {{kAll, QStringLiteral("All")},
@@ -114,7 +117,8 @@ void ProcessAttributeFilter::fillCombo(QComboBox* combo, const NamedKeys& rows, 
     ListFill::combo(combo, entries);
     // The choice kept from before, while the list still offers it.
     int index = ComboIndexByItemData(combo, (m_filter.*part).value_or(kAll));
-    if (index < 0 && (m_filter.*part)) {
+    // (An empty list is one not read yet: the choice waits for it.)
+    if (index < 0 && (m_filter.*part) && !rows.isEmpty()) {
         m_filter.*part = std::nullopt;
         index = 0;
         save();
@@ -223,19 +227,26 @@ void ProcessAttributeFilter::apply()
 
 void ProcessAttributeFilter::refilter()
 {
-    if (!m_filter.any()) {
-        m_list.setKeys(std::nullopt);
-        return;
+    std::optional<QSet<int>> keys;
+    if (m_filter.any()) {
+        try {
+            WaitCursor wait;
+            const QVector<int> found = ProcessFieldsStore::filtered(
+                m_globals.repo(), m_globals.CurrentVersionKey, m_filter);
+            keys = QSet<int>(found.cbegin(), found.cend());
+        } catch (const DbError& e) {
+            // The list keeps what it showed.
+            Prompt::error(QStringLiteral("Error while filtering Processes: ") + e.message());
+            return;
+        }
     }
-    try {
-        WaitCursor wait;
-        const QVector<int> keys =
-            ProcessFieldsStore::filtered(m_globals.repo(), m_globals.CurrentVersionKey, m_filter);
-        m_list.setKeys(QSet<int>(keys.cbegin(), keys.cend()));
-    } catch (const DbError& e) {
-        // The list keeps what it showed.
-        Prompt::error(QStringLiteral("Error while filtering Processes: ") + e.message());
+    {
+        // The toolkit makes another entry current when the current one goes: that opens nothing,
+        // and the entries still shown keep their selection.
+        const QSignalBlocker block(m_view);
+        m_list.setKeys(std::move(keys));
     }
+    emit listNarrowed();
 }
 
 void ProcessAttributeFilter::showCount(int shown, int total)

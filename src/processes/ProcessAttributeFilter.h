@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
 struct Globals;
 struct MainState;
@@ -42,8 +43,9 @@ private:
 class ProcessAttributeFilter : public QWidget {
     Q_OBJECT
 public:
+    // `view` shows `list`.
     ProcessAttributeFilter(Globals& globals, MainState& state, ProcessListFilter& list,
-                           QWidget* parent);
+                           QAbstractItemView* view, QWidget* parent);
     ~ProcessAttributeFilter() override;
 
     // The lists its boxes offer, as the editor's own boxes are given them.
@@ -59,6 +61,11 @@ public:
 
     // The filters the boxes show.
     const ProcessFieldsStore::Filter& filter() const { return m_filter; }
+
+signals:
+    // The list shows other entries: those selected and still shown stay selected, and no
+    // handler of the list ran for the entries that went.
+    void listNarrowed();
 
 private:
     void choose(QComboBox* combo, std::optional<int> ProcessFieldsStore::Filter::*part);
@@ -77,5 +84,6 @@ private:
     Globals& m_globals;
     MainState& m_state;
     ProcessListFilter& m_list;
+    QAbstractItemView* m_view;
     ProcessFieldsStore::Filter m_filter;
 };

@@ -73,7 +73,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     ui.lbProcessList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.lbProcessList->installEventFilter(this);
     ui.lbProcessList->viewport()->installEventFilter(this);
-    m_attributes = new ProcessAttributeFilter(main.globals(), m_state, *m_processList, this);
+    m_attributes = new ProcessAttributeFilter(main.globals(), m_state, *m_processList,
+                                              ui.lbProcessList, this);
     ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
@@ -265,12 +266,14 @@ void ProcessEditor::connectHandlers()
             &ProcessEditor::cmdSaveProcessAs_Click);
     connect(ui.cmdSetProcessFields, &QPushButton::clicked, this,
             &ProcessEditor::cmdSetProcessFields_Click);
-    ListFill::onSelectionChanged(ui.lbProcessList, this, [this] {
+    const auto severalSelected = [this] {
         ui.cmdSetProcessFields->setEnabled(ListFill::selectedRows(ui.lbProcessList).size() >= 2);
-    });
+    };
+    ListFill::onSelectionChanged(ui.lbProcessList, this, severalSelected);
+    connect(m_attributes, &ProcessAttributeFilter::listNarrowed, this, severalSelected);
     // A plain click on the entry a Ctrl-click made current opens it, though it stays current.
     connect(ui.lbProcessList, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
-        if ((m_inputModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+        if ((m_clickModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ||
             at != m_currentBeforePress)
             return;
         const int row = ListFill::rowOfIndex(ui.lbProcessList, at);
@@ -815,10 +818,16 @@ bool ProcessEditor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         m_inputModifiers = static_cast<QMouseEvent*>(event)->modifiers();
+        m_clickModifiers = m_inputModifiers;
         m_currentBeforePress = ui.lbProcessList->currentIndex();
         break;
     case QEvent::KeyPress:
         m_inputModifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        break;
+    // Held only while the press or key is handled: the entry it makes current is chosen then.
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        m_inputModifiers = {};
         break;
     default:
         break;

@@ -148,6 +148,7 @@ private:
     ProcessAttributeFilter* m_attributes = nullptr;
     // The last press or key on the process list: with Ctrl or Shift it only selects.
     Qt::KeyboardModifiers m_inputModifiers;
+    Qt::KeyboardModifiers m_clickModifiers; // of the press a click (press and release) began with
     QPersistentModelIndex m_currentBeforePress;
     std::unique_ptr<WhereUsed> m_whereUsed;
     // The process as opened: Save writes only over this version of it.
