@@ -176,6 +176,61 @@ Selection apply(Db& db, const Selection& selection, const Fields& f, int userKey
     return changedSince(db, selection);
 }
 
+QHash<QString, int> processesNamed(Db& db, int versionKey, const QStringList& names)
+{
+    QJsonArray list;
+    for (const QString& n : names)
+        list.append(n);
+    const QString rows =
+        db.engine() == Db::Engine::Sqlite
+            ? QStringLiteral("(SELECT value AS n FROM json_each(?))")
+            : QStringLiteral("(SELECT e AS n FROM json_array_elements_text(CAST(? AS json)) AS e)");
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT p.iProcessKey, p.sProcessName FROM tProcess p "
+                       "WHERE p.iProcessVerKey = ? AND p.sProcessName IN "
+                       "(SELECT n FROM ") +
+            rows + QStringLiteral(" AS s) ORDER BY p.iProcessKey"),
+        {versionKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))});
+    QHash<QString, int> out;
+    while (q.next()) {
+        const QString name = Values::textOr(q.value(1));
+        if (!out.contains(name))
+            out.insert(name, Values::requireInt(q.value(0)));
+    }
+    return out;
+}
+
+std::optional<int> keyNamed(Db& db, Reference kind, const QString& name, int scopeKey)
+{
+    QString sql;
+    QVariantList values{name};
+    switch (kind) {
+    case Reference::Status:
+        sql = QStringLiteral("SELECT MIN(iStatusKey) FROM tStatus WHERE sStatusName = ?");
+        break;
+    case Reference::Role:
+        sql = QStringLiteral("SELECT MIN(iRoleKey) FROM tRole WHERE sRoleName = ?");
+        break;
+    case Reference::UserId:
+        sql = QStringLiteral("SELECT MIN(iUserKey) FROM tUser WHERE sUserID = ?");
+        break;
+    case Reference::Requirement:
+        sql = QStringLiteral("SELECT MIN(iRequirementKey) FROM tRequirement "
+                             "WHERE sRequirementName = ? AND iRequirementAppVerKey = ?");
+        values << scopeKey;
+        break;
+    case Reference::Keyword:
+        sql = QStringLiteral("SELECT MIN(iKeywordKey) FROM tKeyword "
+                             "WHERE sKeywordName = ? AND iKeywordAppKey = ?");
+        values << scopeKey;
+        break;
+    }
+    const QVariant key = db.scalar(sql, values);
+    if (Values::isNull(key))
+        return std::nullopt;
+    return Values::requireInt(key);
+}
+
 QVector<int> filtered(Db& db, int versionKey, const Filter& f)
 {
     QString sql = QStringLiteral("SELECT p.iProcessKey FROM tProcess p WHERE p.iProcessVerKey = ?");

@@ -3,7 +3,9 @@
 #include "data/EditStamp.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -53,6 +55,16 @@ Selection changedSince(Db& db, const Selection& selection);
 // (empty when it was written). A database error rolls everything back and throws.
 Selection apply(Db& db, const Selection& selection, const Fields& f, int userKey,
                 const QDateTime& now);
+
+// The keys of the version's processes of these names, by name (a name given twice counts once);
+// names of no process of the version are left out. One statement.
+QHash<QString, int> processesNamed(Db& db, int versionKey, const QStringList& names);
+
+// A reference by the name a list shows (a user by the ID they sign in with), for the command
+// line; the first by key when names repeat; nullopt when none has it.
+enum class Reference { Status, Role, UserId, Requirement, Keyword };
+// `scopeKey`: the version of a requirement, the application of a keyword.
+std::optional<int> keyNamed(Db& db, Reference kind, const QString& name, int scopeKey = 0);
 
 // The attribute filter of the process list: each condition left empty lets every process
 // through.
