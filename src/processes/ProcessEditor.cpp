@@ -27,11 +27,11 @@
 #include "ui_ProcessEditor.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -73,8 +73,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     ui.lbProcessList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.lbProcessList->installEventFilter(this);
     ui.lbProcessList->viewport()->installEventFilter(this);
-    m_attributes = new ProcessAttributeFilter(main.globals(), m_state, *m_processList,
-                                              ui.lbProcessList, this);
+    m_attributes =
+        new ProcessAttributeFilter(main.globals(), m_state, *m_processList, ui.lbProcessList, this);
     ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
@@ -89,8 +89,7 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     showProcesses({});
     showStates({});
     const auto count = [this] {
-        m_attributes->showCount(m_processList->rowCount(),
-                                qMax(0, m_processRows.rowCount() - 1));
+        m_attributes->showCount(m_processList->rowCount(), qMax(0, m_processRows.rowCount() - 1));
     };
     connect(m_processList, &QAbstractItemModel::modelReset, this, count);
     connect(m_processList, &QAbstractItemModel::layoutChanged, this, count);
