@@ -28,12 +28,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -865,30 +868,52 @@ void ProcessEditor::cmdSetProcessFields_Click()
     if (dialog.exec() != QDialog::Accepted)
         return;
     QVector<int> written;
-    QList<int> counted;
+    QSet<int> counted; // the requirements named before and after, when that was set
+    const bool requirementSet = dialog.fields().requirementKey.has_value();
     for (const auto& s : dialog.written()) {
         written << s.key;
-        if (dialog.fields().requirementKey && !counted.contains(s.requirementKey))
-            counted << s.requirementKey;
+        if (requirementSet)
+            counted.insert(s.requirementKey);
     }
-    if (const auto req = dialog.fields().requirementKey)
-        counted << *req;
-    // The lists as after a save; the processes set stay selected.
-    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
-    m_main.refresh(ReferenceList::Processes);
-    QVector<int> rows;
-    for (const int key : written)
-        if (const int row = ListFill::rowOfKey(ui.lbProcessList, key); row >= 0)
-            rows << row;
-    const int current = m_state.bNewProcess ? -1 : ListFill::rowOfKey(ui.lbProcessList, shown);
-    {
-        RefreshingGuard guard(m_state);
-        ListFill::selectRows(ui.lbProcessList, rows, rows.contains(current) ? current : -1);
+    if (requirementSet)
+        counted.insert(*dialog.fields().requirementKey);
+    // The lists show names, which Set Fields leaves as they are: only what the filters chose
+    // can change. The user filter is applied anew as after a save (which shows every process
+    // again); the attribute filter reads its processes again. The entries still shown stay
+    // selected.
+    if (m_processList->sourceModel() == &m_filteredRows) {
+        m_main.refresh(ReferenceList::Processes);
+        reselect(written, shown);
+    } else {
+        m_attributes->refilter();
     }
-    ui.lbProcessList->verticalScrollBar()->setValue(scrolled);
     // The record shown, when it was set too, shows what is stored now (and its new stamp).
     if (!m_state.bNewProcess && written.contains(m_state.iCurrentProcessKey))
         reloadProcess();
     if (!counted.isEmpty())
-        emit requirementsCoverageChanged(counted);
+        emit requirementsCoverageChanged(QList<int>(counted.cbegin(), counted.cend()));
+}
+
+void ProcessEditor::reselect(const QVector<int>& keys, int current)
+{
+    // Found by key through one pass over the list: thousands of look-ups each reading the list
+    // would take long.
+    QHash<int, int> rowOf;
+    const QVector<int> listed = ListFill::listKeys(ui.lbProcessList);
+    for (int row = 0; row < listed.size(); ++row)
+        rowOf.insert(listed[row], row);
+    QVector<int> rows;
+    for (const int key : keys)
+        if (const int row = rowOf.value(key, -1); row >= 0)
+            rows << row;
+    std::sort(rows.begin(), rows.end());
+    const int currentRow = m_state.bNewProcess ? -1 : rowOf.value(current, -1);
+    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
+    {
+        RefreshingGuard guard(m_state);
+        ListFill::selectRows(ui.lbProcessList, rows,
+                             std::binary_search(rows.cbegin(), rows.cend(), currentRow) ? currentRow
+                                                                                        : -1);
+    }
+    ui.lbProcessList->verticalScrollBar()->setValue(scrolled);
 }

@@ -116,6 +116,9 @@ private:
     void cmdSaveProcessAs_Click();
     // Set Fields on the processes selected in the list.
     void cmdSetProcessFields_Click();
+    // The entries of these processes selected again after a refill, `current` the current one
+    // when it is among them.
+    void reselect(const QVector<int>& keys, int current);
     // A Ctrl- or Shift-click or key selects entries and opens nothing.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // After a save found another user's change: the stored process, the user's edits dropped.

@@ -163,35 +163,34 @@ void frmSetFields::cmdSetApply_Click()
     Selection rest = m_selection;
     try {
         WaitCursor wait;
-        Selection moved = ProcessFieldsStore::changedSince(db, rest);
-        for (;;) {
-            if (!moved.isEmpty()) {
-                QSet<int> gone;
-                for (const auto& m : moved)
-                    gone.insert(m.key);
-                Selection others;
-                for (const auto& s : rest)
-                    if (!gone.contains(s.key))
-                        others.push_back(s);
-                wait.pause();
-                if (others.isEmpty()) {
-                    Prompt::warning(QStringLiteral("Every selected process was changed or "
-                                                   "deleted by another user since you selected "
-                                                   "them: nothing was set."));
-                    return reject();
-                }
-                if (Prompt::choose(changedQuestion(moved, int(others.size())),
-                                   {QStringLiteral("Yes")}, 0) != 0)
-                    return;
-                wait.resume();
-                rest = others;
+        // Written at once: the write itself finds the rows another user changed and then keeps
+        // nothing, so the question still comes before anything is stored.
+        Selection moved =
+            ProcessFieldsStore::apply(db, rest, *f, m_globals.CurrentUserKey, Values::now());
+        while (!moved.isEmpty()) {
+            QSet<int> gone;
+            for (const auto& m : moved)
+                gone.insert(m.key);
+            Selection others;
+            for (const auto& s : rest)
+                if (!gone.contains(s.key))
+                    others.push_back(s);
+            wait.pause();
+            if (others.isEmpty()) {
+                Prompt::warning(QStringLiteral("Every selected process was changed or deleted by "
+                                               "another user since you selected them: nothing "
+                                               "was set."));
+                return reject();
             }
-            // Another user may save one of the others while the question is open: then they
-            // are asked about in turn, and still nothing is written before the answer.
+            if (Prompt::choose(changedQuestion(moved, int(others.size())), {QStringLiteral("Yes")},
+                               0) != 0)
+                return;
+            wait.resume();
+            rest = others;
+            // Another user may save one of the others while the question is open: then they are
+            // asked about in turn, and still nothing is written before the answer.
             moved =
                 ProcessFieldsStore::apply(db, rest, *f, m_globals.CurrentUserKey, Values::now());
-            if (moved.isEmpty())
-                break;
         }
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while setting Process fields: ") + e.message());
