@@ -1,6 +1,7 @@
 #include "ProcessPageFixture.h"
 #include "common/Prompt.h"
 #include "data/Values.h"
+#include "processes/frmSetFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +87,7 @@ private slots:
     void rowsAnotherUserChangedAreAskedAbout_data();
     void rowsAnotherUserChangedAreAskedAbout();
     void aDatabaseErrorWritesNothing();
+    void theQuestionNamesTwentyThenHowManyMore();
     void filtersNarrowTheListAndAreKept();
 };
 
@@ -298,6 +300,23 @@ void tst_setfields::aDatabaseErrorWritesNothing()
              qPrintable(Prompt::asked()[0]));
     repo.clearFailures();
     QCOMPARE(snapshot(repo), before);
+}
+
+void tst_setfields::theQuestionNamesTwentyThenHowManyMore()
+{
+    ProcessFieldsStore::Selection moved;
+    QStringList names;
+    for (int i = 1; i <= 1025; ++i) {
+        moved.push_back({i, QString("P%1").arg(i), {}});
+        if (i <= 20)
+            names << QString("P%1").arg(i);
+    }
+    QCOMPARE(frmSetFields::changedQuestion(moved, 1234),
+             "These Processes were changed or deleted by another user since you selected "
+             "them:\n\n" +
+                 names.join('\n') + "\nand 1,005 more\n\nSet the fields on the other 1,234?");
+    moved.resize(20);
+    QVERIFY(!frmSetFields::changedQuestion(moved, 35).contains("more"));
 }
 
 void tst_setfields::filtersNarrowTheListAndAreKept()
