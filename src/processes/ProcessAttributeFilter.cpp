@@ -45,7 +45,7 @@ void ProcessListFilter::setKeys(std::optional<QSet<int>> keys)
     if (!keys && !m_keys)
         return;
     m_keys = std::move(keys);
-    baseRowsChanged();
+    baseRowsReplaced();
 }
 
 bool ProcessListFilter::acceptsBaseRow(int sourceRow) const
