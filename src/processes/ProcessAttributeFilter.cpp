@@ -11,6 +11,7 @@
 #include "ui_ProcessAttributeFilter.h"
 
 #include <QAbstractItemView>
+#include <QListView>
 #include <QLocale>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -156,6 +157,8 @@ void ProcessAttributeFilter::showRequirementChoices(QAbstractItemModel* choices)
         const QSignalBlocker block(combo);
         combo->setModel(choices);
     }
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
     FindBox::attach(combo);
     // After a refill of the requirements the choice is found again by its key.
     connect(choices, &QAbstractItemModel::modelReset, this,

@@ -9,6 +9,7 @@
 #include "data/Values.h"
 #include "ui_frmSetFields.h"
 
+#include <QListView>
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
@@ -63,6 +64,9 @@ frmSetFields::frmSetFields(Globals& globals, Selection selection, const Choices&
     ui.cbSetRequirement->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui.cbSetRequirement->setMinimumContentsLength(16);
     showOn(ui.cbSetRequirement, choices.requirements);
+    // A million requirements are not measured one by one when the list drops down.
+    if (auto* view = qobject_cast<QListView*>(ui.cbSetRequirement->view()))
+        view->setUniformItemSizes(true);
     FindBox::attach(ui.cbSetRequirement);
     ListFill::combo(ui.cbAddKeyword, choices.keywords);
     ListFill::combo(ui.cbRemoveKeyword, choices.keywords);
