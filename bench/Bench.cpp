@@ -128,10 +128,9 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
     // Reading workloads first, on the data as generated; then the writing ones.
-    const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4,  Id::W5,  Id::W6,
-                        Id::W12, Id::W19, Id::W20, Id::W18, Id::W8,  Id::W9,  Id::W2,
-                        Id::W3,  Id::W10, Id::W21, Id::W22, Id::W23, Id::W17, Id::W16,
-                        Id::W24};
+    const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4,  Id::W5,  Id::W6, Id::W12,
+                        Id::W19, Id::W20, Id::W18, Id::W14, Id::W8,  Id::W9,  Id::W2, Id::W3,
+                        Id::W10, Id::W21, Id::W22, Id::W23, Id::W17, Id::W16, Id::W24};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -346,6 +345,11 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
     case Id::W19:
         seconds = script(c, QStringLiteral("w19.sql"), values);
         break;
+    case Id::W14:
+        values.insert(QStringLiteral("status"), c.vars.value(QStringLiteral("status")));
+        values.insert(QStringLiteral("owner"), c.vars.value(QStringLiteral("owner")));
+        seconds = script(c, QStringLiteral("w14.sql"), values);
+        break;
     case Id::W20:
         seconds = script(c, QStringLiteral("w20.sql"), values);
         break;
@@ -459,6 +463,14 @@ void Bench::setUp(Id id, Context& c, Db& repo, const Side& side)
             vacuum(c, repo, QStringLiteral("tCycleProcess"));
         }
         break;
+    case Id::W14:
+        // What both sides set: a status and an owner other than the generated ones'.
+        c.vars.insert(QStringLiteral("status"),
+                      Values::intOr(repo.scalar(QStringLiteral("SELECT MAX(iStatusKey) FROM "
+                                                               "tStatus"))));
+        c.vars.insert(QStringLiteral("owner"), c.user);
+        c.vars.insert(QStringLiteral("selected"), kSetFieldsCount);
+        break;
     case Id::W5:
         // The copy to delete, made as Save As makes it.
         c.vars.insert(QStringLiteral("copy"),
@@ -548,6 +560,17 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
                      {c.bigCycle, c.bigCyclePositions}),
                c.bigCyclePositions, QStringLiteral("cycle holds positions 1 to N:"), side.floor);
         break;
+    case Id::W14:
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(*) FROM (SELECT iProcessStatusKey, "
+                                    "iProcessOwnerKey, iProcessLastModifierKey FROM tProcess "
+                                    "WHERE iProcessVerKey = ? ORDER BY sProcessName LIMIT ?) p "
+                                    "WHERE iProcessStatusKey = ? AND iProcessOwnerKey = ? AND "
+                                    "iProcessLastModifierKey = ?"),
+                     {c.version, kSetFieldsCount, c.vars.value(QStringLiteral("status")),
+                      c.vars.value(QStringLiteral("owner")), c.user}),
+               kSetFieldsCount, QStringLiteral("processes set:"), side.floor);
+        break;
     case Id::W8:
         expect(count(repo,
                      QStringLiteral("SELECT COUNT(DISTINCT iCycleSequenceNum) FROM "
@@ -619,6 +642,9 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         break;
     case Id::W8:
         vacuum(c, repo, QStringLiteral("tScheduleCycles, tSchedule"));
+        break;
+    case Id::W14:
+        restoreSetFields(c, repo);
         break;
     case Id::W9:
         Operations::deleteCycle(repo, Operations::cycleByName(repo, c, side.cycleCopy));
@@ -692,6 +718,10 @@ void Bench::before(Id id, Context& c, Db& repo)
         addRequirementsUpTo(c, repo, kPrintedRequirements);
         return;
     }
+    if (id == Id::W14) {
+        saveSetFields(c, repo);
+        return;
+    }
     if (id != Id::W3 && id != Id::W21 && id != Id::W22 && id != Id::W23)
         return;
     // The export, the grid's sort and show, and the requirement choice need the million
@@ -723,6 +753,40 @@ void Bench::after(Id id, Context& c, Db& repo)
         return;
     c.vars.insert(QStringLiteral("maxRequirement"), m_importedFrom);
     removeImported(c, repo);
+}
+
+// W14's processes as generated: what the runs set is put back after each, so every run and
+// the workloads after them find the data set as it was.
+void Bench::saveSetFields(const Context& c, Db& repo)
+{
+    m_setFieldsSaved.clear();
+    QSqlQuery q = repo.exec(
+        QStringLiteral("SELECT iProcessKey, iProcessStatusKey, iProcessOwnerKey, "
+                       "iProcessLastModifierKey, CAST(dProcessLastModifyDate AS TEXT) FROM "
+                       "tProcess WHERE iProcessVerKey = ? ORDER BY sProcessName LIMIT ?"),
+        {c.version, kSetFieldsCount});
+    while (q.next())
+        m_setFieldsSaved.push_back({q.value(1), q.value(2), q.value(3), q.value(4), q.value(0)});
+    if (m_setFieldsSaved.size() != kSetFieldsCount)
+        fail(QStringLiteral("The version holds %1 processes, not the %2 W14 sets")
+                 .arg(m_setFieldsSaved.size())
+                 .arg(kSetFieldsCount));
+}
+
+void Bench::restoreSetFields(const Context& c, Db& repo)
+{
+    // The date's own text back (SQLite keeps text; PostgreSQL reads it as a timestamp again).
+    const QString date =
+        c.isPostgres() ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
+    Transaction t(repo);
+    for (const QVariantList& row : std::as_const(m_setFieldsSaved))
+        repo.execCached(QStringLiteral("UPDATE tProcess SET iProcessStatusKey = ?, "
+                                       "iProcessOwnerKey = ?, iProcessLastModifierKey = ?, "
+                                       "dProcessLastModifyDate = ") +
+                            date + QStringLiteral(" WHERE iProcessKey = ?"),
+                        row);
+    t.commit();
+    vacuum(c, repo, QStringLiteral("tProcess"));
 }
 
 // The version's requirements made up to `total` with rows of the import's full lengths; the

@@ -62,7 +62,11 @@ private:
     QVariantMap scriptValues(const Context& c) const;
     void removeImported(Context& c, Db& repo);
     void addRequirementsUpTo(Context& c, Db& repo, int total);
+    void saveSetFields(const Context& c, Db& repo);
+    void restoreSetFields(const Context& c, Db& repo);
+    QVector<QVariantList> m_setFieldsSaved; // W14's processes: status, owner, modifier, date, key
     static constexpr int kPrintedRequirements = 100000; // W10
+    static constexpr int kSetFieldsCount = 10000;       // W14
     void vacuum(const Context& c, Db& repo, const QString& tables);
     QString log(const QString& name) const;
     // W16

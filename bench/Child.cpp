@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -337,6 +339,62 @@ Result deleteProcess(const Context& c)
              Prompt::asked().join(QStringLiteral(" | ")));
     if (rowOf(list, copy) >= 0)
         fail(QStringLiteral("The process list still shows the deleted copy"));
+    return r;
+}
+
+// W14: the version's first 10,000 processes selected in the list (as a click on the first and a
+// Shift-click on the 10,000th select them), then Set Fields with the status and the owner chosen
+// and Apply, until the lists, refilled, have painted.
+Result setFields(const Context& c)
+{
+    const int selected = c.vars.value(QStringLiteral("selected")).toInt();
+    const int status = c.vars.value(QStringLiteral("status")).toInt();
+    const int owner = c.vars.value(QStringLiteral("owner")).toInt();
+    auto w = openWindow(c);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabProcess");
+    auto* list = widget<QAbstractItemView>(&form, "lbProcessList");
+    const QAbstractItemModel* rows = list->model();
+    if (rows->rowCount() < selected)
+        fail(QStringLiteral("The process list shows %1 processes").arg(rows->rowCount()));
+    list->selectionModel()->select(QItemSelection(rows->index(0, 0), rows->index(selected - 1, 0)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QApplication::processEvents();
+    auto* button = widget<QPushButton>(&form, "cmdSetProcessFields");
+    if (!button->isEnabled())
+        fail(QStringLiteral("Set Fields is not enabled with the processes selected"));
+    QString answered;
+    QTimer::singleShot(0, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (!d || d->objectName() != QLatin1String("frmSetFields")) {
+            answered = QStringLiteral("no dialog");
+            return;
+        }
+        answered = widget<QLabel>(d, "lblSetCount")->text();
+        for (const auto& [name, key] :
+             {std::pair{"cbSetStatus", status}, std::pair{"cbSetOwner", owner}}) {
+            auto* combo = widget<QComboBox>(d, name);
+            const int index = ComboIndexByItemData(combo, key);
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+        }
+        widget<QPushButton>(d, "cmdSetApply")->click();
+        if (d->isVisible()) {
+            answered = QStringLiteral("still open");
+            static_cast<QDialog*>(d)->reject();
+        }
+    });
+    Prompt::reset();
+    Clock clock(w->globals.repo());
+    button->click();
+    QApplication::processEvents();
+    Result r = clock.stop();
+    requireNothingSaid(QStringLiteral("Set Fields"));
+    // "10,000 processes selected", the digits grouped as the user's locale groups them.
+    if (!answered.endsWith(QLatin1String(" processes selected")) ||
+        QString(answered).remove(QRegularExpression(QStringLiteral("\\D"))) !=
+            QString::number(selected))
+        fail(QStringLiteral("Set Fields: ") + answered);
     return r;
 }
 
@@ -708,6 +766,8 @@ Result measure(Workloads::Id id, const Context& c)
         return undoRemoval(c);
     case Workloads::Id::W19:
         return insertAndRemove(c);
+    case Workloads::Id::W14:
+        return setFields(c);
     case Workloads::Id::W20:
         return dragPosition(c);
     case Workloads::Id::W21:

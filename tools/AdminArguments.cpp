@@ -31,7 +31,9 @@ Arguments::Arguments(const QStringList& args, const QStringList& valueOptions,
     qsizetype required = 0;
     for (const QString& p : positionals)
         required += p.startsWith(QLatin1Char('[')) ? 0 : 1;
-    if (pos.size() > positionals.size())
+    // A last name ending in "..." ("NAME...") takes any number of arguments, one at least.
+    const bool many = !positionals.isEmpty() && positionals.last().endsWith(QLatin1String("..."));
+    if (!many && pos.size() > positionals.size())
         throw UsageError{
             QStringLiteral("Unexpected argument '%1'.").arg(pos.at(positionals.size()))};
     if (pos.size() < required)

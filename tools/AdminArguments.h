@@ -14,7 +14,8 @@ struct UsageError {
 
 // Parses one command's arguments: the options that take a value, the options that stand
 // alone (flags), and the positional arguments by the names the usage text gives them; a name
-// in brackets ("[NAME]") is optional, every other one required. A value option given with an
+// in brackets ("[NAME]") is optional, every other one required; a last one ending in "..."
+// ("NAME...") takes one or more. A value option given with an
 // empty value is bad, unless it is one of `mayBeEmpty` (a name, which the command itself
 // refuses with its own message).
 class Arguments {
@@ -28,6 +29,7 @@ public:
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
     QString positional(int i) const { return m_parser.positionalArguments().at(i); }
     int positionalCount() const { return int(m_parser.positionalArguments().size()); }
+    QStringList positionals() const { return m_parser.positionalArguments(); }
 
 private:
     QCommandLineParser m_parser;

@@ -3,6 +3,7 @@
 #include "AdminArguments.h"
 #include "AutomationCopy.h"
 #include "AutomationSession.h"
+#include "AutomationSet.h"
 #include "AutomationTrace.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
@@ -733,6 +734,21 @@ int trace(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+// ---- set ----
+
+int setFields(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, withSession(AutomationSet::valueOptions()),
+                      {QStringLiteral("process"), QStringLiteral("NAME...")},
+                      AutomationSet::flags());
+    if (a.help()) {
+        out << helpOf(AutomationSet::kUsage);
+        return 0;
+    }
+    QTextStream in(stdin);
+    return AutomationSet::run(a, in, out);
+}
+
 // Runs one command: bad arguments print the command's own usage.
 Command guarded(const std::function<int(const QStringList&, QTextStream&, QTextStream&)>& run,
                 const QString& usagePart)
@@ -782,6 +798,8 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<print>, kPrintUsage);
     if (name == QLatin1String("trace"))
         return guarded(withoutErr<trace>, kTraceUsage);
+    if (name == QLatin1String("set"))
+        return guarded(withoutErr<setFields>, AutomationSet::kUsage);
     return std::nullopt;
 }
 
@@ -793,7 +811,7 @@ bool needsGui(const QString& name)
 QString usage()
 {
     return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
-           kTraceUsage;
+           kTraceUsage + AutomationSet::kUsage;
 }
 
 } // namespace AutomationCommands

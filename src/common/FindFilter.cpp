@@ -208,6 +208,13 @@ void FindFilter::baseRowsChanged()
     invalidateRowsFilter();
 }
 
+void FindFilter::baseRowsReplaced()
+{
+    m_baseKnown = false;
+    m_matchKnown = false;
+    invalidate();
+}
+
 bool FindFilter::acceptsBaseRow(int) const
 {
     return true;

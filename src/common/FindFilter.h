@@ -101,6 +101,9 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const final;
     // Called by a subclass whose base rows changed: the rows are filtered again.
     void baseRowsChanged();
+    // The same when rows all over the list come and go at once (a filter of the whole list):
+    // one layout change, as a typed text makes, rather than one announcement per range of rows.
+    void baseRowsReplaced();
     // Called by a subclass just before its source announces a reset that only put its rows in
     // a new order (position[i]: the new row of row i; rows past it stay): whether each row holds
     // the text goes with the row, instead of every row's text being read again.

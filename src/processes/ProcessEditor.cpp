@@ -19,17 +19,24 @@
 #include "host/EditorHost.h"
 #include "keywords/KeywordLists.h"
 #include "keywords/KeywordStore.h"
+#include "processes/ProcessAttributeFilter.h"
 #include "processes/ProcessFilter.h"
 #include "processes/ProcessStore.h"
 #include "processes/WhereUsed.h"
+#include "processes/frmSetFields.h"
 #include "ui_ProcessEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
+#include <QKeyEvent>
 #include <QListView>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -62,9 +69,16 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_keywords =
         std::make_unique<KeywordLists>(main.globals(), m_state, ui.lbProcessAvailableKeywords,
                                        ui.lbProcessKeywords, KeywordStore::Owner::Process);
-    m_processList = new KeyedRowsFilter(KeyedRow::Plain | KeyedRow::State, this);
+    m_processList = new ProcessListFilter(KeyedRow::Plain | KeyedRow::State, this);
     m_processList->setSourceModel(&m_processRows);
     m_processList->showIn(ui.lbProcessList);
+    // Several entries for Set Fields; a plain click still opens one.
+    ui.lbProcessList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.lbProcessList->installEventFilter(this);
+    ui.lbProcessList->viewport()->installEventFilter(this);
+    m_attributes =
+        new ProcessAttributeFilter(main.globals(), m_state, *m_processList, ui.lbProcessList, this);
+    ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
     m_dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
@@ -77,6 +91,13 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
         FindBox::attach(c);
     showProcesses({});
     showStates({});
+    const auto count = [this] {
+        m_attributes->showCount(m_processList->rowCount(), qMax(0, m_processRows.rowCount() - 1));
+    };
+    connect(m_processList, &QAbstractItemModel::modelReset, this, count);
+    connect(m_processList, &QAbstractItemModel::layoutChanged, this, count);
+    connect(m_processList, &QAbstractItemModel::rowsInserted, this, count);
+    connect(m_processList, &QAbstractItemModel::rowsRemoved, this, count);
     m_filter =
         std::make_unique<ProcessFilter>(main.globals(), m_state, ui, [this](const NamedKeys& rows) {
             m_filteredRows.setRows(rows);
@@ -103,6 +124,7 @@ ProcessEditor::~ProcessEditor()
 void ProcessEditor::showRoles(const NamedKeys& rows)
 {
     ListFill::combo(ui.cbProcessRole, rows, QStringLiteral("None"));
+    m_attributes->showRoles(rows);
 }
 
 void ProcessEditor::showStates(const NamedKeys& rows)
@@ -118,6 +140,7 @@ void ProcessEditor::showStates(const NamedKeys& rows)
 void ProcessEditor::showStatuses(const NamedKeys& rows)
 {
     ListFill::statuses(ui.cbProcessStatus, rows);
+    m_attributes->showStatuses(rows);
 }
 
 void ProcessEditor::showUsers(const NamedKeys& rows)
@@ -125,6 +148,7 @@ void ProcessEditor::showUsers(const NamedKeys& rows)
     ListFill::combo(ui.cbProcessOwner, rows, QStringLiteral("None"));
     ListFill::combo(ui.cbUserFilter, rows, QStringLiteral("All"));
     ListFill::select(ui.cbUserFilter, 0);
+    m_attributes->showUsers(rows);
 }
 
 void ProcessEditor::showProcesses(KeyedRowList all)
@@ -138,6 +162,7 @@ void ProcessEditor::showProcesses(KeyedRowList all)
         m_processList->setSourceModel(&m_processRows);
     m_filteredRows.setRows(KeyedRowList());
     m_processRows.setRows(std::move(all));
+    m_attributes->refilter();
 }
 
 QAbstractItemModel* ProcessEditor::processRows()
@@ -159,6 +184,7 @@ void ProcessEditor::showLayouts(const NamedKeys& rows)
 void ProcessEditor::showKeywords(const NamedKeys& rows)
 {
     ListFill::list(ui.lbProcessAvailableKeywords, rows);
+    m_attributes->showKeywords(rows);
 }
 
 void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
@@ -172,6 +198,7 @@ void ProcessEditor::showRequirementChoices(QAbstractItemModel* choices)
     combo->setCurrentIndex(-1); // setModel selects the first entry by itself
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
+    m_attributes->showRequirementChoices(choices);
 }
 
 void ProcessEditor::holdRequirement()
@@ -239,6 +266,23 @@ void ProcessEditor::connectHandlers()
             &ProcessEditor::cmdDeleteProcessHeader_Click);
     connect(ui.cmdSaveProcessAs, &QPushButton::clicked, this,
             &ProcessEditor::cmdSaveProcessAs_Click);
+    connect(ui.cmdSetProcessFields, &QPushButton::clicked, this,
+            &ProcessEditor::cmdSetProcessFields_Click);
+    const auto severalSelected = [this] {
+        ui.cmdSetProcessFields->setEnabled(ListFill::selectedRows(ui.lbProcessList).size() >= 2);
+    };
+    ListFill::onSelectionChanged(ui.lbProcessList, this, severalSelected);
+    connect(m_attributes, &ProcessAttributeFilter::listNarrowed, this, severalSelected);
+    // A plain click on the entry a Ctrl-click made current opens it, though it stays current.
+    connect(ui.lbProcessList, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) {
+        if ((m_clickModifiers & (Qt::ControlModifier | Qt::ShiftModifier)) ||
+            at != m_currentBeforePress)
+            return;
+        const int row = ListFill::rowOfIndex(ui.lbProcessList, at);
+        if (row >= 0 && (m_state.bNewProcess ||
+                         ListFill::listKey(ui.lbProcessList, row) != m_state.iCurrentProcessKey))
+            lbProcessList_Click(row);
+    });
     connect(ui.cbProcessDependency, &QComboBox::activated, this,
             &ProcessEditor::cbProcessDependency_Click);
     // A real change only: choosing the layout shown again (as closing its list on the
@@ -285,6 +329,9 @@ void ProcessEditor::lbProcessList_Click(int row)
         return;
     if (!ListFill::isUserChoice(ui.lbProcessList))
         return keepShown(true);
+    // Adding to the selection opens nothing: the record shown stays the one opened last.
+    if (m_inputModifiers & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
     if (isModified()) {
         const int clicked = ListFill::listKey(ui.lbProcessList, row);
         if (m_main.saveOrCancel(PendingEdit::Process))
@@ -373,7 +420,8 @@ bool ProcessEditor::openRow(int row, bool byUser)
 void ProcessEditor::openProcess(const NamedKey& process)
 {
     if (!lists(process.key)) {
-        const bool filtered = m_processList->sourceModel() == &m_filteredRows;
+        const bool filtered =
+            m_processList->sourceModel() == &m_filteredRows || m_processList->narrowed();
         Prompt::warning(process.name + (filtered ? QStringLiteral(" is not among the processes "
                                                                   "the filter shows")
                                                  : QStringLiteral(" is not in this version's "
@@ -763,4 +811,110 @@ bool ProcessEditor::save()
     bool stored = false;
     ListFill::keepSelection(ui.lbProcessList, [&] { stored = SaveProcessHeader(); });
     return stored;
+}
+
+// ---- several processes ----
+
+bool ProcessEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_inputModifiers = static_cast<QMouseEvent*>(event)->modifiers();
+        m_clickModifiers = m_inputModifiers;
+        m_currentBeforePress = ui.lbProcessList->currentIndex();
+        break;
+    case QEvent::KeyPress:
+        m_inputModifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        break;
+    // Held only while the press or key is handled: the entry it makes current is chosen then.
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        m_inputModifiers = {};
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessEditor::cmdSetProcessFields_Click()
+{
+    QVector<int> keys;
+    for (const int row : ListFill::selectedRows(ui.lbProcessList))
+        keys << ListFill::listKey(ui.lbProcessList, row);
+    if (keys.size() < 2)
+        return;
+    const int shown = m_state.bNewProcess ? 0 : m_state.iCurrentProcessKey;
+    // The record shown has its pending edit saved (or dropped) first, so the stamps read next
+    // are those of what is stored. A save refills the list, which loses the selection: the keys
+    // were taken before.
+    if (shown > 0 && keys.contains(shown) && m_main.saveOrCancel(PendingEdit::Process))
+        return;
+    Globals& g = m_main.globals();
+    ProcessFieldsStore::Selection selection;
+    frmSetFields::Choices choices;
+    try {
+        selection = ProcessFieldsStore::read(g.repo(), keys);
+        choices.keywords = ReferenceStore::keywords(g.repo(), g.CurrentAppKey);
+    } catch (const DbError& e) {
+        Prompt::error(QStringLiteral("Error while setting Process fields: ") + e.message());
+        return;
+    }
+    choices.statuses = ui.cbProcessStatus->model();
+    choices.roles = ui.cbProcessRole->model();
+    choices.owners = ui.cbProcessOwner->model();
+    choices.requirements = ui.cbProcessRequirement->model();
+    frmSetFields dialog(g, selection, choices, window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QVector<int> written;
+    QSet<int> counted; // the requirements named before and after, when that was set
+    const bool requirementSet = dialog.fields().requirementKey.has_value();
+    for (const auto& s : dialog.written()) {
+        written << s.key;
+        if (requirementSet)
+            counted.insert(s.requirementKey);
+    }
+    if (requirementSet)
+        counted.insert(*dialog.fields().requirementKey);
+    // The lists show names, which Set Fields leaves as they are: only what the filters chose
+    // can change. The user filter is applied anew as after a save (which shows every process
+    // again); the attribute filter reads its processes again. The entries still shown stay
+    // selected.
+    if (m_processList->sourceModel() == &m_filteredRows) {
+        m_main.refresh(ReferenceList::Processes);
+        reselect(written, shown);
+    } else {
+        m_attributes->refilter();
+    }
+    // The record shown, when it was set too, shows what is stored now (and its new stamp).
+    if (!m_state.bNewProcess && written.contains(m_state.iCurrentProcessKey))
+        reloadProcess();
+    if (!counted.isEmpty())
+        emit requirementsCoverageChanged(QList<int>(counted.cbegin(), counted.cend()));
+}
+
+void ProcessEditor::reselect(const QVector<int>& keys, int current)
+{
+    // Found by key through one pass over the list: thousands of look-ups each reading the list
+    // would take long.
+    QHash<int, int> rowOf;
+    const QVector<int> listed = ListFill::listKeys(ui.lbProcessList);
+    for (int row = 0; row < listed.size(); ++row)
+        rowOf.insert(listed[row], row);
+    QVector<int> rows;
+    for (const int key : keys)
+        if (const int row = rowOf.value(key, -1); row >= 0)
+            rows << row;
+    std::sort(rows.begin(), rows.end());
+    const int currentRow = m_state.bNewProcess ? -1 : rowOf.value(current, -1);
+    const int scrolled = ui.lbProcessList->verticalScrollBar()->value();
+    {
+        RefreshingGuard guard(m_state);
+        ListFill::selectRows(ui.lbProcessList, rows,
+                             std::binary_search(rows.cbegin(), rows.cend(), currentRow) ? currentRow
+                                                                                        : -1);
+    }
+    ui.lbProcessList->verticalScrollBar()->setValue(scrolled);
 }

@@ -12,7 +12,9 @@ class EditorHost;
 class FindBox;
 class QAbstractItemModel;
 class KeywordLists;
+class ProcessAttributeFilter;
 class ProcessFilter;
+class ProcessListFilter;
 class WhereUsed;
 struct MainState;
 namespace ProcessStore {
@@ -106,6 +108,13 @@ private:
     // empty.
     void forgetDeleted(int key, int namedRequirement);
     void cmdSaveProcessAs_Click();
+    // Set Fields on the processes selected in the list.
+    void cmdSetProcessFields_Click();
+    // The entries of these processes selected again after a refill, `current` the current one
+    // when it is among them.
+    void reselect(const QVector<int>& keys, int current);
+    // A Ctrl- or Shift-click or key selects entries and opens nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // After a save found another user's change: the stored process, the user's edits dropped.
     void reloadProcess();
     // The current process as stored, and its stamp for the next save; DbError when it fails.
@@ -128,11 +137,16 @@ private:
     KeyedRowsModel m_stateRows;
     // What the user filter chose to show in the process list instead of every process.
     KeyedRowsModel m_filteredRows;
-    KeyedRowsFilter* m_processList = nullptr;
+    ProcessListFilter* m_processList = nullptr;
     KeyedRowsFilter* m_dependencies = nullptr;
     FindBox* m_findProcess = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
     std::unique_ptr<ProcessFilter> m_filter;
+    ProcessAttributeFilter* m_attributes = nullptr;
+    // The last press or key on the process list: with Ctrl or Shift it only selects.
+    Qt::KeyboardModifiers m_inputModifiers;
+    Qt::KeyboardModifiers m_clickModifiers; // of the press a click (press and release) began with
+    QPersistentModelIndex m_currentBeforePress;
     std::unique_ptr<WhereUsed> m_whereUsed;
     // The process as opened: Save writes only over this version of it.
     EditStamp m_opened;
