@@ -83,8 +83,8 @@ Found byName(Db& db, const char* table, const char* keyColumn, const char* nameC
 
 QString cycleNameOf(Db& db, int cycleKey)
 {
-    return textOr(db.scalar(QStringLiteral("SELECT sCycleName FROM tCycle WHERE iCycleKey = ?"),
-                            {cycleKey}));
+    return textOr(
+        db.scalar(QStringLiteral("SELECT sCycleName FROM tCycle WHERE iCycleKey = ?"), {cycleKey}));
 }
 
 QString processNameOf(Db& db, int processKey)
@@ -168,8 +168,9 @@ QString CyclePlan::refusal(const Options& options) const
     if (nameTaken)
         return QStringLiteral("name taken");
     if (options.stopOnMissing && missing > 0)
-        return QStringLiteral("%1 %2 missing").arg(missing).arg(
-            missing == 1 ? QStringLiteral("process") : QStringLiteral("processes"));
+        return QStringLiteral("%1 %2 missing")
+            .arg(missing)
+            .arg(missing == 1 ? QStringLiteral("process") : QStringLiteral("processes"));
     return QString();
 }
 
@@ -189,8 +190,8 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
     plan.name = source.name;
     plan.nameTaken = CycleStore::nameTaken(db, source.name, toVersionKey);
 
-    QSqlQuery q =
-        db.exec(kCycleMapping, {fromVersionKey, toVersionKey, cycleKey, toVersionKey, fromVersionKey});
+    QSqlQuery q = db.exec(kCycleMapping,
+                          {fromVersionKey, toVersionKey, cycleKey, toVersionKey, fromVersionKey});
     int number = 0;
     while (q.next()) {
         PositionRow r;
@@ -262,8 +263,9 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
             plan.dependencyKey = f.key;
         else
             plan.notes << QStringLiteral("dependency %1 is not in the target version: none kept")
-                              .arg(name.isEmpty() ? QStringLiteral("key %1").arg(source.dependencyKey)
-                                                  : name);
+                              .arg(name.isEmpty()
+                                       ? QStringLiteral("key %1").arg(source.dependencyKey)
+                                       : name);
     }
     if (source.startStateKey != 0) {
         const QString name = processNameOf(db, source.startStateKey);
@@ -275,8 +277,9 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
         else
             plan.notes << QStringLiteral(
                               "starting state %1 is not in the target version: none kept")
-                              .arg(name.isEmpty() ? QStringLiteral("key %1").arg(source.startStateKey)
-                                                  : name);
+                              .arg(name.isEmpty()
+                                       ? QStringLiteral("key %1").arg(source.startStateKey)
+                                       : name);
     }
     return plan;
 }
@@ -373,8 +376,9 @@ QString summaryText(const QVector<CycleResult>& results)
         carried += r.status == CycleResult::Status::Carried;
     lines << QStringLiteral("%1 of %2 cycles carried.").arg(carried).arg(results.size());
     for (const CycleResult& r : results) {
-        const QString name = r.plan.name.isEmpty() ? QStringLiteral("cycle key %1").arg(r.plan.sourceKey)
-                                                   : r.plan.name;
+        const QString name = r.plan.name.isEmpty()
+                                 ? QStringLiteral("cycle key %1").arg(r.plan.sourceKey)
+                                 : r.plan.name;
         switch (r.status) {
         case CycleResult::Status::Carried: {
             QString line = QStringLiteral("%1: carried, %2 positions").arg(name).arg(r.carried);
@@ -496,9 +500,10 @@ SchedulePlan planSchedule(Db& db, int scheduleKey, int toVersionKey, const QStri
     for (SchedulePositionRow& r : plan.rows) {
         if (r.match != Match::Ambiguous)
             continue;
-        QSqlQuery c = db.exec(QStringLiteral("SELECT sCycleName FROM tCycle WHERE iCycleVerKey = ? "
-                                             "AND LOWER(sCycleName) = LOWER(?) ORDER BY sCycleName"),
-                              {toVersionKey, r.sourceName});
+        QSqlQuery c =
+            db.exec(QStringLiteral("SELECT sCycleName FROM tCycle WHERE iCycleVerKey = ? "
+                                   "AND LOWER(sCycleName) = LOWER(?) ORDER BY sCycleName"),
+                    {toVersionKey, r.sourceName});
         while (c.next())
             r.candidates << c.value(0).toString();
     }
@@ -516,7 +521,8 @@ ScheduleResult carrySchedule(Db& db, int scheduleKey, int toVersionKey, const QS
         NameLock::version(db, toVersionKey);
         result.plan = planSchedule(db, scheduleKey, toVersionKey, newName, environmentKey);
         if (result.plan.nameTaken) {
-            result.reason = newName + QStringLiteral(" already exists - please choose another name");
+            result.reason =
+                newName + QStringLiteral(" already exists - please choose another name");
             return result;
         }
         // The one place a schedule's carry is stored.

@@ -46,8 +46,10 @@ struct PositionRow {
     bool bindingDropped = false;
     Binding binding; // what the carried position holds
 
-    bool missing() const { return match == Match::Missing || match == Match::Ambiguous ||
-                                  match == Match::Gone; }
+    bool missing() const
+    {
+        return match == Match::Missing || match == Match::Ambiguous || match == Match::Gone;
+    }
 };
 
 // The preview's text for a row: "matched", "matched ignoring case", "missing", ... joined by

@@ -18,10 +18,9 @@ struct ProcessFacts {
     QVector<QPair<QString, QString>> attributes;
 };
 
-const char* const kAttributes[] = {"status",         "role",        "owner",
-                                   "dependency",     "starting state", "requirement",
-                                   "manual",         "state process", "record layout",
-                                   "number of steps"};
+const char* const kAttributes[] = {"status",         "role",           "owner",  "dependency",
+                                   "starting state", "requirement",    "manual", "state process",
+                                   "record layout",  "number of steps"};
 
 QString userText(const QVariant& id, const QVariant& first, const QVariant& last)
 {
@@ -34,23 +33,23 @@ QString userText(const QVariant& id, const QVariant& first, const QVariant& last
 // Every process of a version by name, with its attributes as names: one statement.
 QMap<QString, ProcessFacts> processes(Db& db, int versionKey)
 {
-    QSqlQuery q = db.exec(
-        QStringLiteral(
-            "SELECT p.sProcessName, s.sStatusName, r.sRoleName, u.sUserID, u.sUserFirst, "
-            "u.sUserLast, d.sProcessName, st.sProcessName, rq.sRequirementName, "
-            "p.bProcessIsAutomated, p.iProcessType, rc.sRecordName, p.iProcessRecordKey, "
-            "(SELECT COUNT(*) FROM tStepWindow w JOIN tStep t ON t.iStepWindowKey = "
-            "w.iStepWindowKey WHERE w.iStepWindowProcessKey = p.iProcessKey) "
-            "FROM tProcess p "
-            "LEFT JOIN tStatus s ON s.iStatusKey = p.iProcessStatusKey "
-            "LEFT JOIN tRole r ON r.iRoleKey = p.iProcessRoleKey "
-            "LEFT JOIN tUser u ON u.iUserKey = p.iProcessOwnerKey "
-            "LEFT JOIN tProcess d ON d.iProcessKey = p.iProcessDependencyKey "
-            "LEFT JOIN tProcess st ON st.iProcessKey = p.iProcessStartStateKey "
-            "LEFT JOIN tRequirement rq ON rq.iRequirementKey = p.iProcessRequirementKey "
-            "LEFT JOIN tRecord rc ON rc.iRecordKey = p.iProcessRecordKey "
-            "WHERE p.iProcessVerKey = ? ORDER BY p.sProcessName, p.iProcessKey"),
-        {versionKey});
+    QSqlQuery q =
+        db.exec(QStringLiteral(
+                    "SELECT p.sProcessName, s.sStatusName, r.sRoleName, u.sUserID, u.sUserFirst, "
+                    "u.sUserLast, d.sProcessName, st.sProcessName, rq.sRequirementName, "
+                    "p.bProcessIsAutomated, p.iProcessType, rc.sRecordName, p.iProcessRecordKey, "
+                    "(SELECT COUNT(*) FROM tStepWindow w JOIN tStep t ON t.iStepWindowKey = "
+                    "w.iStepWindowKey WHERE w.iStepWindowProcessKey = p.iProcessKey) "
+                    "FROM tProcess p "
+                    "LEFT JOIN tStatus s ON s.iStatusKey = p.iProcessStatusKey "
+                    "LEFT JOIN tRole r ON r.iRoleKey = p.iProcessRoleKey "
+                    "LEFT JOIN tUser u ON u.iUserKey = p.iProcessOwnerKey "
+                    "LEFT JOIN tProcess d ON d.iProcessKey = p.iProcessDependencyKey "
+                    "LEFT JOIN tProcess st ON st.iProcessKey = p.iProcessStartStateKey "
+                    "LEFT JOIN tRequirement rq ON rq.iRequirementKey = p.iProcessRequirementKey "
+                    "LEFT JOIN tRecord rc ON rc.iRecordKey = p.iProcessRecordKey "
+                    "WHERE p.iProcessVerKey = ? ORDER BY p.sProcessName, p.iProcessKey"),
+                {versionKey});
     QMap<QString, ProcessFacts> out;
     while (q.next()) {
         const QString name = textOr(q.value(0));
@@ -61,18 +60,17 @@ QMap<QString, ProcessFacts> processes(Db& db, int versionKey)
             layout == 0 ? QString()
                         : (q.value(11).isNull() ? QStringLiteral("key %1").arg(layout)
                                                 : textOr(q.value(11)));
-        const QStringList values{textOr(q.value(1)),
-                                 textOr(q.value(2)),
-                                 userText(q.value(3), q.value(4), q.value(5)),
-                                 textOr(q.value(6)),
-                                 textOr(q.value(7)),
-                                 textOr(q.value(8)),
-                                 Values::flag(q.value(9), true) ? QStringLiteral("no")
-                                                                : QStringLiteral("yes"),
-                                 intOr(q.value(10)) == 1 ? QStringLiteral("yes")
-                                                         : QStringLiteral("no"),
-                                 layoutText,
-                                 QString::number(intOr(q.value(13)))};
+        const QStringList values{
+            textOr(q.value(1)),
+            textOr(q.value(2)),
+            userText(q.value(3), q.value(4), q.value(5)),
+            textOr(q.value(6)),
+            textOr(q.value(7)),
+            textOr(q.value(8)),
+            Values::flag(q.value(9), true) ? QStringLiteral("no") : QStringLiteral("yes"),
+            intOr(q.value(10)) == 1 ? QStringLiteral("yes") : QStringLiteral("no"),
+            layoutText,
+            QString::number(intOr(q.value(13)))};
         ProcessFacts f;
         for (int i = 0; i < values.size(); ++i)
             f.attributes.push_back({QLatin1String(kAttributes[i]), values[i]});
@@ -122,11 +120,11 @@ void onlyIn(QVector<Difference>& out, const QString& kind, const QMap<QString, T
 {
     for (auto it = in.cbegin(); it != in.cend(); ++it)
         if (!other.contains(it.key()))
-            out.push_back({kind, it.key(),
-                           first ? QStringLiteral("only in the first")
-                                 : QStringLiteral("only in the second"),
-                           first ? QStringLiteral("yes") : QString(),
-                           first ? QString() : QStringLiteral("yes")});
+            out.push_back(
+                {kind, it.key(),
+                 first ? QStringLiteral("only in the first") : QStringLiteral("only in the second"),
+                 first ? QStringLiteral("yes") : QString(),
+                 first ? QString() : QStringLiteral("yes")});
 }
 
 } // namespace
@@ -145,8 +143,8 @@ QVector<Difference> compare(Db& db, int firstVersionKey, int secondVersionKey)
             continue;
         for (int i = 0; i < it->attributes.size(); ++i)
             if (it->attributes[i].second != other->attributes[i].second)
-                out.push_back({process, it.key(), it->attributes[i].first,
-                               it->attributes[i].second, other->attributes[i].second});
+                out.push_back({process, it.key(), it->attributes[i].first, it->attributes[i].second,
+                               other->attributes[i].second});
     }
     const auto c1 = cycles(db, firstVersionKey);
     const auto c2 = cycles(db, secondVersionKey);

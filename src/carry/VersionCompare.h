@@ -11,9 +11,9 @@ class Db;
 namespace VersionCompare {
 
 struct Difference {
-    QString kind;  // "process" or "cycle"
+    QString kind; // "process" or "cycle"
     QString name;
-    QString what;  // "only in A", "status", "sequence", ...
+    QString what; // "only in A", "status", "sequence", ...
     QString inFirst;
     QString inSecond;
 };

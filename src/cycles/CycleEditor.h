@@ -93,6 +93,9 @@ signals:
     // report, and the module's exit (from either page).
     void infoRequested();
     void printRequested();
+    // Carrying cycles of another version into this one, and comparing the two versions.
+    void carryForwardRequested();
+    void compareVersionsRequested();
     void exitRequested();
 
 private:

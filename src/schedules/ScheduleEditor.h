@@ -85,6 +85,8 @@ signals:
     // report, and the module's exit (from either page).
     void infoRequested();
     void printRequested();
+    // A copy of the open schedule pointing at another version's cycles.
+    void carryScheduleRequested();
     void exitRequested();
 
 private:

@@ -30,8 +30,8 @@ struct CarryFixture {
     CarryFixture()
         : b(repo.seedBasics())
     {
-        layoutA = repo.insert("tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}},
-                              "iRecordKey");
+        layoutA = repo.insert(
+            "tRecord", {{"sRecordName", "Customers"}, {"iRecordEnvironmentKey", 1}}, "iRecordKey");
         layoutB = repo.insert("tRecord", {{"sRecordName", "Orders"}, {"iRecordEnvironmentKey", 1}},
                               "iRecordKey");
         const auto add = [&](QHash<QString, int>& into, int version, const QString& name,
@@ -68,9 +68,9 @@ struct CarryFixture {
             repo.addCyclePosition(main, v1.value(name), ++n, binding);
         }
         repo.addCyclePosition(main, logon, ++n);
-        small = repo.addCycle(b.version, b.development, "Small",
-                              {{"iCycleDependencyKey", main},
-                               {"iCycleStartStateKey", v1.value("Login")}});
+        small = repo.addCycle(
+            b.version, b.development, "Small",
+            {{"iCycleDependencyKey", main}, {"iCycleStartStateKey", v1.value("Login")}});
         repo.addCyclePosition(small, v1.value("Login"), 1);
         repo.addCyclePosition(small, v1.value("Invoice"), 2);
         taken = repo.addCycle(b.version, b.planning, "Taken");
@@ -79,13 +79,15 @@ struct CarryFixture {
         repo.addCyclePosition(takenV2, v2.value("Login"), 1);
         keyword = repo.insert("tKeyword", {{"iKeywordAppKey", b.app}, {"sKeywordName", "smoke"}},
                               "iKeywordKey");
-        repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", keyword}, {"iKeywordRelCycleKey", main}});
+        repo.insert("tKeywordRel",
+                    {{"iKeywordRelKeywordKey", keyword}, {"iKeywordRelCycleKey", main}});
     }
 
     int cycleIn(int version, const QString& name)
     {
-        return repo.value("SELECT iCycleKey FROM tCycle WHERE iCycleVerKey = ? AND sCycleName = ?",
-                          {version, name})
+        return repo
+            .value("SELECT iCycleKey FROM tCycle WHERE iCycleVerKey = ? AND sCycleName = ?",
+                   {version, name})
             .toInt();
     }
 

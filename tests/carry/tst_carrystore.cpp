@@ -30,16 +30,22 @@ void TestCarryStore::mapping_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("no longer a state") << 0 << "Login" << "Login" << 1
-                                       << "matched; no longer a state process";
-    QTest::newRow("other layout") << 1 << "Order" << "Order" << 2 << "matched; binding dropped";
-    QTest::newRow("case") << 2 << "Ship" << "SHIP" << 3 << "matched ignoring case";
-    QTest::newRow("two ignoring case") << 3 << "Pay" << "" << 0
-                                       << "missing (matches 2 ignoring case: PAY, pay)";
-    QTest::newRow("missing") << 4 << "Refund" << "" << 0 << "missing";
-    QTest::newRow("now a state") << 5 << "Check" << "Check" << 4 << "matched; now a state process";
-    QTest::newRow("same layout") << 6 << "Invoice" << "Invoice" << 5 << "matched";
-    QTest::newRow("third version") << 7 << "Logon" << "Logon" << 6 << "kept (another version)";
+    QTest::newRow("no longer a state") << 0 << "Login"
+                                       << "Login" << 1 << "matched; no longer a state process";
+    QTest::newRow("other layout") << 1 << "Order"
+                                  << "Order" << 2 << "matched; binding dropped";
+    QTest::newRow("case") << 2 << "Ship"
+                          << "SHIP" << 3 << "matched ignoring case";
+    QTest::newRow("two ignoring case") << 3 << "Pay"
+                                       << "" << 0 << "missing (matches 2 ignoring case: PAY, pay)";
+    QTest::newRow("missing") << 4 << "Refund"
+                             << "" << 0 << "missing";
+    QTest::newRow("now a state") << 5 << "Check"
+                                 << "Check" << 4 << "matched; now a state process";
+    QTest::newRow("same layout") << 6 << "Invoice"
+                                 << "Invoice" << 5 << "matched";
+    QTest::newRow("third version") << 7 << "Logon"
+                                   << "Logon" << 6 << "kept (another version)";
 }
 
 void TestCarryStore::mapping()
@@ -76,8 +82,8 @@ void TestCarryStore::storedCycle()
     f.repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
                      {f.v2["Invoice"], f.v2["Login"]});
     const QDateTime now = QDateTime(QDate(2026, 12, 1), QTime(10, 0));
-    const QVector<CycleResult> results = carryCycles(
-        f.repo.db(), {f.main, f.small}, f.b.version, f.b.version2, Options{}, f.b.user2, now);
+    const QVector<CycleResult> results = carryCycles(f.repo.db(), {f.main, f.small}, f.b.version,
+                                                     f.b.version2, Options{}, f.b.user2, now);
     QCOMPARE(results.size(), 2);
     QCOMPARE(int(results[0].status), int(CycleResult::Status::Carried));
     QCOMPARE(int(results[1].status), int(CycleResult::Status::Carried));
@@ -85,15 +91,18 @@ void TestCarryStore::storedCycle()
     QCOMPARE(results[0].skipped, 2);
     const int main2 = f.cycleIn(f.b.version2, "Main");
     QCOMPARE(results[0].newKey, main2);
-    QCOMPARE(f.positions(main2),
-             (QStringList{QString("1 %1 0 ").arg(f.v2["Login"]), QString("2 %1 0 ").arg(f.v2["Order"]),
-                          QString("3 %1 0 ").arg(f.v2["SHIP"]), QString("4 %1 0 ").arg(f.v2["Check"]),
-                          QString("5 %1 %2 Invoice set").arg(f.v2["Invoice"]).arg(f.layoutA),
-                          QString("6 %1 0 ").arg(f.logon)}));
-    QCOMPARE(f.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {main2}).toInt(),
-             f.b.planning);
-    QCOMPARE(f.repo.value("SELECT iCycleCreatorKey FROM tCycle WHERE iCycleKey = ?", {main2}).toInt(),
-             f.b.user2);
+    QCOMPARE(
+        f.positions(main2),
+        (QStringList{QString("1 %1 0 ").arg(f.v2["Login"]), QString("2 %1 0 ").arg(f.v2["Order"]),
+                     QString("3 %1 0 ").arg(f.v2["SHIP"]), QString("4 %1 0 ").arg(f.v2["Check"]),
+                     QString("5 %1 %2 Invoice set").arg(f.v2["Invoice"]).arg(f.layoutA),
+                     QString("6 %1 0 ").arg(f.logon)}));
+    QCOMPARE(
+        f.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {main2}).toInt(),
+        f.b.planning);
+    QCOMPARE(
+        f.repo.value("SELECT iCycleCreatorKey FROM tCycle WHERE iCycleKey = ?", {main2}).toInt(),
+        f.b.user2);
     QCOMPARE(f.repo.count("tKeywordRel", "iKeywordRelCycleKey = ? AND iKeywordRelKeywordKey = ?",
                           {main2, f.keyword}),
              1);
@@ -109,9 +118,10 @@ void TestCarryStore::storedCycle()
     QCOMPARE(int(results[1].findings[0].kind), int(ChainCheck::Kind::DependencyLater));
     QVERIFY(summaryText(results).contains("  check: " + results[1].findings[0].text));
     const QString summary = summaryText(results);
-    QVERIFY2(summary.contains("Main: carried, 6 positions, 2 skipped (missing), 1 kept from another "
-                              "version."),
-             qPrintable(summary));
+    QVERIFY2(
+        summary.contains("Main: carried, 6 positions, 2 skipped (missing), 1 kept from another "
+                         "version."),
+        qPrintable(summary));
     QVERIFY2(summary.contains("position 5 Refund: missing"), qPrintable(summary));
     // The source is untouched.
     QCOMPARE(f.positions(f.main).size(), 8);
@@ -126,9 +136,9 @@ void TestCarryStore::bindingsOff()
     const CycleResult r = carryCycle(f.repo.db(), f.main, f.b.version, f.b.version2, o, f.b.user,
                                      QDateTime::currentDateTime());
     QCOMPARE(int(r.status), int(CycleResult::Status::Carried));
-    QCOMPARE(f.repo.count("tCycleProcess", "iCycleKey = ? AND iCycleProcessRecordKey <> 0",
-                          {r.newKey}),
-             0);
+    QCOMPARE(
+        f.repo.count("tCycleProcess", "iCycleKey = ? AND iCycleProcessRecordKey <> 0", {r.newKey}),
+        0);
     QCOMPARE(f.repo.count("tKeywordRel", "iKeywordRelCycleKey = ?", {r.newKey}), 0);
     for (const PositionRow& p : r.plan.rows)
         QVERIFY(!p.bindingDropped);
@@ -147,7 +157,8 @@ void TestCarryStore::missingStop()
     QCOMPARE(f.cycleIn(f.b.version2, "Main"), 0);
     QCOMPARE(int(results[1].status), int(CycleResult::Status::Carried));
     // Main is not in the target version: Small's dependency is dropped and said so.
-    QVERIFY(results[1].plan.notes.join("\n").contains("dependency Main is not in the target version"));
+    QVERIFY(
+        results[1].plan.notes.join("\n").contains("dependency Main is not in the target version"));
     QVERIFY(summaryText(results).contains("Main: not carried (2 processes missing)."));
 }
 
@@ -208,7 +219,8 @@ void TestCarryStore::schedule()
     f.repo.addSchedulePosition(s, weekly, f.b.version, 2);
     f.repo.addSchedulePosition(s, solo, f.b.version, 3);
     f.repo.addSchedulePosition(s, f.takenV2, f.b.version2, 4);
-    f.repo.insert("tKeywordRel", {{"iKeywordRelKeywordKey", f.keyword}, {"iKeywordRelScheduleKey", s}});
+    f.repo.insert("tKeywordRel",
+                  {{"iKeywordRelKeywordKey", f.keyword}, {"iKeywordRelScheduleKey", s}});
 
     const ScheduleResult r = carrySchedule(f.repo.db(), s, f.b.version2, "Release 2", 1, f.b.user,
                                            QDateTime::currentDateTime());
@@ -219,7 +231,10 @@ void TestCarryStore::schedule()
                                    "iCycleSequenceNum",
                                    {r.newKey});
     while (q.next())
-        rows << QString("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt());
+        rows << QString("%1 %2 %3")
+                    .arg(q.value(0).toInt())
+                    .arg(q.value(1).toInt())
+                    .arg(q.value(2).toInt());
     QCOMPARE(rows, (QStringList{QString("1 %1 %2").arg(nightly2).arg(f.b.version2),
                                 QString("2 %1 %2").arg(weekly2).arg(f.b.version2),
                                 QString("3 %1 %2").arg(solo).arg(f.b.version),
@@ -227,9 +242,10 @@ void TestCarryStore::schedule()
     QCOMPARE(outcomeText(r.plan.rows[1]), QString("matched ignoring case"));
     QCOMPARE(outcomeText(r.plan.rows[2]), QString("no namesake: cycle kept"));
     QCOMPARE(r.plan.unmapped, 1);
-    QCOMPARE(f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {r.newKey})
-                 .toInt(),
-             f.b.planning);
+    QCOMPARE(
+        f.repo.value("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?", {r.newKey})
+            .toInt(),
+        f.b.planning);
     QCOMPARE(f.repo.count("tKeywordRel", "iKeywordRelScheduleKey = ?", {r.newKey}), 1);
     QCOMPARE(f.repo.count("tScheduleCycles", "iScheduleKey = ?", {s}), 4);
     QVERIFY(summaryText(r).contains("position 3 Solo: no namesake: cycle kept"));
@@ -255,16 +271,16 @@ void TestCarryStore::compare()
     // Attributes that differ besides the fixture's: role, owner, requirement, manual, steps,
     // dependency.
     const int role = f.repo.insert("tRole", {{"sRoleName", "Clerk"}}, "iRoleKey");
-    const int req = f.repo.insert("tRequirement", {{"iRequirementAppVerKey", f.b.version2},
-                                                   {"sRequirementName", "R1"}},
-                                  "iRequirementKey");
+    const int req = f.repo.insert(
+        "tRequirement", {{"iRequirementAppVerKey", f.b.version2}, {"sRequirementName", "R1"}},
+        "iRequirementKey");
     db.exec("UPDATE tProcess SET iProcessRoleKey = ?, iProcessOwnerKey = ?, "
             "iProcessRequirementKey = ?, bProcessIsAutomated = ?, iProcessDependencyKey = ?, "
             "iProcessStatusKey = ? WHERE iProcessKey = ?",
             {role, f.b.user, req, false, f.v2["Login"], f.b.development, f.v2["Invoice"]});
-    const int w = f.repo.insert("tStepWindow", {{"iStepWindowProcessKey", f.v1["Invoice"]},
-                                                {"iStepWindowSequenceNum", 1}},
-                                "iStepWindowKey");
+    const int w = f.repo.insert(
+        "tStepWindow", {{"iStepWindowProcessKey", f.v1["Invoice"]}, {"iStepWindowSequenceNum", 1}},
+        "iStepWindowKey");
     f.repo.insert("tStep", {{"iStepWindowKey", w}, {"iStepSequenceNum", 1}});
     // Taken differs at its first position only by the process's version: same name, no row.
     const QVector<VersionCompare::Difference> d =
