@@ -57,7 +57,7 @@ public:
     ~frmCarrySchedule() override;
 
     bool load();
-    const CarryStore::ScheduleResult& result() const { return m_result; }
+    const CarryStore::ScheduleResult& outcome() const { return m_result; }
     void cmdCarryOK_Click();
 
 private:
