@@ -4,6 +4,7 @@
 #include "AutomationCopy.h"
 #include "AutomationSession.h"
 #include "AutomationTrace.h"
+#include "CarryCommands.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
 #include "dialogs/ReportComponent.h"
@@ -763,6 +764,17 @@ int withoutErr(const QStringList& args, QTextStream& out, QTextStream&)
     return F(args, out);
 }
 
+// A command of its own file: a status below 0 asks for its help.
+template <int (*F)(const QStringList&, QTextStream&), const QString* Usage>
+int withHelp(const QStringList& args, QTextStream& out, QTextStream&)
+{
+    const int status = F(args, out);
+    if (status >= 0)
+        return status;
+    out << helpOf(*Usage);
+    return 0;
+}
+
 } // namespace
 
 std::optional<Command> command(const QString& name)
@@ -782,6 +794,12 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<print>, kPrintUsage);
     if (name == QLatin1String("trace"))
         return guarded(withoutErr<trace>, kTraceUsage);
+    if (name == QLatin1String("carry"))
+        return guarded(withHelp<CarryCommands::carry, &CarryCommands::kCarryUsage>,
+                       CarryCommands::kCarryUsage);
+    if (name == QLatin1String("compare-versions"))
+        return guarded(withHelp<CarryCommands::compareVersions, &CarryCommands::kCompareUsage>,
+                       CarryCommands::kCompareUsage);
     return std::nullopt;
 }
 
@@ -793,7 +811,7 @@ bool needsGui(const QString& name)
 QString usage()
 {
     return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
-           kTraceUsage;
+           kTraceUsage + CarryCommands::kCarryUsage + CarryCommands::kCompareUsage;
 }
 
 } // namespace AutomationCommands
