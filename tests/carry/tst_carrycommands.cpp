@@ -1,5 +1,7 @@
 #include "AdminProcess.h"
 #include "CarryFixture.h"
+#include "Generator.h"
+#include "carry/CarryStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +19,7 @@ private slots:
     void compare();
     void refusals_data();
     void refusals();
+    void generatedSecondVersion();
 };
 
 namespace {
@@ -186,6 +189,41 @@ void TestCarryCommands::refusals()
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(s.f.snapshot(), before);
+}
+
+// The generator's second version shares most names with the first, and carrying the big cycle
+// into it meets every kind of name outcome.
+void TestCarryCommands::generatedSecondVersion()
+{
+    TestRepo repo;
+    Db& db = repo.db();
+    const Generator::Result r = Generator::fill(db, repo.testData(), 0.02, 1);
+    const Generator::SecondVersion s = Generator::addSecondVersion(db, r.versionKey);
+    QCOMPARE(Generator::secondVersionKey(db), s.versionKey);
+    QCOMPARE(s.processes, r.plan.processes - s.missing);
+    QVERIFY(s.missing > 0 && s.renamed > 0 && s.otherCase > 0 && s.otherLayout > 0);
+    // Every state process is there under its name, and the links point into the new version.
+    QCOMPARE(repo.count("tProcess", "iProcessVerKey = ? AND iProcessType = 1", {s.versionKey}),
+             r.plan.stateProcesses);
+    QCOMPARE(repo.count("tProcess p JOIN tProcess q ON q.iProcessKey = p.iProcessStartStateKey",
+                        "p.iProcessVerKey = ? AND q.iProcessVerKey <> ?",
+                        {s.versionKey, s.versionKey}),
+             0);
+    QVERIFY(repo.value("SELECT iVersionLoginProcess FROM tVersion WHERE iVersionKey = ?",
+                       {s.versionKey})
+                .toInt() != 0);
+    QCOMPARE(repo.count("tCycle", "iCycleVerKey = ?", {s.versionKey}), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, Generator::addSecondVersion(db, r.versionKey));
+
+    const CarryStore::CyclePlan plan =
+        CarryStore::planCycle(db, r.bigCycleKey, r.versionKey, s.versionKey, CarryStore::Options{});
+    QSet<int> matches;
+    for (const auto& p : plan.rows)
+        matches << int(p.match);
+    QVERIFY(matches.contains(int(CarryStore::Match::Exact)));
+    QVERIFY(matches.contains(int(CarryStore::Match::IgnoringCase)));
+    QVERIFY(matches.contains(int(CarryStore::Match::Missing)));
+    QCOMPARE(plan.rows.size(), r.plan.bigCyclePositions);
 }
 
 TARSEL_TEST_MAIN(TestCarryCommands)
