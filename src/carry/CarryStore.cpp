@@ -3,6 +3,7 @@
 #include "cycles/CycleStore.h"
 #include "data/Db.h"
 #include "data/NameLock.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 #include "keywords/KeywordStore.h"
 #include "schedules/ScheduleStore.h"
@@ -16,11 +17,6 @@ namespace {
 using Values::intOr;
 using Values::textOr;
 
-bool isState(const QVariant& type)
-{
-    return intOr(type) == 1;
-}
-
 // The target's namesake of each name, exact first, else the only one that differs in case:
 // `exact` and `folded` as the statements read them.
 struct Found {
@@ -30,31 +26,46 @@ struct Found {
 };
 
 // Up to this many rows go into one INSERT: the real batch on both drivers.
-constexpr int kRowsPerInsert = 200;
+constexpr int kRowsPerInsert = 500;
 
-// Inserts rows of `columns` values each, many to a statement.
+// Inserts the rows (integers, and text where a value is a string), kRowsPerInsert to a
+// statement prepared once, every value bound by position straight to the engine.
 void insertRows(Db& db, const QString& head, int columns, const QVector<QVariantList>& rows)
 {
-    QString one = QStringLiteral("(");
-    for (int c = 0; c < columns; ++c)
-        one += c ? QStringLiteral(", ?") : QStringLiteral("?");
-    one += QLatin1Char(')');
-    for (int from = 0; from < rows.size(); from += kRowsPerInsert) {
-        const int n = int(std::min<qsizetype>(kRowsPerInsert, rows.size() - from));
+    const auto statement = [&](qsizetype n) {
+        QString one = QStringLiteral("(");
+        for (int c = 0; c < columns; ++c)
+            one += c ? QStringLiteral(", ?") : QStringLiteral("?");
+        one += QLatin1Char(')');
         QString sql = head + QStringLiteral(" VALUES ");
-        QVariantList values;
-        values.reserve(n * columns);
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                sql += QStringLiteral(", ");
-            sql += one;
-            values += rows[from + i];
+        for (qsizetype i = 0; i < n; ++i)
+            sql += i ? QStringLiteral(", ") + one : one;
+        return std::make_unique<TextStatement>(db, sql, TextStatement::Runs::Many);
+    };
+    std::unique_ptr<TextStatement> block;
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerInsert) {
+        const qsizetype to = std::min<qsizetype>(from + kRowsPerInsert, rows.size());
+        std::unique_ptr<TextStatement> last;
+        if (to - from < kRowsPerInsert)
+            last = statement(to - from);
+        else if (!block)
+            block = statement(kRowsPerInsert);
+        TextStatement& insert = last ? *last : *block;
+        QList<QByteArray> texts;
+        texts.reserve((to - from) * columns);
+        for (qsizetype i = from; i < to; ++i) {
+            for (int c = 0; c < columns; ++c) {
+                const QVariant& v = rows[i][c];
+                const int at = int(i - from) * columns + c;
+                if (v.typeId() == QMetaType::QString) {
+                    texts << v.toString().toUtf8();
+                    insert.bindText(at, texts.last());
+                } else {
+                    insert.bindInt(at, v.toLongLong());
+                }
+            }
         }
-        // The full chunk is the same statement every time: prepared once.
-        if (n == kRowsPerInsert)
-            db.execCached(sql, values);
-        else
-            db.exec(sql, values);
+        insert.run();
     }
 }
 
@@ -114,39 +125,59 @@ QString matchText(Match m, const QStringList& candidates)
     return QString();
 }
 
-// The positions of a cycle with their namesakes in the target version: one statement. The
-// exact name is looked up through the (version, name) index; the names ignoring case come from
-// one grouping of the target's processes, read only for the rows without an exact namesake.
+// The positions of a cycle with their exact namesakes in the target version: one join by name,
+// through the (version, name) index.
 const QString kCycleMapping = QStringLiteral(
-    "SELECT m.iCycleProcessKey, m.iProcessSequenceNum, m.iProcessKey, m.iCycleProcessRecordKey, "
-    "m.sCycleProcessData, m.sProcessName, m.iProcessVerKey, m.iProcessType, m.iProcessRecordKey, "
-    "m.found, ex.iProcessKey, ex.sProcessName, ex.iProcessType, ex.iProcessRecordKey, "
-    "ci.n, ic.iProcessKey, ic.sProcessName, ic.iProcessType, ic.iProcessRecordKey "
-    "FROM (SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
-    "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey AS found, sp.sProcessName, "
-    "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, "
-    "(SELECT MIN(x.iProcessKey) FROM tProcess x WHERE sp.iProcessVerKey = ? AND "
-    "x.iProcessVerKey = ? AND x.sProcessName = sp.sProcessName) AS exact "
+    "SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
+    "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey, sp.sProcessName, "
+    "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, ex.iProcessKey, ex.sProcessName, "
+    "ex.iProcessType, ex.iProcessRecordKey, LOWER(sp.sProcessName) "
     "FROM tCycleProcess cp LEFT JOIN tProcess sp ON sp.iProcessKey = cp.iProcessKey "
-    "WHERE cp.iCycleKey = ?) m "
-    "LEFT JOIN tProcess ex ON ex.iProcessKey = m.exact "
-    "LEFT JOIN (SELECT LOWER(sProcessName) AS lname, COUNT(*) AS n, MIN(iProcessKey) AS k "
-    "FROM tProcess WHERE iProcessVerKey = ? GROUP BY LOWER(sProcessName)) ci "
-    "ON m.exact IS NULL AND m.iProcessVerKey = ? AND ci.lname = LOWER(m.sProcessName) "
-    "LEFT JOIN tProcess ic ON ic.iProcessKey = ci.k AND ci.n = 1 "
-    "ORDER BY m.iProcessSequenceNum, m.iCycleProcessKey");
+    "LEFT JOIN tProcess ex ON ex.iProcessKey = (SELECT MIN(x.iProcessKey) FROM tProcess x "
+    "WHERE sp.iProcessVerKey = ? AND x.iProcessVerKey = ? AND x.sProcessName = sp.sProcessName) "
+    "WHERE cp.iCycleKey = ? ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey");
 
-// The names that differ only in case from `name` in the version: for the rare ambiguous row.
-QStringList foldedNames(Db& db, int versionKey, const QString& name)
+// A process of the target version, as the mapping reads it.
+struct Candidate {
+    int key = 0;
+    QString name;
+    bool state = false;
+    int layout = 0;
+};
+
+// The target's processes whose names, folded by the engine, are among `folded`: a statement per
+// 500 names, for the names without an exact namesake only. By folded name, in name order.
+QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
+                                                   const QStringList& folded)
 {
-    QStringList out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sProcessName FROM tProcess WHERE "
-                                         "iProcessVerKey = ? AND LOWER(sProcessName) = LOWER(?) "
-                                         "ORDER BY sProcessName"),
-                          {versionKey, name});
-    while (q.next())
-        out << q.value(0).toString();
+    QHash<QString, QVector<Candidate>> out;
+    constexpr int kPerStatement = 500;
+    for (qsizetype from = 0; from < folded.size(); from += kPerStatement) {
+        const QStringList part = folded.mid(from, kPerStatement);
+        QString marks;
+        QVariantList values{versionKey};
+        for (const QString& f : part) {
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            values << f;
+        }
+        TextRows::select(
+            db,
+            QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType, iProcessRecordKey, "
+                           "LOWER(sProcessName) FROM tProcess WHERE iProcessVerKey = ? AND "
+                           "LOWER(sProcessName) IN (%1) ORDER BY sProcessName, iProcessKey")
+                .arg(marks),
+            values, [&](const TextRow& r) {
+                out[r.string(4)].push_back({r.requireInt(0), r.string(1),
+                                            !r.isNull(2) && r.requireInt(2) == 1,
+                                            r.isNull(3) ? 0 : r.requireInt(3)});
+            });
+    }
     return out;
+}
+
+int intOf(const TextRow& r, int column)
+{
+    return r.isNull(column) ? 0 : r.requireInt(column);
 }
 
 } // namespace
@@ -181,31 +212,58 @@ int planningStatus(Db& db)
                            {QStringLiteral("Planning")}));
 }
 
+namespace {
+
+// A matched position's state change and binding: kept where the layouts agree.
+void mapBinding(PositionRow& r, const Binding& binding, const Options& options, bool sourceState,
+                int sourceLayout, bool targetState, int targetLayout)
+{
+    if (sourceState != targetState)
+        r.state = targetState ? StateChange::NowState : StateChange::NoLongerState;
+    const bool hasBinding = binding.recordKey != 0 || !binding.recordSet.isEmpty();
+    if (options.bindings && sourceLayout == targetLayout)
+        r.binding = binding;
+    else if (options.bindings && hasBinding)
+        r.bindingDropped = true;
+}
+
+} // namespace
+
 CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
                     const Options& options)
 {
+
     CyclePlan plan;
     plan.sourceKey = cycleKey;
     const CycleStore::Cycle source = CycleStore::read(db, cycleKey);
     plan.name = source.name;
     plan.nameTaken = CycleStore::nameTaken(db, source.name, toVersionKey);
 
-    QSqlQuery q = db.exec(kCycleMapping,
-                          {fromVersionKey, toVersionKey, cycleKey, toVersionKey, fromVersionKey});
-    int number = 0;
-    while (q.next()) {
+    // What the join leaves for the names ignoring case: the rows and their folded names.
+    struct Unmatched {
+        int row;
+        QString folded;
+        Binding binding;
+        bool state;
+        int layout;
+    };
+    QVector<Unmatched> unmatched;
+    QStringList folded;
+    TextStatement mapping(db, kCycleMapping);
+    mapping.bind(0, fromVersionKey);
+    mapping.bind(1, toVersionKey);
+    mapping.bind(2, cycleKey);
+    mapping.run([&](const TextRow& q) {
         PositionRow r;
-        r.positionKey = q.value(0).toInt();
-        r.sequence = intOr(q.value(1));
-        r.sourceKey = intOr(q.value(2));
-        const Binding binding{intOr(q.value(3)), textOr(q.value(4))};
-        const bool found = !q.value(9).isNull();
-        r.sourceName = textOr(q.value(5));
-        const int sourceVersion = intOr(q.value(6));
-        const bool sourceState = isState(q.value(7));
-        const int sourceLayout = intOr(q.value(8));
-        int targetLayout = 0;
-        bool targetState = false;
+        r.positionKey = q.requireInt(0);
+        r.sequence = intOf(q, 1);
+        r.sourceKey = intOf(q, 2);
+        const Binding binding{intOf(q, 3), q.string(4)};
+        const bool found = !q.isNull(5);
+        r.sourceName = q.string(6);
+        const int sourceVersion = intOf(q, 7);
+        const bool sourceState = intOf(q, 8) == 1;
+        const int sourceLayout = intOf(q, 9);
         if (!found) {
             r.match = Match::Gone;
             r.sourceName = CycleStore::goneProcessName(r.sourceKey);
@@ -213,45 +271,51 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
             r.match = Match::Kept;
             r.targetKey = r.sourceKey;
             r.targetName = r.sourceName;
-        } else if (!q.value(10).isNull()) {
+            r.binding = binding; // kept as it is
+        } else if (!q.isNull(10)) {
             r.match = Match::Exact;
-            r.targetKey = q.value(10).toInt();
-            r.targetName = textOr(q.value(11));
-            targetState = isState(q.value(12));
-            targetLayout = intOr(q.value(13));
-        } else if (!q.value(15).isNull()) {
-            r.match = Match::IgnoringCase;
-            r.targetKey = q.value(15).toInt();
-            r.targetName = textOr(q.value(16));
-            targetState = isState(q.value(17));
-            targetLayout = intOr(q.value(18));
-        } else if (intOr(q.value(14)) > 1) {
-            r.match = Match::Ambiguous;
+            r.targetKey = q.requireInt(10);
+            r.targetName = q.string(11);
+            mapBinding(r, binding, options, sourceState, sourceLayout, intOf(q, 12) == 1,
+                       intOf(q, 13));
         } else {
             r.match = Match::Missing;
+            if (!q.isNull(14)) {
+                unmatched.push_back(
+                    {int(plan.rows.size()), q.string(14), binding, sourceState, sourceLayout});
+                folded << unmatched.last().folded;
+            }
         }
-        if (r.match == Match::Exact || r.match == Match::IgnoringCase) {
-            if (sourceState != targetState)
-                r.state = targetState ? StateChange::NowState : StateChange::NoLongerState;
-            const bool hasBinding = binding.recordKey != 0 || !binding.recordSet.isEmpty();
-            if (options.bindings && sourceLayout == targetLayout)
-                r.binding = binding;
-            else if (options.bindings && hasBinding)
-                r.bindingDropped = true;
-        } else if (r.match == Match::Kept) {
-            r.binding = binding; // kept as it is
+        plan.rows.push_back(r);
+    });
+    if (!unmatched.isEmpty()) {
+        folded.removeDuplicates();
+        const auto namesakes = foldedNamesakes(db, toVersionKey, folded);
+        for (const Unmatched& u : unmatched) {
+            PositionRow& r = plan.rows[u.row];
+            const QVector<Candidate> found = namesakes.value(u.folded);
+            if (found.size() == 1) {
+                r.match = Match::IgnoringCase;
+                r.targetKey = found[0].key;
+                r.targetName = found[0].name;
+                mapBinding(r, u.binding, options, u.state, u.layout, found[0].state,
+                           found[0].layout);
+            } else if (found.size() > 1) {
+                r.match = Match::Ambiguous;
+                for (const Candidate& c : found)
+                    r.candidates << c.name;
+            }
         }
+    }
+    int number = 0;
+    for (PositionRow& r : plan.rows) {
         if (r.missing())
             ++plan.missing;
         else
             r.number = ++number;
         if (r.match == Match::Kept)
             ++plan.kept;
-        plan.rows.push_back(r);
     }
-    for (PositionRow& r : plan.rows)
-        if (r.match == Match::Ambiguous)
-            r.candidates = foldedNames(db, toVersionKey, r.sourceName);
 
     // The cycle's own links, by name into the target version.
     if (source.dependencyKey != 0) {
