@@ -16,9 +16,9 @@
 namespace CarryCommands {
 
 const QString kCarryUsage = QStringLiteral(
-    "  carry cycle NAME|--all --from-version A --version B [--missing skip|stop]\n"
+    "  carry cycle NAME|--all --from-version KEY --version KEY [--missing skip|stop]\n"
     "        [--no-bindings] [--no-keywords] [--dry-run] [--format table|json|csv]\n"
-    "  carry schedule NAME --version B --as NEW [--dry-run] [--format table|json|csv]\n"
+    "  carry schedule NAME --version KEY --as NEW [--dry-run] [--format table|json|csv]\n"
     "      Tarsel's Carry Forward: the cycle NAME (or every cycle) of version A carried into\n"
     "      version B, each position pointing at the process of the same name there; or\n"
     "      Carry to Version: a copy NEW of the schedule NAME whose positions point at the\n"
@@ -26,7 +26,7 @@ const QString kCarryUsage = QStringLiteral(
     "      its outcome), then what was carried, skipped and why, with the check of the new\n"
     "      cycles. --dry-run prints the preview and writes nothing.\n");
 const QString kCompareUsage = QStringLiteral(
-    "  compare-versions --version A --with B [--format table|json|csv]\n"
+    "  compare-versions --version KEY --with KEY [--format table|json|csv]\n"
     "      The processes and cycles only one of the versions has, the processes of the same\n"
     "      name whose attributes differ, and the cycles of the same name whose sequences\n"
     "      differ, as Tarsel's Compare Versions shows them.\n");

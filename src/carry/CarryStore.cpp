@@ -131,7 +131,8 @@ const QString kCycleMapping = QStringLiteral(
     "SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
     "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey, sp.sProcessName, "
     "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, ex.iProcessKey, ex.sProcessName, "
-    "ex.iProcessType, ex.iProcessRecordKey, LOWER(sp.sProcessName) "
+    "ex.iProcessType, ex.iProcessRecordKey, "
+    "CASE WHEN ex.iProcessKey IS NULL THEN LOWER(sp.sProcessName) END "
     "FROM tCycleProcess cp LEFT JOIN tProcess sp ON sp.iProcessKey = cp.iProcessKey "
     "LEFT JOIN tProcess ex ON ex.iProcessKey = (SELECT MIN(x.iProcessKey) FROM tProcess x "
     "WHERE sp.iProcessVerKey = ? AND x.iProcessVerKey = ? AND x.sProcessName = sp.sProcessName) "
@@ -160,12 +161,16 @@ QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
             marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
             values << f;
         }
+        // SQLite's NOCASE folds as its LOWER does (ASCII), without making a string a row.
+        const QString folding = db.engine() == Db::Engine::Sqlite
+                                    ? QStringLiteral("sProcessName COLLATE NOCASE")
+                                    : QStringLiteral("LOWER(sProcessName)");
         TextRows::select(
             db,
             QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType, iProcessRecordKey, "
                            "LOWER(sProcessName) FROM tProcess WHERE iProcessVerKey = ? AND "
-                           "LOWER(sProcessName) IN (%1) ORDER BY sProcessName, iProcessKey")
-                .arg(marks),
+                           "%1 IN (%2) ORDER BY sProcessName, iProcessKey")
+                .arg(folding, marks),
             values, [&](const TextRow& r) {
                 out[r.string(4)].push_back({r.requireInt(0), r.string(1),
                                             !r.isNull(2) && r.requireInt(2) == 1,
