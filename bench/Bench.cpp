@@ -571,12 +571,13 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
     case Id::W13: {
         // The floor carries the exact names; Tarsel the names in another case as well.
         const int carried = Dataset::carriedCycle(repo, c);
-        const int exact = count(repo,
-                                QStringLiteral("SELECT COUNT(*) FROM tCycleProcess cp JOIN tProcess "
-                                               "o ON o.iProcessKey = cp.iProcessKey JOIN tProcess "
-                                               "n ON n.iProcessVerKey = ? AND n.sProcessName = "
-                                               "o.sProcessName WHERE cp.iCycleKey = ?"),
-                                {c.secondVersion, c.bigCycle});
+        const int exact =
+            count(repo,
+                  QStringLiteral("SELECT COUNT(*) FROM tCycleProcess cp JOIN tProcess "
+                                 "o ON o.iProcessKey = cp.iProcessKey JOIN tProcess "
+                                 "n ON n.iProcessVerKey = ? AND n.sProcessName = "
+                                 "o.sProcessName WHERE cp.iCycleKey = ?"),
+                  {c.secondVersion, c.bigCycle});
         int expected = exact;
         if (!side.floor) {
             expected = 0;

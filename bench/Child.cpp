@@ -33,8 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTimer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>

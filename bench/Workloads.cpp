@@ -20,8 +20,8 @@ const QVector<Workload>& all()
         {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
         // On the generator's second version, added before the runs and removed after them.
-        {Id::W13, "W13", "Carry Forward of the large cycle into the next version, in the window",
-         2, 2, 0},
+        {Id::W13, "W13", "Carry Forward of the large cycle into the next version, in the window", 2,
+         2, 0},
         // Also held to 300 ms at scale 1, which the table's seconds show.
         {Id::W15, "W15", "open the trace of the requirements", 2, 2, 0},
         // The copy of the SQLite data set into PostgreSQL: a PostgreSQL row only.

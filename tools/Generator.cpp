@@ -624,8 +624,8 @@ SecondVersion addSecondVersion(Db& repo, int firstVersionKey)
     const QString ordinary =
         QStringLiteral("(COALESCE(iProcessType, 0) <> 1 AND sProcessName <> '%1')")
             .arg(QString::fromUtf8(kBigProcess));
-    const QString kind = QStringLiteral("(CASE WHEN %1 THEN iProcessKey % 50 ELSE 0 END)")
-                             .arg(ordinary);
+    const QString kind =
+        QStringLiteral("(CASE WHEN %1 THEN iProcessKey % 50 ELSE 0 END)").arg(ordinary);
     QStringList columns = kProcessColumns;
     QStringList select = kProcessColumns;
     select[0] = QStringLiteral("CASE %1 WHEN 2 THEN sProcessName || ' II' WHEN 3 THEN "
@@ -650,9 +650,9 @@ SecondVersion addSecondVersion(Db& repo, int firstVersionKey)
                       .arg(QLatin1String(link)),
                   {s.versionKey, s.versionKey});
     QStringList states;
-    for (const char* column : {"iVersionLoadProcess", "iVersionLoginProcess",
-                               "iVersionLogoutProcess", "iVersionTerminateProcess",
-                               "iVersionRecoverProcess"})
+    for (const char* column :
+         {"iVersionLoadProcess", "iVersionLoginProcess", "iVersionLogoutProcess",
+          "iVersionTerminateProcess", "iVersionRecoverProcess"})
         states << QStringLiteral("%1 = (SELECT MIN(n.iProcessKey) FROM tProcess n JOIN tProcess o "
                                  "ON o.sProcessName = n.sProcessName JOIN tVersion f ON "
                                  "o.iProcessKey = f.%1 WHERE n.iProcessVerKey = %2 AND "

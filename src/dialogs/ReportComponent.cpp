@@ -321,8 +321,8 @@ ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, Report
         const int other = traceFilters;
         ReportPrinter::Report report;
         report.documents << ReportBuilder::document(VersionCompare::reportHtml(
-            VersionCompare::compare(db, m_versionKey, other), ReportStore::versionText(db, m_versionKey),
-            ReportStore::versionText(db, other)));
+            VersionCompare::compare(db, m_versionKey, other),
+            ReportStore::versionText(db, m_versionKey), ReportStore::versionText(db, other)));
         return report;
     }
     default: {
