@@ -365,8 +365,6 @@ int writeCycle(Db& db, const CyclePlan& plan, const CycleStore::Cycle& source, i
         header.statusKey = planning;
     header.dependencyKey = plan.dependencyKey;
     header.startStateKey = plan.startStateKey;
-    if (header.description.isEmpty())
-        header.description = QStringLiteral(" ");
     CycleStore::requireNameFree(db, header.name, toVersionKey);
     const int key = CycleStore::insert(db, header, toVersionKey, userKey, now);
     if (options.keywords)
