@@ -641,6 +641,10 @@ SecondVersion addSecondVersion(Db& repo, int firstVersionKey)
                              "iProcessVerKey = ? AND %3 <> 1 ORDER BY iProcessKey")
                   .arg(columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")), kind),
               {s.versionKey, firstVersionKey});
+    // The planner must know the new rows before the look-ups by name below (it would otherwise
+    // scan the whole version for each); ANALYZE counts this transaction's own rows.
+    if (repo.isPostgres())
+        repo.exec(QStringLiteral("ANALYZE tProcess"));
     // The copies' links: to the copy of the same name, none where it is missing.
     for (const char* link : {"iProcessStartStateKey", "iProcessDependencyKey"})
         repo.exec(QStringLiteral("UPDATE tProcess SET %1 = COALESCE((SELECT n.iProcessKey FROM "
@@ -680,8 +684,6 @@ SecondVersion addSecondVersion(Db& repo, int firstVersionKey)
                               {s.versionKey})
                       .toLongLong();
     t.commit();
-    if (repo.isPostgres())
-        repo.exec(QStringLiteral("ANALYZE tProcess"));
     return s;
 }
 

@@ -28,10 +28,54 @@ struct Found {
 // Up to this many rows go into one INSERT: the real batch on both drivers.
 constexpr int kRowsPerInsert = 500;
 
+// PostgreSQL: the rows as one array literal per column, unnested by the server in one
+// statement; psqlODBC would convert and send every bound value on its own.
+void insertArrays(Db& db, const QString& head, int columns, const QVector<QVariantList>& rows)
+{
+    QVector<QByteArray> arrays(columns);
+    QStringList casts;
+    for (int c = 0; c < columns; ++c) {
+        const bool text = rows.first()[c].typeId() == QMetaType::QString;
+        casts << (text ? QStringLiteral("CAST(? AS TEXT[])")
+                       : QStringLiteral("CAST(? AS INTEGER[])"));
+        QByteArray& a = arrays[c];
+        for (const QVariantList& row : rows) {
+            a += a.isEmpty() ? '{' : ',';
+            if (!text) {
+                a += QByteArray::number(row[c].toLongLong());
+                continue;
+            }
+            a += '"';
+            for (char ch : row[c].toString().toUtf8()) {
+                if (ch == '"' || ch == '\\')
+                    a += '\\';
+                a += ch;
+            }
+            a += '"';
+        }
+        a += '}';
+    }
+    QVariantList values;
+    for (const QByteArray& a : arrays)
+        values << QString::fromUtf8(a);
+    const int stored = db.execAffected(
+        head + QStringLiteral(" SELECT * FROM unnest(%1)").arg(casts.join(QStringLiteral(", "))),
+        values);
+    if (stored >= 0 && stored != rows.size())
+        throw DbError(
+            QStringLiteral("%1 rows were sent, but %2 were stored").arg(rows.size()).arg(stored));
+}
+
 // Inserts the rows (integers, and text where a value is a string), kRowsPerInsert to a
 // statement prepared once, every value bound by position straight to the engine.
 void insertRows(Db& db, const QString& head, int columns, const QVector<QVariantList>& rows)
 {
+    if (rows.isEmpty())
+        return;
+    if (db.isPostgres()) {
+        insertArrays(db, head, columns, rows);
+        return;
+    }
     const auto statement = [&](qsizetype n) {
         QString one = QStringLiteral("(");
         for (int c = 0; c < columns; ++c)
@@ -126,7 +170,8 @@ QString matchText(Match m, const QStringList& candidates)
 }
 
 // The positions of a cycle with their exact namesakes in the target version: one join by name,
-// through the (version, name) index.
+// through the (version, name) index. A name the version holds twice (other modules do not keep
+// names unique) gives a position twice: the first, the lower key, stands.
 const QString kCycleMapping = QStringLiteral(
     "SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
     "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey, sp.sProcessName, "
@@ -134,9 +179,9 @@ const QString kCycleMapping = QStringLiteral(
     "ex.iProcessType, ex.iProcessRecordKey, "
     "CASE WHEN ex.iProcessKey IS NULL THEN LOWER(sp.sProcessName) END "
     "FROM tCycleProcess cp LEFT JOIN tProcess sp ON sp.iProcessKey = cp.iProcessKey "
-    "LEFT JOIN tProcess ex ON ex.iProcessKey = (SELECT MIN(x.iProcessKey) FROM tProcess x "
-    "WHERE sp.iProcessVerKey = ? AND x.iProcessVerKey = ? AND x.sProcessName = sp.sProcessName) "
-    "WHERE cp.iCycleKey = ? ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey");
+    "LEFT JOIN tProcess ex ON sp.iProcessVerKey = ? AND ex.iProcessVerKey = ? AND "
+    "ex.sProcessName = sp.sProcessName "
+    "WHERE cp.iCycleKey = ? ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey, ex.iProcessKey");
 
 // A process of the target version, as the mapping reads it.
 struct Candidate {
@@ -261,6 +306,8 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
     mapping.run([&](const TextRow& q) {
         PositionRow r;
         r.positionKey = q.requireInt(0);
+        if (!plan.rows.isEmpty() && plan.rows.last().positionKey == r.positionKey)
+            return;
         r.sequence = intOf(q, 1);
         r.sourceKey = intOf(q, 2);
         const Binding binding{intOf(q, 3), q.string(4)};

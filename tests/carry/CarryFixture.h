@@ -64,7 +64,7 @@ struct CarryFixture {
             Columns binding;
             if (name == "Order" || name == "Invoice")
                 binding = {{"iCycleProcessRecordKey", layoutA},
-                           {"sCycleProcessData", name + " set"}};
+                           {"sCycleProcessData", name + " \"set\" \\ 1"}};
             repo.addCyclePosition(main, v1.value(name), ++n, binding);
         }
         repo.addCyclePosition(main, logon, ++n);

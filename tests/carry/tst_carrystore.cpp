@@ -95,7 +95,7 @@ void TestCarryStore::storedCycle()
         f.positions(main2),
         (QStringList{QString("1 %1 0 ").arg(f.v2["Login"]), QString("2 %1 0 ").arg(f.v2["Order"]),
                      QString("3 %1 0 ").arg(f.v2["SHIP"]), QString("4 %1 0 ").arg(f.v2["Check"]),
-                     QString("5 %1 %2 Invoice set").arg(f.v2["Invoice"]).arg(f.layoutA),
+                     QString("5 %1 %2 Invoice \"set\" \\ 1").arg(f.v2["Invoice"]).arg(f.layoutA),
                      QString("6 %1 0 ").arg(f.logon)}));
     QCOMPARE(
         f.repo.value("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?", {main2}).toInt(),
