@@ -282,6 +282,11 @@ void TestCarryStore::compare()
         "tStepWindow", {{"iStepWindowProcessKey", f.v1["Invoice"]}, {"iStepWindowSequenceNum", 1}},
         "iStepWindowKey");
     f.repo.insert("tStep", {{"iStepWindowKey", w}, {"iStepSequenceNum", 1}});
+    // Order starts from Login in 1.0 and from Check in 2.0.
+    db.exec("UPDATE tProcess SET iProcessStartStateKey = ? WHERE iProcessKey = ?",
+            {f.v1["Login"], f.v1["Order"]});
+    db.exec("UPDATE tProcess SET iProcessStartStateKey = ? WHERE iProcessKey = ?",
+            {f.v2["Check"], f.v2["Order"]});
     // Taken differs at its first position only by the process's version: same name, no row.
     const QVector<VersionCompare::Difference> d =
         VersionCompare::compare(db, f.b.version, f.b.version2);
@@ -305,6 +310,7 @@ void TestCarryStore::compare()
         "process|Invoice|manual|no|yes",
         "process|Invoice|number of steps|1|0",
         "process|Login|state process|yes|no",
+        "process|Order|starting state|Login|Check",
         "process|Order|record layout|Customers|Orders",
         "cycle|Main|only in the first|yes|",
         "cycle|Small|only in the first|yes|",
