@@ -2,7 +2,10 @@
 #include "MainWindowHarness.h"
 #include "carry/CarryDialogs.h"
 #include "common/Prompt.h"
+#include "dialogs/ReportChoice.h"
+#include "dialogs/ReportPrinter.h"
 #include "mainwindow/frmMainForm.h"
+#include "schedules/ScheduleEditor.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -59,6 +62,7 @@ private slots:
     void throughTheWindow();
     void schedule();
     void compare();
+    void windowScheduleAndPrint();
 };
 
 // Working in 2.0: the preview shows every position of the chosen cycles and the cycle's own
@@ -198,6 +202,69 @@ void TestCarryDialogs::compare()
     QVERIFY(text.contains("Refund"));
     QTest::mouseClick(child<QPushButton>(&d, "cmdComparePrint"), Qt::LeftButton);
     QCOMPARE(printed, f.b.version2);
+}
+
+// Through the window: Carry to Version on the open schedule lists the copy; Compare Versions'
+// Print hands the comparison to the report component, which prints it.
+void TestCarryDialogs::windowScheduleAndPrint()
+{
+    CarryFixture f;
+    f.repo.globals().CurrentUserKey = f.b.user;
+    const int nightly = f.repo.addCycle(f.b.version, f.b.planning, "Nightly");
+    f.repo.addCycle(f.b.version2, f.b.planning, "Nightly");
+    const int s = f.repo.addSchedule(1, f.b.planning, "Release");
+    f.repo.addSchedulePosition(s, nightly, f.b.version, 1);
+    MainWindowHarness harness(f.repo);
+    frmMainForm* w = harness.open(f.b.version2);
+    QVERIFY(w);
+    auto* tabs = MainWindowForm(w).SSMainTab;
+    tabs->setCurrentIndex(3);
+    // Without a stored schedule open there is nothing to carry.
+    QTest::mouseClick(child<QPushButton>(w, "cmdCarrySchedule"), Qt::LeftButton);
+    QCOMPARE(Prompt::asked(), QStringList{"Open a stored Schedule to carry it to a version."});
+    Prompt::reset();
+    QVERIFY(w->scheduleEditor().openSchedule(s));
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<frmCarrySchedule*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        child<QLineEdit>(d, "txtCarryScheduleName")->setText("Release 2.0");
+        QTest::mouseClick(child<QPushButton>(d, "cmdCarryOK"), Qt::LeftButton);
+        driven = true;
+    });
+    QTest::mouseClick(child<QPushButton>(w, "cmdCarrySchedule"), Qt::LeftButton);
+    QVERIFY(driven);
+    QVERIFY2(Prompt::asked().value(0).startsWith("Release carried as Release 2.0: 1 positions"),
+             qPrintable(Prompt::asked().join('\n')));
+    QAbstractItemModel* listed = child<QAbstractItemView>(w, "lbScheduleList")->model();
+    QCOMPARE(listed->match(listed->index(0, 0), Qt::DisplayRole, "Release 2.0", 1, Qt::MatchExactly)
+                 .size(),
+             1);
+
+    tabs->setCurrentIndex(2);
+    Prompt::reset();
+    ReportPrinter::reset();
+    ReportChoice::Choice preview;
+    preview.output = ReportPrinter::Output::Preview;
+    ReportChoice::setNextChoice(preview);
+    driven = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<frmCompareVersions*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        QTest::mouseClick(child<QPushButton>(d, "cmdComparePrint"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, "cmdCompareClose"), Qt::LeftButton);
+        driven = true;
+    });
+    QTest::mouseClick(child<QPushButton>(w, "cmdCompareVersions"), Qt::LeftButton);
+    QVERIFY(driven);
+    QCOMPARE(ReportPrinter::printed().size(), 1);
+    const QString text = ReportPrinter::printed().first().text;
+    QVERIFY2(text.contains("Version Comparison") && text.contains("Refund") &&
+                 text.contains("Order Entry - 1.0"),
+             qPrintable(text));
+    harness.discard();
 }
 
 TARSEL_TEST_MAIN(TestCarryDialogs)
