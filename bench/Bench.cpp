@@ -3,8 +3,10 @@
 #include "Child.h"
 #include "Dataset.h"
 #include "Floor.h"
+#include "Generator.h"
 #include "Operations.h"
 #include "Spawn.h"
+#include "carry/CarryStore.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 #include "data/Values.h"
@@ -130,7 +132,7 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
     // Reading workloads first, on the data as generated; then the writing ones.
     const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4,  Id::W5,  Id::W6, Id::W12,
                         Id::W19, Id::W20, Id::W18, Id::W14, Id::W8,  Id::W9,  Id::W2, Id::W3,
-                        Id::W10, Id::W21, Id::W22, Id::W23, Id::W17, Id::W16, Id::W24};
+                        Id::W10, Id::W21, Id::W22, Id::W23, Id::W17, Id::W16, Id::W24, Id::W13};
     for (Id id : order) {
         if (!m_options.workloads.contains(id))
             continue;
@@ -332,6 +334,10 @@ double Bench::floorRun(Id id, Context& c, Db& repo)
         break;
     case Id::W11:
         seconds = script(c, QStringLiteral("w11.sql"), values);
+        break;
+    case Id::W13:
+        values.insert(QStringLiteral("second"), c.secondVersion);
+        seconds = script(c, QStringLiteral("w13.sql"), values);
         break;
     case Id::W15:
         values.insert(QStringLiteral("environment"), c.environment);
@@ -585,6 +591,31 @@ void Bench::check(Id id, Context& c, Db& repo, const Side& side)
                      {Operations::cycleByName(repo, c, side.cycleCopy)}),
                c.bigCyclePositions, QStringLiteral("copy has positions:"), side.floor);
         break;
+    case Id::W13: {
+        // The floor carries the exact names; Tarsel the names in another case as well.
+        const int carried = Dataset::carriedCycle(repo, c);
+        const int exact =
+            count(repo,
+                  QStringLiteral("SELECT COUNT(*) FROM tCycleProcess cp JOIN tProcess "
+                                 "o ON o.iProcessKey = cp.iProcessKey JOIN tProcess "
+                                 "n ON n.iProcessVerKey = ? AND n.sProcessName = "
+                                 "o.sProcessName WHERE cp.iCycleKey = ?"),
+                  {c.secondVersion, c.bigCycle});
+        int expected = exact;
+        if (!side.floor) {
+            expected = 0;
+            for (const auto& p : CarryStore::planCycle(repo, c.bigCycle, c.version, c.secondVersion,
+                                                       CarryStore::Options{})
+                                     .rows)
+                expected += p.number != 0;
+        }
+        expect(count(repo,
+                     QStringLiteral("SELECT COUNT(DISTINCT iProcessSequenceNum) FROM "
+                                    "tCycleProcess WHERE iCycleKey = ?"),
+                     {carried}),
+               expected, QStringLiteral("carried cycle has positions:"), side.floor);
+        break;
+    }
     case Id::W17: {
         // Tarsel's one document holds every process; the floors write a line a row.
         const QString file = c.vars.value(QStringLiteral("listFile")).toString();
@@ -650,6 +681,11 @@ void Bench::undo(Id id, Context& c, Db& repo, const Side& side)
         Operations::deleteCycle(repo, Operations::cycleByName(repo, c, side.cycleCopy));
         vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle, tKeywordRel"));
         break;
+    case Id::W13:
+        while (const int k = Dataset::carriedCycle(repo, c))
+            Operations::deleteCycle(repo, k);
+        vacuum(c, repo, QStringLiteral("tCycleProcess, tCycle, tKeywordRel"));
+        break;
     default:
         break;
     }
@@ -710,6 +746,13 @@ double Bench::replaySelects(const QVector<SqlTrace::Statement>& statements, cons
 
 void Bench::before(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W13) {
+        // The version the large cycle is carried into, the same for every run and both sides.
+        Dataset::removeSecondVersion(repo);
+        c.secondVersion = Generator::addSecondVersion(repo, c.version).versionKey;
+        vacuum(c, repo, QStringLiteral("tProcess, tVersion, tEnvironmentDetail"));
+        return;
+    }
     if (id == Id::W16) {
         prepareCopyTarget(c);
         return;
@@ -738,6 +781,12 @@ void Bench::before(Id id, Context& c, Db& repo)
 
 void Bench::after(Id id, Context& c, Db& repo)
 {
+    if (id == Id::W13) {
+        Dataset::removeSecondVersion(repo);
+        c.secondVersion = 0;
+        vacuum(c, repo, QStringLiteral("tProcess, tVersion, tEnvironmentDetail"));
+        return;
+    }
     if (id == Id::W16) {
         copyBack(c);
         return;

@@ -1,10 +1,12 @@
 #include "Child.h"
 
 #include "Context.h"
+#include "Generator.h"
 #include "Operations.h"
 #include "Spawn.h"
 #include "SqlTrace.h"
 #include "Workloads.h"
+#include "carry/CarryDialogs.h"
 #include "common/ListLookup.h"
 #include "common/Prompt.h"
 #include "context/frmAppVer.h"
@@ -31,6 +33,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -419,6 +422,49 @@ Result saveCycleAs(const Context& c)
     return r;
 }
 
+// W13: Carry Forward on the Cycle tab of the second version, the large cycle of the first chosen
+// (its preview shown, untimed); from OK until the cycle list shows the carried cycle.
+Result carryForward(const Context& c)
+{
+    Context second = c;
+    second.version = c.secondVersion;
+    auto w = openWindow(second);
+    frmMainForm& form = *w->form;
+    showTab(form, "tabCycle");
+    auto* list = widget<QAbstractItemView>(&form, "lbCycleList");
+    Prompt::reset();
+    std::optional<Clock> clock;
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<frmCarryForward*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* cycles = widget<QListWidget>(dialog, "lbCarryCycles");
+        const auto found =
+            cycles->findItems(QString::fromUtf8(Generator::kBigCycle), Qt::MatchExactly);
+        if (found.size() != 1) {
+            dialog->reject();
+            return;
+        }
+        found.first()->setSelected(true); // the preview, untimed
+        QApplication::processEvents();
+        chosen = true;
+        clock.emplace(w->globals.repo());
+        widget<QPushButton>(dialog, "cmdCarryOK")->click();
+    });
+    widget<QPushButton>(&form, "cmdCarryForward")->click();
+    QApplication::processEvents();
+    if (!chosen || !clock)
+        fail(QStringLiteral("The Carry Forward dialog did not offer the large cycle"));
+    Result r = clock->stop();
+    const QStringList said = Prompt::asked();
+    if (said.size() != 1 || !said.first().startsWith(QLatin1String("1 of 1 cycles carried.")))
+        fail(QStringLiteral("Carry Forward: ") + said.join(QStringLiteral(" | ")).left(500));
+    if (rowOf(list, QString::fromUtf8(Generator::kBigCycle), Qt::DisplayRole) < 0)
+        fail(QStringLiteral("The cycle list does not show the carried cycle"));
+    return r;
+}
+
 // W15: the Trace button of the Requirements tab, until the view shows the version's requirements
 // with their summary.
 Result openTrace(const Context& c)
@@ -756,6 +802,8 @@ Result measure(Workloads::Id id, const Context& c)
         return openCycle(c);
     case Workloads::Id::W9:
         return saveCycleAs(c);
+    case Workloads::Id::W13:
+        return carryForward(c);
     case Workloads::Id::W10:
         return printRequirements(c);
     case Workloads::Id::W24:

@@ -25,6 +25,7 @@ template <typename C, typename F> void eachKey(C& c, F f)
     f("bigProcessSteps", c.bigProcessSteps);
     f("bigCyclePositions", c.bigCyclePositions);
     f("bigSchedulePositions", c.bigSchedulePositions);
+    f("secondVersion", c.secondVersion);
 }
 
 template <typename C, typename F> void eachText(C& c, F f)

@@ -27,6 +27,7 @@ struct Context {
     int bigProcess = 0, bigCycle = 0, bigSchedule = 0;
     int cycleInsertProcess = 0;  // the process W6 inserts into the big cycle
     int scheduleInsertCycle = 0; // the cycle W8 inserts into the big schedule
+    int secondVersion = 0;       // W13: the generator's second version, while it exists
     int bigProcessWindows = 0, bigProcessSteps = 0, bigCyclePositions = 0, bigSchedulePositions = 0;
     qint64 fileLines = 0;
 

@@ -224,9 +224,36 @@ void dropSavedCyclePositions(Db& db, const Context& c)
     db.exec(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleKey = ?"), {-c.bigCycle});
 }
 
+void removeSecondVersion(Db& db)
+{
+    const int version = Generator::secondVersionKey(db);
+    if (version == 0)
+        return;
+    Transaction t(db);
+    for (const char* sql :
+         {"DELETE FROM tKeywordRel WHERE iKeywordRelCycleKey IN (SELECT iCycleKey FROM tCycle "
+          "WHERE iCycleVerKey = ?)",
+          "DELETE FROM tCycleProcess WHERE iCycleKey IN (SELECT iCycleKey FROM tCycle WHERE "
+          "iCycleVerKey = ?)",
+          "DELETE FROM tCycle WHERE iCycleVerKey = ?",
+          "DELETE FROM tProcess WHERE iProcessVerKey = ?",
+          "DELETE FROM tEnvironmentDetail WHERE iEnvironVerKey = ?",
+          "DELETE FROM tVersion WHERE iVersionKey = ?"})
+        db.exec(QLatin1String(sql), {version});
+    t.commit();
+}
+
+int carriedCycle(Db& db, const Context& c)
+{
+    return Values::intOr(db.scalar(QStringLiteral("SELECT MIN(iCycleKey) FROM tCycle WHERE "
+                                                  "iCycleVerKey = ? AND sCycleName = ?"),
+                                   {c.secondVersion, QString::fromUtf8(Generator::kBigCycle)}));
+}
+
 void restore(Db& db, const Context& c)
 {
     dropSavedCyclePositions(db, c);
+    removeSecondVersion(db);
     for (const QString& name : {Operations::kProcessCopy, Operations::kProcessFloorCopy}) {
         while (const int k = Operations::processByName(db, c, name))
             Operations::deleteProcess(db, c, k);

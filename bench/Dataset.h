@@ -30,6 +30,10 @@ void restore(Db& db, const Context& c);
 // W12's floor puts the big cycle's removed positions back from a copy laid aside before the
 // run, under the cycle's key negated (no cycle has it); the copy goes again after the run.
 void saveCyclePositions(Db& db, const Context& c);
+// W13's version (the generator's second), removed with all it holds; nothing when there is none.
+void removeSecondVersion(Db& db);
+// The large cycle as W13 carried it into the second version; 0 when it is not there.
+int carriedCycle(Db& db, const Context& c);
 void dropSavedCyclePositions(Db& db, const Context& c);
 
 } // namespace Dataset

@@ -19,6 +19,9 @@ const QVector<Workload>& all()
         {Id::W10, "W10", "print 100,000 requirements to PDF", 2.5, 2.5, 0},
         {Id::W11, "W11", "check of the large cycle", 2, 3, 0},
         {Id::W12, "W12", "move cycle position 1 to the end, back; remove all, undo", 2, 3, 0},
+        // On the generator's second version, added before the runs and removed after them.
+        {Id::W13, "W13", "Carry Forward of the large cycle into the next version, in the window", 2,
+         2, 0},
         // Lists refilled included, on either side of the ratio only Tarsel's.
         {Id::W14, "W14", "Set Fields: status and owner of 10,000 processes, in the window", 2, 3,
          0},

@@ -7,7 +7,7 @@
 // The workloads of the benchmark and the targets they are held to.
 namespace Workloads {
 
-enum class Id { W1, W2, W3, W4, W5, W6, W7, W8, W9, W10, W11, W12, W14, W15, W16, W17, W18, W19, W20, W21, W22, W23, W24 };
+enum class Id { W1, W2, W3, W4, W5, W6, W7, W8, W9, W10, W11, W12, W13, W14, W15, W16, W17, W18, W19, W20, W21, W22, W23, W24 };
 
 struct Workload {
     Id id;

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         for (const QString& n : p.value(QStringLiteral("only")).split(QLatin1Char(','))) {
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
-                return usageError(QStringLiteral("no workload '%1' (W1 to W12, W15 to W24)")
+                return usageError(QStringLiteral("no workload '%1' (W1 to W13, W15 to W24)")
                                       .arg(n.trimmed()));
             o.workloads << *id;
         }

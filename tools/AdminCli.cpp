@@ -190,9 +190,11 @@ void reportBenchmarkRows(QTextStream& out, const Generator::Result& r)
 
 int generate(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {QStringLiteral("scale"), QStringLiteral("seed"),
-                             QStringLiteral("sqlite"), QStringLiteral("dsn"),
-                             QStringLiteral("testdata"), QStringLiteral("requirements-file")});
+    const Arguments a(args,
+                      {QStringLiteral("scale"), QStringLiteral("seed"), QStringLiteral("sqlite"),
+                       QStringLiteral("dsn"), QStringLiteral("testdata"),
+                       QStringLiteral("requirements-file")},
+                      {}, {QStringLiteral("second-version")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -230,8 +232,11 @@ int generate(const QStringList& args, QTextStream& out)
     Schema::createRepository(*repo);
     Schema::createTestData(*td);
     Generator::Result r;
+    Generator::SecondVersion second;
     try {
         r = Generator::fill(*repo, *td, scale, seed);
+        if (a.isSet(QStringLiteral("second-version")))
+            second = Generator::addSecondVersion(*repo, r.versionKey);
     } catch (const DbError& e) {
         if (!target.dsn.isEmpty())
             throw DbError(e.message() +
@@ -258,6 +263,12 @@ int generate(const QStringList& args, QTextStream& out)
         out << "  requirements file " << requirementsFile << ": " << r.plan.fileRequirements
             << " lines, " << fileBytes << " bytes, in " << seconds(clock.elapsed() - dbTime)
             << "\n";
+    if (second.versionKey)
+        out << "  version " << Generator::kAppName << " - " << Generator::kSecondVersionId
+            << " (key " << second.versionKey << "): " << second.processes << " processes of the "
+            << Generator::kVersionId << " names, " << second.missing << " missing, "
+            << second.renamed << " renamed, " << second.otherCase << " in upper case, "
+            << second.otherLayout << " on another record layout\n";
     reportBenchmarkRows(out, r);
     return 0;
 }
@@ -342,7 +353,7 @@ QString usage()
         "      FOLDER/Tutorial, filled with sample applications, processes, cycles and\n"
         "      schedules.\n"
         "  generate --scale N [--seed S] (--sqlite FILE | --dsn NAME) --testdata FILE\n"
-        "           [--requirements-file FILE]\n"
+        "           [--requirements-file FILE] [--second-version]\n"
         "      Fills a new repository and a new test-data file with generated data for the\n"
         "      benchmarks. At scale 1: one version with 100,000 processes (a tenth of them\n"
         "      state processes), 10,000 cycles, 2,000 schedules, 20,000 requirements, 500\n"
@@ -351,7 +362,10 @@ QString usage()
         "      with 10,000 positions, the schedule \"BIG Schedule\" with 5,000 positions;\n"
         "      and, with --requirements-file, a tab-delimited file of 1,000,000\n"
         "      requirements. Other scales (0.01, say) scale every count. The same seed\n"
-        "      (default 1) gives the same data.\n"
+        "      (default 1) gives the same data. --second-version adds version 10.0, the\n"
+        "      large version's processes again, most under the same names (some renamed,\n"
+        "      some missing, some in upper case, some on another record layout) and no\n"
+        "      cycles: what the cycles are carried forward into.\n"
         "  add-indexes (--sqlite FILE | --dsn NAME)\n"
         "      Adds to an existing repository the indexes Tarsel's lists need that it lacks,\n"
         "      and names each one added. It only ever adds indexes and is safe to run again.\n"

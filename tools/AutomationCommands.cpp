@@ -5,6 +5,7 @@
 #include "AutomationSession.h"
 #include "AutomationSet.h"
 #include "AutomationTrace.h"
+#include "CarryCommands.h"
 #include "CommandOutput.h"
 #include "common/ReferenceStore.h"
 #include "dialogs/ReportComponent.h"
@@ -779,6 +780,17 @@ int withoutErr(const QStringList& args, QTextStream& out, QTextStream&)
     return F(args, out);
 }
 
+// A command of its own file: a status below 0 asks for its help.
+template <int (*F)(const QStringList&, QTextStream&), const QString* Usage>
+int withHelp(const QStringList& args, QTextStream& out, QTextStream&)
+{
+    const int status = F(args, out);
+    if (status >= 0)
+        return status;
+    out << helpOf(*Usage);
+    return 0;
+}
+
 } // namespace
 
 std::optional<Command> command(const QString& name)
@@ -800,6 +812,12 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<trace>, kTraceUsage);
     if (name == QLatin1String("set"))
         return guarded(withoutErr<setFields>, AutomationSet::kUsage);
+    if (name == QLatin1String("carry"))
+        return guarded(withHelp<CarryCommands::carry, &CarryCommands::kCarryUsage>,
+                       CarryCommands::kCarryUsage);
+    if (name == QLatin1String("compare-versions"))
+        return guarded(withHelp<CarryCommands::compareVersions, &CarryCommands::kCompareUsage>,
+                       CarryCommands::kCompareUsage);
     return std::nullopt;
 }
 
@@ -811,7 +829,8 @@ bool needsGui(const QString& name)
 QString usage()
 {
     return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
-           kTraceUsage + AutomationSet::kUsage;
+           kTraceUsage + AutomationSet::kUsage + CarryCommands::kCarryUsage +
+           CarryCommands::kCompareUsage;
 }
 
 } // namespace AutomationCommands

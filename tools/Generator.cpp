@@ -591,6 +591,102 @@ Result fill(Db& repository, Db& testData, double scale, std::uint64_t seed)
     return Filler(repository, testData, scale, seed).run();
 }
 
+int secondVersionKey(Db& repository)
+{
+    return repository
+        .scalar(QStringLiteral("SELECT MIN(v.iVersionKey) FROM tVersion v JOIN tApp a ON "
+                               "a.iAppKey = v.iVersionAppKey WHERE a.sAppName = ? AND "
+                               "v.sVersionID = ?"),
+                {QString::fromUtf8(kAppName), QString::fromUtf8(kSecondVersionId)})
+        .toInt();
+}
+
+SecondVersion addSecondVersion(Db& repo, int firstVersionKey)
+{
+    if (secondVersionKey(repo) != 0)
+        throw DbError(QStringLiteral("The repository already holds version %1.")
+                          .arg(QString::fromUtf8(kSecondVersionId)));
+    SecondVersion s;
+    Transaction t(repo);
+    const int app = repo.scalar(QStringLiteral("SELECT iVersionAppKey FROM tVersion WHERE "
+                                               "iVersionKey = ?"),
+                                {firstVersionKey})
+                        .toInt();
+    s.versionKey = repo.insertReturningKey(
+        QStringLiteral("INSERT INTO tVersion (iVersionAppKey, sVersionID) VALUES (?, ?) "
+                       "RETURNING iVersionKey"),
+        {app, QString::fromUtf8(kSecondVersionId)});
+    repo.exec(QStringLiteral("INSERT INTO tEnvironmentDetail (iEnvironKey, iEnvironVerKey) "
+                             "VALUES (?, ?)"),
+              {kEnvironment, s.versionKey});
+    // What becomes of an ordinary process, by its key: 1 missing, 2 renamed, 3 upper case,
+    // 4 another layout.
+    const QString ordinary =
+        QStringLiteral("(COALESCE(iProcessType, 0) <> 1 AND sProcessName <> '%1')")
+            .arg(QString::fromUtf8(kBigProcess));
+    const QString kind =
+        QStringLiteral("(CASE WHEN %1 THEN iProcessKey % 50 ELSE 0 END)").arg(ordinary);
+    QStringList columns = kProcessColumns;
+    QStringList select = kProcessColumns;
+    select[0] = QStringLiteral("CASE %1 WHEN 2 THEN sProcessName || ' II' WHEN 3 THEN "
+                               "UPPER(sProcessName) ELSE sProcessName END")
+                    .arg(kind);
+    select[2] = QStringLiteral("CAST(? AS INTEGER)");
+    select[16] = QStringLiteral("CASE %1 WHEN 4 THEN (CASE WHEN COALESCE(iProcessRecordKey, 0) = "
+                                "0 THEN (SELECT MIN(iRecordKey) FROM tRecord) ELSE 0 END) ELSE "
+                                "iProcessRecordKey END")
+                     .arg(kind);
+    select[17] = QStringLiteral("CASE %1 WHEN 4 THEN '' ELSE sProcessData END").arg(kind);
+    repo.exec(QStringLiteral("INSERT INTO tProcess (%1) SELECT %2 FROM tProcess WHERE "
+                             "iProcessVerKey = ? AND %3 <> 1 ORDER BY iProcessKey")
+                  .arg(columns.join(QStringLiteral(", ")), select.join(QStringLiteral(", ")), kind),
+              {s.versionKey, firstVersionKey});
+    // The planner must know the new rows before the look-ups by name below (it would otherwise
+    // scan the whole version for each); ANALYZE counts this transaction's own rows.
+    if (repo.isPostgres())
+        repo.exec(QStringLiteral("ANALYZE tProcess"));
+    // The copies' links: to the copy of the same name, none where it is missing.
+    for (const char* link : {"iProcessStartStateKey", "iProcessDependencyKey"})
+        repo.exec(QStringLiteral("UPDATE tProcess SET %1 = COALESCE((SELECT n.iProcessKey FROM "
+                                 "tProcess o JOIN tProcess n ON n.iProcessVerKey = ? AND "
+                                 "n.sProcessName = o.sProcessName WHERE o.iProcessKey = "
+                                 "tProcess.%1), 0) WHERE iProcessVerKey = ? AND %1 <> 0")
+                      .arg(QLatin1String(link)),
+                  {s.versionKey, s.versionKey});
+    QStringList states;
+    for (const char* column :
+         {"iVersionLoadProcess", "iVersionLoginProcess", "iVersionLogoutProcess",
+          "iVersionTerminateProcess", "iVersionRecoverProcess"})
+        states << QStringLiteral("%1 = (SELECT MIN(n.iProcessKey) FROM tProcess n JOIN tProcess o "
+                                 "ON o.sProcessName = n.sProcessName JOIN tVersion f ON "
+                                 "o.iProcessKey = f.%1 WHERE n.iProcessVerKey = %2 AND "
+                                 "f.iVersionKey = %3)")
+                      .arg(QLatin1String(column))
+                      .arg(s.versionKey)
+                      .arg(firstVersionKey);
+    repo.execOneRow(QStringLiteral("UPDATE tVersion SET %1 WHERE iVersionKey = ?")
+                        .arg(states.join(QStringLiteral(", "))),
+                    {s.versionKey});
+    const auto count = [&](int k) {
+        return repo
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM tProcess WHERE iProcessVerKey = ? AND "
+                                   "%1 = ?")
+                        .arg(kind),
+                    {firstVersionKey, k})
+            .toLongLong();
+    };
+    s.missing = count(1);
+    s.renamed = count(2);
+    s.otherCase = count(3);
+    s.otherLayout = count(4);
+    s.processes = repo.scalar(QStringLiteral("SELECT COUNT(*) FROM tProcess WHERE "
+                                             "iProcessVerKey = ?"),
+                              {s.versionKey})
+                      .toLongLong();
+    t.commit();
+    return s;
+}
+
 qint64 writeRequirementsFile(const QString& path, qint64 lines, std::uint64_t seed)
 {
     Targets::requireNewFile(path);

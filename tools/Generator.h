@@ -53,6 +53,22 @@ struct Result {
 // in one transaction and the test-data file in another. Throws DbError.
 Result fill(Db& repository, Db& testData, double scale, std::uint64_t seed);
 
+// The large version's next release, "10.0" of the same application in the environment: a copy
+// of its processes, most under the same name, their starting states and dependencies pointing
+// at the copies. Of the ordinary processes (not the state processes, not the big process), by
+// key: one in 50 is missing, one in 50 renamed (" II" appended), one in 50 named in upper case,
+// and one in 50 bound to another record layout. No cycles: the version is where cycles are
+// carried to. Additional to fill(), which it leaves as it was (the other workloads keep their
+// data); one transaction, refused when the repository has that version already. Throws DbError.
+inline constexpr const char* kSecondVersionId = "10.0";
+struct SecondVersion {
+    int versionKey = 0;
+    qint64 processes = 0, missing = 0, renamed = 0, otherCase = 0, otherLayout = 0;
+};
+SecondVersion addSecondVersion(Db& repository, int firstVersionKey);
+// The second version's key, 0 when the repository has none.
+int secondVersionKey(Db& repository);
+
 // The tab-delimited requirements file: one "name TAB description CR LF" line per requirement,
 // UTF-8, no header. Written to a new file only (an existing one is refused) and complete or
 // not at all. Returns the bytes written.

@@ -222,6 +222,9 @@ void CycleEditor::connectHandlers()
             [this] { m_keywords->remove(m_state.iCurrentCycleKey); });
     connect(ui.cmdCycleInfo, &QPushButton::clicked, this, &CycleEditor::infoRequested);
     connect(ui.cmdPrintCycle, &QPushButton::clicked, this, &CycleEditor::printRequested);
+    connect(ui.cmdCarryForward, &QPushButton::clicked, this, &CycleEditor::carryForwardRequested);
+    connect(ui.cmdCompareVersions, &QPushButton::clicked, this,
+            &CycleEditor::compareVersionsRequested);
     for (QPushButton* exit : {ui.cmdExit_0, ui.cmdExit_4})
         connect(exit, &QPushButton::clicked, this, &CycleEditor::exitRequested);
 }

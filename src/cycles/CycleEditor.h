@@ -90,6 +90,11 @@ public:
     void setSecondPageAvailable(bool available);
     QString nameShown() const override;
 
+signals:
+    // Carrying cycles of another version into this one, and comparing the two versions.
+    void carryForwardRequested();
+    void compareVersionsRequested();
+
 private:
     std::unique_ptr<Ui::CycleEditor> m_form;
     Ui::CycleEditor& ui; // the form, by the name the handlers use

@@ -1,5 +1,6 @@
 #include "dialogs/ReportComponent.h"
 
+#include "carry/VersionCompare.h"
 #include "common/Prompt.h"
 #include "common/ReferenceStore.h"
 #include "common/WaitCursor.h"
@@ -30,7 +31,8 @@ const KindText* kindText(int kind)
         {ReportComponent::CycleReport, "Cycle", "Cycles"},
         {ReportComponent::ScheduleReport, "Schedule", "Schedules"},
         {ReportComponent::RequirementsReport, "Requirements", "Requirements"},
-        {ReportComponent::TraceReport, "Trace", "Trace"}};
+        {ReportComponent::TraceReport, "Trace", "Trace"},
+        {ReportComponent::VersionsReport, "Version Comparison", "Version Comparisons"}};
     for (const KindText& k : kinds) {
         if (k.kind == kind)
             return &k;
@@ -312,6 +314,15 @@ ReportComponent::build(int kind, const std::optional<QVector<int>>& keys, Report
             TraceStore::passing(paths, traceFilters),
             TraceStore::summaryText(TraceStore::summarize(TraceStore::requirementsOf(paths))),
             TraceStore::filtersText(traceFilters));
+        return report;
+    }
+    case VersionsReport: {
+        // The extra argument names the other version.
+        const int other = traceFilters;
+        ReportPrinter::Report report;
+        report.documents << ReportBuilder::document(VersionCompare::reportHtml(
+            VersionCompare::compare(db, m_versionKey, other),
+            ReportStore::versionText(db, m_versionKey), ReportStore::versionText(db, other)));
         return report;
     }
     default: {

@@ -23,6 +23,8 @@ public:
     // The trace from the requirements to the schedules; the first extra argument holds the
     // filters of the trace view (TraceStore::Filter).
     static constexpr int TraceReport = 30;
+    // The current version against another; the first extra argument holds the other's key.
+    static constexpr int VersionsReport = 40;
 
     explicit ReportComponent(Globals& globals);
     void Initialize(int versionKey);

@@ -10,6 +10,7 @@
 #include "data/Globals.h"
 #include "dialogs/ReportComponent.h"
 #include "host/EditState.h"
+#include "mainwindow/CarryCommands.h"
 #include "mainwindow/PageKeys.h"
 #include "mainwindow/ReconnectQuestion.h"
 #include "mainwindow/RecordCommands.h"
@@ -131,6 +132,7 @@ void frmMainForm::buildEditors()
     connect(m_cycle.get(), &CycleEditor::exitRequested, this, &frmMainForm::cmdExit_Click);
     connect(m_schedule.get(), &ScheduleEditor::exitRequested, this, &frmMainForm::cmdExit_Click);
     connectRecordCommands(*this, *m_process, *m_cycle, *m_schedule);
+    connectCarryCommands(*this, *m_cycle, *m_schedule);
     if (m_loaded)
         showLoadedEditors();
 }

@@ -74,6 +74,8 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
             [this] { m_keywords->remove(m_state.iCurrentScheduleKey); });
     connect(ui.cmdScheduleInfo, &QPushButton::clicked, this, &ScheduleEditor::infoRequested);
     connect(ui.cmdPrintSchedule, &QPushButton::clicked, this, &ScheduleEditor::printRequested);
+    connect(ui.cmdCarrySchedule, &QPushButton::clicked, this,
+            &ScheduleEditor::carryScheduleRequested);
     for (QPushButton* exit : {ui.cmdExit_6, ui.cmdExit_7})
         connect(exit, &QPushButton::clicked, this, &ScheduleEditor::exitRequested);
 

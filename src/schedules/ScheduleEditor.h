@@ -79,6 +79,10 @@ public:
     void setSecondPageAvailable(bool available);
     QString nameShown() const override;
 
+signals:
+    // A copy of the open schedule pointing at another version's cycles.
+    void carryScheduleRequested();
+
 private:
     // Opens the entry at `row`, selected as a click selects it or as the program does.
     bool openRow(int row, bool byUser);
