@@ -191,13 +191,16 @@ struct Candidate {
     int layout = 0;
 };
 
-// The target's processes whose names, folded by the engine, are among `folded`: a statement per
-// 500 names, for the names without an exact namesake only. By folded name, in name order.
+// The target's processes whose names, folded by the engine, are among `folded`: for the names
+// without an exact namesake only. By folded name, in name order. Without an index on the folded
+// names each statement reads the whole version, so SQLite and PostgreSQL, which take many more
+// bound values than other engines may, get them all in one (SQLite at least 32766, PostgreSQL
+// 65535).
 QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
                                                    const QStringList& folded)
 {
     QHash<QString, QVector<Candidate>> out;
-    constexpr int kPerStatement = 500;
+    const int kPerStatement = db.engine() == Db::Engine::OtherOdbc ? 500 : 10000;
     for (qsizetype from = 0; from < folded.size(); from += kPerStatement) {
         const QStringList part = folded.mid(from, kPerStatement);
         QString marks;
