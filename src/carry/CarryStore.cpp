@@ -171,17 +171,18 @@ QString matchText(Match m, const QStringList& candidates)
 
 // The positions of a cycle with their exact namesakes in the target version: one join by name,
 // through the (version, name) index. A name the version holds twice (other modules do not keep
-// names unique) gives a position twice: the first, the lower key, stands.
+// names unique) gives a position twice, the rows side by side: the lower key stands. The order
+// is that of the cycle's (cycle, sequence) index, so SQLite sorts nothing.
 const QString kCycleMapping = QStringLiteral(
     "SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
     "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey, sp.sProcessName, "
-    "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, ex.iProcessKey, ex.sProcessName, "
+    "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, ex.iProcessKey, "
     "ex.iProcessType, ex.iProcessRecordKey, "
     "CASE WHEN ex.iProcessKey IS NULL THEN LOWER(sp.sProcessName) END "
     "FROM tCycleProcess cp LEFT JOIN tProcess sp ON sp.iProcessKey = cp.iProcessKey "
     "LEFT JOIN tProcess ex ON sp.iProcessVerKey = ? AND ex.iProcessVerKey = ? AND "
     "ex.sProcessName = sp.sProcessName "
-    "WHERE cp.iCycleKey = ? ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey, ex.iProcessKey");
+    "WHERE cp.iCycleKey = ? ORDER BY cp.iProcessSequenceNum, cp.iCycleProcessKey");
 
 // A process of the target version, as the mapping reads it.
 struct Candidate {
@@ -309,7 +310,8 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
     mapping.run([&](const TextRow& q) {
         PositionRow r;
         r.positionKey = q.requireInt(0);
-        if (!plan.rows.isEmpty() && plan.rows.last().positionKey == r.positionKey)
+        const bool again = !plan.rows.isEmpty() && plan.rows.last().positionKey == r.positionKey;
+        if (again && (q.isNull(10) || q.requireInt(10) > plan.rows.last().targetKey))
             return;
         r.sequence = intOf(q, 1);
         r.sourceKey = intOf(q, 2);
@@ -330,18 +332,22 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
         } else if (!q.isNull(10)) {
             r.match = Match::Exact;
             r.targetKey = q.requireInt(10);
-            r.targetName = q.string(11);
-            mapBinding(r, binding, options, sourceState, sourceLayout, intOf(q, 12) == 1,
-                       intOf(q, 13));
+            r.targetName = r.sourceName; // the same bytes, by the join
+            mapBinding(r, binding, options, sourceState, sourceLayout, intOf(q, 11) == 1,
+                       intOf(q, 12));
+            if (again) {
+                plan.rows.last() = std::move(r); // the lower key of a name held twice
+                return;
+            }
         } else {
             r.match = Match::Missing;
-            if (!q.isNull(14)) {
+            if (!q.isNull(13)) {
                 unmatched.push_back(
-                    {int(plan.rows.size()), q.string(14), binding, sourceState, sourceLayout});
+                    {int(plan.rows.size()), q.string(13), binding, sourceState, sourceLayout});
                 folded << unmatched.last().folded;
             }
         }
-        plan.rows.push_back(r);
+        plan.rows.push_back(std::move(r));
     });
     if (!unmatched.isEmpty()) {
         folded.removeDuplicates();

@@ -12,6 +12,7 @@ class TestCarryStore : public QObject {
 private slots:
     void mapping_data();
     void mapping();
+    void nameHeldTwice();
     void storedCycle();
     void bindingsOff();
     void missingStop();
@@ -71,6 +72,27 @@ void TestCarryStore::mapping()
         const int expected = row == 7 ? f.logon : f.v2.value(target);
         QCOMPARE(r.targetKey, expected);
     }
+}
+
+// A name the target version holds twice (other modules do not keep names unique): the lower key
+// stands, whichever of the two the engine's index gives first (here the state process, ordered
+// after the other by its type).
+void TestCarryStore::nameHeldTwice()
+{
+    CarryFixture f;
+    const int lower =
+        f.repo.addProcess(f.b.version2, f.b.planning, "Refund", {{"iProcessType", 1}});
+    f.repo.addProcess(f.b.version2, f.b.planning, "Refund", {{"iProcessType", 0}});
+    const CycleResult r = carryCycle(f.repo.db(), f.main, f.b.version, f.b.version2, Options{},
+                                     f.b.user, QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    QCOMPARE(int(r.status), int(CycleResult::Status::Carried));
+    QCOMPARE(r.plan.rows.size(), 8);
+    const PositionRow& refund = r.plan.rows[4];
+    QCOMPARE(refund.sourceName, QString("Refund"));
+    QCOMPARE(refund.targetKey, lower);
+    QCOMPARE(outcomeText(refund), QString("matched; now a state process"));
+    QCOMPARE(refund.number, 4);
+    QCOMPARE(f.positions(r.newKey).value(3).section(' ', 0, 1), QStringLiteral("4 %1").arg(lower));
 }
 
 // The carried cycle as stored: header, keywords, positions numbered 1..n, bindings where the
