@@ -9,14 +9,18 @@ namespace AddIndexes {
 namespace {
 
 // Column lists of the table's whole-table indexes (partial and expression indexes serve
-// only some queries), lower case: PostgreSQL folds unquoted names, SQLite ignores case.
+// only some queries), lower case: PostgreSQL folds unquoted names, SQLite ignores case. A
+// SQLite column of another collation than BINARY reads as the schema file writes it
+// ("sprocessname collate nocase"): it serves only the comparisons of that collation.
 QVector<QStringList> existingIndexes(Db& db, const QString& table)
 {
     QString sql;
     switch (db.engine()) {
     case Db::Engine::Sqlite:
-        sql = QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?) l "
-                             "JOIN pragma_index_info(l.name) i WHERE l.partial = 0 "
+        sql = QStringLiteral("SELECT l.name, CASE WHEN UPPER(i.coll) = 'BINARY' THEN i.name "
+                             "ELSE i.name || ' COLLATE ' || i.coll END "
+                             "FROM pragma_index_list(?) l "
+                             "JOIN pragma_index_xinfo(l.name) i WHERE l.partial = 0 AND i.key = 1 "
                              "ORDER BY l.name, i.seqno");
         break;
     case Db::Engine::Postgres:

@@ -192,6 +192,17 @@ struct Candidate {
     int layout = 0;
 };
 
+// SQLite: whether an index leads with the process names folded as NOCASE (the one add-indexes
+// adds, or another module's). Repositories made before it, or by other modules, may lack it.
+bool foldedNamesIndexed(Db& db)
+{
+    return intOr(db.scalar(QStringLiteral(
+               "SELECT COUNT(*) FROM pragma_index_list('tProcess') l "
+               "JOIN pragma_index_xinfo(l.name) i WHERE l.partial = 0 AND i.seqno = 0 "
+               "AND i.name = 'sProcessName' COLLATE NOCASE AND i.coll = 'NOCASE' COLLATE "
+               "NOCASE"))) > 0;
+}
+
 // The target's processes whose names, folded by the engine, are among `folded`: for the names
 // without an exact namesake only. By folded name, in name order. Without an index on the folded
 // names each statement reads the whole version, so SQLite and PostgreSQL, which take many more
@@ -202,6 +213,10 @@ QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
 {
     QHash<QString, QVector<Candidate>> out;
     const int kPerStatement = db.engine() == Db::Engine::OtherOdbc ? 500 : 10000;
+    // With the folded names' index SQLite finds each name through it; without statistics its
+    // planner would still take the (version, name) index and read the whole version, so the
+    // version is then compared beside the index ("+"), not looked up.
+    const bool indexed = db.engine() == Db::Engine::Sqlite && foldedNamesIndexed(db);
     for (qsizetype from = 0; from < folded.size(); from += kPerStatement) {
         const QStringList part = folded.mid(from, kPerStatement);
         QString marks;
@@ -217,9 +232,9 @@ QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
         TextRows::select(
             db,
             QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType, iProcessRecordKey, "
-                           "LOWER(sProcessName) FROM tProcess WHERE iProcessVerKey = ? AND "
+                           "LOWER(sProcessName) FROM tProcess WHERE %3iProcessVerKey = ? AND "
                            "%1 IN (%2) ORDER BY sProcessName, iProcessKey")
-                .arg(folding, marks),
+                .arg(folding, marks, indexed ? QStringLiteral("+") : QString()),
             values, [&](const TextRow& r) {
                 out[r.string(4)].push_back({r.requireInt(0), r.string(1),
                                             !r.isNull(2) && r.requireInt(2) == 1,

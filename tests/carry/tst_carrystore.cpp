@@ -13,6 +13,7 @@ private slots:
     void mapping_data();
     void mapping();
     void nameHeldTwice();
+    void withoutFoldedIndex();
     void storedCycle();
     void bindingsOff();
     void missingStop();
@@ -93,6 +94,25 @@ void TestCarryStore::nameHeldTwice()
     QCOMPARE(outcomeText(refund), QString("matched; now a state process"));
     QCOMPARE(refund.number, 4);
     QCOMPARE(f.positions(r.newKey).value(3).section(' ', 0, 1), QStringLiteral("4 %1").arg(lower));
+}
+
+// A repository without the index on the folded names (made before it, or by another module)
+// maps the same.
+void TestCarryStore::withoutFoldedIndex()
+{
+    CarryFixture f;
+    const auto outcomes = [&] {
+        QStringList out;
+        for (const PositionRow& r :
+             planCycle(f.repo.db(), f.main, f.b.version, f.b.version2, Options{}).rows)
+            out << QStringLiteral("%1 %2 %3").arg(r.targetKey).arg(r.number).arg(outcomeText(r));
+        return out;
+    };
+    const QStringList indexed = outcomes();
+    QVERIFY(indexed.join('\n').contains("matched ignoring case"));
+    if (!f.repo.db().isPostgres())
+        f.repo.db().exec("DROP INDEX ix_tProcess_sProcessName_nocase");
+    QCOMPARE(outcomes(), indexed);
 }
 
 // The carried cycle as stored: header, keywords, positions numbered 1..n, bindings where the

@@ -204,8 +204,8 @@ QVector<Schema::Index> indexesFor(const QVector<Planned>& planned, bool sqlite)
             if (p.target.name.compare(index.table, Qt::CaseInsensitive) != 0)
                 continue;
             bool all = true;
-            for (const QString& c : index.columns)
-                all = all && p.target.columnIndex(c) >= 0;
+            for (const QString& c : index.columns) // "sProcessName COLLATE NOCASE": the name
+                all = all && p.target.columnIndex(c.section(QLatin1Char(' '), 0, 0)) >= 0;
             if (all)
                 out.push_back(index);
         }
