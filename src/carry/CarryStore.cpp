@@ -196,11 +196,10 @@ struct Candidate {
 // adds, or another module's). Repositories made before it, or by other modules, may lack it.
 bool foldedNamesIndexed(Db& db)
 {
-    return intOr(db.scalar(QStringLiteral(
-               "SELECT COUNT(*) FROM pragma_index_list('tProcess') l "
-               "JOIN pragma_index_xinfo(l.name) i WHERE l.partial = 0 AND i.seqno = 0 "
-               "AND i.name = 'sProcessName' COLLATE NOCASE AND i.coll = 'NOCASE' COLLATE "
-               "NOCASE"))) > 0;
+    return intOr(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_index_list('tProcess') l "
+                                          "JOIN pragma_index_xinfo(l.name) i WHERE l.partial = 0 "
+                                          "AND i.seqno = 0 AND UPPER(i.name) = 'SPROCESSNAME' "
+                                          "AND UPPER(i.coll) = 'NOCASE'"))) > 0;
 }
 
 // The target's processes whose names, folded by the engine, are among `folded`: for the names
