@@ -5,6 +5,7 @@
 #include "AutomationSession.h"
 #include "AutomationTrace.h"
 #include "CommandOutput.h"
+#include "HistoryCommand.h"
 #include "common/ReferenceStore.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
@@ -13,6 +14,7 @@
 #include "sequence/ChainCheck.h"
 #include "trace/TraceStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -575,8 +577,8 @@ int importRequirements(const QStringList& args, QTextStream& out, QTextStream& e
         throw Refused{QStringLiteral("Error while initializing Requirement import: ") +
                       e.message()};
     }
-    const auto result =
-        RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader, {}, existing);
+    const auto result = RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader,
+                                                         {}, existing, QFileInfo(path).fileName());
     if (!result.error.isEmpty()) {
         out << result.stored << " Requirements were stored.\n";
         throw Refused{QStringLiteral("Error while Importing Requirements: ") + result.error};
@@ -733,6 +735,13 @@ int trace(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+// ---- history ----
+
+int history(const QStringList& args, QTextStream& out)
+{
+    return HistoryCommand::run(args, out, helpOf(HistoryCommand::usage()));
+}
+
 // Runs one command: bad arguments print the command's own usage.
 Command guarded(const std::function<int(const QStringList&, QTextStream&, QTextStream&)>& run,
                 const QString& usagePart)
@@ -782,6 +791,8 @@ std::optional<Command> command(const QString& name)
         return guarded(withoutErr<print>, kPrintUsage);
     if (name == QLatin1String("trace"))
         return guarded(withoutErr<trace>, kTraceUsage);
+    if (name == QLatin1String("history"))
+        return guarded(withoutErr<history>, HistoryCommand::usage());
     return std::nullopt;
 }
 
@@ -793,7 +804,7 @@ bool needsGui(const QString& name)
 QString usage()
 {
     return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
-           kTraceUsage;
+           kTraceUsage + HistoryCommand::usage();
 }
 
 } // namespace AutomationCommands

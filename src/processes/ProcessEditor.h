@@ -10,6 +10,7 @@
 
 class EditorHost;
 class FindBox;
+class HistoryPanel;
 class QAbstractItemModel;
 class KeywordLists;
 class ProcessFilter;
@@ -138,6 +139,7 @@ private:
     KeyedRowsFilter* m_dependencies = nullptr;
     FindBox* m_findProcess = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
+    HistoryPanel* m_history = nullptr; // owned by its list
     std::unique_ptr<ProcessFilter> m_filter;
     std::unique_ptr<WhereUsed> m_whereUsed;
     // The process as opened: Save writes only over this version of it.

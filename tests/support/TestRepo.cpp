@@ -2,6 +2,7 @@
 
 #include "common/Prompt.h"
 #include "data/Schema.h"
+#include "history/ChangeLog.h"
 
 #include <QApplication>
 #include <QAtomicInt>
@@ -117,6 +118,7 @@ std::unique_ptr<Globals> TestRepo::otherUser(int userKey)
                                              nextName(QStringLiteral("otherud")));
     g->CurrentEnvironmentKey = m_globals.CurrentEnvironmentKey;
     g->CurrentUserKey = userKey;
+    ChangeLog::setSignedInUser(g->repo(), userKey);
     return g;
 }
 

@@ -1,0 +1,327 @@
+#include "history/ChangeLog.h"
+
+#include "data/Db.h"
+#include "data/Values.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace ChangeLog {
+
+namespace {
+
+// The name behind a reference column, for the shown text.
+struct Lookup {
+    const char* table;
+    const char* key;
+    const char* name;
+};
+
+const Lookup* lookupOf(const QString& column)
+{
+    static const Lookup status{"tStatus", "iStatusKey", "sStatusName"};
+    static const Lookup role{"tRole", "iRoleKey", "sRoleName"};
+    static const Lookup process{"tProcess", "iProcessKey", "sProcessName"};
+    static const Lookup cycle{"tCycle", "iCycleKey", "sCycleName"};
+    static const Lookup user{"tUser", "iUserKey",
+                             "COALESCE(sUserFirst, '') || ' ' || COALESCE(sUserLast, '')"};
+    static const Lookup requirement{"tRequirement", "iRequirementKey", "sRequirementName"};
+    static const Lookup record{"tRecord", "iRecordKey", "sRecordName"};
+    static const Lookup keyword{"tKeyword", "iKeywordKey", "sKeywordName"};
+    static const QHash<QString, const Lookup*> columns{
+        {QStringLiteral("iProcessStatusKey"), &status},
+        {QStringLiteral("iCycleStatusKey"), &status},
+        {QStringLiteral("iScheduleStatus"), &status},
+        {QStringLiteral("iProcessRoleKey"), &role},
+        {QStringLiteral("iProcessStartStateKey"), &process},
+        {QStringLiteral("iProcessDependencyKey"), &process},
+        {QStringLiteral("iCycleStartStateKey"), &process},
+        {QStringLiteral("iProcessKey"), &process},
+        {QStringLiteral("iCycleDependencyKey"), &cycle},
+        {QStringLiteral("iCycleKey"), &cycle},
+        {QStringLiteral("iProcessOwnerKey"), &user},
+        {QStringLiteral("iProcessRequirementKey"), &requirement},
+        {QStringLiteral("iProcessRecordKey"), &record},
+        {QStringLiteral("iCycleRecordKey"), &record},
+        {QStringLiteral("iCycleProcessRecordKey"), &record},
+        {QStringLiteral("iKeywordKey"), &keyword},
+    };
+    return columns.value(column, nullptr);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const QVariant x = storedText(a);
+    const QVariant y = storedText(b);
+    if (x.isNull() || y.isNull())
+        return x.isNull() == y.isNull();
+    return x.toString() == y.toString();
+}
+
+// Reference keys and flags read as a person would: names for keys (one statement for every
+// key the change names, a table at a time), "Yes"/"No" for flags, "None" for an empty reference.
+QVector<Field> withShownTexts(Db& db, const QVector<Field>& fields)
+{
+    QVector<Field> out = fields;
+    // Per table: the keys asked for, and the texts waiting for each key's name.
+    struct Wanted {
+        const Lookup* lookup = nullptr;
+        QVector<int> keys;
+        QHash<int, QVector<QString*>> targets;
+    };
+    QHash<QString, Wanted> wanted;
+    for (Field& f : out) {
+        const Lookup* lookup = lookupOf(f.column);
+        const bool isFlag = f.column.startsWith(QLatin1Char('b'));
+        const auto describe = [&](const QVariant& v, QString& shown) {
+            if (!shown.isEmpty() || Values::isNull(v))
+                return;
+            if (isFlag) {
+                shown = Values::flag(v) ? QStringLiteral("Yes") : QStringLiteral("No");
+            } else if (lookup) {
+                const int key = Values::intOr(v);
+                if (key == 0) {
+                    shown = QStringLiteral("None");
+                    return;
+                }
+                Wanted& w = wanted[QLatin1String(lookup->table)];
+                w.lookup = lookup;
+                QVector<QString*>& t = w.targets[key];
+                if (t.isEmpty())
+                    w.keys << key;
+                t << &shown;
+            }
+        };
+        describe(f.oldValue, f.oldShown);
+        describe(f.newValue, f.newShown);
+    }
+    if (wanted.isEmpty())
+        return out;
+    constexpr qsizetype kKeysPerPart = 1000;
+    QStringList parts;
+    QVariantList values;
+    QVector<const Wanted*> tables;
+    for (const Wanted& w : std::as_const(wanted)) {
+        for (qsizetype from = 0; from < w.keys.size(); from += kKeysPerPart) {
+            const qsizetype n = qMin(kKeysPerPart, w.keys.size() - from);
+            QStringList marks;
+            for (qsizetype i = 0; i < n; ++i) {
+                marks << QStringLiteral("?");
+                values << w.keys[from + i];
+            }
+            parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 IN (%5)")
+                         .arg(tables.size())
+                         .arg(QLatin1String(w.lookup->key), QLatin1String(w.lookup->name),
+                              QLatin1String(w.lookup->table), marks.join(QStringLiteral(", ")));
+        }
+        tables << &w;
+    }
+    // The parts of one table are numbered alike; each part is one table's.
+    QSqlQuery q = db.exec(parts.join(QStringLiteral(" UNION ALL ")), values);
+    while (q.next()) {
+        const int t = Values::intOr(q.value(0), -1);
+        if (t < 0 || t >= tables.size())
+            continue;
+        const QString name = Values::textOr(q.value(2));
+        for (QString* shown : tables[t]->targets.value(Values::intOr(q.value(1))))
+            *shown = name;
+    }
+    return out;
+}
+
+struct Pending {
+    quint64 transaction = 0;
+    QVector<Change> changes;
+};
+
+QHash<QString, Pending>& pending()
+{
+    static QHash<QString, Pending> notes;
+    return notes;
+}
+
+constexpr int kFieldsPerStatement = 200;
+
+} // namespace
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Process:
+        return QStringLiteral("Process");
+    case Kind::Cycle:
+        return QStringLiteral("Cycle");
+    case Kind::Schedule:
+        return QStringLiteral("Schedule");
+    case Kind::Requirement:
+        return QStringLiteral("Requirement");
+    }
+    return QString();
+}
+
+bool kindFromName(const QString& name, Kind* kind)
+{
+    for (const Kind k : {Kind::Process, Kind::Cycle, Kind::Schedule, Kind::Requirement})
+        if (name.compare(kindName(k), Qt::CaseInsensitive) == 0) {
+            *kind = k;
+            return true;
+        }
+    return false;
+}
+
+QVariant storedText(const QVariant& value)
+{
+    if (Values::isNull(value))
+        return QVariant(QMetaType::fromType<QString>());
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+void addField(Change& change, const QString& column, const QVariant& oldValue,
+              const QVariant& newValue, const QString& oldShown, const QString& newShown)
+{
+    if (sameValue(oldValue, newValue) && oldShown == newShown)
+        return;
+    change.fields.push_back({column, oldValue, newValue, oldShown, newShown});
+}
+
+void addFields(Change& change, const QStringList& columns, const QVariantList& oldValues,
+               const QVariantList& newValues)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        addField(change, columns[i], oldValues.value(i), newValues.value(i));
+}
+
+bool isKept(Db& db)
+{
+    return db.hasTable(QStringLiteral("tChange")) && db.hasTable(QStringLiteral("tChangeField"));
+}
+
+void record(Db& db, int userKey, const QDateTime& when, const Change& change)
+{
+    if (!isKept(db))
+        return;
+    // A name not given is the record's as it stands in this transaction (before a deletion).
+    // So is a version not given.
+    static const char* const names[] = {
+        "(SELECT sProcessName FROM tProcess WHERE iProcessKey = ?)",
+        "(SELECT sCycleName FROM tCycle WHERE iCycleKey = ?)",
+        "(SELECT sScheduleName FROM tSchedule WHERE iScheduleKey = ?)",
+        "(SELECT sRequirementName FROM tRequirement WHERE iRequirementKey = ?)"};
+    static const char* const versions[] = {
+        "(SELECT iProcessVerKey FROM tProcess WHERE iProcessKey = ?)",
+        "(SELECT iCycleVerKey FROM tCycle WHERE iCycleKey = ?)", "(SELECT 0 WHERE 0 = ?)",
+        "(SELECT iRequirementAppVerKey FROM tRequirement WHERE iRequirementKey = ?)"};
+    const int changeKey = db.insertReturningKey(
+        QStringLiteral("INSERT INTO tChange (iChangeUserKey, dChangeDate, sChangeRecordKind, "
+                       "iChangeRecordKey, iChangeVerKey, sChangeRecordName, mChangeAction) "
+                       "VALUES (?, ?, ?, ?, COALESCE(NULLIF(CAST(? AS INTEGER), 0), %2, 0), "
+                       "COALESCE(CAST(? AS VARCHAR(255)), %1), ?) RETURNING iChangeKey")
+            .arg(QLatin1String(names[int(change.kind)]), QLatin1String(versions[int(change.kind)])),
+        {userKey, when, kindName(change.kind), change.recordKey, change.versionKey,
+         change.recordKey,
+         change.recordName.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                     : QVariant(change.recordName),
+         change.recordKey, change.action});
+    if (change.fields.isEmpty())
+        return;
+    const QVector<Field> fields = withShownTexts(db, change.fields);
+    for (qsizetype from = 0; from < fields.size(); from += kFieldsPerStatement) {
+        const qsizetype count = qMin<qsizetype>(kFieldsPerStatement, fields.size() - from);
+        QStringList rows;
+        QVariantList values;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const Field& f = fields[i];
+            rows << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+            values << changeKey << f.column << storedText(f.oldValue) << storedText(f.newValue)
+                   << (f.oldShown.isEmpty() ? storedText(f.oldValue) : QVariant(f.oldShown))
+                   << (f.newShown.isEmpty() ? storedText(f.newValue) : QVariant(f.newShown));
+        }
+        db.execCached(QStringLiteral("INSERT INTO tChangeField (iChangeFieldChangeKey, "
+                                     "sChangeFieldColumn, mChangeFieldOldValue, "
+                                     "mChangeFieldNewValue, mChangeFieldOldShown, "
+                                     "mChangeFieldNewShown) VALUES ") +
+                          rows.join(QStringLiteral(", ")),
+                      values);
+    }
+}
+
+QHash<QString, int>& signedIn()
+{
+    static QHash<QString, int> users;
+    return users;
+}
+
+void setSignedInUser(Db& db, int userKey)
+{
+    signedIn().insert(db.connectionName(), userKey);
+}
+
+void recordAsSignedIn(Db& db, const Change& change)
+{
+    record(db, signedIn().value(db.connectionName()), Values::now(), change);
+}
+
+void note(Db& db, const Change& change, bool append)
+{
+    if (!isKept(db))
+        return;
+    Pending& p = pending()[db.connectionName()];
+    if (p.transaction != db.transactionSerial() || !append)
+        p.changes.clear();
+    p.transaction = db.transactionSerial();
+    p.changes.push_back(change);
+}
+
+void notePositions(Db& db, Kind kind, int recordKey, const QString& action, const QString& column,
+                   const QVector<int>& oldValues, const QVector<int>& newValues)
+{
+    if (!isKept(db))
+        return;
+    Change c{kind, recordKey, QString(), 0, action, {}};
+    const qsizetype n = qMax(oldValues.size(), newValues.size());
+    c.fields.reserve(n);
+    const QVariant null(QMetaType::fromType<int>());
+    for (qsizetype i = 0; i < n; ++i)
+        c.fields.push_back({column, i < oldValues.size() ? QVariant(oldValues[i]) : null,
+                            i < newValues.size() ? QVariant(newValues[i]) : null, QString(),
+                            QString()});
+    note(db, c);
+}
+
+QString counted(qsizetype n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+QVector<int> positionsOf(QVector<int> rows)
+{
+    for (int& r : rows)
+        ++r;
+    return rows;
+}
+
+void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime& when)
+{
+    auto it = pending().find(db.connectionName());
+    if (it == pending().end())
+        return;
+    const Pending p = *it;
+    pending().erase(it);
+    if (p.transaction != db.transactionSerial() || !db.inTransaction())
+        return;
+    for (Change c : p.changes)
+        if (c.kind == kind && (c.recordKey == recordKey || c.recordKey == 0)) {
+            c.recordKey = recordKey;
+            record(db, userKey, when, c);
+        }
+}
+
+} // namespace ChangeLog
