@@ -63,12 +63,18 @@ QVariantList storedHeader(Db& db, int cycleKey)
     return out;
 }
 
-void logHeader(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
-               const QDateTime& now, const QString& action, const QVariantList& before)
+ChangeLog::Change headerChange(int cycleKey, const Cycle& cycle, int versionKey,
+                               const QString& action, const QVariantList& before)
 {
     ChangeLog::Change c{ChangeLog::Kind::Cycle, cycleKey, cycle.name, versionKey, action, {}};
     ChangeLog::addFields(c, kHeaderColumns, before, headerValues(cycle, versionKey));
-    ChangeLog::record(db, userKey, now, c);
+    return c;
+}
+
+void logHeader(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+               const QDateTime& now, const QString& action, const QVariantList& before)
+{
+    ChangeLog::record(db, userKey, now, headerChange(cycleKey, cycle, versionKey, action, before));
 }
 
 QVector<int> processesOf(const QVector<RemovedPosition>& positions)
@@ -178,6 +184,8 @@ StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int
         headerValues(cycle, versionKey) + QVariantList{userKey, now}, cycleKey, opened);
     if (saved.outcome == StampedSave::Outcome::Saved)
         logHeader(db, cycleKey, cycle, versionKey, userKey, now, QStringLiteral("Changed"), before);
+    else
+        ChangeLog::noteAttempt(db, headerChange(cycleKey, cycle, versionKey, QString(), {}));
     return saved;
 }
 

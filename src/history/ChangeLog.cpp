@@ -173,7 +173,7 @@ bool kindFromName(const QString& name, Kind* kind)
 QVariant storedText(const QVariant& value)
 {
     if (Values::isNull(value))
-        return QVariant(QMetaType::fromType<QString>());
+        return QVariant(); // bound as NULL
     switch (value.metaType().id()) {
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -226,9 +226,7 @@ void record(Db& db, int userKey, const QDateTime& when, const Change& change)
                        "COALESCE(CAST(? AS VARCHAR(255)), %1), ?) RETURNING iChangeKey")
             .arg(QLatin1String(names[int(change.kind)]), QLatin1String(versions[int(change.kind)])),
         {userKey, when, kindName(change.kind), change.recordKey, change.versionKey,
-         change.recordKey,
-         change.recordName.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                     : QVariant(change.recordName),
+         change.recordKey, change.recordName.isEmpty() ? QVariant() : QVariant(change.recordName),
          change.recordKey, change.action});
     if (change.fields.isEmpty())
         return;
@@ -262,6 +260,37 @@ QHash<QString, int>& signedIn()
 void setSignedInUser(Db& db, int userKey)
 {
     signedIn().insert(db.connectionName(), userKey);
+}
+
+int signedInUser(Db& db)
+{
+    return signedIn().value(db.connectionName());
+}
+
+namespace {
+QHash<QString, Change>& attempts()
+{
+    static QHash<QString, Change> all;
+    return all;
+}
+} // namespace
+
+void noteAttempt(Db& db, const Change& attempt)
+{
+    attempts().insert(db.connectionName(), attempt);
+}
+
+std::optional<Change> attempt(Db& db, Kind kind, int recordKey)
+{
+    const auto it = attempts().constFind(db.connectionName());
+    if (it == attempts().cend() || it->kind != kind || it->recordKey != recordKey)
+        return std::nullopt;
+    return *it;
+}
+
+QVector<Field> described(Db& db, const QVector<Field>& fields)
+{
+    return withShownTexts(db, fields);
 }
 
 void recordAsSignedIn(Db& db, const Change& change)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 class Db;
 
@@ -66,6 +67,7 @@ void record(Db& db, int userKey, const QDateTime& when, const Change& change);
 // The user signed in on this connection, for the writes that are not told who makes them (a
 // deletion, a keyword moved): recordAsSignedIn() logs them as that user, at the local time.
 void setSignedInUser(Db& db, int userKey);
+int signedInUser(Db& db);
 void recordAsSignedIn(Db& db, const Change& change);
 
 // Sequence edits: the position operations do not know who edits, so each one notes what it
@@ -84,6 +86,14 @@ QString counted(qsizetype n, const char* one, const char* many);
 QVector<int> positionsOf(QVector<int> rows);
 // Records the note of this transaction for the record given (if any), then forgets it.
 void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime& when);
+
+// A save that found the record changed by another user keeps what it meant to write, so the
+// question that follows can set the user's values beside theirs (the newest attempt for the
+// record; new values only).
+void noteAttempt(Db& db, const Change& attempt);
+std::optional<Change> attempt(Db& db, Kind kind, int recordKey);
+// The fields with their shown texts filled in as record() fills them (one statement).
+QVector<Field> described(Db& db, const QVector<Field>& fields);
 
 // A value as the history keeps it: NULL stays NULL, a date as "yyyy-MM-dd hh:mm:ss", a flag
 // as "1" or "0".

@@ -242,4 +242,33 @@ QVector<Theirs> changedSince(Db& db, ChangeLog::Kind kind, int recordKey, const 
     return out;
 }
 
+QString comparison(Db& db, ChangeLog::Kind kind, int recordKey, const QDateTime& opened)
+{
+    const QVector<Theirs> theirs =
+        changedSince(db, kind, recordKey, opened, ChangeLog::signedInUser(db));
+    if (theirs.isEmpty())
+        return QString();
+    QHash<QString, QString> yours;
+    if (const auto attempt = ChangeLog::attempt(db, kind, recordKey)) {
+        QVector<ChangeLog::Field> wanted;
+        for (const ChangeLog::Field& f : attempt->fields)
+            for (const Theirs& t : theirs)
+                if (t.column == f.column)
+                    wanted << f;
+        for (const ChangeLog::Field& f : ChangeLog::described(db, wanted))
+            yours.insert(f.column, f.newShown.isEmpty()
+                                       ? ChangeLog::storedText(f.newValue).toString()
+                                       : f.newShown);
+    }
+    QStringList parts;
+    for (const Theirs& t : theirs) {
+        QString part = QStringLiteral("%1 to \"%2\"").arg(columnLabel(t.column), t.shown);
+        if (const auto it = yours.constFind(t.column); it != yours.cend())
+            part += QStringLiteral(" (yours: \"%1\")").arg(*it);
+        parts << part;
+    }
+    return QStringLiteral("They changed ") + parts.join(QStringLiteral(", ")) +
+           QStringLiteral(". ");
+}
+
 } // namespace HistoryStore

@@ -75,4 +75,10 @@ struct Theirs {
 QVector<Theirs> changedSince(Db& db, ChangeLog::Kind kind, int recordKey, const QDateTime& since,
                              int exceptUserKey);
 
+// The sentence a conflict question adds when the history holds the other users' changes since
+// `opened` (the date of the stamp the editor opened the record with): each field they changed,
+// their value, and the user's own where the save that found the conflict meant to write one.
+// Empty without such changes.
+QString comparison(Db& db, ChangeLog::Kind kind, int recordKey, const QDateTime& opened);
+
 } // namespace HistoryStore

@@ -180,6 +180,9 @@ StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int 
         ChangeLog::record(db, userKey, now,
                           headerChange(processKey, h.name, versionKey, QStringLiteral("Changed"),
                                        before, headerValues(h, versionKey)));
+    else
+        ChangeLog::noteAttempt(db, headerChange(processKey, h.name, versionKey, QString(), {},
+                                                headerValues(h, versionKey)));
     return saved;
 }
 

@@ -41,12 +41,18 @@ QVariantList storedHeader(Db& db, int scheduleKey)
     return {q.value(0), q.value(1), q.value(2)};
 }
 
-void logHeader(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now,
-               const QString& action, const QVariantList& before)
+ChangeLog::Change headerChange(int scheduleKey, const Schedule& schedule, const QString& action,
+                               const QVariantList& before)
 {
     ChangeLog::Change c{ChangeLog::Kind::Schedule, scheduleKey, schedule.name, 0, action, {}};
     ChangeLog::addFields(c, kHeaderColumns, before, headerValues(schedule));
-    ChangeLog::record(db, userKey, now, c);
+    return c;
+}
+
+void logHeader(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now,
+               const QString& action, const QVariantList& before)
+{
+    ChangeLog::record(db, userKey, now, headerChange(scheduleKey, schedule, action, before));
 }
 
 QVector<int> cyclesOf(const QVector<CycleAt>& cycles)
@@ -137,6 +143,8 @@ StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKe
         scheduleKey, opened);
     if (saved.outcome == StampedSave::Outcome::Saved)
         logHeader(db, scheduleKey, schedule, userKey, now, QStringLiteral("Changed"), before);
+    else
+        ChangeLog::noteAttempt(db, headerChange(scheduleKey, schedule, QString(), {}));
     return saved;
 }
 
