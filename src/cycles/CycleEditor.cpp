@@ -71,7 +71,7 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     TextLimit::attach(ui.txtCycleName);
     TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
     m_history = HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Cycle, ui.SSCycleTab,
-                                    ui.tabCycleHistory, ui.lblCycleHistory, ui.lbCycleHistory,
+                                    ui.tabCycleHistory, ui.lblCycleHistoryLine, ui.lbCycleHistory,
                                     [this] { return m_state.iCurrentCycleKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbCycleList, QStringLiteral("Cycles of this version")},

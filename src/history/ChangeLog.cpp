@@ -1,6 +1,8 @@
 #include "history/ChangeLog.h"
 
 #include "data/Db.h"
+#include "data/Sequence.h"
+#include "data/TextRows.h"
 #include "data/Values.h"
 
 #include <QHash>
@@ -59,73 +61,108 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return x.toString() == y.toString();
 }
 
+QString joined(const QVector<int>& keys)
+{
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (const int k : keys)
+        parts << QString::number(k);
+    return parts.join(QLatin1Char(','));
+}
+
+QVector<int> keysOf(const QVariant& list)
+{
+    QVector<int> out;
+    if (Values::isNull(list))
+        return out;
+    const QStringList parts = list.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    out.reserve(parts.size());
+    for (const QString& p : parts)
+        out << p.toInt();
+    return out;
+}
+
 // Reference keys and flags read as a person would: names for keys (one statement for every
-// key the change names, a table at a time), "Yes"/"No" for flags, "None" for an empty reference.
+// key the change names, read straight from the engine), "Yes"/"No" for flags, "None" for an
+// empty reference; a key list as its names joined.
 QVector<Field> withShownTexts(Db& db, const QVector<Field>& fields)
 {
     QVector<Field> out = fields;
-    // Per table: the keys asked for, and the texts waiting for each key's name.
+    // The keys to look up, per table, each once.
     struct Wanted {
         const Lookup* lookup = nullptr;
         QVector<int> keys;
-        QHash<int, QVector<QString*>> targets;
+        QHash<int, QString> names;
     };
     QHash<QString, Wanted> wanted;
+    const auto want = [&](const Lookup* lookup, int key) {
+        Wanted& w = wanted[QLatin1String(lookup->table)];
+        w.lookup = lookup;
+        if (!w.names.contains(key)) {
+            w.names.insert(key, QString());
+            w.keys << key;
+        }
+    };
+    for (const Field& f : std::as_const(out)) {
+        const Lookup* lookup = lookupOf(f.column);
+        if (!lookup)
+            continue;
+        for (const QVariant& v : {f.oldValue, f.newValue}) {
+            if (f.keyList) {
+                for (const int k : keysOf(v))
+                    want(lookup, k);
+            } else if (!Values::isNull(v) && Values::intOr(v) != 0) {
+                want(lookup, Values::intOr(v));
+            }
+        }
+    }
+    if (!wanted.isEmpty()) {
+        qsizetype keys = 0;
+        for (const Wanted& w : std::as_const(wanted))
+            keys += w.keys.size();
+        QStringList parts;
+        QVariantList values;
+        // Keys are the program's own integers: bound while few, written out beyond that.
+        Sequence::IntArgs arg(values, keys);
+        QVector<Wanted*> tables;
+        for (Wanted& w : wanted) {
+            parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 IN (%5)")
+                         .arg(tables.size())
+                         .arg(QLatin1String(w.lookup->key), QLatin1String(w.lookup->name),
+                              QLatin1String(w.lookup->table), arg.list(w.keys));
+            tables << &w;
+        }
+        TextRows::select(db, parts.join(QStringLiteral(" UNION ALL ")), values,
+                         [&](const TextRow& r) {
+                             const int t = r.requireInt(0);
+                             if (t >= 0 && t < tables.size() && !r.isNull(1))
+                                 tables[t]->names.insert(r.requireInt(1), r.string(2));
+                         });
+    }
+    const auto nameOf = [&](const Lookup* lookup, int key) {
+        const QString name = wanted.value(QLatin1String(lookup->table)).names.value(key);
+        return name.isEmpty() ? QString::number(key) : name; // gone since: its key
+    };
     for (Field& f : out) {
         const Lookup* lookup = lookupOf(f.column);
         const bool isFlag = f.column.startsWith(QLatin1Char('b'));
         const auto describe = [&](const QVariant& v, QString& shown) {
             if (!shown.isEmpty() || Values::isNull(v))
                 return;
-            if (isFlag) {
+            if (f.keyList) {
+                QStringList names;
+                for (const int k : keysOf(v))
+                    names << (lookup ? nameOf(lookup, k) : QString::number(k));
+                shown = names.join(QStringLiteral(", "));
+            } else if (isFlag) {
                 shown = Values::flag(v) ? QStringLiteral("Yes") : QStringLiteral("No");
             } else if (lookup) {
                 const int key = Values::intOr(v);
-                if (key == 0) {
-                    shown = QStringLiteral("None");
-                    return;
-                }
-                Wanted& w = wanted[QLatin1String(lookup->table)];
-                w.lookup = lookup;
-                QVector<QString*>& t = w.targets[key];
-                if (t.isEmpty())
-                    w.keys << key;
-                t << &shown;
+                shown = key == 0 ? QStringLiteral("None") : nameOf(lookup, key);
             }
         };
         describe(f.oldValue, f.oldShown);
         describe(f.newValue, f.newShown);
-    }
-    if (wanted.isEmpty())
-        return out;
-    constexpr qsizetype kKeysPerPart = 1000;
-    QStringList parts;
-    QVariantList values;
-    QVector<const Wanted*> tables;
-    for (const Wanted& w : std::as_const(wanted)) {
-        for (qsizetype from = 0; from < w.keys.size(); from += kKeysPerPart) {
-            const qsizetype n = qMin(kKeysPerPart, w.keys.size() - from);
-            QStringList marks;
-            for (qsizetype i = 0; i < n; ++i) {
-                marks << QStringLiteral("?");
-                values << w.keys[from + i];
-            }
-            parts << QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %2 IN (%5)")
-                         .arg(tables.size())
-                         .arg(QLatin1String(w.lookup->key), QLatin1String(w.lookup->name),
-                              QLatin1String(w.lookup->table), marks.join(QStringLiteral(", ")));
-        }
-        tables << &w;
-    }
-    // The parts of one table are numbered alike; each part is one table's.
-    QSqlQuery q = db.exec(parts.join(QStringLiteral(" UNION ALL ")), values);
-    while (q.next()) {
-        const int t = Values::intOr(q.value(0), -1);
-        if (t < 0 || t >= tables.size())
-            continue;
-        const QString name = Values::textOr(q.value(2));
-        for (QString* shown : tables[t]->targets.value(Values::intOr(q.value(1))))
-            *shown = name;
     }
     return out;
 }
@@ -260,6 +297,8 @@ QHash<QString, int>& signedIn()
 void setSignedInUser(Db& db, int userKey)
 {
     signedIn().insert(db.connectionName(), userKey);
+    // Whether the history is kept is learnt here, with the sign-in, not at the first save.
+    isKept(db);
 }
 
 int signedInUser(Db& db)
@@ -315,13 +354,13 @@ void notePositions(Db& db, Kind kind, int recordKey, const QString& action, cons
     if (!isKept(db))
         return;
     Change c{kind, recordKey, QString(), 0, action, {}};
-    const qsizetype n = qMax(oldValues.size(), newValues.size());
-    c.fields.reserve(n);
-    const QVariant null(QMetaType::fromType<int>());
-    for (qsizetype i = 0; i < n; ++i)
-        c.fields.push_back({column, i < oldValues.size() ? QVariant(oldValues[i]) : null,
-                            i < newValues.size() ? QVariant(newValues[i]) : null, QString(),
-                            QString()});
+    Field f{column,
+            oldValues.isEmpty() ? QVariant() : QVariant(joined(oldValues)),
+            newValues.isEmpty() ? QVariant() : QVariant(joined(newValues)),
+            QString(),
+            QString(),
+            true};
+    c.fields.push_back(f);
     note(db, c);
 }
 

@@ -36,6 +36,8 @@ struct Field {
     QVariant newValue;
     QString oldShown;
     QString newShown;
+    // The values are lists of keys ("12,15"), shown as the names they stand for ("Login, Pay").
+    bool keyList = false;
 };
 
 struct Change {
@@ -76,8 +78,9 @@ void recordAsSignedIn(Db& db, const Change& change);
 // recorded. Each note replaces the one before within the transaction, unless `append`.
 void note(Db& db, const Change& change, bool append = false);
 // The note of a sequence edit, one line in each position operation: `column`'s values before
-// and after, a field change each (a missing value is NULL), e.g. the processes removed as old
-// values of "iProcessKey". A record key of 0 is the record the editor stamps.
+// and after as one field change of two key lists (an empty list is NULL), e.g. the processes
+// removed as the old value of "iProcessKey": one row however many positions the edit took. A
+// record key of 0 is the record the editor stamps.
 void notePositions(Db& db, Kind kind, int recordKey, const QString& action, const QString& column,
                    const QVector<int>& oldValues, const QVector<int>& newValues);
 // "1 process", "3 processes": for the actions' texts.

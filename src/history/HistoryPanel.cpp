@@ -1,5 +1,6 @@
 #include "history/HistoryPanel.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/FindFilter.h"
 #include "common/InfoStore.h"
@@ -93,6 +94,9 @@ HistoryPanel::HistoryPanel(Db& db, ChangeLog::Kind kind, QLabel* line, QTreeView
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);
     list->setModel(m_model);
+    // What a screen reader reads for the list, and for its Find box after it.
+    list->setAccessibleName(QStringLiteral("Changes of this ") +
+                            ChangeLog::kindName(kind).toLower());
     FindBox::attach(list);
     line->setWordWrap(true);
     line->hide();
@@ -164,7 +168,7 @@ void HistoryPanel::showDialog(Db& db, int requirementKey, const QString& name, Q
     dialog.resize(760, 420);
     auto* layout = new QVBoxLayout(&dialog);
     auto* line = new QLabel(&dialog);
-    line->setObjectName(QStringLiteral("lblRequirementHistory"));
+    line->setObjectName(QStringLiteral("lblRequirementHistoryLine"));
     auto* list = new QTreeView(&dialog);
     list->setObjectName(QStringLiteral("lbRequirementHistory"));
     layout->addWidget(line);
@@ -174,6 +178,7 @@ void HistoryPanel::showDialog(Db& db, int requirementKey, const QString& name, Q
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     HistoryPanel panel(db, ChangeLog::Kind::Requirement, line, list);
+    AccessibleNames::nameControls(&dialog);
     panel.show(requirementKey);
     if (dialogDriver())
         dialogDriver()(dialog);

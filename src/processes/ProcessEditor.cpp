@@ -88,9 +88,10 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_whereUsed = std::make_unique<WhereUsed>(ui.lblProcessWhereUsed, ui.lbProcessUsedInCycles,
                                               ui.lbProcessDependents);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
-    m_history = HistoryPanel::onTab(
-        main.globals().repo(), ChangeLog::Kind::Process, ui.SSProcessTab, ui.tabProcessHistory,
-        ui.lblProcessHistory, ui.lbProcessHistory, [this] { return m_state.iCurrentProcessKey; });
+    m_history =
+        HistoryPanel::onTab(main.globals().repo(), ChangeLog::Kind::Process, ui.SSProcessTab,
+                            ui.tabProcessHistory, ui.lblProcessHistoryLine, ui.lbProcessHistory,
+                            [this] { return m_state.iCurrentProcessKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
     connectHandlers();

@@ -56,7 +56,7 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
     FindBox::attach(ui.lbAvailableCycles);
     m_history =
         HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Schedule, ui.SSScheduleTab,
-                            ui.tabScheduleHistory, ui.lblScheduleHistory, ui.lbScheduleHistory,
+                            ui.tabScheduleHistory, ui.lblScheduleHistoryLine, ui.lbScheduleHistory,
                             [this] { return m_state.iCurrentScheduleKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},

@@ -227,9 +227,7 @@ void tst_changelog::writePathLogs_data()
                    CycleStore::insertPositions(db, s.cycle, {s.process2, s.process}, 0);
                });
            })
-        << Expected{"Cycle",
-                    "Inserted 2 processes at position 1",
-                    {"iProcessKey=>Logout", "iProcessKey=>Login"}};
+        << Expected{"Cycle", "Inserted 2 processes at position 1", {"iProcessKey=>Logout, Login"}};
     QTest::newRow("cycle position removed") << WritePath([](TestRepo& r, const Seeded& s) {
         cycleEdit(r, s, [&](Db& db) { CycleStore::removePositions(db, s.cycle, {s.position}); });
     }) << Expected{"Cycle", "Removed 1 process from position 1", {"iProcessKey=Login>"}};

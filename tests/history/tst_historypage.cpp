@@ -41,13 +41,14 @@ Page pageOf(Kind k)
 {
     switch (k) {
     case Kind::Process:
-        return {"lbProcessHistory", "lblProcessHistory", "SSProcessTab", "tabProcessHistory",
+        return {"lbProcessHistory", "lblProcessHistoryLine", "SSProcessTab", "tabProcessHistory",
                 "tabProcess"};
     case Kind::Cycle:
-        return {"lbCycleHistory", "lblCycleHistory", "SSCycleTab", "tabCycleHistory", "tabCycle"};
+        return {"lbCycleHistory", "lblCycleHistoryLine", "SSCycleTab", "tabCycleHistory",
+                "tabCycle"};
     default:
-        return {"lbScheduleHistory", "lblScheduleHistory", "SSScheduleTab", "tabScheduleHistory",
-                "tabSchedule"};
+        return {"lbScheduleHistory", "lblScheduleHistoryLine", "SSScheduleTab",
+                "tabScheduleHistory", "tabSchedule"};
     }
 }
 

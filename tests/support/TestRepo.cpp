@@ -91,6 +91,8 @@ TestRepo::TestRepo(const QString& engine)
             Db::createSqliteFile(m_sqlitePath, nextName(QStringLiteral("repo")));
     }
     Schema::createRepository(db());
+    // As the program learns it when the user signs in: not counted among a test's statements.
+    ChangeLog::isKept(db());
     m_globals.TestDataDatabase = Db::createSqliteFile(
         m_dir.filePath(QStringLiteral("testdata.mdb")), nextName(QStringLiteral("td")));
     Schema::createTestData(testData());
