@@ -70,6 +70,9 @@ QString joined(const QVector<int>& keys)
     return parts.join(QLatin1Char(','));
 }
 
+// Names a key list shows; the rest are counted. The stored value keeps every key.
+constexpr qsizetype kNamesShown = 50;
+
 QVector<int> keysOf(const QVariant& list)
 {
     QVector<int> out;
@@ -109,7 +112,7 @@ QVector<Field> withShownTexts(Db& db, const QVector<Field>& fields)
             continue;
         for (const QVariant& v : {f.oldValue, f.newValue}) {
             if (f.keyList) {
-                for (const int k : keysOf(v))
+                for (const int k : keysOf(v).mid(0, kNamesShown))
                     want(lookup, k);
             } else if (!Values::isNull(v) && Values::intOr(v) != 0) {
                 want(lookup, Values::intOr(v));
@@ -150,10 +153,13 @@ QVector<Field> withShownTexts(Db& db, const QVector<Field>& fields)
             if (!shown.isEmpty() || Values::isNull(v))
                 return;
             if (f.keyList) {
+                const QVector<int> keys = keysOf(v);
                 QStringList names;
-                for (const int k : keysOf(v))
+                for (const int k : keys.mid(0, kNamesShown))
                     names << (lookup ? nameOf(lookup, k) : QString::number(k));
                 shown = names.join(QStringLiteral(", "));
+                if (keys.size() > kNamesShown)
+                    shown += QStringLiteral(" and %1 more").arg(keys.size() - kNamesShown);
             } else if (isFlag) {
                 shown = Values::flag(v) ? QStringLiteral("Yes") : QStringLiteral("No");
             } else if (lookup) {
@@ -222,11 +228,13 @@ QVariant storedText(const QVariant& value)
 }
 
 void addField(Change& change, const QString& column, const QVariant& oldValue,
-              const QVariant& newValue, const QString& oldShown, const QString& newShown)
+              const QVariant& newValue, const QString& oldShown, const QString& newShown,
+              int recordKey, std::optional<Kind> recordKind)
 {
     if (sameValue(oldValue, newValue) && oldShown == newShown)
         return;
-    change.fields.push_back({column, oldValue, newValue, oldShown, newShown});
+    change.fields.push_back(
+        {column, oldValue, newValue, oldShown, newShown, false, recordKey, recordKind});
 }
 
 void addFields(Change& change, const QStringList& columns, const QVariantList& oldValues,
@@ -274,12 +282,15 @@ void record(Db& db, int userKey, const QDateTime& when, const Change& change)
         QVariantList values;
         for (qsizetype i = from; i < from + count; ++i) {
             const Field& f = fields[i];
-            rows << QStringLiteral("(?, ?, ?, ?, ?, ?)");
-            values << changeKey << f.column << storedText(f.oldValue) << storedText(f.newValue)
+            rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+            values << changeKey << kindName(f.recordKind.value_or(change.kind))
+                   << (f.recordKey != 0 ? f.recordKey : change.recordKey) << f.column
+                   << storedText(f.oldValue) << storedText(f.newValue)
                    << (f.oldShown.isEmpty() ? storedText(f.oldValue) : QVariant(f.oldShown))
                    << (f.newShown.isEmpty() ? storedText(f.newValue) : QVariant(f.newShown));
         }
         db.execCached(QStringLiteral("INSERT INTO tChangeField (iChangeFieldChangeKey, "
+                                     "sChangeFieldRecordKind, iChangeFieldRecordKey, "
                                      "sChangeFieldColumn, mChangeFieldOldValue, "
                                      "mChangeFieldNewValue, mChangeFieldOldShown, "
                                      "mChangeFieldNewShown) VALUES ") +

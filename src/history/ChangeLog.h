@@ -20,6 +20,15 @@ class Db;
 //
 // A failed log write throws DbError like any statement, so the caller's transaction rolls the
 // whole save back and reports the first error.
+//
+// A write of many records at once (a bulk edit) is one change of record key 0, named for what
+// it did, whose fields each name their own record:
+//
+//     ChangeLog::Change c{ChangeLog::Kind::Process, 0, "Set Fields", versionKey,
+//                         "Set the status of 120 processes", {}};
+//     for (const auto& p : changed)
+//         ChangeLog::addField(c, "iProcessStatusKey", p.oldStatus, newStatus, {}, {}, p.key);
+//     ChangeLog::record(db, userKey, now, c);
 namespace ChangeLog {
 
 enum class Kind { Process, Cycle, Schedule, Requirement };
@@ -38,11 +47,15 @@ struct Field {
     QString newShown;
     // The values are lists of keys ("12,15"), shown as the names they stand for ("Login, Pay").
     bool keyList = false;
+    // The record the field is of, in a change of many records (a bulk edit): 0 for the
+    // change's own record.
+    int recordKey = 0;
+    std::optional<Kind> recordKind; // nullopt: the change's kind
 };
 
 struct Change {
     Kind kind = Kind::Process;
-    int recordKey = 0;
+    int recordKey = 0;  // 0 for a change of many records, each field naming its own
     QString recordName; // the record's name at the time
     int versionKey = 0; // the version of a process, cycle or requirement; 0 for a schedule
     QString action;     // "Created", "Changed", "Deleted", "Created as a copy of X", ...
@@ -50,9 +63,11 @@ struct Change {
 };
 
 // Adds a field change when the two values differ (NULL and a value differ; 1 and "1" do not).
+// `recordKey` (and `recordKind`) name the field's own record in a change of many records.
 void addField(Change& change, const QString& column, const QVariant& oldValue,
               const QVariant& newValue, const QString& oldShown = QString(),
-              const QString& newShown = QString());
+              const QString& newShown = QString(), int recordKey = 0,
+              std::optional<Kind> recordKind = std::nullopt);
 // The same for every column of two rows read alike (`columns[i]` names old[i] and new[i]).
 void addFields(Change& change, const QStringList& columns, const QVariantList& oldValues,
                const QVariantList& newValues);

@@ -39,16 +39,9 @@ void each(Db& db, const Filter& filter, const std::function<void(const Line&)>& 
 {
     if (!ChangeLog::isKept(db))
         return;
+    // The change's conditions, other than its record.
     QStringList where;
     QVariantList values;
-    if (filter.kind) {
-        where << QStringLiteral("c.sChangeRecordKind = ?");
-        values << ChangeLog::kindName(*filter.kind);
-    }
-    if (filter.recordKey) {
-        where << QStringLiteral("c.iChangeRecordKey = ?");
-        values << *filter.recordKey;
-    }
     if (filter.versionKey) {
         where << QStringLiteral("c.iChangeVerKey = ?");
         values << *filter.versionKey;
@@ -57,18 +50,52 @@ void each(Db& db, const Filter& filter, const std::function<void(const Line&)>& 
         where << QStringLiteral("c.dChangeDate >= ?");
         values << filter.since;
     }
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT c.iChangeKey, c.dChangeDate, c.iChangeUserKey, u.sUserFirst, "
-                       "u.sUserLast, c.sChangeRecordKind, c.iChangeRecordKey, "
-                       "c.sChangeRecordName, c.iChangeVerKey, c.mChangeAction, "
-                       "f.sChangeFieldColumn, f.mChangeFieldOldValue, f.mChangeFieldNewValue, "
-                       "f.mChangeFieldOldShown, f.mChangeFieldNewShown "
-                       "FROM tChange c LEFT JOIN tUser u ON u.iUserKey = c.iChangeUserKey "
-                       "LEFT JOIN tChangeField f ON f.iChangeFieldChangeKey = c.iChangeKey") +
-            (where.isEmpty() ? QString()
-                             : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))) +
-            QStringLiteral(" ORDER BY c.iChangeKey DESC, f.iChangeFieldKey"),
-        values);
+    const QString select = QStringLiteral(
+        "SELECT c.iChangeKey AS k, c.dChangeDate, c.iChangeUserKey, u.sUserFirst, u.sUserLast, "
+        "%1, c.sChangeRecordName, c.iChangeVerKey, c.mChangeAction, f.sChangeFieldColumn, "
+        "f.mChangeFieldOldValue, f.mChangeFieldNewValue, f.mChangeFieldOldShown, "
+        "f.mChangeFieldNewShown, f.iChangeFieldKey AS fk ");
+    const QString users = QStringLiteral(" LEFT JOIN tUser u ON u.iUserKey = c.iChangeUserKey");
+    const auto conditions = [&](QStringList more) {
+        more += where;
+        return more.isEmpty() ? QString()
+                              : QStringLiteral(" WHERE ") + more.join(QStringLiteral(" AND "));
+    };
+    QString sql;
+    QVariantList bound;
+    if (filter.recordKey) {
+        // The record's own changes that name no field, and every field of it: also those of a
+        // change of many records at once.
+        const QString kind = filter.kind ? ChangeLog::kindName(*filter.kind) : QString();
+        sql = select.arg(QStringLiteral("c.sChangeRecordKind, c.iChangeRecordKey")) +
+              QStringLiteral("FROM tChange c LEFT JOIN tChangeField f ON 1 = 0") + users +
+              conditions({QStringLiteral("c.sChangeRecordKind = ?"),
+                          QStringLiteral("c.iChangeRecordKey = ?"),
+                          QStringLiteral("NOT EXISTS (SELECT 1 FROM tChangeField n WHERE "
+                                         "n.iChangeFieldChangeKey = c.iChangeKey)")}) +
+              QStringLiteral(" UNION ALL ") +
+              select.arg(QStringLiteral("f.sChangeFieldRecordKind, f.iChangeFieldRecordKey")) +
+              QStringLiteral("FROM tChangeField f JOIN tChange c ON c.iChangeKey = "
+                             "f.iChangeFieldChangeKey") +
+              users +
+              conditions({QStringLiteral("f.sChangeFieldRecordKind = ?"),
+                          QStringLiteral("f.iChangeFieldRecordKey = ?")}) +
+              QStringLiteral(" ORDER BY k DESC, fk");
+        bound << kind << *filter.recordKey << values << kind << *filter.recordKey << values;
+    } else {
+        QStringList own;
+        if (filter.kind) {
+            own << QStringLiteral("COALESCE(f.sChangeFieldRecordKind, c.sChangeRecordKind) = ?");
+            bound << ChangeLog::kindName(*filter.kind);
+        }
+        bound << values;
+        sql = select.arg(QStringLiteral("COALESCE(f.sChangeFieldRecordKind, c.sChangeRecordKind), "
+                                        "COALESCE(f.iChangeFieldRecordKey, c.iChangeRecordKey)")) +
+              QStringLiteral("FROM tChange c LEFT JOIN tChangeField f ON "
+                             "f.iChangeFieldChangeKey = c.iChangeKey") +
+              users + conditions(own) + QStringLiteral(" ORDER BY k DESC, fk");
+    }
+    QSqlQuery q = db.exec(sql, bound);
     while (q.next())
         line(lineAt(q));
 }
@@ -222,7 +249,7 @@ QVector<Theirs> changedSince(Db& db, ChangeLog::Kind kind, int recordKey, const 
                        "u.sUserFirst, u.sUserLast, c.dChangeDate FROM tChange c "
                        "JOIN tChangeField f ON f.iChangeFieldChangeKey = c.iChangeKey "
                        "LEFT JOIN tUser u ON u.iUserKey = c.iChangeUserKey "
-                       "WHERE c.sChangeRecordKind = ? AND c.iChangeRecordKey = ? AND "
+                       "WHERE f.sChangeFieldRecordKind = ? AND f.iChangeFieldRecordKey = ? AND "
                        "c.dChangeDate > ? AND c.iChangeUserKey <> ? "
                        "ORDER BY c.iChangeKey, f.iChangeFieldKey"),
         {ChangeLog::kindName(kind), recordKey, since, exceptUserKey});

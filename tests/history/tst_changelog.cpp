@@ -130,6 +130,7 @@ private slots:
     void renamedAndDeletedStayReadable();
     void outsideChangeLine();
     void changedSinceNamesTheOtherUsersFields();
+    void oneChangeOfManyRecords();
 };
 
 void tst_changelog::writePathLogs_data()
@@ -551,6 +552,41 @@ void tst_changelog::changedSinceNamesTheOtherUsersFields()
     // The user's own changes are no conflict.
     QVERIFY(HistoryStore::changedSince(db, ChangeLog::Kind::Cycle, s.cycle, opened, s.b.user2)
                 .isEmpty());
+}
+
+// A write of many records at once (a bulk edit, say) is one change whose fields name their own
+// records: each record's history shows its own fields of it, and only those.
+void tst_changelog::oneChangeOfManyRecords()
+{
+    TestRepo repo;
+    const Seeded s = seed(repo, true);
+    Db& db = repo.db();
+    const int changes = repo.count("tChange");
+    ChangeLog::Change c{ChangeLog::Kind::Process,        0, "Set Fields", s.b.version,
+                        "Set the status of 2 processes", {}};
+    ChangeLog::addField(c, "iProcessStatusKey", s.b.planning, s.b.development, {}, {}, s.process);
+    ChangeLog::addField(c, "iProcessStatusKey", s.b.planning, s.b.development, {}, {}, s.process2);
+    {
+        Transaction t(db);
+        ChangeLog::record(db, s.b.user, Values::now(), c);
+        t.commit();
+    }
+    QCOMPARE(repo.count("tChange"), changes + 1);
+    for (const int key : {s.process, s.process2}) {
+        const QVector<HistoryStore::Line> own =
+            HistoryStore::lines(db, {ChangeLog::Kind::Process, key, std::nullopt, {}});
+        QCOMPARE(own.first().action, QStringLiteral("Set the status of 2 processes"));
+        QCOMPARE(own.first().recordKey, key);
+        QCOMPARE(own.first().newShown, QStringLiteral("Development"));
+        QVERIFY(own.size() < 2 || own[1].changeKey != own.first().changeKey);
+        // The creation is the older entry, with its own fields only.
+        for (const HistoryStore::Line& l : own)
+            QCOMPARE(l.recordKey, key);
+    }
+    const QVector<HistoryStore::Line> all = HistoryStore::lines(db, {});
+    QCOMPARE(all[0].recordKey, s.process);
+    QCOMPARE(all[1].recordKey, s.process2);
+    QCOMPARE(all[0].changeKey, all[1].changeKey);
 }
 
 TARSEL_TEST_MAIN(tst_changelog)
