@@ -89,12 +89,12 @@ void logged(Db& db, Owner owner, const std::function<void()>& write,
         transaction->commit();
 }
 
-void keywordFields(ChangeLog::Change& c, const QVector<int>& keys, bool added)
+void keywordFields(ChangeLog::Change& c, const QVector<int>& keys, bool added, int ownerKey = 0)
 {
-    const QVariant none(QMetaType::fromType<int>());
+    const QVariant none;
     for (int key : keys)
         c.fields.push_back({QStringLiteral("iKeywordKey"), added ? none : QVariant(key),
-                            added ? QVariant(key) : none, QString(), QString()});
+                            added ? QVariant(key) : none, QString(), QString(), false, ownerKey});
 }
 
 QString keywordAction(bool added, qsizetype n)
@@ -215,12 +215,15 @@ QHash<int, int> removeProcessKeywords(Db& db, const QVector<int>& relKeys)
             });
         },
         [&](ChangeLog::Change& c) {
-            // The rows of one process, as the keyword lists remove them.
+            // The keyword lists remove the rows of one process; rows of several make one change
+            // whose fields each name their process.
+            qsizetype count = 0;
             for (auto it = removedOf.cbegin(); it != removedOf.cend(); ++it) {
-                c.recordKey = it.key();
-                c.action = keywordAction(false, it->size());
-                keywordFields(c, *it, false);
+                c.recordKey = removedOf.size() == 1 ? it.key() : 0;
+                keywordFields(c, *it, false, it.key());
+                count += it->size();
             }
+            c.action = keywordAction(false, count);
         });
     return removed;
 }
