@@ -647,9 +647,20 @@ StampedSave checkUnchanged(Db& db, int cycleKey, const EditStamp& opened)
 
 void markInDevelopment(Db& db, int cycleKey)
 {
+    // The status before, for the edit's entry in the history.
+    const QVariant before =
+        ChangeLog::isKept(db)
+            ? db.scalar(QStringLiteral("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?"),
+                        {cycleKey})
+            : QVariant();
     Savepoint sp(db, QStringLiteral("cycle_status"));
     setStatus(db, cycleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+    ChangeLog::Change status;
+    ChangeLog::addField(status, QStringLiteral("iCycleStatusKey"), before,
+                        ReferenceStore::kDevelopmentStatusKey);
+    if (!status.fields.isEmpty())
+        ChangeLog::addToRecorded(db, ChangeLog::Kind::Cycle, cycleKey, status.fields.first());
 }
 
 StampedEdit stampEdit(Db& db, int cycleKey, int userKey, const QDateTime& now,
@@ -671,6 +682,10 @@ bool restoreStatus(Db& db, int cycleKey, int before, int after)
                                        "AND iCycleStatusKey = ?"),
                         {before, cycleKey, after}) > 0;
     sp.release();
+    if (restored)
+        ChangeLog::addToRecorded(
+            db, ChangeLog::Kind::Cycle, cycleKey,
+            {QStringLiteral("iCycleStatusKey"), after, before, QString(), QString()});
     return restored;
 }
 

@@ -178,6 +178,19 @@ struct Pending {
     QVector<Change> changes;
 };
 
+// The change recordNoted wrote last, for the fields the same edit changes after it.
+struct Recorded {
+    quint64 transaction = 0;
+    Change change; // its kind, record and action; no fields
+    int key = 0;
+};
+
+QHash<QString, Recorded>& recorded()
+{
+    static QHash<QString, Recorded> last;
+    return last;
+}
+
 QHash<QString, Pending>& pending()
 {
     static QHash<QString, Pending> notes;
@@ -249,10 +262,10 @@ bool isKept(Db& db)
     return db.hasTable(QStringLiteral("tChange")) && db.hasTable(QStringLiteral("tChangeField"));
 }
 
-void record(Db& db, int userKey, const QDateTime& when, const Change& change)
+int record(Db& db, int userKey, const QDateTime& when, const Change& change)
 {
     if (!isKept(db))
-        return;
+        return 0;
     // A name not given is the record's as it stands in this transaction (before a deletion).
     // So is a version not given.
     static const char* const names[] = {
@@ -274,7 +287,7 @@ void record(Db& db, int userKey, const QDateTime& when, const Change& change)
          change.recordKey, change.recordName.isEmpty() ? QVariant() : QVariant(change.recordName),
          change.recordKey, change.action});
     if (change.fields.isEmpty())
-        return;
+        return changeKey;
     const QVector<Field> fields = withShownTexts(db, change.fields);
     for (qsizetype from = 0; from < fields.size(); from += kFieldsPerStatement) {
         const qsizetype count = qMin<qsizetype>(kFieldsPerStatement, fields.size() - from);
@@ -297,6 +310,7 @@ void record(Db& db, int userKey, const QDateTime& when, const Change& change)
                           rows.join(QStringLiteral(", ")),
                       values);
     }
+    return changeKey;
 }
 
 QHash<QString, int>& signedIn()
@@ -399,8 +413,30 @@ void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime&
     for (Change c : p.changes)
         if (c.kind == kind && (c.recordKey == recordKey || c.recordKey == 0)) {
             c.recordKey = recordKey;
-            record(db, userKey, when, c);
+            const int key = record(db, userKey, when, c);
+            c.fields.clear();
+            recorded().insert(db.connectionName(), {db.transactionSerial(), c, key});
         }
+}
+
+void addToRecorded(Db& db, Kind kind, int recordKey, const Field& field)
+{
+    const auto it = recorded().constFind(db.connectionName());
+    if (it == recorded().cend() || it->transaction != db.transactionSerial() ||
+        !db.inTransaction() || it->change.kind != kind || it->change.recordKey != recordKey ||
+        it->key == 0)
+        return;
+    const Recorded r = *it;
+    const Field f = withShownTexts(db, {field}).first();
+    db.execCached(QStringLiteral("INSERT INTO tChangeField (iChangeFieldChangeKey, "
+                                 "sChangeFieldRecordKind, iChangeFieldRecordKey, "
+                                 "sChangeFieldColumn, mChangeFieldOldValue, mChangeFieldNewValue, "
+                                 "mChangeFieldOldShown, mChangeFieldNewShown) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {r.key, kindName(kind), recordKey, f.column, storedText(f.oldValue),
+                   storedText(f.newValue),
+                   f.oldShown.isEmpty() ? storedText(f.oldValue) : QVariant(f.oldShown),
+                   f.newShown.isEmpty() ? storedText(f.newValue) : QVariant(f.newShown)});
 }
 
 } // namespace ChangeLog

@@ -79,7 +79,8 @@ bool isKept(Db& db);
 // Writes one change with its field changes: one statement for the change and one for all its
 // fields (a few for thousands). Reference columns the change names get their names as shown
 // text, read in one statement. Nothing happens where the history is not kept.
-void record(Db& db, int userKey, const QDateTime& when, const Change& change);
+// Returns the change's key (0 where the history is not kept).
+int record(Db& db, int userKey, const QDateTime& when, const Change& change);
 
 // The user signed in on this connection, for the writes that are not told who makes them (a
 // deletion, a keyword moved): recordAsSignedIn() logs them as that user, at the local time.
@@ -104,6 +105,9 @@ QString counted(qsizetype n, const char* one, const char* many);
 QVector<int> positionsOf(QVector<int> rows);
 // Records the note of this transaction for the record given (if any), then forgets it.
 void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime& when);
+// A field the edit changed after its note was recorded (the status a sequence edit sets):
+// added to that change, when this transaction recorded one for the record.
+void addToRecorded(Db& db, Kind kind, int recordKey, const Field& field);
 
 // A save that found the record changed by another user keeps what it meant to write, so the
 // question that follows can set the user's values beside theirs (the newest attempt for the

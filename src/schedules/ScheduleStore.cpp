@@ -459,9 +459,21 @@ StampedSave checkUnchanged(Db& db, int scheduleKey, const EditStamp& opened)
 
 void markInDevelopment(Db& db, int scheduleKey)
 {
+    // The status before, for the edit's entry in the history.
+    const QVariant before =
+        ChangeLog::isKept(db)
+            ? db.scalar(
+                  QStringLiteral("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?"),
+                  {scheduleKey})
+            : QVariant();
     Savepoint sp(db, QStringLiteral("schedule_status"));
     setStatus(db, scheduleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+    ChangeLog::Change status;
+    ChangeLog::addField(status, QStringLiteral("iScheduleStatus"), before,
+                        ReferenceStore::kDevelopmentStatusKey);
+    if (!status.fields.isEmpty())
+        ChangeLog::addToRecorded(db, ChangeLog::Kind::Schedule, scheduleKey, status.fields.first());
 }
 
 StampedEdit stampEdit(Db& db, int scheduleKey, int userKey, const QDateTime& now,
@@ -483,6 +495,10 @@ bool restoreStatus(Db& db, int scheduleKey, int before, int after)
                                                          "iScheduleStatus = ?"),
                                           {before, scheduleKey, after}) > 0;
     sp.release();
+    if (restored)
+        ChangeLog::addToRecorded(
+            db, ChangeLog::Kind::Schedule, scheduleKey,
+            {QStringLiteral("iScheduleStatus"), after, before, QString(), QString()});
     return restored;
 }
 

@@ -263,6 +263,53 @@ void tst_changelog::writePathLogs_data()
                                                {"iCycleProcessRecordKey=None>Customer",
                                                 "sCycleProcessData=>Set A"}};
 
+    QTest::newRow("cycle edit makes it Development")
+        << WritePath([](TestRepo& r, const Seeded& s) {
+               Db& db = r.db();
+               Transaction t(db);
+               CycleStore::insertPosition(db, s.cycle, s.process2, 1);
+               CycleStore::stampEdit(db, s.cycle, s.b.user, Values::now(), cycleStamp(r, s.cycle));
+               CycleStore::markInDevelopment(db, s.cycle);
+               t.commit();
+           })
+        << Expected{"Cycle",
+                    "Inserted 1 process at position 2",
+                    {"iProcessKey=>Logout", "iCycleStatusKey=Planning>Development"}};
+    QTest::newRow("cycle undo gives the status back")
+        << WritePath([](TestRepo& r, const Seeded& s) {
+               Db& db = r.db();
+               QVector<CycleStore::RemovedPosition> removed;
+               {
+                   Transaction t(db);
+                   removed = CycleStore::removePositions(db, s.cycle, {s.position});
+                   CycleStore::stampEdit(db, s.cycle, s.b.user, Values::now(),
+                                         cycleStamp(r, s.cycle));
+                   CycleStore::markInDevelopment(db, s.cycle);
+                   t.commit();
+               }
+               Transaction t(db);
+               CycleStore::restorePositions(db, s.cycle, removed);
+               CycleStore::stampEdit(db, s.cycle, s.b.user, Values::now(), cycleStamp(r, s.cycle));
+               QVERIFY(CycleStore::restoreStatus(db, s.cycle, s.b.planning, s.b.development));
+               t.commit();
+           })
+        << Expected{"Cycle",
+                    "Undid the removal of 1 process",
+                    {"iProcessKey=>Login", "iCycleStatusKey=Development>Planning"}};
+    QTest::newRow("schedule edit makes it Development")
+        << WritePath([](TestRepo& r, const Seeded& s) {
+               Db& db = r.db();
+               Transaction t(db);
+               ScheduleStore::removePositions(db, s.schedule, {s.schedulePosition});
+               ScheduleStore::stampEdit(db, s.schedule, s.b.user, Values::now(),
+                                        scheduleStamp(r, s.schedule));
+               ScheduleStore::markInDevelopment(db, s.schedule);
+               t.commit();
+           })
+        << Expected{"Schedule",
+                    "Removed 1 cycle",
+                    {"iCycleKey=Nightly>", "iScheduleStatus=Planning>Development"}};
+
     QTest::newRow("schedule header changed")
         << WritePath([](TestRepo& r, const Seeded& s) {
                Transaction t(r.db());
