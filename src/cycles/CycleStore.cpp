@@ -649,7 +649,7 @@ void markInDevelopment(Db& db, int cycleKey)
 {
     // The status before, for the edit's entry in the history.
     const QVariant before =
-        ChangeLog::isKept(db)
+        ChangeLog::recordedFor(db, ChangeLog::Kind::Cycle, cycleKey)
             ? db.scalar(QStringLiteral("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?"),
                         {cycleKey})
             : QVariant();

@@ -419,14 +419,19 @@ void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime&
         }
 }
 
-void addToRecorded(Db& db, Kind kind, int recordKey, const Field& field)
+bool recordedFor(Db& db, Kind kind, int recordKey)
 {
     const auto it = recorded().constFind(db.connectionName());
-    if (it == recorded().cend() || it->transaction != db.transactionSerial() ||
-        !db.inTransaction() || it->change.kind != kind || it->change.recordKey != recordKey ||
-        it->key == 0)
+    return it != recorded().cend() && it->transaction == db.transactionSerial() &&
+           db.inTransaction() && it->change.kind == kind && it->change.recordKey == recordKey &&
+           it->key != 0;
+}
+
+void addToRecorded(Db& db, Kind kind, int recordKey, const Field& field)
+{
+    if (!recordedFor(db, kind, recordKey))
         return;
-    const Recorded r = *it;
+    const Recorded r = recorded().value(db.connectionName());
     const Field f = withShownTexts(db, {field}).first();
     db.execCached(QStringLiteral("INSERT INTO tChangeField (iChangeFieldChangeKey, "
                                  "sChangeFieldRecordKind, iChangeFieldRecordKey, "

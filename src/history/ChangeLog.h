@@ -108,6 +108,8 @@ void recordNoted(Db& db, Kind kind, int recordKey, int userKey, const QDateTime&
 // A field the edit changed after its note was recorded (the status a sequence edit sets):
 // added to that change, when this transaction recorded one for the record.
 void addToRecorded(Db& db, Kind kind, int recordKey, const Field& field);
+// Whether this transaction recorded a note for the record: what addToRecorded adds to.
+bool recordedFor(Db& db, Kind kind, int recordKey);
 
 // A save that found the record changed by another user keeps what it meant to write, so the
 // question that follows can set the user's values beside theirs (the newest attempt for the

@@ -461,7 +461,7 @@ void markInDevelopment(Db& db, int scheduleKey)
 {
     // The status before, for the edit's entry in the history.
     const QVariant before =
-        ChangeLog::isKept(db)
+        ChangeLog::recordedFor(db, ChangeLog::Kind::Schedule, scheduleKey)
             ? db.scalar(
                   QStringLiteral("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?"),
                   {scheduleKey})
