@@ -107,12 +107,22 @@ int Bench::run()
         measureEngine(m_sqlite, rows);
     if (postgres)
         measureEngine(*postgres, rows);
+    if (m_options.history) {
+        if (m_options.sqlite)
+            measureEngine(m_sqlite, rows, true);
+        if (postgres)
+            measureEngine(*postgres, rows, true);
+    }
 
     std::sort(rows.begin(), rows.end(), [](const Report::Row& a, const Report::Row& b) {
-        return a.workload != b.workload ? a.workload < b.workload : a.engine > b.engine;
+        if (a.workload != b.workload)
+            return a.workload < b.workload;
+        return a.engine != b.engine ? a.engine > b.engine : a.history < b.history;
     });
     say(QString());
     say(Report::table(rows));
+    if (m_options.history)
+        say(Report::historyCost(rows));
     const QString csv =
         m_options.csv.isEmpty() ? m_options.work + QStringLiteral("/results.csv") : m_options.csv;
     Report::writeCsv(csv, rows);
@@ -126,9 +136,43 @@ int Bench::run()
 
 // ---- one engine ----
 
-void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
+namespace {
+// The change history's tables for one pass: added for it, and dropped again afterwards (and
+// before a pass without them), so the data set stays as generated.
+void keepHistory(Db& repo, bool keep)
+{
+    if (keep) {
+        Schema::createHistory(repo);
+        return;
+    }
+    repo.forgetTables();
+    for (const char* table : {"tChangeField", "tChange"})
+        if (repo.hasTable(QLatin1String(table)))
+            repo.exec(QStringLiteral("DROP TABLE ") + QLatin1String(table));
+    repo.forgetTables();
+}
+} // namespace
+
+void Bench::measureEngine(Context& c, QVector<Report::Row>& rows, bool history)
 {
     auto repo = c.openRepository(QStringLiteral("bench-parent"));
+    keepHistory(*repo, history);
+    struct Dropped {
+        Db& db;
+        bool history;
+        ~Dropped()
+        {
+            if (!history)
+                return;
+            try {
+                keepHistory(db, false);
+            } catch (const DbError&) {
+                // The next run drops them before it measures.
+            }
+        }
+    } dropped{*repo, history};
+    if (history)
+        say(QStringLiteral("%1 with the change history kept...").arg(c.engineName()));
     // Reading workloads first, on the data as generated; then the writing ones.
     const Id order[] = {Id::W1,  Id::W7,  Id::W11, Id::W15, Id::W4,  Id::W5,  Id::W6, Id::W12,
                         Id::W19, Id::W20, Id::W18, Id::W14, Id::W8,  Id::W9,  Id::W2, Id::W3,
@@ -142,6 +186,7 @@ void Bench::measureEngine(Context& c, QVector<Report::Row>& rows)
         Report::Row row;
         row.workload = id;
         row.engine = c.engineName();
+        row.history = history;
         try {
             measure(id, c, *repo, row);
         } catch (const DbError& e) {

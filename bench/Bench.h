@@ -25,6 +25,7 @@ public:
         int runs = 5;
         QVector<Workloads::Id> workloads;
         QString csv;
+        bool history = false; // each engine measured again with the change history kept
     };
 
     // One side of a run: Tarsel's or the floor's, each with copies of its own.
@@ -38,7 +39,7 @@ public:
     int run();
 
 private:
-    void measureEngine(Context& c, QVector<Report::Row>& rows);
+    void measureEngine(Context& c, QVector<Report::Row>& rows, bool history = false);
     void measure(Workloads::Id id, Context& c, Db& repo, Report::Row& row);
     void capture(Workloads::Id id, const Context& sqlite, QVector<SqlTrace::Statement>& out);
 

@@ -87,7 +87,7 @@ QString table(const QVector<Row>& rows)
     QString out;
     QTextStream s(&out);
     const auto line = [&](const QStringList& cells) {
-        static const int widths[] = {3, -44, -10, 10, 10, 7, -14, 8, 8, -7};
+        static const int widths[] = {3, -44, -19, 10, 10, 7, -14, 8, 8, -7};
         for (int i = 0; i < cells.size(); ++i) {
             const int w = widths[i];
             s << (w < 0 ? cells[i].leftJustified(-w) : cells[i].rightJustified(w)) << "  ";
@@ -100,7 +100,8 @@ QString table(const QVector<Row>& rows)
           QStringLiteral("result")});
     for (const Row& r : rows) {
         const Workloads::Workload& w = Workloads::get(r.workload);
-        line({QLatin1String(w.name), QLatin1String(w.title), r.engine,
+        line({QLatin1String(w.name), QLatin1String(w.title),
+              r.history ? r.engine + QStringLiteral(", history") : r.engine,
               r.tarsel.isEmpty() ? QStringLiteral("-") : seconds(r.tarselMedian()),
               r.floor.isEmpty() ? QStringLiteral("-") : seconds(r.floorMedian()),
               r.ratio() > 0 ? QString::number(r.ratio(), 'f', 2) : QStringLiteral("-"), target(r),
@@ -109,6 +110,25 @@ QString table(const QVector<Row>& rows)
               r.verdict()});
         if (!r.error.isEmpty())
             s << "     " << r.error << "\n";
+    }
+    return out;
+}
+
+QString historyCost(const QVector<Row>& rows)
+{
+    QString out;
+    for (const Row& with : rows) {
+        if (!with.history || with.tarsel.isEmpty())
+            continue;
+        for (const Row& without : rows)
+            if (!without.history && without.workload == with.workload &&
+                without.engine == with.engine && !without.tarsel.isEmpty() &&
+                without.tarselMedian() > 0)
+                out += QStringLiteral("%1 %2: with the change history %3 s against %4 s without "
+                                      "(%5x)\n")
+                           .arg(QLatin1String(Workloads::get(with.workload).name), with.engine,
+                                seconds(with.tarselMedian()), seconds(without.tarselMedian()))
+                           .arg(with.tarselMedian() / without.tarselMedian(), 0, 'f', 2);
     }
     return out;
 }
@@ -130,7 +150,7 @@ void writeCsv(const QString& path, const QVector<Row>& rows)
                QLatin1Char('"');
     };
     s << "workload,title,engine,tarsel_median_s,floor_median_s,ratio,target_ratio,peak_mb,"
-         "target_peak_mb,statements,result,tarsel_runs_s,floor_runs_s,error\n";
+         "target_peak_mb,statements,result,tarsel_runs_s,floor_runs_s,error,history\n";
     for (const Row& r : rows) {
         const Workloads::Workload& w = Workloads::get(r.workload);
         s << w.name << ',' << quoted(QLatin1String(w.title)) << ',' << r.engine << ','
@@ -138,8 +158,8 @@ void writeCsv(const QString& path, const QVector<Row>& rows)
           << QString::number(r.floorMedian(), 'f', 6) << ',' << QString::number(r.ratio(), 'f', 3)
           << ',' << r.targetRatio() << ',' << QString::number(r.peakMb, 'f', 1) << ','
           << r.targetPeakMb() << ',' << r.statements << ',' << r.verdict() << ','
-          << quoted(runs(r.tarsel)) << ',' << quoted(runs(r.floor)) << ',' << quoted(r.error)
-          << "\n";
+          << quoted(runs(r.tarsel)) << ',' << quoted(runs(r.floor)) << ',' << quoted(r.error) << ','
+          << (r.history ? 1 : 0) << "\n";
     }
 }
 

@@ -12,6 +12,7 @@ namespace Report {
 struct Row {
     Workloads::Id workload;
     QString engine;                // "SQLite" or "PostgreSQL"
+    bool history = false;          // measured with the change history kept
     QVector<double> tarsel, floor; // seconds, one per run
     double peakMb = 0;             // the highest of the runs
     qint64 statements = -1;        // Tarsel's round trips to the repository in one run
@@ -29,6 +30,9 @@ struct Row {
 double median(QVector<double> values);
 
 QString table(const QVector<Row>& rows);
+// For each workload measured with and without the change history: Tarsel's median with it
+// against without it, a line each.
+QString historyCost(const QVector<Row>& rows);
 void writeCsv(const QString& path, const QVector<Row>& rows); // throws std::runtime_error
 
 } // namespace Report

@@ -57,6 +57,9 @@ int main(int argc, char** argv)
                  QStringLiteral("Folder for the data sets, logs and results (default: "
                                 "/tmp/tarsel-bench/scale-N-seed-S)."),
                  QStringLiteral("DIR")});
+    p.addOption({QStringLiteral("history"),
+                 QStringLiteral("Measure each engine again with the change history kept (its "
+                                "tables added for that pass and dropped after it).")});
     p.addOption({QStringLiteral("csv"),
                  QStringLiteral("Where the CSV goes (default: results.csv in the work folder)."),
                  QStringLiteral("FILE")});
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
                  ? QDir(p.value(QStringLiteral("work"))).absolutePath()
                  : QStringLiteral("/tmp/tarsel-bench/scale-%1-seed-%2").arg(o.scale).arg(o.seed);
     o.csv = p.value(QStringLiteral("csv"));
+    o.history = p.isSet(QStringLiteral("history"));
 
     try {
         return Bench(o).run();

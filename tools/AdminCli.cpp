@@ -52,7 +52,8 @@ struct RepositoryTarget {
 
 int createRepository(const QStringList& args, QTextStream& out)
 {
-    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")}, {},
+                      {QStringLiteral("with-history")});
     if (a.help()) {
         out << usage();
         return 0;
@@ -61,9 +62,13 @@ int createRepository(const QStringList& args, QTextStream& out)
     Targets::CreatedFiles created;
     auto db = target.open(created);
     Schema::createRepository(*db);
+    const bool history = a.isSet(QStringLiteral("with-history"));
+    if (history)
+        Schema::createHistory(*db);
     db.reset();
     created.keep();
-    out << "Created an empty repository in the " << target.describe() << ".\n";
+    out << "Created an empty repository" << (history ? " that keeps a change history" : "")
+        << " in the " << target.describe() << ".\n";
     return 0;
 }
 
@@ -307,6 +312,51 @@ int addIndexes(const QStringList& args, QTextStream& out)
     return 0;
 }
 
+// Opens an existing repository for a command that adds to it.
+std::unique_ptr<Db> openRepository(const RepositoryTarget& target, const QString& connection)
+{
+    std::unique_ptr<Db> db;
+    try {
+        db = target.sqlite.isEmpty() ? Db::openOdbcDsn(target.dsn, connection)
+                                     : Db::openSqliteFile(target.sqlite, connection);
+    } catch (const DbError& e) {
+        throw DbError(
+            QStringLiteral("Could not open the %1: %2").arg(target.describe(), e.message()));
+    }
+    if (!Schema::hasRepositoryTables(*db))
+        throw DbError(QStringLiteral("The %1 holds no repository (it has no table tProcess); "
+                                     "nothing was changed.")
+                          .arg(target.describe()));
+    return db;
+}
+
+int addHistory(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const RepositoryTarget target = RepositoryTarget::from(a);
+    auto db = openRepository(target, QStringLiteral("admin-history"));
+    const QStringList tables{QStringLiteral("tChange"), QStringLiteral("tChangeField")};
+    QStringList missing;
+    for (const QString& t : tables)
+        if (!db->hasTable(t))
+            missing << t;
+    // The indexes too: a run that stopped half way is completed by the next.
+    Schema::createHistory(*db);
+    if (missing.isEmpty()) {
+        out << "The " << target.describe()
+            << " already keeps a change history; its tables and indexes are complete.\n";
+        return 0;
+    }
+    out << "Added the change history to the " << target.describe() << ": the table"
+        << (missing.size() == 1 ? " " : "s ") << missing.join(QStringLiteral(" and "))
+        << " and their indexes. Tarsel logs every change from its next start.\n";
+    return 0;
+}
+
 using Command = std::function<int(const QStringList&, QTextStream&)>;
 
 std::optional<Command> command(const QString& name)
@@ -323,6 +373,9 @@ std::optional<Command> command(const QString& name)
         return Command(generate);
     if (name == QLatin1String("add-indexes"))
         return Command(addIndexes);
+    if (name == QLatin1String("add-history"))
+        return Command(addHistory);
+
     return std::nullopt;
 }
 
@@ -339,9 +392,10 @@ QString usage()
         "or a data source that already holds the repository's tables, is refused.\n"
         "\n"
         "Commands:\n"
-        "  create-repository (--sqlite FILE | --dsn NAME)\n"
+        "  create-repository (--sqlite FILE | --dsn NAME) [--with-history]\n"
         "      Creates the empty repository schema in a new SQLite file, or in the ODBC data\n"
-        "      source NAME (as odbc.ini defines it).\n"
+        "      source NAME (as odbc.ini defines it); with --with-history, the change history's\n"
+        "      tables as well.\n"
         "  create-testdata FILE\n"
         "      Creates a new SQLite test-data file holding the empty table tFileInstance.\n"
         "  create-userdata FILE\n"
@@ -369,6 +423,10 @@ QString usage()
         "  add-indexes (--sqlite FILE | --dsn NAME)\n"
         "      Adds to an existing repository the indexes Tarsel's lists need that it lacks,\n"
         "      and names each one added. It only ever adds indexes and is safe to run again.\n"
+        "  add-history (--sqlite FILE | --dsn NAME)\n"
+        "      Adds to an existing repository the two tables (tChange, tChangeField) and their\n"
+        "      indexes in which Tarsel logs who changed what, when, from what to what. It only\n"
+        "      adds what is missing and is safe to run again.\n"
         "%2"
         "\n"
         "Commands for pipelines (each has --help):\n"

@@ -7,6 +7,7 @@
 #include "AutomationTrace.h"
 #include "CarryCommands.h"
 #include "CommandOutput.h"
+#include "HistoryCommand.h"
 #include "common/ReferenceStore.h"
 #include "dialogs/ReportComponent.h"
 #include "dialogs/ReportStore.h"
@@ -15,6 +16,7 @@
 #include "sequence/ChainCheck.h"
 #include "trace/TraceStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -577,8 +579,8 @@ int importRequirements(const QStringList& args, QTextStream& out, QTextStream& e
         throw Refused{QStringLiteral("Error while initializing Requirement import: ") +
                       e.message()};
     }
-    const auto result =
-        RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader, {}, existing);
+    const auto result = RequirementsTransfer::importFrom(g->repo(), g->CurrentVersionKey, *reader,
+                                                         {}, existing, QFileInfo(path).fileName());
     if (!result.error.isEmpty()) {
         out << result.stored << " Requirements were stored.\n";
         throw Refused{QStringLiteral("Error while Importing Requirements: ") + result.error};
@@ -750,6 +752,13 @@ int setFields(const QStringList& args, QTextStream& out)
     return AutomationSet::run(a, in, out);
 }
 
+// ---- history ----
+
+int history(const QStringList& args, QTextStream& out)
+{
+    return HistoryCommand::run(args, out, helpOf(HistoryCommand::usage()));
+}
+
 // Runs one command: bad arguments print the command's own usage.
 Command guarded(const std::function<int(const QStringList&, QTextStream&, QTextStream&)>& run,
                 const QString& usagePart)
@@ -818,6 +827,8 @@ std::optional<Command> command(const QString& name)
     if (name == QLatin1String("compare-versions"))
         return guarded(withHelp<CarryCommands::compareVersions, &CarryCommands::kCompareUsage>,
                        CarryCommands::kCompareUsage);
+    if (name == QLatin1String("history"))
+        return guarded(withoutErr<history>, HistoryCommand::usage());
     return std::nullopt;
 }
 
@@ -830,7 +841,7 @@ QString usage()
 {
     return kListUsage + kShowUsage + kExportUsage + kImportUsage + kCopyUsage + kPrintUsage +
            kTraceUsage + AutomationSet::kUsage + CarryCommands::kCarryUsage +
-           CarryCommands::kCompareUsage;
+           CarryCommands::kCompareUsage + HistoryCommand::usage();
 }
 
 } // namespace AutomationCommands

@@ -2,6 +2,7 @@
 
 #include "AdminArguments.h"
 #include "common/ReferenceStore.h"
+#include "history/ChangeLog.h"
 #include "startup/Initialize.h"
 
 namespace AutomationSession {
@@ -63,6 +64,7 @@ std::unique_ptr<Globals> signIn(const AdminCli::Arguments& a)
             if (!key)
                 throw Refused{Initialize::UserNotFoundMessage(id)};
             g->CurrentUserKey = *key;
+            ChangeLog::setSignedInUser(g->repo(), *key);
         } catch (const DbError& e) {
             throw Refused{QStringLiteral("Could not open database: ") + e.message()};
         }

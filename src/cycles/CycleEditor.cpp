@@ -16,6 +16,7 @@
 #include "data/Globals.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
+#include "history/HistoryPanel.h"
 #include "host/EditConflict.h"
 #include "host/EditorHost.h"
 #include "keywords/KeywordLists.h"
@@ -69,6 +70,9 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     FindBox::attach(ui.cbCycleState);
     TextLimit::attach(ui.txtCycleName);
     TextLimit::attach(ui.txtCycleDesc, kDescriptionLimit);
+    m_history = HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Cycle, ui.SSCycleTab,
+                                    ui.tabCycleHistory, ui.lblCycleHistoryLine, ui.lbCycleHistory,
+                                    [this] { return m_state.iCurrentCycleKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbCycleList, QStringLiteral("Cycles of this version")},
                {ui.lbSelectedProcesses, QStringLiteral("Cycle sequence")},
@@ -343,6 +347,7 @@ bool CycleEditor::openRow(int row, bool byUser)
     ui.cmdSaveCycleAs->setEnabled(false);
     ui.cmdSaveCycleHeader->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, true);
+    m_history->recordShown();
     return true;
 }
 
@@ -407,6 +412,7 @@ void CycleEditor::cmdNewCycleHeader_Click()
     ui.cmdCycleInfo->setEnabled(false);
     ui.SSCycleTab->setTabEnabled(1, false);
     m_state.iCurrentCycleKey = 0;
+    m_history->recordShown();
 }
 
 // ---- Save ----

@@ -11,6 +11,7 @@
 
 class EditorHost;
 class FindBox;
+class HistoryPanel;
 class QAbstractItemModel;
 class CycleProcessesPage;
 class KeywordLists;
@@ -132,6 +133,7 @@ private:
     MainState& m_state;
     KeyedRowsModel m_cycleRows;
     std::unique_ptr<KeywordLists> m_keywords;
+    HistoryPanel* m_history = nullptr; // owned by its list
     std::unique_ptr<CycleProcessesPage> m_processes;
     FindBox* m_findCycle = nullptr;
     // The cycle as opened or last saved here: Save writes only over this version of it.

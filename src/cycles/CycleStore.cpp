@@ -6,6 +6,7 @@
 #include "data/Sequence.h"
 #include "data/TextRows.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "keywords/KeywordStore.h"
 
 #include <QHash>
@@ -40,6 +41,49 @@ const SequenceTable kPositions{"tCycleProcess", "iCycleProcessKey", "iCycleKey",
 Binding bindingOf(const QVariant& recordKey, const QVariant& recordSet)
 {
     return {intOr(recordKey), textOr(recordSet)};
+}
+
+// The header's columns in headerValues' order.
+const QStringList kHeaderColumns{
+    QStringLiteral("sCycleName"),          QStringLiteral("mCycleDesc"),
+    QStringLiteral("iCycleVerKey"),        QStringLiteral("iCycleStatusKey"),
+    QStringLiteral("iCycleDependencyKey"), QStringLiteral("iCycleStartStateKey"),
+    QStringLiteral("bCycleIsAutomated"),   QStringLiteral("iCycleRecordKey"),
+    QStringLiteral("sCycleData")};
+
+QVariantList storedHeader(Db& db, int cycleKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM tCycle WHERE iCycleKey = ?")
+                              .arg(kHeaderColumns.join(QStringLiteral(", "))),
+                          {cycleKey});
+    QVariantList out;
+    if (q.next())
+        for (int i = 0; i < kHeaderColumns.size(); ++i)
+            out << q.value(i);
+    return out;
+}
+
+ChangeLog::Change headerChange(int cycleKey, const Cycle& cycle, int versionKey,
+                               const QString& action, const QVariantList& before)
+{
+    ChangeLog::Change c{ChangeLog::Kind::Cycle, cycleKey, cycle.name, versionKey, action, {}};
+    ChangeLog::addFields(c, kHeaderColumns, before, headerValues(cycle, versionKey));
+    return c;
+}
+
+void logHeader(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
+               const QDateTime& now, const QString& action, const QVariantList& before)
+{
+    ChangeLog::record(db, userKey, now, headerChange(cycleKey, cycle, versionKey, action, before));
+}
+
+QVector<int> processesOf(const QVector<RemovedPosition>& positions)
+{
+    QVector<int> out;
+    out.reserve(positions.size());
+    for (const RemovedPosition& p : positions)
+        out << p.processKey;
+    return out;
 }
 
 } // namespace
@@ -84,8 +128,31 @@ void requireNameFree(Db& db, const QString& name, int versionKey, int exceptKey)
         throw NameTaken(name);
 }
 
+namespace {
+QString copyAction(Db& db, int sourceKey)
+{
+    if (sourceKey == 0 || !ChangeLog::isKept(db))
+        return QStringLiteral("Created");
+    return QStringLiteral("Created as a copy of ") +
+           textOr(db.scalar(QStringLiteral("SELECT sCycleName FROM tCycle WHERE iCycleKey = ?"),
+                            {sourceKey}));
+}
+
+int insertRow(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+              EditStamp* stamp = nullptr);
+} // namespace
+
 int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
            EditStamp* stamp)
+{
+    const int key = insertRow(db, cycle, versionKey, userKey, now, stamp);
+    logHeader(db, key, cycle, versionKey, userKey, now, QStringLiteral("Created"), {});
+    return key;
+}
+
+namespace {
+int insertRow(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+              EditStamp* stamp)
 {
     QSqlQuery q = db.exec(
         QStringLiteral("INSERT INTO tCycle (sCycleName, mCycleDesc, iCycleVerKey, "
@@ -101,18 +168,25 @@ int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateT
         *stamp = stampAt(q.value(1), q.value(2));
     return q.value(0).toInt();
 }
+} // namespace
 
 StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
                    const QDateTime& now, const EditStamp& opened)
 {
-    return updateUnchanged(db, kStamp,
-                           QStringLiteral("sCycleName = ?, mCycleDesc = ?, iCycleVerKey = ?, "
-                                          "iCycleStatusKey = ?, iCycleDependencyKey = ?, "
-                                          "iCycleStartStateKey = ?, bCycleIsAutomated = ?, "
-                                          "iCycleRecordKey = ?, sCycleData = ?, "
-                                          "iCycleLastModifierKey = ?, dCycleLastModifiedDate = ?"),
-                           headerValues(cycle, versionKey) + QVariantList{userKey, now}, cycleKey,
-                           opened);
+    const QVariantList before = ChangeLog::isKept(db) ? storedHeader(db, cycleKey) : QVariantList();
+    const StampedSave saved = updateUnchanged(
+        db, kStamp,
+        QStringLiteral("sCycleName = ?, mCycleDesc = ?, iCycleVerKey = ?, "
+                       "iCycleStatusKey = ?, iCycleDependencyKey = ?, "
+                       "iCycleStartStateKey = ?, bCycleIsAutomated = ?, "
+                       "iCycleRecordKey = ?, sCycleData = ?, "
+                       "iCycleLastModifierKey = ?, dCycleLastModifiedDate = ?"),
+        headerValues(cycle, versionKey) + QVariantList{userKey, now}, cycleKey, opened);
+    if (saved.outcome == StampedSave::Outcome::Saved)
+        logHeader(db, cycleKey, cycle, versionKey, userKey, now, QStringLiteral("Changed"), before);
+    else
+        ChangeLog::noteAttempt(db, headerChange(cycleKey, cycle, versionKey, QString(), {}));
+    return saved;
 }
 
 void setStatus(Db& db, int cycleKey, int statusKey)
@@ -198,6 +272,9 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
     // A list shown before another user's removal may ask for a place past the end: the
     // position then goes last, leaving no gap.
     const int number = listPosition + 1;
+    ChangeLog::notePositions(db, ChangeLog::Kind::Cycle, cycleKey,
+                             QStringLiteral("Inserted 1 process at position %1").arg(number),
+                             QStringLiteral("iProcessKey"), {}, {processKey});
     Sequence::renumber(db, kPositions, cycleKey, number);
     QSqlQuery& q = db.execCached(
         QStringLiteral("INSERT INTO tCycleProcess (iCycleKey, iProcessKey, iProcessSequenceNum, "
@@ -218,6 +295,9 @@ Position insertPosition(Db& db, int cycleKey, int processKey, int listPosition)
 void removePosition(Db& db, int cycleKey, int positionKey)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
+    ChangeLog::notePositions(db, ChangeLog::Kind::Cycle, cycleKey,
+                             QStringLiteral("Removed 1 position"),
+                             QStringLiteral("iCycleProcessKey"), {positionKey}, {});
     db.execOneRow(QStringLiteral("DELETE FROM tCycleProcess WHERE iCycleProcessKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, cycleKey);
@@ -344,6 +424,12 @@ QVector<Position> insertPositions(Db& db, int cycleKey, const QVector<int>& proc
         return {};
     const QVector<int> numbers =
         Sequence::makeRoom(db, kPositions, cycleKey, listPosition, int(processKeys.size()), before);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Cycle, cycleKey,
+        QStringLiteral("Inserted %1 at position %2")
+            .arg(ChangeLog::counted(processKeys.size(), "process", "processes"))
+            .arg(numbers.value(0)),
+        QStringLiteral("iProcessKey"), {}, processKeys);
     return insertRows(db, cycleKey, processKeys, numbers);
 }
 
@@ -402,6 +488,11 @@ QVector<RemovedPosition> removePositions(Db& db, int cycleKey, const QVector<int
         Sequence::shiftFrom(db, kPositions, cycleKey, last + 2, -int(removed.size()));
     else
         Sequence::renumber(db, kPositions, cycleKey);
+    ChangeLog::notePositions(db, ChangeLog::Kind::Cycle, cycleKey,
+                             QStringLiteral("Removed %1 from position %2")
+                                 .arg(ChangeLog::counted(removed.size(), "process", "processes"))
+                                 .arg(first + 1),
+                             QStringLiteral("iProcessKey"), processesOf(removed), {});
     return removed;
 }
 
@@ -419,6 +510,11 @@ QVector<int> restorePositions(Db& db, int cycleKey, const QVector<RemovedPositio
     }
     // The others make room first, so the rows go in at their own numbers, all in one statement.
     const QVector<int> numbers = Sequence::makeRoomAt(db, kPositions, cycleKey, rows);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Cycle, cycleKey,
+        QStringLiteral("Undid the removal of %1")
+            .arg(ChangeLog::counted(processKeys.size(), "process", "processes")),
+        QStringLiteral("iProcessKey"), {}, processKeys);
     return restoreRows(db, cycleKey, processKeys, numbers, bindings);
 }
 
@@ -426,7 +522,14 @@ Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& position
                               Sequence::Move move)
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
-    return Sequence::move(db, kPositions, cycleKey, positionKeys, move);
+    const Sequence::Moved moved = Sequence::move(db, kPositions, cycleKey, positionKeys, move);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Cycle, cycleKey,
+        QStringLiteral("Moved %1")
+            .arg(ChangeLog::counted(moved.keys.size(), "position", "positions")),
+        QStringLiteral("iProcessSequenceNum"), ChangeLog::positionsOf(moved.fromRows),
+        ChangeLog::positionsOf(moved.toRows));
+    return moved;
 }
 
 void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
@@ -434,6 +537,11 @@ void placePositions(Db& db, int cycleKey, const QVector<int>& positionKeys,
 {
     Sequence::lockOwner(db, kPositions, cycleKey);
     Sequence::place(db, kPositions, cycleKey, positionKeys, rows);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Cycle, cycleKey,
+        QStringLiteral("Undid the move of %1")
+            .arg(ChangeLog::counted(positionKeys.size(), "position", "positions")),
+        QStringLiteral("iProcessSequenceNum"), {}, ChangeLog::positionsOf(rows));
 }
 
 namespace {
@@ -483,6 +591,9 @@ void setPositionBinding(Db& db, int positionKey, const Binding& binding)
     db.execOneRow(QStringLiteral("UPDATE tCycleProcess SET iCycleProcessRecordKey = ?, "
                                  "sCycleProcessData = ? WHERE iCycleProcessKey = ?"),
                   {binding.recordKey, text(binding.recordSet), positionKey});
+    ChangeLog::notePositions(db, ChangeLog::Kind::Cycle, 0,
+                             QStringLiteral("Changed the binding of a position"),
+                             QStringLiteral("iCycleProcessRecordKey"), {}, {binding.recordKey});
 }
 
 BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& binding,
@@ -494,8 +605,20 @@ BindingSave setPositionBindingOver(Db& db, int positionKey, const Binding& bindi
                                        "COALESCE(iCycleProcessRecordKey, 0) = ? AND "
                                        "COALESCE(sCycleProcessData, '') = ?"),
                         {binding.recordKey, text(binding.recordSet), positionKey, loaded.recordKey,
-                         text(loaded.recordSet)}) > 0)
+                         text(loaded.recordSet)}) > 0) {
+        ChangeLog::Change c{ChangeLog::Kind::Cycle,
+                            0,
+                            QString(),
+                            0,
+                            QStringLiteral("Changed the binding of a position"),
+                            {}};
+        ChangeLog::addField(c, QStringLiteral("iCycleProcessRecordKey"), loaded.recordKey,
+                            binding.recordKey);
+        ChangeLog::addField(c, QStringLiteral("sCycleProcessData"), text(loaded.recordSet),
+                            text(binding.recordSet));
+        ChangeLog::note(db, c);
         return BindingSave::Saved;
+    }
     return positionBinding(db, positionKey) ? BindingSave::Changed : BindingSave::Deleted;
 }
 
@@ -519,7 +642,8 @@ int saveAs(Db& db, int sourceKey, const Cycle& cycle, const QVector<int>& keywor
     try {
         Transaction t(db);
         requireNameFree(db, cycle.name, versionKey);
-        const int copy = insert(db, cycle, versionKey, userKey, now);
+        const int copy = insertRow(db, cycle, versionKey, userKey, now);
+        logHeader(db, copy, cycle, versionKey, userKey, now, copyAction(db, sourceKey), {});
         step = SaveAsStep::Keywords;
         KeywordStore::synchronise(db, KeywordStore::Owner::Cycle, copy, keywordKeys);
         step = SaveAsStep::Contents;
@@ -541,6 +665,8 @@ StampedSave deleteCycle(Db& db, int cycleKey, const EditStamp* unchangedSince)
         if (found.outcome != StampedSave::Outcome::Saved)
             return found;
     }
+    ChangeLog::recordAsSignedIn(
+        db, {ChangeLog::Kind::Cycle, cycleKey, QString(), 0, QStringLiteral("Deleted"), {}});
     remove(db, cycleKey);
     t.commit();
     return {};
@@ -553,15 +679,29 @@ StampedSave checkUnchanged(Db& db, int cycleKey, const EditStamp& opened)
 
 void markInDevelopment(Db& db, int cycleKey)
 {
+    // The status before, for the edit's entry in the history.
+    const QVariant before =
+        ChangeLog::recordedFor(db, ChangeLog::Kind::Cycle, cycleKey)
+            ? db.scalar(QStringLiteral("SELECT iCycleStatusKey FROM tCycle WHERE iCycleKey = ?"),
+                        {cycleKey})
+            : QVariant();
     Savepoint sp(db, QStringLiteral("cycle_status"));
     setStatus(db, cycleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+    ChangeLog::Change status;
+    ChangeLog::addField(status, QStringLiteral("iCycleStatusKey"), before,
+                        ReferenceStore::kDevelopmentStatusKey);
+    if (!status.fields.isEmpty())
+        ChangeLog::addToRecorded(db, ChangeLog::Kind::Cycle, cycleKey, status.fields.first());
 }
 
 StampedEdit stampEdit(Db& db, int cycleKey, int userKey, const QDateTime& now,
                       const EditStamp& opened)
 {
-    return ::stampEdit(db, kStamp, cycleKey, userKey, now, opened, "iCycleStatusKey");
+    const StampedEdit stamped =
+        ::stampEdit(db, kStamp, cycleKey, userKey, now, opened, "iCycleStatusKey");
+    ChangeLog::recordNoted(db, ChangeLog::Kind::Cycle, cycleKey, userKey, now);
+    return stamped;
 }
 
 bool restoreStatus(Db& db, int cycleKey, int before, int after)
@@ -574,6 +714,10 @@ bool restoreStatus(Db& db, int cycleKey, int before, int after)
                                        "AND iCycleStatusKey = ?"),
                         {before, cycleKey, after}) > 0;
     sp.release();
+    if (restored)
+        ChangeLog::addToRecorded(
+            db, ChangeLog::Kind::Cycle, cycleKey,
+            {QStringLiteral("iCycleStatusKey"), after, before, QString(), QString()});
     return restored;
 }
 

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
+#include <optional>
 
 namespace {
 
@@ -362,9 +363,44 @@ void Db::execScript(const QString& script)
         exec(statement.trimmed());
 }
 
+bool Db::hasTable(const QString& table)
+{
+    const QString name = table.toLower();
+    if (const auto known = m_tables.constFind(name); known != m_tables.constEnd())
+        return *known;
+    bool found = false;
+    if (m_engine == Engine::Sqlite) {
+        found = exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                      "AND lower(name) = ?"),
+                       {name});
+    } else if (m_engine == Engine::Postgres) {
+        found = exists(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE "
+                                      "lower(table_name) = ? AND "
+                                      "table_schema = ANY (current_schemas(false))"),
+                       {name});
+    } else {
+        // No catalogue we know: a probe, in a savepoint when a transaction is open.
+        std::optional<Savepoint> sp;
+        if (inTransaction())
+            sp.emplace(*this, QStringLiteral("table_probe"));
+        try {
+            exec(QStringLiteral("SELECT 1 FROM %1 WHERE 1 = 0").arg(table));
+            found = true;
+            if (sp)
+                sp->release();
+        } catch (const DbError&) {
+            found = false;
+        }
+    }
+    m_tables.insert(name, found);
+    return found;
+}
+
 void Db::begin()
 {
     ensureConnected();
+    if (m_depth == 0)
+        ++m_transactions;
     QSqlDatabase db = database();
     ++m_statements;
     if (m_engine == Engine::Sqlite) {

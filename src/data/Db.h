@@ -60,6 +60,13 @@ public:
     bool exists(const QString& sql, const QVariantList& values = {});
     // Runs a script of statements separated by ";" at line ends (schema files).
     void execScript(const QString& script);
+    // Whether the database holds this table, read from its catalogue the first time a
+    // connection asks (so it is safe inside a transaction) and remembered for the connection.
+    bool hasTable(const QString& table);
+    // Forgets what hasTable() learnt (after this program itself added a table).
+    void forgetTables() { m_tables.clear(); }
+    // Counts the transactions begun on this connection: tells one transaction from the next.
+    quint64 transactionSerial() const { return m_transactions; }
 
     // Transactions; use the Transaction guard rather than these.
     void begin();
@@ -111,7 +118,9 @@ private:
     int m_depth = 0;
     bool m_failed = false;
     qint64 m_statements = 0;
+    quint64 m_transactions = 0;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
+    QHash<QString, bool> m_tables;
 };
 
 // Rolls back unless committed; an error path never leaves a transaction open.

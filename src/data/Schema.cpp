@@ -85,6 +85,16 @@ QVector<Schema::DeclaredTable> Schema::repositoryTables(bool sqlite)
     return out;
 }
 
+void Schema::createHistory(Db& db)
+{
+    Transaction t(db);
+    db.execScript(resource(db.engine() == Db::Engine::Sqlite
+                               ? QStringLiteral("history-sqlite.sql")
+                               : QStringLiteral("history-postgres.sql")));
+    t.commit();
+    db.forgetTables();
+}
+
 void Schema::createTestData(Db& db)
 {
     Transaction t(db);

@@ -11,6 +11,8 @@ class Db;
 namespace Schema {
 void createRepository(Db& db);
 void createTestData(Db& db);
+// The change history's tables and indexes, each only where it is missing: safe to run again.
+void createHistory(Db& db);
 // True when the database already holds any of the repository's tables.
 bool hasRepositoryTables(Db& db);
 

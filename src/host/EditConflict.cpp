@@ -2,6 +2,8 @@
 
 #include "common/Prompt.h"
 #include "data/DbError.h"
+#include "data/Values.h"
+#include "history/HistoryStore.h"
 
 #include <QWidget>
 
@@ -23,9 +25,17 @@ Choice asked(const QString& question)
     }
 }
 
+ChangeLog::Kind logged(InfoStore::Kind kind)
+{
+    return kind == InfoStore::Kind::Process ? ChangeLog::Kind::Process
+           : kind == InfoStore::Kind::Cycle ? ChangeLog::Kind::Cycle
+                                            : ChangeLog::Kind::Schedule;
+}
+
 // The question about a change another user made, ending in `question` (Yes goes on over it).
+// With the stamp the user opened the record with, the fields the history says they changed.
 Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, const StampedSave& save,
-                const QString& question)
+                const QString& question, const EditStamp* opened = nullptr)
 {
     std::optional<InfoStore::RecordInfo> info;
     if (save.outcome == StampedSave::Outcome::Changed) {
@@ -41,9 +51,12 @@ Choice askAbout(Db& db, InfoStore::Kind kind, int key, const QString& name, cons
         Prompt::warning(name + QStringLiteral(" was deleted by another user."));
         return Choice::KeepEditing;
     }
+    QString compared;
+    if (opened && opened->date)
+        compared = HistoryStore::comparison(db, logged(kind), key, Values::dateTime(*opened->date));
     return asked(name + QStringLiteral(" was changed by ") + info->modifiedBy +
                  QStringLiteral(" at ") + InfoStore::dateText(info->modified) +
-                 QStringLiteral(" since you opened it. ") + question);
+                 QStringLiteral(" since you opened it. ") + compared + question);
 }
 
 } // namespace
@@ -73,7 +86,7 @@ BeforeDelete deleteAnyway(Db& db, InfoStore::Kind kind, int key, const QString& 
     case StampedSave::Outcome::Changed:
         break;
     }
-    switch (askAbout(db, kind, key, name, found, QStringLiteral("Delete it anyway?"))) {
+    switch (askAbout(db, kind, key, name, found, QStringLiteral("Delete it anyway?"), &opened)) {
     case Choice::Overwrite:
         opened = found.stamp;
         return BeforeDelete::Delete;
@@ -92,8 +105,12 @@ std::optional<EditStamp> saveAsking(Db& db, InfoStore::Kind kind, const int& key
                                     const std::function<void()>& reload, QWidget* saveAs)
 {
     StampedSave saved = write(opened);
-    for (; saved.outcome != StampedSave::Outcome::Saved; saved = write(saved.stamp)) {
-        switch (ask(db, kind, key, name, saved)) {
+    // The stamp the failed write checked against: what the other user changed is what came after.
+    EditStamp checked = opened;
+    for (; saved.outcome != StampedSave::Outcome::Saved;
+         checked = saved.stamp, saved = write(saved.stamp)) {
+        switch (askAbout(db, kind, key, name, saved,
+                         QStringLiteral("Save your changes over theirs?"), &checked)) {
         case Choice::Overwrite:
             continue;
         case Choice::Reload:

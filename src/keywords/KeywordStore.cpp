@@ -3,6 +3,7 @@
 #include "common/ReferenceStore.h"
 #include "data/Db.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -54,6 +55,54 @@ void inChunks(Db& db, qsizetype size, const std::function<void(qsizetype from, q
         transaction->commit();
 }
 
+ChangeLog::Kind kindOf(Owner owner)
+{
+    switch (owner) {
+    case Owner::Process:
+        return ChangeLog::Kind::Process;
+    case Owner::Cycle:
+        return ChangeLog::Kind::Cycle;
+    case Owner::Schedule:
+        break;
+    }
+    return ChangeLog::Kind::Schedule;
+}
+
+// A move of keywords and its entry in the history, in one transaction (the caller's, when one
+// is open): keywords added are new values, keywords taken away old ones.
+void logged(Db& db, Owner owner, const std::function<void()>& write,
+            const std::function<void(ChangeLog::Change&)>& describe)
+{
+    if (!ChangeLog::isKept(db)) {
+        write();
+        return;
+    }
+    std::optional<Transaction> transaction;
+    if (!db.inTransaction())
+        transaction.emplace(db);
+    write();
+    ChangeLog::Change c{kindOf(owner), 0, QString(), 0, QString(), {}};
+    describe(c);
+    if (!c.fields.isEmpty())
+        ChangeLog::recordAsSignedIn(db, c);
+    if (transaction)
+        transaction->commit();
+}
+
+void keywordFields(ChangeLog::Change& c, const QVector<int>& keys, bool added, int ownerKey = 0)
+{
+    const QVariant none;
+    for (int key : keys)
+        c.fields.push_back({QStringLiteral("iKeywordKey"), added ? none : QVariant(key),
+                            added ? QVariant(key) : none, QString(), QString(), false, ownerKey});
+}
+
+QString keywordAction(bool added, qsizetype n)
+{
+    return (added ? QStringLiteral("Added %1") : QStringLiteral("Removed %1"))
+        .arg(ChangeLog::counted(n, "keyword", "keywords"));
+}
+
 } // namespace
 
 Lists fill(Db& db, Owner owner, int ownerKey, int appKey, Lists* partial)
@@ -103,18 +152,28 @@ QVector<int> addProcessKeywords(Db& db, const QVector<int>& keywordKeys, int pro
     // Each row's own key, matched by its keyword: another user's row for the same keyword must
     // not be taken, and the engine does not promise to return the rows in the order given.
     QHash<int, QVector<int>> added;
-    inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
-        QVariantList values;
-        for (int key : keywordKeys.mid(from, n))
-            values << key << processKey;
-        QSqlQuery q = db.exec(
-            QStringLiteral("INSERT INTO tKeywordRel (iKeywordRelKeywordKey, iKeywordRelProcessKey) "
-                           "VALUES %1 RETURNING iKeywordRelKey, iKeywordRelKeywordKey")
-                .arg(valueRows(n, QStringLiteral("(?, ?)"))),
-            values);
-        while (q.next())
-            added[intOr(q.value(1))].push_back(requireInt(q.value(0)));
-    });
+    logged(
+        db, Owner::Process,
+        [&] {
+            inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
+                QVariantList values;
+                for (int key : keywordKeys.mid(from, n))
+                    values << key << processKey;
+                QSqlQuery q = db.exec(
+                    QStringLiteral(
+                        "INSERT INTO tKeywordRel (iKeywordRelKeywordKey, iKeywordRelProcessKey) "
+                        "VALUES %1 RETURNING iKeywordRelKey, iKeywordRelKeywordKey")
+                        .arg(valueRows(n, QStringLiteral("(?, ?)"))),
+                    values);
+                while (q.next())
+                    added[intOr(q.value(1))].push_back(requireInt(q.value(0)));
+            });
+        },
+        [&](ChangeLog::Change& c) {
+            c.recordKey = processKey;
+            c.action = keywordAction(true, keywordKeys.size());
+            keywordFields(c, keywordKeys, true);
+        });
     QVector<int> out;
     out.reserve(keywordKeys.size());
     for (auto& keys : added)
@@ -133,19 +192,39 @@ QVector<int> addProcessKeywords(Db& db, const QVector<int>& keywordKeys, int pro
 QHash<int, int> removeProcessKeywords(Db& db, const QVector<int>& relKeys)
 {
     QHash<int, int> removed;
-    inChunks(db, relKeys.size(), [&](qsizetype from, qsizetype n) {
-        QVariantList values;
-        for (int key : relKeys.mid(from, n))
-            values << key;
-        // A row without a keyword is no keyword of the process: left alone and reported.
-        QSqlQuery q = db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey IN (%1) "
-                                             "AND iKeywordRelKeywordKey IS NOT NULL "
-                                             "RETURNING iKeywordRelKey, iKeywordRelKeywordKey")
-                                  .arg(valueRows(n, QStringLiteral("?"))),
-                              values);
-        while (q.next())
-            removed.insert(requireInt(q.value(0)), requireInt(q.value(1)));
-    });
+    QHash<int, QVector<int>> removedOf; // keyword keys by process
+    logged(
+        db, Owner::Process,
+        [&] {
+            inChunks(db, relKeys.size(), [&](qsizetype from, qsizetype n) {
+                QVariantList values;
+                for (int key : relKeys.mid(from, n))
+                    values << key;
+                // A row without a keyword is no keyword of the process: left alone and reported.
+                QSqlQuery q =
+                    db.exec(QStringLiteral("DELETE FROM tKeywordRel WHERE iKeywordRelKey IN (%1) "
+                                           "AND iKeywordRelKeywordKey IS NOT NULL "
+                                           "RETURNING iKeywordRelKey, iKeywordRelKeywordKey, "
+                                           "iKeywordRelProcessKey")
+                                .arg(valueRows(n, QStringLiteral("?"))),
+                            values);
+                while (q.next()) {
+                    removed.insert(requireInt(q.value(0)), requireInt(q.value(1)));
+                    removedOf[intOr(q.value(2))] << requireInt(q.value(1));
+                }
+            });
+        },
+        [&](ChangeLog::Change& c) {
+            // The keyword lists remove the rows of one process; rows of several make one change
+            // whose fields each name their process.
+            qsizetype count = 0;
+            for (auto it = removedOf.cbegin(); it != removedOf.cend(); ++it) {
+                c.recordKey = removedOf.size() == 1 ? it.key() : 0;
+                keywordFields(c, *it, false, it.key());
+                count += it->size();
+            }
+            c.action = keywordAction(false, count);
+        });
     return removed;
 }
 
@@ -161,23 +240,36 @@ void removeKeywords(Db& db, Owner owner, const QVector<int>& keywordKeys, int ow
     const QString col = ownerColumn(owner);
     // "+" keeps the keyword's index out of the plan: a keyword is shared by many records' rows,
     // the owner's index finds this record's few.
-    inChunks(db, distinct.size(), [&](qsizetype from, qsizetype n) {
-        QVariantList values;
-        for (int key : distinct.mid(from, n))
-            values << key << entries.value(key);
-        values << ownerKey;
-        db.exec(QStringLiteral(
-                    "WITH listed(k, n) AS (VALUES %1), "
-                    "ranked AS (SELECT r.iKeywordRelKey AS rel, r.iKeywordRelKeywordKey AS k, "
-                    "row_number() OVER (PARTITION BY r.iKeywordRelKeywordKey "
-                    "ORDER BY r.iKeywordRelKey) AS rn FROM tKeywordRel r WHERE r.%2 = ? "
-                    "AND +r.iKeywordRelKeywordKey IN (SELECT k FROM listed)) "
-                    "DELETE FROM tKeywordRel WHERE iKeywordRelKey IN "
-                    "(SELECT ranked.rel FROM ranked JOIN listed ON listed.k = ranked.k "
-                    "WHERE ranked.rn <= listed.n)")
-                    .arg(valueRows(n, kTwoIntegers), col),
-                values);
-    });
+    QVector<int> gone;
+    logged(
+        db, owner,
+        [&] {
+            inChunks(db, distinct.size(), [&](qsizetype from, qsizetype n) {
+                QVariantList values;
+                for (int key : distinct.mid(from, n))
+                    values << key << entries.value(key);
+                values << ownerKey;
+                QSqlQuery q = db.exec(
+                    QStringLiteral(
+                        "WITH listed(k, n) AS (VALUES %1), "
+                        "ranked AS (SELECT r.iKeywordRelKey AS rel, r.iKeywordRelKeywordKey AS k, "
+                        "row_number() OVER (PARTITION BY r.iKeywordRelKeywordKey "
+                        "ORDER BY r.iKeywordRelKey) AS rn FROM tKeywordRel r WHERE r.%2 = ? "
+                        "AND +r.iKeywordRelKeywordKey IN (SELECT k FROM listed)) "
+                        "DELETE FROM tKeywordRel WHERE iKeywordRelKey IN "
+                        "(SELECT ranked.rel FROM ranked JOIN listed ON listed.k = ranked.k "
+                        "WHERE ranked.rn <= listed.n) RETURNING iKeywordRelKeywordKey")
+                        .arg(valueRows(n, kTwoIntegers), col),
+                    values);
+                while (q.next())
+                    gone << intOr(q.value(0));
+            });
+        },
+        [&](ChangeLog::Change& c) {
+            c.recordKey = ownerKey;
+            c.action = keywordAction(false, gone.size());
+            keywordFields(c, gone, false);
+        });
 }
 
 void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordKeys)
@@ -185,20 +277,35 @@ void synchronise(Db& db, Owner owner, int ownerKey, const QVector<int>& keywordK
     const QString col = ownerColumn(owner);
     // The rows that are missing, in list order, each keyword once. The owner's rows are read
     // once, through the owner's index: a keyword is shared by many records' rows.
-    inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
-        QVariantList values;
-        for (qsizetype i = from; i < from + n; ++i)
-            values << keywordKeys[i] << int(i);
-        values << ownerKey << ownerKey;
-        db.exec(QStringLiteral("WITH listed(k, pos) AS (VALUES %1) "
-                               "INSERT INTO tKeywordRel (iKeywordRelKeywordKey, %2) "
-                               "SELECT l.k, CAST(? AS INTEGER) FROM listed l "
-                               "WHERE l.k NOT IN (SELECT r.iKeywordRelKeywordKey FROM "
-                               "tKeywordRel r WHERE r.%2 = ? AND r.iKeywordRelKeywordKey IS NOT "
-                               "NULL) GROUP BY l.k ORDER BY MIN(l.pos)")
-                    .arg(valueRows(n, kTwoIntegers), col),
-                values);
-    });
+    QVector<int> added;
+    logged(
+        db, owner,
+        [&] {
+            inChunks(db, keywordKeys.size(), [&](qsizetype from, qsizetype n) {
+                QVariantList values;
+                for (qsizetype i = from; i < from + n; ++i)
+                    values << keywordKeys[i] << int(i);
+                values << ownerKey << ownerKey;
+                QSqlQuery q =
+                    db.exec(QStringLiteral(
+                                "WITH listed(k, pos) AS (VALUES %1) "
+                                "INSERT INTO tKeywordRel (iKeywordRelKeywordKey, %2) "
+                                "SELECT l.k, CAST(? AS INTEGER) FROM listed l "
+                                "WHERE l.k NOT IN (SELECT r.iKeywordRelKeywordKey FROM "
+                                "tKeywordRel r WHERE r.%2 = ? AND r.iKeywordRelKeywordKey IS NOT "
+                                "NULL) GROUP BY l.k ORDER BY MIN(l.pos) "
+                                "RETURNING iKeywordRelKeywordKey")
+                                .arg(valueRows(n, kTwoIntegers), col),
+                            values);
+                while (q.next())
+                    added << intOr(q.value(0));
+            });
+        },
+        [&](ChangeLog::Change& c) {
+            c.recordKey = ownerKey;
+            c.action = keywordAction(true, added.size());
+            keywordFields(c, added, true);
+        });
 }
 
 void deleteAll(Db& db, Owner owner, int ownerKey)

@@ -15,6 +15,7 @@
 #include "data/Globals.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
+#include "history/HistoryPanel.h"
 #include "host/EditConflict.h"
 #include "host/EditorHost.h"
 #include "keywords/KeywordLists.h"
@@ -108,6 +109,10 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_whereUsed = std::make_unique<WhereUsed>(ui.lblProcessWhereUsed, ui.lbProcessUsedInCycles,
                                               ui.lbProcessDependents);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
+    m_history =
+        HistoryPanel::onTab(main.globals().repo(), ChangeLog::Kind::Process, ui.SSProcessTab,
+                            ui.tabProcessHistory, ui.lblProcessHistoryLine, ui.lbProcessHistory,
+                            [this] { return m_state.iCurrentProcessKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
     connectHandlers();
@@ -414,6 +419,7 @@ bool ProcessEditor::openRow(int row, bool byUser)
     ui.cmdSaveProcessHeader->setEnabled(false);
     ui.SSProcessTab->setTabEnabled(1, true);
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, true);
+    m_history->recordShown();
     return true;
 }
 
@@ -488,6 +494,7 @@ void ProcessEditor::cmdNewProcessHeader_Click()
     ui.SSProcessTab->setTabEnabled(1, false);
     m_whereUsed->clear();
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
+    m_history->recordShown();
 }
 
 // ---- save ----

@@ -10,6 +10,7 @@
 
 class EditorHost;
 class FindBox;
+class HistoryPanel;
 class QAbstractItemModel;
 class KeywordLists;
 class ProcessAttributeFilter;
@@ -141,6 +142,7 @@ private:
     KeyedRowsFilter* m_dependencies = nullptr;
     FindBox* m_findProcess = nullptr;
     std::unique_ptr<KeywordLists> m_keywords;
+    HistoryPanel* m_history = nullptr; // owned by its list
     std::unique_ptr<ProcessFilter> m_filter;
     ProcessAttributeFilter* m_attributes = nullptr;
     // The last press or key on the process list: with Ctrl or Shift it only selects.

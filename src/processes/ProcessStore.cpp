@@ -3,6 +3,7 @@
 #include "data/Db.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "keywords/KeywordStore.h"
 
 #include <QSqlQuery>
@@ -30,6 +31,53 @@ QVariantList headerValues(const Header& h, int versionKey)
             h.dependencyKey, h.ownerKey,    h.statusKey, h.requirementKey,
             h.type,          h.automated,   h.recordKey, h.data,
             versionKey,      false};
+}
+
+// The header's columns in the order headerValues gives them (the compiled flag, which every
+// save clears, is no change of the user's).
+const QStringList kHeaderColumns{
+    QStringLiteral("sProcessName"),          QStringLiteral("mProcessDesc"),
+    QStringLiteral("iProcessRoleKey"),       QStringLiteral("iProcessStartStateKey"),
+    QStringLiteral("iProcessDependencyKey"), QStringLiteral("iProcessOwnerKey"),
+    QStringLiteral("iProcessStatusKey"),     QStringLiteral("iProcessRequirementKey"),
+    QStringLiteral("iProcessType"),          QStringLiteral("bProcessIsAutomated"),
+    QStringLiteral("iProcessRecordKey"),     QStringLiteral("sProcessData"),
+    QStringLiteral("iProcessVerKey")};
+
+// The header as stored, in kHeaderColumns' order, for the history's old values.
+QVariantList storedHeader(Db& db, int processKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM tProcess WHERE iProcessKey = ?")
+                              .arg(kHeaderColumns.join(QStringLiteral(", "))),
+                          {processKey});
+    QVariantList out;
+    if (q.next())
+        for (int i = 0; i < kHeaderColumns.size(); ++i)
+            out << q.value(i);
+    return out;
+}
+
+// One logged change of the header: every column that differs between the two.
+ChangeLog::Change headerChange(int processKey, const QString& name, int versionKey,
+                               const QString& action, const QVariantList& before,
+                               const QVariantList& after)
+{
+    ChangeLog::Change c{ChangeLog::Kind::Process, processKey, name, versionKey, action, {}};
+    ChangeLog::addFields(c, kHeaderColumns, before, after);
+    return c;
+}
+
+int insertRow(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now)
+{
+    return db.insertReturningKey(
+        QStringLiteral(
+            "INSERT INTO tProcess (iProcessCreatorKey, dProcessCreateDate, "
+            "iProcessLastModifierKey, dProcessLastModifyDate, sProcessName, mProcessDesc, "
+            "iProcessRoleKey, iProcessStartStateKey, iProcessDependencyKey, iProcessOwnerKey, "
+            "iProcessStatusKey, iProcessRequirementKey, iProcessType, bProcessIsAutomated, "
+            "iProcessRecordKey, sProcessData, iProcessVerKey, bProcessCompiled) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iProcessKey"),
+        QVariantList{userKey, now, userKey, now} + headerValues(h, versionKey));
 }
 
 NamedKeys namedKeys(Db& db, const QString& sql, const QVariantList& values)
@@ -107,21 +155,19 @@ void requireNameFree(Db& db, const QString& name, int versionKey, int exceptProc
 
 int insert(Db& db, const Header& h, int versionKey, int userKey, const QDateTime& now)
 {
-    return db.insertReturningKey(
-        QStringLiteral(
-            "INSERT INTO tProcess (iProcessCreatorKey, dProcessCreateDate, "
-            "iProcessLastModifierKey, dProcessLastModifyDate, sProcessName, mProcessDesc, "
-            "iProcessRoleKey, iProcessStartStateKey, iProcessDependencyKey, iProcessOwnerKey, "
-            "iProcessStatusKey, iProcessRequirementKey, iProcessType, bProcessIsAutomated, "
-            "iProcessRecordKey, sProcessData, iProcessVerKey, bProcessCompiled) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING iProcessKey"),
-        QVariantList{userKey, now, userKey, now} + headerValues(h, versionKey));
+    const int key = insertRow(db, h, versionKey, userKey, now);
+    ChangeLog::record(db, userKey, now,
+                      headerChange(key, h.name, versionKey, QStringLiteral("Created"), {},
+                                   headerValues(h, versionKey)));
+    return key;
 }
 
 StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int userKey,
                    const QDateTime& now, const EditStamp& opened)
 {
-    return updateUnchanged(
+    const QVariantList before =
+        ChangeLog::isKept(db) ? storedHeader(db, processKey) : QVariantList();
+    const StampedSave saved = updateUnchanged(
         db, kStamp,
         QStringLiteral("iProcessLastModifierKey = ?, dProcessLastModifyDate = ?, "
                        "sProcessName = ?, mProcessDesc = ?, iProcessRoleKey = ?, "
@@ -130,6 +176,14 @@ StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int 
                        "iProcessType = ?, bProcessIsAutomated = ?, iProcessRecordKey = ?, "
                        "sProcessData = ?, iProcessVerKey = ?, bProcessCompiled = ?"),
         QVariantList{userKey, now} + headerValues(h, versionKey), processKey, opened);
+    if (saved.outcome == StampedSave::Outcome::Saved)
+        ChangeLog::record(db, userKey, now,
+                          headerChange(processKey, h.name, versionKey, QStringLiteral("Changed"),
+                                       before, headerValues(h, versionKey)));
+    else
+        ChangeLog::noteAttempt(db, headerChange(processKey, h.name, versionKey, QString(), {},
+                                                headerValues(h, versionKey)));
+    return saved;
 }
 
 std::optional<QString> cycleUsing(Db& db, int processKey)
@@ -261,6 +315,18 @@ NamedKeys processesOwnedBy(Db& db, int versionKey, int userKey)
 
 // ---- operations ----
 
+namespace {
+QString copyAction(Db& db, int sourceKey)
+{
+    if (sourceKey == 0 || !ChangeLog::isKept(db))
+        return QStringLiteral("Created");
+    return QStringLiteral("Created as a copy of ") +
+           textOr(
+               db.scalar(QStringLiteral("SELECT sProcessName FROM tProcess WHERE iProcessKey = ?"),
+                         {sourceKey}));
+}
+} // namespace
+
 int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
            const QDateTime& now)
 {
@@ -271,7 +337,10 @@ int saveAs(Db& db, int sourceKey, const Header& h, int versionKey, int userKey,
         NameLock::everyVersion(db);
         if (nameUsed(db, h.name))
             throw NameTaken(h.name);
-        const int copy = insert(db, h, versionKey, userKey, now);
+        const int copy = insertRow(db, h, versionKey, userKey, now);
+        ChangeLog::record(db, userKey, now,
+                          headerChange(copy, h.name, versionKey, copyAction(db, sourceKey), {},
+                                       headerValues(h, versionKey)));
         if (sourceKey != 0) {
             step = SaveAsStep::Contents;
             copySteps(db, sourceKey, copy);
@@ -295,6 +364,8 @@ StampedSave deleteProcess(Db& db, int processKey, const EditStamp* unchangedSinc
         if (found.outcome != StampedSave::Outcome::Saved)
             return found;
     }
+    ChangeLog::recordAsSignedIn(
+        db, {ChangeLog::Kind::Process, processKey, QString(), 0, QStringLiteral("Deleted"), {}});
     const int requirementKey = remove(db, processKey);
     t.commit();
     if (namedRequirement)

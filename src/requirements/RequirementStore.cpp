@@ -3,6 +3,8 @@
 #include "data/Db.h"
 #include "data/NameLock.h"
 #include "data/TextRows.h"
+#include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "requirements/clsNameDescPair.h"
 
 #include <QSet>
@@ -84,6 +86,28 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
     const QString updateUnchanged =
         update + QStringLiteral(" AND sRequirementName = ? AND COALESCE(sRequirementDesc, '') = ?");
     QList<Conflict> conflicts;
+    // Each row written is a change of its own, logged once the save is sure to go ahead.
+    const bool logged = ChangeLog::isKept(db);
+    QVector<ChangeLog::Change> changes;
+    const auto logRow = [&](int key, const QString& action, const QVariant& oldName,
+                            const QVariant& oldDesc, const QString& name, const QString& desc) {
+        if (!logged)
+            return;
+        ChangeLog::Change c{ChangeLog::Kind::Requirement, key, name, versionKey, action, {}};
+        ChangeLog::addField(c, QStringLiteral("sRequirementName"), oldName, name);
+        ChangeLog::addField(c, QStringLiteral("sRequirementDesc"), oldDesc, desc);
+        changes << c;
+    };
+    const QVariant none(QMetaType::fromType<QString>());
+    const auto insertRow = [&](const QString& name, const QString& desc) {
+        if (!logged) {
+            db.execCached(InsertOne, {versionKey, name, desc});
+            return;
+        }
+        const int key = db.insertReturningKey(
+            InsertOne + QStringLiteral(" RETURNING iRequirementKey"), {versionKey, name, desc});
+        logRow(key, QStringLiteral("Created"), none, none, name, desc);
+    };
     Transaction t(db);
     // Before anything is written, so the names are checked against every row stored by then.
     NameLock::version(db, versionKey);
@@ -93,7 +117,7 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
         const QString name = store.GetValue(i, clsNameDescPair::FieldID);
         const QString desc = store.GetValue(i, clsNameDescPair::FieldDesc);
         if (store.IsNew(i)) {
-            db.execCached(InsertOne, {versionKey, name, desc});
+            insertRow(name, desc);
             given << name;
             continue;
         }
@@ -108,7 +132,9 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
             // Written over what another user made of the row: its name is given anew.
             given << name;
             if (db.execCached(update, {name, desc, key}).numRowsAffected() < 1)
-                db.execCached(InsertOne, {versionKey, name, desc});
+                insertRow(name, desc);
+            else
+                logRow(key, QStringLiteral("Changed"), none, none, name, desc);
             continue;
         }
         // A row keeping its name gives none: rows doubled already (an import adds every line)
@@ -120,8 +146,12 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
                               {name, desc, key, asLoaded->name, asLoaded->description})
                     .numRowsAffected() < 1)
                 conflicts.push_back({key, asLoaded->name, false});
+            else
+                logRow(key, QStringLiteral("Changed"), asLoaded->name, asLoaded->description, name,
+                       desc);
         } else {
             db.execOneRow(update, {name, desc, key});
+            logRow(key, QStringLiteral("Changed"), none, none, name, desc);
         }
     }
     if (!conflicts.isEmpty()) {
@@ -134,14 +164,39 @@ QList<Conflict> save(Db& db, int versionKey, const clsNameDescPair& store, const
     // Written first, checked after: a row renamed away from a name frees it for another.
     if (const auto taken = firstDuplicate(db, versionKey, given))
         throw NameTaken(*taken);
+    for (const ChangeLog::Change& c : std::as_const(changes))
+        ChangeLog::recordAsSignedIn(db, c);
     t.commit();
     return conflicts;
 }
 
 void remove(Db& db, int requirementKey)
 {
-    db.execOneRow(QStringLiteral("DELETE FROM tRequirement WHERE iRequirementKey = ?"),
-                  {requirementKey});
+    if (!ChangeLog::isKept(db)) {
+        db.execOneRow(QStringLiteral("DELETE FROM tRequirement WHERE iRequirementKey = ?"),
+                      {requirementKey});
+        return;
+    }
+    // The deletion and its entry, one transaction; the entry keeps what the row held.
+    std::optional<Transaction> t;
+    if (!db.inTransaction())
+        t.emplace(db);
+    QSqlQuery q = db.exec(QStringLiteral("DELETE FROM tRequirement WHERE iRequirementKey = ? "
+                                         "RETURNING sRequirementName, sRequirementDesc, "
+                                         "iRequirementAppVerKey"),
+                          {requirementKey});
+    if (!q.next())
+        throw DbError(
+            QStringLiteral("The record no longer exists: another user may have deleted it."));
+    ChangeLog::Change c{ChangeLog::Kind::Requirement, requirementKey,
+                        Values::textOr(q.value(0)),   Values::intOr(q.value(2)),
+                        QStringLiteral("Deleted"),    {}};
+    ChangeLog::addField(c, QStringLiteral("sRequirementName"), q.value(0), QVariant());
+    ChangeLog::addField(c, QStringLiteral("sRequirementDesc"), q.value(1), QVariant());
+    q.finish();
+    ChangeLog::recordAsSignedIn(db, c);
+    if (t)
+        t->commit();
 }
 
 Inserter::Inserter(Db& db, int versionKey)

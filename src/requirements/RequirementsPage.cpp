@@ -11,6 +11,7 @@
 #include "common/WaitCursor.h"
 #include "data/Globals.h"
 #include "data/NameLock.h"
+#include "history/HistoryPanel.h"
 #include "host/EditorHost.h"
 #include "requirements/RequirementModels.h"
 #include "requirements/RequirementStore.h"
@@ -20,6 +21,7 @@
 #include "ui_RequirementsPage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,6 +153,20 @@ RequirementsPage::RequirementsPage(EditorHost& main, QWidget* parent)
             &RequirementsPage::ExportRequirements);
     connect(ui.cmdPrintRequirement, &QPushButton::clicked, this, &RequirementsPage::printRequested);
     connect(ui.cmdExit_1, &QPushButton::clicked, this, &RequirementsPage::exitRequested);
+    connect(ui.cmdRequirementHistory, &QPushButton::clicked, this,
+            &RequirementsPage::showRequirementHistory);
+}
+
+void RequirementsPage::showRequirementHistory()
+{
+    const QModelIndex current = m_shown->mapToSource(ui.TDBGridRequirements->currentIndex());
+    const int row = current.row();
+    if (row < 0 || m_grid->isAddLine(row) || m_store.IsNew(row)) {
+        Prompt::message(QStringLiteral("Select a saved requirement to see its history."));
+        return;
+    }
+    HistoryPanel::showDialog(m_main.globals().repo(), m_store.KeyOf(row),
+                             m_store.GetValue(row, clsNameDescPair::FieldID), this);
 }
 
 RequirementsPage::~RequirementsPage() = default;
@@ -450,7 +466,8 @@ void RequirementsPage::ImportRequirements()
         ImportProgress progress(this, reader->size(), wait);
         result = RequirementsTransfer::importFrom(
             db, version, *reader,
-            [&progress](qint64 done, qint64 total) { return progress(done, total); }, existing);
+            [&progress](qint64 done, qint64 total) { return progress(done, total); }, existing,
+            QFileInfo(*path).fileName());
     }
     reader.reset();
     wait.resume();

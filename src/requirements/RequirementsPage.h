@@ -61,6 +61,8 @@ private:
     // Makes the new or edited row of that name the current cell, so the user sees which one.
     void showRowNamed(const QString& name);
     void deleteSelectedRows();
+    // cmdRequirementHistory: the history of the requirement in the current row.
+    void showRequirementHistory();
     bool deleteRow(int row); // false when it failed (and said so)
     bool leaveGrid(bool forward);
     void commitPendingEdit();

@@ -1,5 +1,7 @@
 #include "requirements/RequirementsTransfer.h"
 
+#include "history/ChangeLog.h"
+
 #include "data/Db.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsCsv.h"
@@ -94,6 +96,8 @@ public:
         commit();
     }
     qint64 committed() const { return m_committed; }
+    // Run inside the transaction just before it commits: the import's entry in the history.
+    void setBeforeCommit(std::function<void(qint64 rows)> f) { m_beforeCommit = std::move(f); }
 
 private:
     void begin()
@@ -174,6 +178,8 @@ private:
             return;
         const auto transaction = std::move(m_transaction);
         const qint64 rows = std::exchange(m_stored, 0);
+        if (m_beforeCommit)
+            m_beforeCommit(m_committed + rows);
         transaction->commit(); // when it fails, these rows are rolled back
         m_committed += rows;
     }
@@ -185,6 +191,7 @@ private:
     PendingRows m_inserts;
     PendingRows m_updates;
     std::unique_ptr<Transaction> m_transaction;
+    std::function<void(qint64)> m_beforeCommit;
     qint64 m_stored = 0; // in the open transaction
     qint64 m_committed = 0;
 };
@@ -369,10 +376,27 @@ QString importedText(const ImportResult& r, const QString& version)
 }
 
 ImportResult importFrom(Db& db, int versionKey, RequirementsSource& reader,
-                        const Progress& progress, Existing existing)
+                        const Progress& progress, Existing existing, const QString& fileName)
 {
     ImportResult result;
     Batches batches(db, versionKey);
+    // One entry for the whole file, written with its last rows.
+    batches.setBeforeCommit([&](qint64 rows) {
+        ChangeLog::recordAsSignedIn(
+            db, {ChangeLog::Kind::Requirement,
+                 0,
+                 fileName,
+                 versionKey,
+                 QStringLiteral("Imported %1 from %2: %3 added, %4 added again, %5 updated, "
+                                "%6 skipped")
+                     .arg(ChangeLog::counted(rows, "requirement", "requirements"),
+                          fileName.isEmpty() ? QStringLiteral("a file") : fileName)
+                     .arg(result.added)
+                     .arg(result.addedAgain)
+                     .arg(result.updated)
+                     .arg(result.skipped),
+                 {}});
+    });
     try {
         const StoredNames names(db, versionKey);
         RequirementsSource::Record record;

@@ -84,7 +84,8 @@ using Progress = std::function<bool(qint64 bytesRead, qint64 fileSize)>;
 // as a stored requirement what `existing` says. Whatever stops it (a read error, a failing
 // row, the caller), the rows read before stay stored.
 ImportResult importFrom(Db& db, int versionKey, RequirementsSource& reader,
-                        const Progress& progress = {}, Existing existing = Existing::Add);
+                        const Progress& progress = {}, Existing existing = Existing::Add,
+                        const QString& fileName = QString());
 
 // Writes the version's requirements in name order. The file is replaced only when everything
 // was written; DbError or FileError otherwise.

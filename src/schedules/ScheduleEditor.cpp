@@ -13,6 +13,7 @@
 #include "data/Globals.h"
 #include "data/NameLock.h"
 #include "data/Values.h"
+#include "history/HistoryPanel.h"
 #include "host/EditConflict.h"
 #include "host/EditorHost.h"
 #include "keywords/KeywordLists.h"
@@ -53,6 +54,10 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
                       },
                       [this] { return m_openedName; }});
     FindBox::attach(ui.lbAvailableCycles);
+    m_history =
+        HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Schedule, ui.SSScheduleTab,
+                            ui.tabScheduleHistory, ui.lblScheduleHistoryLine, ui.lbScheduleHistory,
+                            [this] { return m_state.iCurrentScheduleKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},
                {ui.lbSelectedCycles, QStringLiteral("Schedule sequence")},
@@ -134,6 +139,7 @@ void ScheduleEditor::setStoredRecordButtons(bool stored)
     if (stored)
         ui.cmdSaveSchedule->setEnabled(false);
     ui.SSScheduleTab->setTabEnabled(1, stored);
+    m_history->recordShown();
 }
 
 ScheduleStore::Schedule ScheduleEditor::fields() const

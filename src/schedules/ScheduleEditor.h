@@ -11,6 +11,7 @@
 
 class EditorHost;
 class FindBox;
+class HistoryPanel;
 class KeywordLists;
 class QAbstractItemModel;
 class ScheduleCyclesPage;
@@ -117,6 +118,7 @@ private:
     MainState& m_state;
     KeyedRowsModel m_scheduleRows;
     std::unique_ptr<KeywordLists> m_keywords;
+    HistoryPanel* m_history = nullptr; // owned by its list
     std::unique_ptr<ScheduleCyclesPage> m_cycles;
     FindBox* m_findSchedule = nullptr;
     // The schedule as opened or last saved here: Save writes only over this version of it.

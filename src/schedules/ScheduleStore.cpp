@@ -5,6 +5,7 @@
 #include "data/NameLock.h"
 #include "data/Sequence.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "keywords/KeywordStore.h"
 
 #include <QHash>
@@ -21,6 +22,50 @@ const StampColumns kStamp{"tSchedule", "iScheduleKey", "iScheduleLastModifierKey
 
 const SequenceTable kPositions{"tScheduleCycles", "iScheduleCycleKey", "iScheduleKey",
                                "iCycleSequenceNum", "tSchedule"};
+
+const QStringList kHeaderColumns{QStringLiteral("sScheduleName"), QStringLiteral("sScheduleDesc"),
+                                 QStringLiteral("iScheduleStatus")};
+
+QVariantList headerValues(const Schedule& s)
+{
+    return {s.name, s.description.value_or(QString()), s.statusKey};
+}
+
+QVariantList storedHeader(Db& db, int scheduleKey)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT sScheduleName, sScheduleDesc, iScheduleStatus "
+                                         "FROM tSchedule WHERE iScheduleKey = ?"),
+                          {scheduleKey});
+    if (!q.next())
+        return {};
+    return {q.value(0), q.value(1), q.value(2)};
+}
+
+ChangeLog::Change headerChange(int scheduleKey, const Schedule& schedule, const QString& action,
+                               const QVariantList& before)
+{
+    ChangeLog::Change c{ChangeLog::Kind::Schedule, scheduleKey, schedule.name, 0, action, {}};
+    ChangeLog::addFields(c, kHeaderColumns, before, headerValues(schedule));
+    return c;
+}
+
+void logHeader(Db& db, int scheduleKey, const Schedule& schedule, int userKey, const QDateTime& now,
+               const QString& action, const QVariantList& before)
+{
+    ChangeLog::record(db, userKey, now, headerChange(scheduleKey, schedule, action, before));
+}
+
+QVector<int> cyclesOf(const QVector<CycleAt>& cycles)
+{
+    QVector<int> out;
+    out.reserve(cycles.size());
+    for (const CycleAt& c : cycles)
+        out << c.cycleKey;
+    return out;
+}
+
+int insertRow(Db& db, const Schedule& schedule, int environmentKey, int userKey,
+              const QDateTime& now, EditStamp* stamp);
 
 } // namespace
 
@@ -59,6 +104,15 @@ void requireNameFree(Db& db, const QString& name, int environmentKey, int except
 int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
            EditStamp* stamp)
 {
+    const int key = insertRow(db, schedule, environmentKey, userKey, now, stamp);
+    logHeader(db, key, schedule, userKey, now, QStringLiteral("Created"), {});
+    return key;
+}
+
+namespace {
+int insertRow(Db& db, const Schedule& schedule, int environmentKey, int userKey,
+              const QDateTime& now, EditStamp* stamp)
+{
     QSqlQuery q = db.exec(
         QStringLiteral("INSERT INTO tSchedule (sScheduleName, sScheduleDesc, iScheduleStatus, "
                        "iScheduleEnvironKey, iScheduleCreatorKey, dScheduleCreateDate, "
@@ -73,17 +127,25 @@ int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, co
         *stamp = stampAt(q.value(1), q.value(2));
     return q.value(0).toInt();
 }
+} // namespace
 
 StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKey,
                    const QDateTime& now, const EditStamp& opened)
 {
-    return updateUnchanged(
+    const QVariantList before =
+        ChangeLog::isKept(db) ? storedHeader(db, scheduleKey) : QVariantList();
+    const StampedSave saved = updateUnchanged(
         db, kStamp,
         QStringLiteral("sScheduleName = ?, sScheduleDesc = ?, "
                        "iScheduleStatus = ?, iScheduleLastModifierKey = ?, "
                        "dScheduleLastModifiedDate = ?"),
         {schedule.name, schedule.description.value_or(QString()), schedule.statusKey, userKey, now},
         scheduleKey, opened);
+    if (saved.outcome == StampedSave::Outcome::Saved)
+        logHeader(db, scheduleKey, schedule, userKey, now, QStringLiteral("Changed"), before);
+    else
+        ChangeLog::noteAttempt(db, headerChange(scheduleKey, schedule, QString(), {}));
+    return saved;
 }
 
 void setStatus(Db& db, int scheduleKey, int statusKey)
@@ -135,6 +197,9 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
     // A list shown before another user's removal may ask for a place past the end: the
     // position then goes last, leaving no gap.
     const int number = listPosition + 1;
+    ChangeLog::notePositions(db, ChangeLog::Kind::Schedule, scheduleKey,
+                             QStringLiteral("Inserted 1 cycle at position %1").arg(number),
+                             QStringLiteral("iCycleKey"), {}, {cycleKey});
     Sequence::renumber(db, kPositions, scheduleKey, number);
     // Only a cycle that still exists: a position naming a deleted one would make the schedule
     // fail to open from then on.
@@ -156,6 +221,9 @@ int insertPosition(Db& db, int scheduleKey, int cycleKey, int cycleVersionKey, i
 void removePosition(Db& db, int scheduleKey, int positionKey)
 {
     Sequence::lockOwner(db, kPositions, scheduleKey);
+    ChangeLog::notePositions(db, ChangeLog::Kind::Schedule, scheduleKey,
+                             QStringLiteral("Removed 1 position"),
+                             QStringLiteral("iScheduleCycleKey"), {positionKey}, {});
     db.execCached(QStringLiteral("DELETE FROM tScheduleCycles WHERE iScheduleCycleKey = ?"),
                   {positionKey});
     Sequence::renumber(db, kPositions, scheduleKey);
@@ -231,6 +299,11 @@ QVector<int> insertPositions(Db& db, int scheduleKey, const QVector<CycleAt>& cy
         return {};
     const QVector<int> numbers =
         Sequence::makeRoom(db, kPositions, scheduleKey, listPosition, int(cycles.size()));
+    ChangeLog::notePositions(db, ChangeLog::Kind::Schedule, scheduleKey,
+                             QStringLiteral("Inserted %1 at position %2")
+                                 .arg(ChangeLog::counted(cycles.size(), "cycle", "cycles"))
+                                 .arg(numbers.value(0)),
+                             QStringLiteral("iCycleKey"), {}, cyclesOf(cycles));
     return insertRows(db, scheduleKey, cycles, numbers);
 }
 
@@ -262,6 +335,13 @@ QVector<RemovedPosition> removePositions(Db& db, int scheduleKey, const QVector<
                 .arg(keyList),
             bound);
     Sequence::renumber(db, kPositions, scheduleKey);
+    QVector<CycleAt> cycles;
+    for (const RemovedPosition& r : std::as_const(removed))
+        cycles << r.cycle;
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Schedule, scheduleKey,
+        QStringLiteral("Removed %1").arg(ChangeLog::counted(removed.size(), "cycle", "cycles")),
+        QStringLiteral("iCycleKey"), cyclesOf(cycles), {});
     return removed;
 }
 
@@ -276,6 +356,10 @@ QVector<int> restorePositions(Db& db, int scheduleKey, const QVector<RemovedPosi
         cycles << p.cycle;
         rows << p.row;
     }
+    ChangeLog::notePositions(db, ChangeLog::Kind::Schedule, scheduleKey,
+                             QStringLiteral("Undid the removal of %1")
+                                 .arg(ChangeLog::counted(cycles.size(), "cycle", "cycles")),
+                             QStringLiteral("iCycleKey"), {}, cyclesOf(cycles));
     // The others make room first, so the rows go in at their own numbers, all in one statement,
     // each as it was, its cycle gone or not.
     return insertRows(db, scheduleKey, cycles,
@@ -286,7 +370,14 @@ Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& posit
                               Sequence::Move move)
 {
     Sequence::lockOwner(db, kPositions, scheduleKey);
-    return Sequence::move(db, kPositions, scheduleKey, positionKeys, move);
+    const Sequence::Moved moved = Sequence::move(db, kPositions, scheduleKey, positionKeys, move);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Schedule, scheduleKey,
+        QStringLiteral("Moved %1")
+            .arg(ChangeLog::counted(moved.keys.size(), "position", "positions")),
+        QStringLiteral("iCycleSequenceNum"), ChangeLog::positionsOf(moved.fromRows),
+        ChangeLog::positionsOf(moved.toRows));
+    return moved;
 }
 
 void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
@@ -294,6 +385,11 @@ void placePositions(Db& db, int scheduleKey, const QVector<int>& positionKeys,
 {
     Sequence::lockOwner(db, kPositions, scheduleKey);
     Sequence::place(db, kPositions, scheduleKey, positionKeys, rows);
+    ChangeLog::notePositions(
+        db, ChangeLog::Kind::Schedule, scheduleKey,
+        QStringLiteral("Undid the move of %1")
+            .arg(ChangeLog::counted(positionKeys.size(), "position", "positions")),
+        QStringLiteral("iCycleSequenceNum"), {}, ChangeLog::positionsOf(rows));
 }
 
 namespace {
@@ -340,6 +436,18 @@ void copySequence(Db& db, int fromScheduleKey, int toScheduleKey)
 
 // ---- operations ----
 
+namespace {
+QString copyAction(Db& db, int sourceKey)
+{
+    if (sourceKey == 0 || !ChangeLog::isKept(db))
+        return QStringLiteral("Created");
+    return QStringLiteral("Created as a copy of ") +
+           textOr(db.scalar(
+               QStringLiteral("SELECT sScheduleName FROM tSchedule WHERE iScheduleKey = ?"),
+               {sourceKey}));
+}
+} // namespace
+
 int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& keywordKeys,
            int environmentKey, int userKey, const QDateTime& now)
 {
@@ -347,7 +455,8 @@ int saveAs(Db& db, int sourceKey, const Schedule& schedule, const QVector<int>& 
     try {
         Transaction t(db);
         requireNameFree(db, schedule.name, environmentKey);
-        const int copy = insert(db, schedule, environmentKey, userKey, now);
+        const int copy = insertRow(db, schedule, environmentKey, userKey, now, nullptr);
+        logHeader(db, copy, schedule, userKey, now, copyAction(db, sourceKey), {});
         step = SaveAsStep::Keywords;
         KeywordStore::synchronise(db, KeywordStore::Owner::Schedule, copy, keywordKeys);
         step = SaveAsStep::Contents;
@@ -368,6 +477,8 @@ StampedSave deleteSchedule(Db& db, int scheduleKey, const EditStamp* unchangedSi
         if (found.outcome != StampedSave::Outcome::Saved)
             return found;
     }
+    ChangeLog::recordAsSignedIn(
+        db, {ChangeLog::Kind::Schedule, scheduleKey, QString(), 0, QStringLiteral("Deleted"), {}});
     remove(db, scheduleKey);
     t.commit();
     return {};
@@ -380,15 +491,30 @@ StampedSave checkUnchanged(Db& db, int scheduleKey, const EditStamp& opened)
 
 void markInDevelopment(Db& db, int scheduleKey)
 {
+    // The status before, for the edit's entry in the history.
+    const QVariant before =
+        ChangeLog::recordedFor(db, ChangeLog::Kind::Schedule, scheduleKey)
+            ? db.scalar(
+                  QStringLiteral("SELECT iScheduleStatus FROM tSchedule WHERE iScheduleKey = ?"),
+                  {scheduleKey})
+            : QVariant();
     Savepoint sp(db, QStringLiteral("schedule_status"));
     setStatus(db, scheduleKey, ReferenceStore::kDevelopmentStatusKey);
     sp.release();
+    ChangeLog::Change status;
+    ChangeLog::addField(status, QStringLiteral("iScheduleStatus"), before,
+                        ReferenceStore::kDevelopmentStatusKey);
+    if (!status.fields.isEmpty())
+        ChangeLog::addToRecorded(db, ChangeLog::Kind::Schedule, scheduleKey, status.fields.first());
 }
 
 StampedEdit stampEdit(Db& db, int scheduleKey, int userKey, const QDateTime& now,
                       const EditStamp& opened)
 {
-    return ::stampEdit(db, kStamp, scheduleKey, userKey, now, opened, "iScheduleStatus");
+    const StampedEdit stamped =
+        ::stampEdit(db, kStamp, scheduleKey, userKey, now, opened, "iScheduleStatus");
+    ChangeLog::recordNoted(db, ChangeLog::Kind::Schedule, scheduleKey, userKey, now);
+    return stamped;
 }
 
 bool restoreStatus(Db& db, int scheduleKey, int before, int after)
@@ -401,6 +527,10 @@ bool restoreStatus(Db& db, int scheduleKey, int before, int after)
                                                          "iScheduleStatus = ?"),
                                           {before, scheduleKey, after}) > 0;
     sp.release();
+    if (restored)
+        ChangeLog::addToRecorded(
+            db, ChangeLog::Kind::Schedule, scheduleKey,
+            {QStringLiteral("iScheduleStatus"), after, before, QString(), QString()});
     return restored;
 }
 

@@ -3,6 +3,7 @@
 #include "common/Prompt.h"
 #include "data/Globals.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "mainwindow/frmMainForm.h"
 #include "settings/ModRegistry.h"
 #include "startup/SingleInstance.h"
@@ -107,6 +108,7 @@ public:
         if (!key)
             return false;
         m_g.CurrentUserKey = *key;
+        ChangeLog::setSignedInUser(m_g.repo(), *key);
         return true;
     }
 

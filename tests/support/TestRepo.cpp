@@ -2,6 +2,7 @@
 
 #include "common/Prompt.h"
 #include "data/Schema.h"
+#include "history/ChangeLog.h"
 
 #include <QApplication>
 #include <QAtomicInt>
@@ -90,6 +91,8 @@ TestRepo::TestRepo(const QString& engine)
             Db::createSqliteFile(m_sqlitePath, nextName(QStringLiteral("repo")));
     }
     Schema::createRepository(db());
+    // As the program learns it when the user signs in: not counted among a test's statements.
+    ChangeLog::isKept(db());
     m_globals.TestDataDatabase = Db::createSqliteFile(
         m_dir.filePath(QStringLiteral("testdata.mdb")), nextName(QStringLiteral("td")));
     Schema::createTestData(testData());
@@ -117,6 +120,7 @@ std::unique_ptr<Globals> TestRepo::otherUser(int userKey)
                                              nextName(QStringLiteral("otherud")));
     g->CurrentEnvironmentKey = m_globals.CurrentEnvironmentKey;
     g->CurrentUserKey = userKey;
+    ChangeLog::setSignedInUser(g->repo(), userKey);
     return g;
 }
 
