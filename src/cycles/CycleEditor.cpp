@@ -54,7 +54,7 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
                                            ui.cmdSaveCycleHeader->setEnabled(true);
                                        });
     m_processes = std::make_unique<CycleProcessesPage>(
-        main, ui,
+        main, ui.tabCycleProcesses, ui.cbCycleStatus,
         SequenceOwner{[this](SequenceOwner::Status status, StatusChange undone) {
                           return sequenceEdited(status, undone);
                       },
@@ -65,7 +65,6 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
                       },
                       [this] { return m_openedName; }});
     m_findCycle = FindBox::attach(ui.lbCycleList);
-    FindBox::attach(ui.lbAvailableProcesses);
     FindBox::attach(ui.cbCycleDependency);
     FindBox::attach(ui.cbCycleState);
     TextLimit::attach(ui.txtCycleName);
@@ -73,10 +72,8 @@ CycleEditor::CycleEditor(EditorHost& main, QWidget* parent)
     m_history = HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Cycle, ui.SSCycleTab,
                                     ui.tabCycleHistory, ui.lblCycleHistoryLine, ui.lbCycleHistory,
                                     [this] { return m_state.iCurrentCycleKey; });
-    AccessibleNames::nameControls(
-        this, {{ui.lbCycleList, QStringLiteral("Cycles of this version")},
-               {ui.lbSelectedProcesses, QStringLiteral("Cycle sequence")},
-               {ui.lbCycleFindings, QStringLiteral("Findings of the cycle sequence")}});
+    AccessibleNames::nameControls(this,
+                                  {{ui.lbCycleList, QStringLiteral("Cycles of this version")}});
     connectHandlers();
 
     // Delete acts on the selected cycle, so it is available exactly while one is selected
@@ -146,17 +143,14 @@ QAbstractItemModel* CycleEditor::cycleRows()
 
 void CycleEditor::showLayouts(const NamedKeys& rows)
 {
-    for (QComboBox* c : {ui.cbCycleFileInstance, ui.cbCycleProcessFileInstance})
-        ListFill::combo(c, {}, QStringLiteral("None"));
-    for (QComboBox* c : {ui.cbCycleFileLayout, ui.cbCycleProcessFileLayout})
-        ListFill::combo(c, rows, QStringLiteral("None"));
+    ListFill::combo(ui.cbCycleFileInstance, {}, QStringLiteral("None"));
+    ListFill::combo(ui.cbCycleFileLayout, rows, QStringLiteral("None"));
+    m_processes->showLayouts(rows);
 }
 
 void CycleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
 {
-    ListFill::combo(ui.cbCycleApp, rows);
-    if (versionKey)
-        ListFill::select(ui.cbCycleApp, ComboIndexByItemData(ui.cbCycleApp, *versionKey));
+    m_processes->showVersions(rows, versionKey);
 }
 
 void CycleEditor::showKeywords(const NamedKeys& rows)
@@ -507,7 +501,7 @@ bool CycleEditor::SaveCycleHeader()
     setModified(false);
     m_state.bNewCycle = false;
     ui.cmdSaveCycleHeader->setEnabled(false);
-    ui.lbAvailableProcesses->setFocus();
+    m_processes->focusAvailable();
     return true;
 }
 

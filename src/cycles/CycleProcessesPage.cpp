@@ -10,30 +10,69 @@
 #include "host/EditConflict.h"
 #include "host/EditorHost.h"
 #include "sequence/SequenceList.h"
-#include "ui_CycleEditor.h"
+#include "ui_CyclePositionData.h"
 
+#include <QGroupBox>
 #include <QListView>
 #include <QMetaObject>
 
 namespace {
 
-SequenceWidgets widgetsOf(Ui::CycleEditor& ui)
+SequenceCaptions captions()
 {
-    SequenceWidgets w;
-    w.page = ui.tabCycleProcesses;
-    w.sequence = ui.lbSelectedProcesses;
-    w.available = ui.lbAvailableProcesses;
-    w.sourceVersion = ui.cbCycleApp;
-    w.insertBefore = ui.cmdInsertCycleProcessBefore;
-    w.insertAfter = ui.cmdInsertCycleProcessAfter;
-    w.remove = ui.cmdRemoveCycleProcess;
-    w.moveUp = ui.cmdMoveCycleProcessUp;
-    w.moveDown = ui.cmdMoveCycleProcessDown;
-    w.undo = ui.cmdUndoCycleProcess;
-    w.check = ui.cmdCheckCycle;
-    w.findings = ui.lbCycleFindings;
-    w.status = ui.cbCycleStatus;
-    return w;
+    return {
+        {"grpSourceVersion", "grpCycleApp"},
+        {"cbSourceVersion", "cbCycleApp"},
+        {"grpAvailable", "grpAvailableProcesses", QStringLiteral("Available Processes")},
+        {"lbAvailable",
+         "lbAvailableProcesses",
+         {},
+         QStringLiteral("List of processes defined for this application version")},
+        {"cmdInsertBefore",
+         "cmdInsertCycleProcessBefore",
+         {},
+         QStringLiteral("Use this button to insert the selected cycle on the left BEFORE the one "
+                        "selected on the right")},
+        {"cmdInsertAfter",
+         "cmdInsertCycleProcessAfter",
+         {},
+         QStringLiteral("Use this button to insert the selected cycle on the left AFTER the one "
+                        "selected on the right")},
+        {"cmdRemove",
+         "cmdRemoveCycleProcess",
+         {},
+         QStringLiteral(
+             "Use this button to remove the selected cycle in the listbox on the right.")},
+        {"cmdMoveUp",
+         "cmdMoveCycleProcessUp",
+         {},
+         QStringLiteral("Move the selected processes on the right one place earlier in the cycle")},
+        {"cmdMoveDown",
+         "cmdMoveCycleProcessDown",
+         {},
+         QStringLiteral("Move the selected processes on the right one place later in the cycle")},
+        {"cmdUndo",
+         "cmdUndoCycleProcess",
+         {},
+         QStringLiteral("Undo the last insert, remove or move in this cycle's processes (Ctrl+Z)")},
+        {"grpSequence", "grpCycleProcesses", QStringLiteral("Selected Processes")},
+        {"lbSequence",
+         "lbSelectedProcesses",
+         {},
+         QStringLiteral("All the processes, in sequence, that comprise this cycle"),
+         QStringLiteral("Cycle sequence")},
+        {"grpFindings", "grpCycleFindings"},
+        {"lbFindings",
+         "lbCycleFindings",
+         {},
+         QStringLiteral("What runs too early or names a process that is gone - click one to "
+                        "select its position"),
+         QStringLiteral("Findings of the cycle sequence")},
+        {"cmdCheck",
+         "cmdCheckCycle",
+         {},
+         QStringLiteral("Check that every process's dependency runs earlier in this cycle")},
+    };
 }
 
 SequenceTexts texts()
@@ -50,37 +89,46 @@ SequenceTexts texts()
 
 } // namespace
 
-CycleProcessesPage::CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, SequenceOwner owner)
-    : SequencePage(main, widgetsOf(ui), texts(), std::move(owner), CycleStore::positionStore(),
+CycleProcessesPage::CycleProcessesPage(EditorHost& main, QWidget* tab, QComboBox* status,
+                                       SequenceOwner owner)
+    : SequencePage(main, tab, captions(), texts(), std::move(owner), CycleStore::positionStore(),
                    KeyedRow::Plain | KeyedRow::State, main.state().iCurrentCycleKey,
-                   main.state().iCycleSourceVerKey)
+                   main.state().iCycleSourceVerKey, status)
     , EditState({QStringLiteral("Save changes to this Cycle Process?"), true, true})
-    , ui(ui)
+    , m_data(std::make_unique<Ui::CyclePositionData>())
+    , m_frame(new QGroupBox(this))
 {
-    ListFill::onCurrentRowChanged(ui.lbAvailableProcesses, this,
-                                  [this](int) { pickAvailableProcess(); });
-    ListFill::onSelectionChanged(ui.lbSelectedProcesses, this,
-                                 [this] { sequenceSelectionChanged(); });
+    m_data->setupUi(m_frame);
+    addBelowFindings(m_frame);
+    ListFill::onCurrentRowChanged(availableView(), this, [this](int) { pickAvailableProcess(); });
+    ListFill::onSelectionChanged(sequenceView(), this, [this] { sequenceSelectionChanged(); });
     // After a removal the entry before it is selected but not opened: a click on it, which
     // changes no selection, opens it.
-    connect(ui.lbSelectedProcesses, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) {
-                const int row = ListFill::rowOfIndex(this->ui.lbSelectedProcesses, index);
-                if (m_state.iCycleProcessListIndex < 0 && !m_state.bRefreshing &&
-                    ListFill::selectedRows(this->ui.lbSelectedProcesses) == QVector<int>{row})
-                    openPosition(row);
-            });
+    connect(sequenceView(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = ListFill::rowOfIndex(sequenceView(), index);
+        if (m_state.iCycleProcessListIndex < 0 && !m_state.bRefreshing &&
+            ListFill::selectedRows(sequenceView()) == QVector<int>{row})
+            openPosition(row);
+    });
     // A real change only: choosing the layout shown again must not rebuild its recordsets and
     // lose the one chosen (the program's own selections are made with signals blocked).
-    connect(ui.cbCycleProcessFileLayout, &QComboBox::currentIndexChanged, this,
+    connect(m_data->cbCycleProcessFileLayout, &QComboBox::currentIndexChanged, this,
             &CycleProcessesPage::layoutChanged);
-    connect(ui.cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {
+    connect(m_data->cbCycleProcessFileInstance, &QComboBox::activated, this, [this] {
         if (!m_state.bRefreshing)
             markPositionChanged();
     });
-    connect(ui.cmdSaveCycleProcess, &QPushButton::clicked, this,
+    connect(m_data->cmdSaveCycleProcess, &QPushButton::clicked, this,
             &CycleProcessesPage::SaveCycleProcess);
     referTo(-1);
+}
+
+CycleProcessesPage::~CycleProcessesPage() = default;
+
+void CycleProcessesPage::showLayouts(const NamedKeys& rows)
+{
+    ListFill::combo(m_data->cbCycleProcessFileInstance, {}, QStringLiteral("None"));
+    ListFill::combo(m_data->cbCycleProcessFileLayout, rows, QStringLiteral("None"));
 }
 
 KeyedRowList CycleProcessesPage::availableIn(Db& db, int versionKey) const
@@ -172,7 +220,7 @@ void CycleProcessesPage::positionsInserted(const QVector<int>& rows, const QStri
 
 void CycleProcessesPage::positionsMoved(const QVector<int>& rows, int openedKey)
 {
-    const int openedRow = openedKey ? ListFill::rowOfKey(ui.lbSelectedProcesses, openedKey) : -1;
+    const int openedRow = openedKey ? ListFill::rowOfKey(sequenceView(), openedKey) : -1;
     if (openedRow >= 0 && rows == QVector<int>{openedRow})
         referTo(openedRow);
     else
@@ -187,7 +235,7 @@ void CycleProcessesPage::undoShown(const QVector<int>& rows)
 
 void CycleProcessesPage::findingPicked(int row)
 {
-    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QAbstractItemView* list = sequenceView();
     if (ListFill::selectedRows(list) != QVector<int>{row}) {
         // As a click on it: a pending binding is offered first, and Cancel stays where it is.
         if (m_host.saveOrCancel(PendingEdit::CyclePosition))
@@ -202,8 +250,8 @@ void CycleProcessesPage::findingPicked(int row)
 
 void CycleProcessesPage::forgetPosition()
 {
-    ListFill::select(ui.cbCycleProcessFileInstance, 0);
-    ListFill::select(ui.cbCycleProcessFileLayout, 0);
+    ListFill::select(m_data->cbCycleProcessFileInstance, 0);
+    ListFill::select(m_data->cbCycleProcessFileLayout, 0);
     referTo(-1);
     setModified(false);
 }
@@ -213,7 +261,7 @@ void CycleProcessesPage::referTo(int row)
     m_state.iCycleProcessListIndex = row;
     // A frame that refers to no position has nothing to edit or save: it shows so, rather than
     // taking a binding its Save would store nowhere.
-    ui.grpCycleProcessData->setEnabled(row >= 0);
+    m_frame->setEnabled(row >= 0);
 }
 
 void CycleProcessesPage::markPositionChanged()
@@ -231,20 +279,20 @@ void CycleProcessesPage::pickAvailableProcess()
         return;
     if (m_host.saveOrCancel(PendingEdit::CyclePosition)) {
         RefreshingGuard guard(m_state);
-        ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
+        ListFill::select(sequenceView(), m_state.iCycleProcessListIndex);
     }
 }
 
 void CycleProcessesPage::showInsertedBinding(const CycleStore::Binding& binding)
 {
-    RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
+    RecordSets::showBinding(m_data->cbCycleProcessFileLayout, m_data->cbCycleProcessFileInstance,
                             m_globals.testData(), binding.recordKey, binding.recordSet,
                             ReferenceStore::RecordSetOrder::Stored);
 }
 
 void CycleProcessesPage::keepOpenedSelected()
 {
-    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QAbstractItemView* list = sequenceView();
     {
         RefreshingGuard guard(m_state);
         ListFill::select(list, m_state.iCycleProcessListIndex);
@@ -258,7 +306,7 @@ void CycleProcessesPage::keepOpenedSelected()
         [this] {
             m_keepingOpened = false;
             RefreshingGuard guard(m_state);
-            ListFill::select(ui.lbSelectedProcesses, m_state.iCycleProcessListIndex);
+            ListFill::select(sequenceView(), m_state.iCycleProcessListIndex);
         },
         Qt::QueuedConnection);
 }
@@ -267,7 +315,7 @@ void CycleProcessesPage::sequenceSelectionChanged()
 {
     if (m_state.bRefreshing)
         return;
-    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QAbstractItemView* list = sequenceView();
     if (m_keepingOpened) {
         RefreshingGuard guard(m_state);
         ListFill::select(list, m_state.iCycleProcessListIndex);
@@ -309,14 +357,14 @@ void CycleProcessesPage::openPosition(int row)
 
 bool CycleProcessesPage::showStoredBinding(int row)
 {
-    const auto binding = CycleStore::positionBinding(
-        m_globals.repo(), ListFill::listKey(ui.lbSelectedProcesses, row));
+    const auto binding =
+        CycleStore::positionBinding(m_globals.repo(), ListFill::listKey(sequenceView(), row));
     m_loadedBinding = binding.value_or(CycleStore::Binding());
     if (binding)
-        RecordSets::showBinding(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance,
-                                m_globals.testData(), binding->recordKey, binding->recordSet,
-                                ReferenceStore::RecordSetOrder::Stored,
-                                RecordSets::Unlisted::ShowNone);
+        RecordSets::showBinding(
+            m_data->cbCycleProcessFileLayout, m_data->cbCycleProcessFileInstance,
+            m_globals.testData(), binding->recordKey, binding->recordSet,
+            ReferenceStore::RecordSetOrder::Stored, RecordSets::Unlisted::ShowNone);
     return binding.has_value();
 }
 
@@ -324,13 +372,13 @@ void CycleProcessesPage::layoutChanged(int index)
 {
     if (m_state.bRefreshing)
         return;
-    QComboBox* recordSet = ui.cbCycleProcessFileInstance;
+    QComboBox* recordSet = m_data->cbCycleProcessFileInstance;
     try {
         if (index == 0)
             ListFill::select(recordSet, 0);
         else
             RecordSets::fill(recordSet, m_globals.testData(),
-                             ui.cbCycleProcessFileLayout->itemData(index).toInt(),
+                             m_data->cbCycleProcessFileLayout->itemData(index).toInt(),
                              ReferenceStore::RecordSetOrder::Stored);
     } catch (const DbError& e) {
         Prompt::error(QStringLiteral("Error while changing CycleProcess file layout: ") +
@@ -342,7 +390,7 @@ void CycleProcessesPage::layoutChanged(int index)
 
 bool CycleProcessesPage::SaveCycleProcess()
 {
-    QAbstractItemView* list = ui.lbSelectedProcesses;
+    QAbstractItemView* list = sequenceView();
     // The position the frame refers to, not the list's selection: a mouse press on another
     // position makes it current and asks about this binding before it selects it. After a
     // removal the frame refers to no position and nothing is written anywhere.
@@ -350,8 +398,8 @@ bool CycleProcessesPage::SaveCycleProcess()
     if (row >= 0 && row < ListFill::count(list)) {
         const int key = ListFill::listKey(list, row);
         const QString process = ListFill::listText(list, row);
-        const CycleStore::Binding shown =
-            BindingCombos::shown(ui.cbCycleProcessFileLayout, ui.cbCycleProcessFileInstance);
+        const CycleStore::Binding shown = BindingCombos::shown(m_data->cbCycleProcessFileLayout,
+                                                               m_data->cbCycleProcessFileInstance);
         try {
             Db& repo = m_globals.repo();
             // Written over the binding as it was opened only; another user's since is asked about.

@@ -5,8 +5,10 @@
 #include "sequence/SequencePage.h"
 
 class EditorHost;
+class QComboBox;
+class QGroupBox;
 namespace Ui {
-class CycleEditor;
+class CyclePositionData;
 }
 
 // The "Cycle Processes" page of the cycle tab: the cycle's sequence of processes (a
@@ -20,9 +22,13 @@ class CycleEditor;
 class CycleProcessesPage : public SequencePage, public EditState {
     Q_OBJECT
 public:
-    // `owner`: the cycle editor, which stamps the cycle and stores and shows its status inside
-    // each edit's transaction.
-    CycleProcessesPage(EditorHost& main, Ui::CycleEditor& ui, SequenceOwner owner);
+    // `owner`: the cycle editor, which stamps the cycle and stores and shows its status (in
+    // `status`) inside each edit's transaction. The page goes into the cycle's `tab`.
+    CycleProcessesPage(EditorHost& main, QWidget* tab, QComboBox* status, SequenceOwner owner);
+    ~CycleProcessesPage() override;
+
+    // The record layouts a position's data can take ("None" first), no record set chosen.
+    void showLayouts(const NamedKeys& rows);
 
     void showVersionProcesses(QAbstractItemModel* rows) { showVersionEntries(rows); }
     void showVersionProcesses() { showVersionEntries(); }
@@ -80,7 +86,9 @@ private:
     // position is gone. Throws DbError.
     bool showStoredBinding(int row);
 
-    Ui::CycleEditor& ui;
+    // The Data frame.
+    std::unique_ptr<Ui::CyclePositionData> m_data;
+    QGroupBox* m_frame;
     bool m_keepingOpened = false;
     // The positions the last insert stored, with the bindings they took.
     QVector<CycleStore::Position> m_inserted;

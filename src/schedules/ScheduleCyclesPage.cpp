@@ -4,27 +4,46 @@
 #include "common/ReferenceStore.h"
 #include "host/EditorHost.h"
 #include "schedules/ScheduleStore.h"
-#include "ui_ScheduleEditor.h"
 
 namespace {
 
-SequenceWidgets widgetsOf(Ui::ScheduleEditor& ui)
+SequenceCaptions captions()
 {
-    SequenceWidgets w;
-    w.page = ui.tabScheduleCycles;
-    w.sequence = ui.lbSelectedCycles;
-    w.available = ui.lbAvailableCycles;
-    w.sourceVersion = ui.cbScheduleApp;
-    w.insertBefore = ui.cmdInsertCycleBefore;
-    w.insertAfter = ui.cmdInsertCycleAfter;
-    w.remove = ui.cmdRemoveCycle;
-    w.moveUp = ui.cmdMoveScheduleCycleUp;
-    w.moveDown = ui.cmdMoveScheduleCycleDown;
-    w.undo = ui.cmdUndoScheduleCycle;
-    w.check = ui.cmdCheckSchedule;
-    w.findings = ui.lbScheduleFindings;
-    w.status = ui.cbScheduleStatus;
-    return w;
+    return {
+        {"grpSourceVersion", "grpScheduleApp"},
+        {"cbSourceVersion", "cbScheduleApp"},
+        {"grpAvailable", "grpAvailableCycles", QStringLiteral("Available Cycles")},
+        {"lbAvailable", "lbAvailableCycles"},
+        {"cmdInsertBefore", "cmdInsertCycleBefore"},
+        {"cmdInsertAfter", "cmdInsertCycleAfter"},
+        {"cmdRemove", "cmdRemoveCycle"},
+        {"cmdMoveUp",
+         "cmdMoveScheduleCycleUp",
+         {},
+         QStringLiteral("Move the selected cycles on the right one place earlier in the schedule")},
+        {"cmdMoveDown",
+         "cmdMoveScheduleCycleDown",
+         {},
+         QStringLiteral("Move the selected cycles on the right one place later in the schedule")},
+        {"cmdUndo",
+         "cmdUndoScheduleCycle",
+         {},
+         QStringLiteral("Undo the last insert, remove or move in this schedule's cycles (Ctrl+Z)")},
+        {"grpSequence", "grpSelectedCycles", QStringLiteral("Selected Cycles")},
+        {"lbSequence", "lbSelectedCycles", {}, {}, QStringLiteral("Schedule sequence")},
+        {"grpFindings", "grpScheduleFindings"},
+        {"lbFindings",
+         "lbScheduleFindings",
+         {},
+         QStringLiteral("What runs too early or names a process or cycle that is gone - click "
+                        "one to select its cycle"),
+         QStringLiteral("Findings of the schedule sequence")},
+        {"cmdCheck",
+         "cmdCheckSchedule",
+         {},
+         QStringLiteral("Check that every dependency runs earlier in this schedule, across its "
+                        "cycles")},
+    };
 }
 
 SequenceTexts texts()
@@ -41,11 +60,11 @@ SequenceTexts texts()
 
 } // namespace
 
-ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui,
+ScheduleCyclesPage::ScheduleCyclesPage(EditorHost& main, QWidget* tab, QComboBox* status,
                                        SequenceOwner owner)
-    : SequencePage(main, widgetsOf(ui), texts(), std::move(owner), ScheduleStore::positionStore(),
+    : SequencePage(main, tab, captions(), texts(), std::move(owner), ScheduleStore::positionStore(),
                    KeyedRow::Plain, main.state().iCurrentScheduleKey,
-                   main.state().iScheduleSourceVerKey)
+                   main.state().iScheduleSourceVerKey, status)
 {
 }
 

@@ -3,9 +3,7 @@
 #include "sequence/SequencePage.h"
 
 class EditorHost;
-namespace Ui {
-class ScheduleEditor;
-}
+class QComboBox;
 
 // The "Schedule Cycles" page of the schedule tab: the schedule's sequence of cycles (a
 // SequencePage), taken from any version of the environment; each position keeps the version its
@@ -17,9 +15,9 @@ class ScheduleEditor;
 class ScheduleCyclesPage : public SequencePage {
     Q_OBJECT
 public:
-    // `owner`: the schedule editor, which stamps the schedule and stores and shows its status
-    // inside each edit's transaction.
-    ScheduleCyclesPage(EditorHost& main, Ui::ScheduleEditor& ui, SequenceOwner owner);
+    // `owner`: the schedule editor, which stamps the schedule and stores and shows its status (in
+    // `status`) inside each edit's transaction. The page goes into the schedule's `tab`.
+    ScheduleCyclesPage(EditorHost& main, QWidget* tab, QComboBox* status, SequenceOwner owner);
 
     // A schedule not stored yet: an empty sequence, and no edits to undo.
     void clear() { SequencePage::clear(History::Drop); }

@@ -43,7 +43,7 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
         m_globals, m_state, ui.lbScheduleAvailableKeywords, ui.lbScheduleKeywords,
         KeywordStore::Owner::Schedule, [this] { keywordsChanged(); });
     m_cycles = std::make_unique<ScheduleCyclesPage>(
-        main, ui,
+        main, ui.tabScheduleCycles, ui.cbScheduleStatus,
         SequenceOwner{[this](SequenceOwner::Status status, StatusChange undone) {
                           return sequenceEdited(status, undone);
                       },
@@ -53,15 +53,13 @@ ScheduleEditor::ScheduleEditor(EditorHost& main, QWidget* parent)
                           m_editStamp.reset();
                       },
                       [this] { return m_openedName; }});
-    FindBox::attach(ui.lbAvailableCycles);
     m_history =
         HistoryPanel::onTab(m_globals.repo(), ChangeLog::Kind::Schedule, ui.SSScheduleTab,
                             ui.tabScheduleHistory, ui.lblScheduleHistoryLine, ui.lbScheduleHistory,
                             [this] { return m_state.iCurrentScheduleKey; });
+
     AccessibleNames::nameControls(
-        this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")},
-               {ui.lbSelectedCycles, QStringLiteral("Schedule sequence")},
-               {ui.lbScheduleFindings, QStringLiteral("Findings of the schedule sequence")}});
+        this, {{ui.lbScheduleList, QStringLiteral("Schedules of this environment")}});
     connectChangeHandlers();
 
     ListFill::watchUserChoice(ui.lbScheduleList);
@@ -373,7 +371,7 @@ bool ScheduleEditor::SaveSchedule()
     m_state.iScheduleListIndex = -1;
     ui.SSScheduleTab->setTabEnabled(1, true);
     ui.SSScheduleTab->setCurrentIndex(1);
-    ui.lbAvailableCycles->setFocus();
+    m_cycles->focusAvailable();
     m_state.bNewSchedule = false;
     setModified(false);
     return true;
@@ -494,9 +492,7 @@ void ScheduleEditor::showSchedules(const NamedKeys& rows)
 
 void ScheduleEditor::showApplications(const NamedKeys& rows, std::optional<int> versionKey)
 {
-    ListFill::combo(ui.cbScheduleApp, rows);
-    if (versionKey)
-        ListFill::select(ui.cbScheduleApp, ComboIndexByItemData(ui.cbScheduleApp, *versionKey));
+    m_cycles->showVersions(rows, versionKey);
 }
 
 void ScheduleEditor::showKeywords(const NamedKeys& rows)

@@ -1,5 +1,6 @@
 #include "sequence/SequencePage.h"
 
+#include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
 #include "common/MainState.h"
@@ -11,20 +12,75 @@
 #include "sequence/FindingsPanel.h"
 #include "sequence/SequenceKeys.h"
 #include "sequence/SequenceList.h"
+#include "ui_SequencePage.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 
-SequencePage::SequencePage(EditorHost& host, const SequenceWidgets& widgets, SequenceTexts texts,
-                           SequenceOwner owner, const PositionStore& store, unsigned availableKinds,
-                           const int& currentKey, int& sourceVersion)
-    : m_host(host)
+namespace {
+
+// The controls of `root` that Tab reaches, in the window's Tab order.
+QList<QWidget*> tabStopsUnder(const QWidget* root)
+{
+    QList<QWidget*> out;
+    QWidget* const window = root->window();
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            out << w;
+    }
+    return out;
+}
+
+// Puts `widgets` one after the other in the Tab order, the first just after `after`; returns the
+// last.
+QWidget* chainAfter(QWidget* after, const QList<QWidget*>& widgets)
+{
+    for (QWidget* w : widgets) {
+        QWidget::setTabOrder(after, w);
+        after = w;
+    }
+    return after;
+}
+
+// The form's controls named and captioned as the sequence has them.
+void applyCaptions(QWidget* page, const SequenceCaptions& captions)
+{
+    for (const SequenceCaption& c : captions) {
+        auto* w = page->findChild<QWidget*>(QLatin1String(c.formName));
+        if (!w)
+            qFatal("SequencePage: no control %s in the form", c.formName);
+        w->setObjectName(QLatin1String(c.objectName));
+        if (!c.text.isEmpty()) {
+            if (auto* box = qobject_cast<QGroupBox*>(w))
+                box->setTitle(c.text);
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->setText(c.text);
+        }
+        if (!c.toolTip.isEmpty())
+            w->setToolTip(c.toolTip);
+        if (!c.accessibleName.isEmpty())
+            w->setAccessibleName(c.accessibleName);
+    }
+}
+
+} // namespace
+
+SequencePage::SequencePage(EditorHost& host, QWidget* tab, const SequenceCaptions& captions,
+                           SequenceTexts texts, SequenceOwner owner, const PositionStore& store,
+                           unsigned availableKinds, const int& currentKey, int& sourceVersion,
+                           QComboBox* status)
+    : QWidget(tab)
+    , m_host(host)
     , m_globals(host.globals())
     , m_state(host.state())
-    , m_widgets(widgets)
+    , m_form(std::make_unique<Ui::SequencePage>())
+    , m_status(status)
     , m_texts(std::move(texts))
     , m_owner(std::move(owner))
     , m_store(store)
@@ -32,39 +88,69 @@ SequencePage::SequencePage(EditorHost& host, const SequenceWidgets& widgets, Seq
     , m_currentKey(currentKey)
     , m_sourceVersion(sourceVersion)
 {
-    const SequenceWidgets& w = m_widgets;
+    const Ui::SequencePage& w = *m_form;
+    m_form->setupUi(this);
+    // The Find boxes take their names from their lists': named before they are made.
+    applyCaptions(this, captions);
+    // At the top of the tab, before the tab's own controls (its Exit button) in the Tab order.
+    const QList<QWidget*> tabOwn = tabStopsUnder(tab);
+    if (auto* column = qobject_cast<QBoxLayout*>(tab->layout()))
+        column->insertWidget(0, this);
     m_available = new KeyedRowsFilter(availableKinds, this);
     m_available->setSourceModel(&m_otherVersion);
-    m_available->showIn(w.available);
-    w.available->setUniformItemSizes(true);
-    w.available->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_available->showIn(w.lbAvailable);
+    w.lbAvailable->setUniformItemSizes(true);
+    w.lbAvailable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FindBox::attach(w.lbAvailable);
     m_sequence =
-        new SequenceList(w.sequence, m_texts.dragFormat,
+        new SequenceList(w.lbSequence, m_texts.dragFormat,
                          [this](const QVector<int>& keys, Sequence::Move how) { move(keys, how); });
-    connect(w.sourceVersion, &QComboBox::activated, this, &SequencePage::chooseSourceVersion);
-    connect(w.insertBefore, &QPushButton::clicked, this, [this] { insert(false); });
-    connect(w.insertAfter, &QPushButton::clicked, this, [this] { insert(true); });
-    connect(w.remove, &QPushButton::clicked, this, &SequencePage::remove);
-    connect(w.moveUp, &QPushButton::clicked, this, [this] { moveSelected(Sequence::Move::up()); });
-    connect(w.moveDown, &QPushButton::clicked, this,
+    connect(w.cbSourceVersion, &QComboBox::activated, this, &SequencePage::chooseSourceVersion);
+    connect(w.cmdInsertBefore, &QPushButton::clicked, this, [this] { insert(false); });
+    connect(w.cmdInsertAfter, &QPushButton::clicked, this, [this] { insert(true); });
+    connect(w.cmdRemove, &QPushButton::clicked, this, &SequencePage::remove);
+    connect(w.cmdMoveUp, &QPushButton::clicked, this,
+            [this] { moveSelected(Sequence::Move::up()); });
+    connect(w.cmdMoveDown, &QPushButton::clicked, this,
             [this] { moveSelected(Sequence::Move::down()); });
-    connect(w.undo, &QPushButton::clicked, this, &SequencePage::undo);
-    auto* undoKey = new QShortcut(QKeySequence::Undo, w.page);
+    connect(w.cmdUndo, &QPushButton::clicked, this, &SequencePage::undo);
+    // Anywhere on the record's tab.
+    auto* undoKey = new QShortcut(QKeySequence::Undo, tab);
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(undoKey, &QShortcut::activated, this, &SequencePage::undo);
-    SequenceKeys::install(m_sequence, w.available, w.insertAfter, w.remove,
+    SequenceKeys::install(m_sequence, w.lbAvailable, w.cmdInsertAfter, w.cmdRemove,
                           [this](Sequence::Move how) { moveSelected(how); });
     // The buttons follow every change, the program's own selections included.
     m_sequence->onChange(this, [this] { updateSequenceButtons(); });
     m_findings = new FindingsPanel(
-        w.sequence, m_sequence->model(), w.findings, w.check,
+        w.lbSequence, m_sequence->model(), w.lbFindings, w.cmdCheck,
         [this] {
             return m_shownKey == 0 ? ChainCheck::Findings() : check(m_globals.repo(), m_shownKey);
         },
         [this](int row) { findingPicked(row); }, m_texts.checkError);
     // A check on the user's request may know more than the findings an undo would give back.
-    connect(w.check, &QPushButton::clicked, this, [this] { m_undo.forgetShown(); });
+    connect(w.cmdCheck, &QPushButton::clicked, this, [this] { m_undo.forgetShown(); });
+    if (!tabOwn.isEmpty()) {
+        QWidget* before = tabOwn.first()->previousInFocusChain();
+        QWidget::setTabOrder(chainAfter(before, tabStopsUnder(this)), tabOwn.first());
+    }
     updateSequenceButtons();
+}
+
+QListView* SequencePage::sequenceView() const
+{
+    return m_form->lbSequence;
+}
+
+QListView* SequencePage::availableView() const
+{
+    return m_form->lbAvailable;
+}
+
+void SequencePage::addBelowFindings(QWidget* frame)
+{
+    m_form->vlSequence->addWidget(frame);
+    chainAfter(m_form->cmdCheck, tabStopsUnder(frame));
 }
 
 SequencePage::~SequencePage() = default;
@@ -90,7 +176,7 @@ ChainCheck::Findings SequencePage::recheck(Db& db, int ownerKey, const ChainChec
 
 void SequencePage::findingPicked(int row)
 {
-    QAbstractItemView* list = m_widgets.sequence;
+    QAbstractItemView* list = m_form->lbSequence;
     ListFill::select(list, row);
     list->scrollTo(list->currentIndex());
 }
@@ -134,6 +220,11 @@ void SequencePage::focusFind()
     m_sequence->focusFind();
 }
 
+void SequencePage::focusAvailable()
+{
+    m_form->lbAvailable->setFocus();
+}
+
 void SequencePage::showVersionEntries(QAbstractItemModel* rows)
 {
     m_versionEntries = rows;
@@ -147,18 +238,26 @@ void SequencePage::showVersionEntries()
     m_otherVersion.setRows(KeyedRowList());
 }
 
+void SequencePage::showVersions(const NamedKeys& versions, std::optional<int> versionKey)
+{
+    QComboBox* box = m_form->cbSourceVersion;
+    ListFill::combo(box, versions);
+    if (versionKey)
+        ListFill::select(box, ComboIndexByItemData(box, *versionKey));
+}
+
 void SequencePage::showCurrentVersionAsSource()
 {
     m_sourceVersion = m_globals.CurrentVersionKey;
-    ListFill::select(m_widgets.sourceVersion,
-                     ComboIndexByItemData(m_widgets.sourceVersion, m_globals.CurrentVersionKey));
+    ListFill::select(m_form->cbSourceVersion,
+                     ComboIndexByItemData(m_form->cbSourceVersion, m_globals.CurrentVersionKey));
 }
 
 void SequencePage::chooseSourceVersion(int index)
 {
     if (m_state.bRefreshing)
         return;
-    m_sourceVersion = m_widgets.sourceVersion->itemData(index).toInt();
+    m_sourceVersion = m_form->cbSourceVersion->itemData(index).toInt();
     // The list shows the version chosen, or nothing when it cannot be read.
     m_otherVersion.setRows(KeyedRowList());
     m_available->setSourceModel(&m_otherVersion);
@@ -171,18 +270,18 @@ void SequencePage::chooseSourceVersion(int index)
 
 void SequencePage::showStatus(int index)
 {
-    if (m_widgets.status)
-        ListFill::select(m_widgets.status, index);
+    if (m_status)
+        ListFill::select(m_status, index);
 }
 
 void SequencePage::insert(bool after)
 {
-    QAbstractItemView* available = m_widgets.available;
+    QAbstractItemView* available = m_form->lbAvailable;
     const QVector<int> availableRows = ListFill::selectedRows(available);
     if (availableRows.isEmpty())
         return;
     RefreshingGuard guard(m_state);
-    QAbstractItemView* list = m_widgets.sequence;
+    QAbstractItemView* list = m_form->lbSequence;
     SequenceModel* positions = m_sequence->model();
     const QVector<int> selected = ListFill::selectedRows(list);
     const int p = selected.isEmpty() ? 0 : (after ? selected.last() + 1 : selected.first());
@@ -194,7 +293,7 @@ void SequencePage::insert(bool after)
         itemKeys << ListFill::listKey(available, row);
         entries.push_back({0, ListFill::listText(available, row)});
     }
-    const int statusIndex = m_widgets.status ? m_widgets.status->currentIndex() : -1;
+    const int statusIndex = m_status ? m_status->currentIndex() : -1;
     const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     QVector<int> newKeys;
@@ -238,7 +337,7 @@ void SequencePage::insert(bool after)
 
 void SequencePage::remove()
 {
-    QAbstractItemView* list = m_widgets.sequence;
+    QAbstractItemView* list = m_form->lbSequence;
     SequenceModel* positions = m_sequence->model();
     const QVector<int> rows = ListFill::selectedRows(list);
     if (m_state.bRefreshing || rows.isEmpty())
@@ -254,7 +353,7 @@ void SequencePage::remove()
     QVector<int> keys;
     for (const int row : rows)
         keys << positions->keyAt(row);
-    const int statusIndex = m_widgets.status ? m_widgets.status->currentIndex() : -1;
+    const int statusIndex = m_status ? m_status->currentIndex() : -1;
     std::unique_ptr<PositionStore::Removed> removed;
     QVector<int> itemKeys;
     std::optional<NamedKeys> stored;
@@ -302,7 +401,7 @@ void SequencePage::move(const QVector<int>& keys, Sequence::Move how)
     SequenceModel* positions = m_sequence->model();
     const int opened = openedKey();
     RefreshingGuard guard(m_state);
-    const int statusIndex = m_widgets.status ? m_widgets.status->currentIndex() : -1;
+    const int statusIndex = m_status ? m_status->currentIndex() : -1;
     const std::optional<ChainCheck::Findings> findingsBefore = m_findings->shown();
     const NamedKeys shownBefore = findingsBefore ? positions->entries() : NamedKeys();
     Sequence::Moved moved;
@@ -345,7 +444,7 @@ void SequencePage::undo()
     bool givenBack = false;
     {
         RefreshingGuard guard(m_state);
-        const int statusIndex = m_widgets.status ? m_widgets.status->currentIndex() : -1;
+        const int statusIndex = m_status ? m_status->currentIndex() : -1;
         QVector<int> keys;
         NamedKeys now;
         try {
@@ -420,11 +519,11 @@ void SequencePage::keepShown(NamedKeys entries, const std::optional<ChainCheck::
 
 void SequencePage::updateSequenceButtons()
 {
-    const QVector<int> rows = ListFill::selectedRows(m_widgets.sequence);
+    const QVector<int> rows = ListFill::selectedRows(m_form->lbSequence);
     const bool shown = m_shownKey != 0;
-    m_widgets.moveUp->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::up()));
-    m_widgets.moveDown->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::down()));
-    m_widgets.undo->setEnabled(shown && m_undo.canUndo() && m_undo.ownerKey() == m_shownKey);
+    m_form->cmdMoveUp->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::up()));
+    m_form->cmdMoveDown->setEnabled(shown && m_sequence->moves(rows, Sequence::Move::down()));
+    m_form->cmdUndo->setEnabled(shown && m_undo.canUndo() && m_undo.ownerKey() == m_shownKey);
 }
 
 void SequencePage::showStoredSequence()

@@ -8,8 +8,9 @@
 #include "sequence/SequenceOwner.h"
 #include "sequence/SequenceUndo.h"
 
-#include <QObject>
 #include <QString>
+#include <QVector>
+#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -19,32 +20,25 @@ class FindingsPanel;
 class QAbstractItemModel;
 class QComboBox;
 class QListView;
-class QListWidget;
-class QPushButton;
-class QWidget;
 class SequenceList;
 struct Globals;
 struct MainState;
 
-// The widgets of a sequence page: the sequence with its buttons and findings, and what can go
-// into it, from the version its source box names.
-struct SequenceWidgets {
-    QWidget* page = nullptr; // Ctrl+Z undoes while the focus is inside it
-    QListView* sequence = nullptr;
-    QListView* available = nullptr;
-    QComboBox* sourceVersion = nullptr;
-    QPushButton* insertBefore = nullptr;
-    QPushButton* insertAfter = nullptr;
-    QPushButton* remove = nullptr;
-    QPushButton* moveUp = nullptr;
-    QPushButton* moveDown = nullptr;
-    QPushButton* undo = nullptr;
-    QPushButton* check = nullptr;
-    QListWidget* findings = nullptr;
-    // The record's status, which an edit sets inside its transaction: shown as before when the
-    // edit fails.
-    QComboBox* status = nullptr;
+namespace Ui {
+class SequencePage;
+}
+
+// How a sequence names the controls of its page, and what they say where sequences differ: each
+// control of the page's form (by its name there) takes the object name the window, its tests and
+// its scripts know it by, and a caption, a tool tip and an accessible name where it has one.
+struct SequenceCaption {
+    const char* formName;
+    const char* objectName;
+    QString text = {}; // a button's text, a box's title
+    QString toolTip = {};
+    QString accessibleName = {};
 };
+using SequenceCaptions = QVector<SequenceCaption>;
 
 // How a page names its edits in its messages, and what its drags carry.
 struct SequenceTexts {
@@ -69,7 +63,11 @@ struct SequenceTexts {
 //
 // What differs between sequences is the subclass's: the store's insert and removal, the check,
 // and what a position holds beyond its entry (a cycle position's binding frame).
-class SequencePage : public QObject {
+//
+// The page is a widget with its own form (the source version, the available list with its Find
+// box, the edit buttons, the sequence with its Find box and the findings), which puts itself at
+// the top of the record's tab, before the tab's own controls in the Tab order.
+class SequencePage : public QWidget {
     Q_OBJECT
 public:
     // Opening a record: its sequence. Throws DbError. The undo history stays only when the
@@ -81,6 +79,10 @@ public:
     void clear(History history = History::Drop);
     // Ctrl+F: into the find box of the sequence.
     void focusFind();
+    // Into the available entries, to choose what goes in.
+    void focusAvailable();
+    // The versions the entries can come from, `versionKey` chosen when given.
+    void showVersions(const NamedKeys& versions, std::optional<int> versionKey);
     // The available entries are the current version's: the source version says so, as when the
     // window opened.
     void showCurrentVersionAsSource();
@@ -90,11 +92,13 @@ public:
     void showVersionEntries();
 
 protected:
-    // `currentKey` and `sourceVersion`: the record's key and the source version as the form's
-    // state holds them.
-    SequencePage(EditorHost& host, const SequenceWidgets& widgets, SequenceTexts texts,
-                 SequenceOwner owner, const PositionStore& store, unsigned availableKinds,
-                 const int& currentKey, int& sourceVersion);
+    // `tab`: the record's tab the page goes into. `currentKey` and `sourceVersion`: the record's
+    // key and the source version as the form's state holds them. `status`: the record's status
+    // box, which an edit sets inside its transaction, shown as before when the edit fails.
+    SequencePage(EditorHost& host, QWidget* tab, const SequenceCaptions& captions,
+                 SequenceTexts texts, SequenceOwner owner, const PositionStore& store,
+                 unsigned availableKinds, const int& currentKey, int& sourceVersion,
+                 QComboBox* status);
     ~SequencePage() override;
 
     // ---- what a sequence does its own way ----
@@ -140,6 +144,13 @@ protected:
     // A finding picked in the panel: its position is selected.
     virtual void findingPicked(int row);
 
+    // The sequence and the available entries, for what a subclass does on their selection.
+    QListView* sequenceView() const;
+    QListView* availableView() const;
+    // What a position holds beyond its entry, below the findings, and next to them in the Tab
+    // order.
+    void addBelowFindings(QWidget* frame);
+
     void updateSequenceButtons();
     // The sequence as stored, nothing selected (after a failed undo, say). Throws DbError.
     void showStoredSequence();
@@ -147,7 +158,8 @@ protected:
     EditorHost& m_host;
     Globals& m_globals;
     MainState& m_state;
-    SequenceWidgets m_widgets;
+    std::unique_ptr<Ui::SequencePage> m_form;
+    QComboBox* m_status;
     SequenceTexts m_texts;
     SequenceOwner m_owner;
     const PositionStore& m_store;

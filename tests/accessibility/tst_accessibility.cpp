@@ -30,6 +30,8 @@ private slots:
     void listsReadTheirHeadings();
     void eachPageHasOneOfEachMnemonic();
     void pagesTabInReadingOrder();
+    void sequenceTabsTabThroughEveryControl_data();
+    void sequenceTabsTabThroughEveryControl();
     void sequencePositionsReadTheirNumberAndFindings();
     void findingsChangeIsAnnounced();
     void sequenceKeys_data();
@@ -367,6 +369,73 @@ void tst_accessibility::pagesTabInReadingOrder()
         }
         QCOMPARE(order, expected);
     }
+}
+
+void tst_accessibility::sequenceTabsTabThroughEveryControl_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("cycle") << 2
+                           << QStringList{"cbCycleApp",
+                                          "txtFindAvailableProcesses",
+                                          "lbAvailableProcesses",
+                                          "cmdInsertCycleProcessBefore",
+                                          "cmdInsertCycleProcessAfter",
+                                          "cmdRemoveCycleProcess",
+                                          "cmdMoveCycleProcessUp",
+                                          "cmdMoveCycleProcessDown",
+                                          "cmdUndoCycleProcess",
+                                          "txtFindSelectedProcesses",
+                                          "lbSelectedProcesses",
+                                          "lbCycleFindings",
+                                          "cmdCheckCycle",
+                                          "cbCycleProcessFileLayout",
+                                          "cbCycleProcessFileInstance",
+                                          "cmdSaveCycleProcess",
+                                          "cmdExit_4"};
+    QTest::newRow("schedule") << 3
+                              << QStringList{"cbScheduleApp",          "txtFindAvailableCycles",
+                                             "lbAvailableCycles",      "cmdInsertCycleBefore",
+                                             "cmdInsertCycleAfter",    "cmdRemoveCycle",
+                                             "cmdMoveScheduleCycleUp", "cmdMoveScheduleCycleDown",
+                                             "cmdUndoScheduleCycle",   "txtFindSelectedCycles",
+                                             "lbSelectedCycles",       "lbScheduleFindings",
+                                             "cmdCheckSchedule",       "cmdExit_7"};
+}
+
+// The sequence tab as a whole, in one run from the source version to the tab's Exit button:
+// the sequence's own controls, what a position holds beyond its entry, then the tab's own. The
+// disabled controls count too: they come on as the user works.
+void tst_accessibility::sequenceTabsTabThroughEveryControl()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, expected);
+    WindowFixture f;
+    frmMainForm* w = f.open(f.b.version);
+    QVERIFY(w);
+    MainWindowForm(w).SSMainTab->setCurrentIndex(tab);
+    QWidget* page = MainWindowForm(w).SSMainTab->widget(tab);
+    auto* inner = page->findChild<QTabWidget*>();
+    QVERIFY(inner);
+    inner->setCurrentIndex(1);
+    QApplication::processEvents();
+    QStringList order;
+    bool inRun = false;
+    QWidget* x = w;
+    for (int guard = 0; guard < 3000; ++guard) {
+        x = x->nextInFocusChain();
+        if (x == w)
+            break;
+        if (!(x->focusPolicy() & Qt::TabFocus) || !x->isVisibleTo(w) ||
+            x->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        inRun = inRun || x->objectName() == expected.first();
+        if (inRun)
+            order << x->objectName();
+        if (x->objectName() == expected.last())
+            break;
+    }
+    QCOMPARE(order, expected);
 }
 
 void tst_accessibility::sequencePositionsReadTheirNumberAndFindings()
