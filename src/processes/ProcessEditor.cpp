@@ -78,7 +78,6 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     ui.lbProcessList->viewport()->installEventFilter(this);
     m_attributes =
         new ProcessAttributeFilter(main.globals(), m_state, *m_processList, ui.lbProcessList, this);
-    ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
     m_dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
@@ -86,6 +85,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_dependencies->setSourceModel(&m_processRows);
     ListFill::comboOn(ui.cbProcessState, &m_stateRows);
     m_findProcess = FindBox::attach(ui.lbProcessList);
+    // The filter row stands between the Find box and the list.
+    ui.vl8->insertWidget(ui.vl8->indexOf(ui.lbProcessList), m_attributes);
     for (QComboBox* c : {ui.cbProcessDependency, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessOwner})
         FindBox::attach(c);
@@ -110,6 +111,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     ui.SSProcessTab->setTabEnabled(WhereUsedPage, false);
     AccessibleNames::nameControls(
         this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
+    // Tab reaches the filter row there too, once the names have put the Find box before its list.
+    m_attributes->followInTabOrder(m_findProcess);
     connectHandlers();
 }
 
