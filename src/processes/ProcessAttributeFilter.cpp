@@ -121,6 +121,12 @@ ProcessAttributeFilter::ProcessAttributeFilter(Globals& globals, MainState& stat
 
 ProcessAttributeFilter::~ProcessAttributeFilter() = default;
 
+QSize ProcessAttributeFilter::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(
+        QSize(ui.grpAttributeFilter->minimumSizeHint().width(), 0));
+}
+
 void ProcessAttributeFilter::followInTabOrder(QWidget* before)
 {
     // In reading order: the toggle line, then the boxes it unfolds.

@@ -64,6 +64,9 @@ public:
     // Tab reaches the row's controls right after `before`.
     void followInTabOrder(QWidget* before);
 
+    // As wide folded as unfolded: the page does not shift when the user unfolds the row.
+    QSize minimumSizeHint() const override;
+
     // The filters the boxes show.
     const ProcessFieldsStore::Filter& filter() const { return m_filter; }
 

@@ -461,6 +461,7 @@ void tst_setfields::theFilterRowFoldsAndIsKeptSo()
         if (toggle) {
             QApplication::processEvents();
             const int height = list->height();
+            const int width = list->width();
             // Its mnemonic clicks it where the focus is: in a box that folds away, the focus
             // comes back to the toggle.
             child<QWidget>(editor, "cbFilterStatus")->setFocus();
@@ -470,7 +471,10 @@ void tst_setfields::theFilterRowFoldsAndIsKeptSo()
             // Folded, the list takes the room the boxes leave.
             QVERIFY2(open ? list->height() < height : list->height() > height,
                      qPrintable(QString("%1 then %2").arg(height).arg(list->height())));
-            QCOMPARE(page.focus()->objectName(), QString(open ? "cbFilterStatus" : "cmdShowFilters"));
+            // And the page keeps its columns: nothing beside the list moves.
+            QCOMPARE(list->width(), width);
+            QCOMPARE(page.focus()->objectName(),
+                     QString(open ? "cbFilterStatus" : "cmdShowFilters"));
         }
         QCOMPARE(child<QToolButton>(editor, "cmdShowFilters")->isChecked(), open);
     }
