@@ -194,8 +194,8 @@ void ProcessAttributeFilter::showRequirementChoices(QAbstractItemModel* choices)
     }
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
-    // "Find in Requirement", as the page's other Find boxes are named after their box (the
-    // caption label beside it has the box's name too, so the page's naming cannot tell them apart).
+    // "Find in Requirement", as the page's other Find boxes are named. The page's own naming
+    // would take the caption label, whose name ends the same, for what the box narrows.
     FindBox::attach(combo)->setAccessibleName(
         QStringLiteral("Find in ") + AccessibleNames::captionText(ui.lblFilterRequirement->text()));
     // After a refill of the requirements the choice is found again by its key.
