@@ -127,8 +127,15 @@ QSize ProcessAttributeFilter::minimumSizeHint() const
         QSize(ui.grpAttributeFilter->minimumSizeHint().width(), 0));
 }
 
-void ProcessAttributeFilter::followInTabOrder(QWidget* before)
+void ProcessAttributeFilter::precedeInTabOrder(QWidget* next)
 {
+    // The toolkit orders only widgets that take the focus: the one before `next` (a group, the
+    // page) may take none, so it takes it while the row moves in after it.
+    QWidget* const first = next->previousInFocusChain();
+    const Qt::FocusPolicy policy = first->focusPolicy();
+    if (policy == Qt::NoFocus)
+        first->setFocusPolicy(Qt::TabFocus);
+    QWidget* before = first;
     // In reading order: the toggle line, then the boxes it unfolds.
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui.cmdShowFilters, ui.cmdClearFilters, ui.cbFilterStatus, ui.cbFilterOwner,
@@ -137,9 +144,13 @@ void ProcessAttributeFilter::followInTabOrder(QWidget* before)
         QWidget::setTabOrder(before, w);
         before = w;
         // The requirement's Find box, once it has one, stays right after it.
-        if (w == ui.cbFilterRequirement && qobject_cast<FindBox*>(w->nextInFocusChain()))
-            before = w->nextInFocusChain();
+        QWidget* const box = w->nextInFocusChain();
+        if (w == ui.cbFilterRequirement && qobject_cast<FindBox*>(box) &&
+            box->objectName() == FindBox::nameFor(w->objectName()))
+            before = box;
     }
+    if (policy == Qt::NoFocus)
+        first->setFocusPolicy(policy);
 }
 
 void ProcessAttributeFilter::fillCombo(QComboBox* combo, const NamedKeys& rows, bool withNone,

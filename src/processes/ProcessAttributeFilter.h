@@ -61,8 +61,8 @@ public:
     // "37 of 100,000" while a filter narrows the list.
     void showCount(int shown, int total);
 
-    // Tab reaches the row's controls right after `before`.
-    void followInTabOrder(QWidget* before);
+    // Tab reaches the row's controls right before `next`.
+    void precedeInTabOrder(QWidget* next);
 
     // As wide folded as unfolded: the page does not shift when the user unfolds the row.
     QSize minimumSizeHint() const override;

@@ -85,8 +85,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_dependencies->setSourceModel(&m_processRows);
     ListFill::comboOn(ui.cbProcessState, &m_stateRows);
     m_findProcess = FindBox::attach(ui.lbProcessList);
-    // The filter row stands between the Find box and the list.
-    ui.vl8->insertWidget(ui.vl8->indexOf(ui.lbProcessList), m_attributes);
+    // The filter row heads the list's group, above the Find box: Find and its list stay together.
+    ui.vl8->insertWidget(0, m_attributes);
     for (QComboBox* c : {ui.cbProcessDependency, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessOwner})
         FindBox::attach(c);
@@ -112,7 +112,7 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     AccessibleNames::nameControls(
         this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
     // Tab reaches the filter row there too, once the names have put the Find box before its list.
-    m_attributes->followInTabOrder(m_findProcess);
+    m_attributes->precedeInTabOrder(m_findProcess);
     connectHandlers();
 }
 

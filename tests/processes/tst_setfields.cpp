@@ -112,7 +112,7 @@ private slots:
     void filtersNarrowTheListAndAreKept();
     void theFilterRowFoldsAndIsKeptSo_data();
     void theFilterRowFoldsAndIsKeptSo();
-    void tabReachesTheFilterRowBetweenFindAndList();
+    void tabReachesTheFilterRowBeforeFindAndList();
 };
 
 struct Four {
@@ -489,25 +489,42 @@ void tst_setfields::theFilterRowFoldsAndIsKeptSo()
     }
 }
 
-void tst_setfields::tabReachesTheFilterRowBetweenFindAndList()
+void tst_setfields::tabReachesTheFilterRowBeforeFindAndList()
 {
     TestRepo repo;
     Four fx(repo);
     ProcessPage page(repo, fx.b);
     QVERIFY(page.w);
     QObject* editor = &page.w->processEditor();
-    auto* find = child<QWidget>(editor, "txtFindProcessList");
-    QListView* list = page.ui().lbProcessList;
-    QCOMPARE(tabStops(page.w, find, list),
-             (QStringList{"txtFindProcessList", "cmdShowFilters", "cmdClearFilters"}));
+    // In reading order: the row heads the list's group; Tab from the Find box still goes on
+    // to the list it narrows, and the editor's fields come after the group below it.
+    const QStringList row{"cmdShowFilters", "cmdClearFilters"};
+    const QStringList boxes{"cbFilterStatus",      "cbFilterOwner",
+                            "cbFilterRole",        "cbFilterKeyword",
+                            "cbFilterManual",      "ckFilterState",
+                            "cbFilterRequirement", "txtFindFilterRequirement",
+                            "ckFilterNoCycle",     "ckFilterNoRequirement"};
+    const QStringList after{"txtFindProcessList", "lbProcessList", "cbUserFilter",
+                            "txtProcessName"};
+    const auto order = [&] {
+        QStringList out;
+        QWidget* x = page.w;
+        for (int guard = 0; guard < 2000; ++guard) {
+            x = x->nextInFocusChain();
+            if (x == page.w)
+                break;
+            if ((row + boxes + after).contains(x->objectName()) &&
+                (x->focusPolicy() & Qt::TabFocus) && x->isVisibleTo(page.w))
+                out << x->objectName();
+        }
+        return out;
+    };
+    QCOMPARE(order(), row + after);
     QTest::mouseClick(child<QToolButton>(editor, "cmdShowFilters"), Qt::LeftButton);
-    QCOMPARE(tabStops(page.w, find, list),
-             (QStringList{"txtFindProcessList", "cmdShowFilters", "cmdClearFilters",
-                          "cbFilterStatus", "cbFilterOwner", "cbFilterRole", "cbFilterKeyword",
-                          "cbFilterManual", "ckFilterState", "cbFilterRequirement",
-                          "txtFindFilterRequirement", "ckFilterNoCycle", "ckFilterNoRequirement"}));
-    // Then on to the list and what is below it.
-    QCOMPARE(tabStops(page.w, list, page.ui().cbUserFilter).first(), QString("lbProcessList"));
+    QCOMPARE(order(), row + boxes + after);
+    // Nothing of the row stands between the Find box and its list.
+    auto* find = child<QWidget>(editor, "txtFindProcessList");
+    QCOMPARE(tabStops(page.w, find, page.ui().lbProcessList), QStringList{"txtFindProcessList"});
 }
 
 TARSEL_TEST_MAIN(tst_setfields)
