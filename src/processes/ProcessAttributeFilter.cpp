@@ -1,5 +1,6 @@
 #include "processes/ProcessAttributeFilter.h"
 
+#include "common/AccessibleNames.h"
 #include "common/FindBox.h"
 #include "common/ListFill.h"
 #include "common/ListLookup.h"
@@ -11,6 +12,7 @@
 #include "ui_ProcessAttributeFilter.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QListView>
 #include <QLocale>
 #include <QSettings>
@@ -30,6 +32,7 @@ QSettings userSettings()
 }
 
 const QString kGroup = QStringLiteral("ProcessFilters/");
+const QString kUnfolded = kGroup + QStringLiteral("expanded");
 
 } // namespace
 
@@ -81,6 +84,16 @@ ProcessAttributeFilter::ProcessAttributeFilter(Globals& globals, MainState& stat
     ui.ckFilterState->setChecked(m_filter.stateOnly);
     ui.ckFilterNoCycle->setChecked(m_filter.inNoCycle);
     ui.ckFilterNoRequirement->setChecked(m_filter.noRequirement);
+    // Folded unless the user left it open.
+    const bool open = userSettings().value(kUnfolded).toBool();
+    ui.cmdShowFilters->setChecked(open);
+    unfold(open);
+    connect(ui.cmdShowFilters, &QToolButton::toggled, this, [this](bool open) {
+        unfold(open);
+        userSettings().setValue(kUnfolded, open);
+    });
+    ui.lblFilterSummary->installEventFilter(this);
+    showSummary();
 
     // The application's keywords: the window hands the editor its keyword lists only when a
     // record is new.
@@ -108,6 +121,38 @@ ProcessAttributeFilter::ProcessAttributeFilter(Globals& globals, MainState& stat
 
 ProcessAttributeFilter::~ProcessAttributeFilter() = default;
 
+QSize ProcessAttributeFilter::minimumSizeHint() const
+{
+    return QWidget::minimumSizeHint().expandedTo(
+        QSize(ui.grpAttributeFilter->minimumSizeHint().width(), 0));
+}
+
+void ProcessAttributeFilter::precedeInTabOrder(QWidget* next)
+{
+    // The toolkit orders only widgets that take the focus: the one before `next` (a group, the
+    // page) may take none, so it takes it while the row moves in after it.
+    QWidget* const first = next->previousInFocusChain();
+    const Qt::FocusPolicy policy = first->focusPolicy();
+    if (policy == Qt::NoFocus)
+        first->setFocusPolicy(Qt::TabFocus);
+    QWidget* before = first;
+    // In reading order: the toggle line, then the boxes it unfolds.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui.cmdShowFilters, ui.cmdClearFilters, ui.cbFilterStatus, ui.cbFilterOwner,
+             ui.cbFilterRole, ui.cbFilterKeyword, ui.cbFilterManual, ui.ckFilterState,
+             ui.cbFilterRequirement, ui.ckFilterNoCycle, ui.ckFilterNoRequirement}) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+        // The requirement's Find box, once it has one, stays right after it.
+        QWidget* const box = w->nextInFocusChain();
+        if (w == ui.cbFilterRequirement && qobject_cast<FindBox*>(box) &&
+            box->objectName() == FindBox::nameFor(w->objectName()))
+            before = box;
+    }
+    if (policy == Qt::NoFocus)
+        first->setFocusPolicy(policy);
+}
+
 void ProcessAttributeFilter::fillCombo(QComboBox* combo, const NamedKeys& rows, bool withNone,
                                        std::optional<int> Filter::*part)
 {
@@ -126,6 +171,7 @@ void ProcessAttributeFilter::fillCombo(QComboBox* combo, const NamedKeys& rows, 
         refilter();
     }
     ListFill::select(combo, index);
+    showSummary();
 }
 
 void ProcessAttributeFilter::showStatuses(const NamedKeys& rows)
@@ -159,7 +205,10 @@ void ProcessAttributeFilter::showRequirementChoices(QAbstractItemModel* choices)
     }
     if (auto* view = qobject_cast<QListView*>(combo->view()))
         view->setUniformItemSizes(true);
-    FindBox::attach(combo);
+    // "Find in Requirement", as the page's other Find boxes are named. The page's own naming
+    // would take the caption label, whose name ends the same, for what the box narrows.
+    FindBox::attach(combo)->setAccessibleName(
+        QStringLiteral("Find in ") + AccessibleNames::captionText(ui.lblFilterRequirement->text()));
     // After a refill of the requirements the choice is found again by its key.
     connect(choices, &QAbstractItemModel::modelReset, this,
             &ProcessAttributeFilter::showRequirement);
@@ -178,6 +227,7 @@ void ProcessAttributeFilter::showRequirement()
         apply();
     }
     ListFill::select(combo, index);
+    showSummary();
 }
 
 void ProcessAttributeFilter::choose(QComboBox* combo, std::optional<int> Filter::*part)
@@ -225,7 +275,58 @@ void ProcessAttributeFilter::clearFilters()
 void ProcessAttributeFilter::apply()
 {
     save();
+    showSummary();
     refilter();
+}
+
+void ProcessAttributeFilter::unfold(bool open)
+{
+    ui.cmdShowFilters->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    // Folding the box that has the keyboard leaves it on the toggle, not further down the page.
+    if (!open && ui.grpAttributeFilter->isAncestorOf(window()->focusWidget()))
+        ui.cmdShowFilters->setFocus(Qt::OtherFocusReason);
+    ui.grpAttributeFilter->setVisible(open);
+    ui.lblFilterSummary->setVisible(!open);
+}
+
+// "Status: Planning; In no cycle": the filters set, in the order of their boxes.
+void ProcessAttributeFilter::showSummary()
+{
+    QStringList parts;
+    const auto chosen = [&](const QLabel* label, const QComboBox* combo, bool set) {
+        if (set)
+            parts << label->text() + QLatin1Char(' ') + combo->currentText();
+    };
+    chosen(ui.lblFilterStatus, ui.cbFilterStatus, m_filter.statusKey.has_value());
+    chosen(ui.lblFilterOwner, ui.cbFilterOwner, m_filter.ownerKey.has_value());
+    chosen(ui.lblFilterRole, ui.cbFilterRole, m_filter.roleKey.has_value());
+    chosen(ui.lblFilterKeyword, ui.cbFilterKeyword, m_filter.keywordKey.has_value());
+    chosen(ui.lblFilterManual, ui.cbFilterManual, m_filter.automated.has_value());
+    if (m_filter.stateOnly)
+        parts << ui.ckFilterState->text();
+    chosen(ui.lblFilterRequirement, ui.cbFilterRequirement, m_filter.requirementKey.has_value());
+    if (m_filter.inNoCycle)
+        parts << ui.ckFilterNoCycle->text();
+    if (m_filter.noRequirement)
+        parts << ui.ckFilterNoRequirement->text();
+    m_summary = parts.join(QStringLiteral("; "));
+    ui.lblFilterSummary->setToolTip(m_summary);
+    // A screen reader on the folded toggle hears what it hides.
+    ui.cmdShowFilters->setAccessibleDescription(m_summary);
+    elideSummary();
+}
+
+void ProcessAttributeFilter::elideSummary()
+{
+    QLabel* label = ui.lblFilterSummary;
+    label->setText(label->fontMetrics().elidedText(m_summary, Qt::ElideRight, label->width()));
+}
+
+bool ProcessAttributeFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.lblFilterSummary && event->type() == QEvent::Resize)
+        elideSummary();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProcessAttributeFilter::refilter()

@@ -40,6 +40,8 @@ private:
 // The row of filters beside the process list: status, owner, role, keyword, requirement,
 // manual or automated, state process, in no cycle, names no requirement. Each change runs one
 // query and narrows the list; the choices are kept for the user where the window keeps its place.
+// Folded, the row is one line that names the filters set, so the list keeps the page's room; the
+// user unfolds it to change them, and it opens the next time as it was left.
 class ProcessAttributeFilter : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +61,17 @@ public:
     // "37 of 100,000" while a filter narrows the list.
     void showCount(int shown, int total);
 
+    // Tab reaches the row's controls right before `next`.
+    void precedeInTabOrder(QWidget* next);
+
+    // As wide folded as unfolded: the page does not shift when the user unfolds the row.
+    QSize minimumSizeHint() const override;
+
     // The filters the boxes show.
     const ProcessFieldsStore::Filter& filter() const { return m_filter; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The list shows other entries: those selected and still shown stay selected, and no
@@ -78,6 +89,9 @@ private:
     void showRequirement();
     void save() const;
     void load();
+    void unfold(bool open);
+    void showSummary();
+    void elideSummary();
 
     std::unique_ptr<Ui::ProcessAttributeFilter> m_form;
     Ui::ProcessAttributeFilter& ui;
@@ -86,4 +100,5 @@ private:
     ProcessListFilter& m_list;
     QAbstractItemView* m_view;
     ProcessFieldsStore::Filter m_filter;
+    QString m_summary;
 };

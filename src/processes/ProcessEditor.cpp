@@ -79,7 +79,6 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     ui.lbProcessList->viewport()->installEventFilter(this);
     m_attributes =
         new ProcessAttributeFilter(main.globals(), m_state, *m_processList, ui.lbProcessList, this);
-    ui.vl11->insertWidget(1, m_attributes);
     // One line of text each: lets the view lay out many thousands without measuring each.
     ui.lbProcessList->setUniformItemSizes(true);
     m_dependencies = new KeyedRowsFilter(KeyedRow::Fixed | KeyedRow::Plain, this);
@@ -87,6 +86,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
     m_dependencies->setSourceModel(&m_processRows);
     ListFill::comboOn(ui.cbProcessState, &m_stateRows);
     m_findProcess = FindBox::attach(ui.lbProcessList);
+    // The filter row heads the list's group, above the Find box: Find and its list stay together.
+    ui.vl8->insertWidget(0, m_attributes);
     for (QComboBox* c : {ui.cbProcessDependency, ui.cbProcessState, ui.cbProcessRequirement,
                          ui.cbProcessOwner})
         FindBox::attach(c);
@@ -115,6 +116,8 @@ ProcessEditor::ProcessEditor(EditorHost& main, QWidget* parent)
                             [this] { return m_state.iCurrentProcessKey; });
     AccessibleNames::nameControls(
         this, {{ui.lbProcessList, QStringLiteral("Processes of this version")}});
+    // Tab reaches the filter row there too, once the names have put the Find box before its list.
+    m_attributes->precedeInTabOrder(m_findProcess);
     connectHandlers();
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 
 using Prompt::Answer;
 
@@ -58,6 +59,25 @@ int status(TestRepo& repo, int key)
         .toInt();
 }
 
+QSettings keptFilters()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
+                     QStringLiteral("Tarsel"));
+}
+
+// The controls Tab stops at from `from` up to `to`, as a user tabs through what is shown.
+QStringList tabStops(QWidget* root, QWidget* from, QWidget* to)
+{
+    QStringList out;
+    QWidget* x = from;
+    for (int guard = 0; guard < 2000 && x != to; ++guard) {
+        if ((x->focusPolicy() & Qt::TabFocus) && x->isVisibleTo(root) && x->isEnabled())
+            out << x->objectName();
+        x = x->nextInFocusChain();
+    }
+    return out;
+}
+
 void clearKeptFilters()
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvanta"),
@@ -77,6 +97,7 @@ private slots:
     }
     void cleanup()
     {
+        clearKeptFilters();
         QVERIFY2(Prompt::unexpected().isEmpty(), qPrintable(Prompt::unexpected().join('|')));
     }
 
@@ -89,6 +110,9 @@ private slots:
     void aDatabaseErrorWritesNothing();
     void theQuestionNamesTwentyThenHowManyMore();
     void filtersNarrowTheListAndAreKept();
+    void theFilterRowFoldsAndIsKeptSo_data();
+    void theFilterRowFoldsAndIsKeptSo();
+    void tabReachesTheFilterRowBeforeFindAndList();
 };
 
 struct Four {
@@ -365,6 +389,142 @@ void tst_setfields::filtersNarrowTheListAndAreKept()
         QCOMPARE(child<QLabel>(editor, "lblFilterCount")->text(), QString());
         h.discard();
     }
+}
+
+void tst_setfields::theFilterRowFoldsAndIsKeptSo_data()
+{
+    // What the user's settings hold when the window opens, whether the user then clicks the
+    // toggle, and how the row shows then and in the user's next window.
+    QTest::addColumn<QVariant>("kept");
+    QTest::addColumn<bool>("filters");
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("nextOpen");
+    const QVariant never;
+    QTest::newRow("first time: folded") << never << false << false << false << false;
+    QTest::newRow("filters kept: folded, naming them") << never << true << false << false << false;
+    QTest::newRow("left open: open") << QVariant(true) << false << false << true << true;
+    QTest::newRow("left open with filters") << QVariant(true) << true << false << true << true;
+    QTest::newRow("left folded with filters") << QVariant(false) << true << false << false << false;
+    QTest::newRow("unfolded: open next time") << never << false << true << true << true;
+    QTest::newRow("unfolded with filters") << never << true << true << true << true;
+    QTest::newRow("folded: folded next time") << QVariant(true) << true << true << false << false;
+}
+
+void tst_setfields::theFilterRowFoldsAndIsKeptSo()
+{
+    QFETCH(QVariant, kept);
+    QFETCH(bool, filters);
+    QFETCH(bool, toggle);
+    QFETCH(bool, open);
+    QFETCH(bool, nextOpen);
+    TestRepo repo;
+    Four fx(repo);
+    {
+        QSettings s = keptFilters();
+        if (kept.isValid())
+            s.setValue("ProcessFilters/expanded", kept);
+        if (filters) {
+            s.setValue("ProcessFilters/status", fx.b.planning);
+            s.setValue("ProcessFilters/inNoCycle", true);
+        }
+    }
+    const QString summary = filters ? "Status: Planning; In no cycle" : "";
+    const auto shows = [&](QObject* editor, bool unfolded) {
+        auto* root = qobject_cast<QWidget*>(editor);
+        auto* toggle = child<QToolButton>(editor, "cmdShowFilters");
+        QCOMPARE(toggle->text(), QString("Show &only"));
+        QCOMPARE(toggle->isChecked(), unfolded);
+        QCOMPARE(toggle->arrowType(), unfolded ? Qt::DownArrow : Qt::RightArrow);
+        QCOMPARE(child<QWidget>(editor, "grpAttributeFilter")->isVisibleTo(root), unfolded);
+        auto* line = child<QLabel>(editor, "lblFilterSummary");
+        QCOMPARE(line->isVisibleTo(root), !unfolded);
+        QCOMPARE(line->toolTip(), summary);
+        QVERIFY2(summary.startsWith(line->text().chopped(line->text().endsWith(QChar(0x2026)))),
+                 qPrintable(line->text()));
+        // The count and the way back to every process stay in sight either way.
+        QVERIFY(child<QLabel>(editor, "lblFilterCount")->isVisibleTo(root));
+        QCOMPARE(child<QLabel>(editor, "lblFilterCount")->text(),
+                 filters ? QString("3 of 4") : QString());
+        QVERIFY(child<QPushButton>(editor, "cmdClearFilters")->isVisibleTo(root));
+        const QStringList all{"P1", "P2", "P3", "P4"};
+        QCOMPARE(entries(child<QListView>(editor, "lbProcessList")), filters ? all.mid(0, 3) : all);
+    };
+    {
+        ProcessPage page(repo, fx.b);
+        QVERIFY(page.w);
+        page.w->show();
+        QObject* editor = &page.w->processEditor();
+        QListView* list = page.ui().lbProcessList;
+        const bool before = kept.toBool();
+        shows(editor, before);
+        if (toggle) {
+            QApplication::processEvents();
+            const int height = list->height();
+            const int width = list->width();
+            // Its mnemonic clicks it where the focus is: in a box that folds away, the focus
+            // comes back to the toggle.
+            child<QWidget>(editor, "cbFilterStatus")->setFocus();
+            child<QToolButton>(editor, "cmdShowFilters")->click();
+            QApplication::processEvents();
+            shows(editor, open);
+            // Folded, the list takes the room the boxes leave.
+            QVERIFY2(open ? list->height() < height : list->height() > height,
+                     qPrintable(QString("%1 then %2").arg(height).arg(list->height())));
+            // And the page keeps its columns: nothing beside the list moves.
+            QCOMPARE(list->width(), width);
+            QCOMPARE(page.focus()->objectName(),
+                     QString(open ? "cbFilterStatus" : "cmdShowFilters"));
+        }
+        QCOMPARE(child<QToolButton>(editor, "cmdShowFilters")->isChecked(), open);
+    }
+    {
+        auto globals = repo.otherUser(fx.b.user);
+        MainWindowHarness h(repo, *globals);
+        frmMainForm* w = h.open(fx.b.version);
+        QVERIFY(w);
+        MainWindowForm(w).SSMainTab->setCurrentIndex(1);
+        shows(&w->processEditor(), nextOpen);
+        h.discard();
+    }
+}
+
+void tst_setfields::tabReachesTheFilterRowBeforeFindAndList()
+{
+    TestRepo repo;
+    Four fx(repo);
+    ProcessPage page(repo, fx.b);
+    QVERIFY(page.w);
+    QObject* editor = &page.w->processEditor();
+    // In reading order: the row heads the list's group; Tab from the Find box still goes on
+    // to the list it narrows, and the editor's fields come after the group below it.
+    const QStringList row{"cmdShowFilters", "cmdClearFilters"};
+    const QStringList boxes{"cbFilterStatus",      "cbFilterOwner",
+                            "cbFilterRole",        "cbFilterKeyword",
+                            "cbFilterManual",      "ckFilterState",
+                            "cbFilterRequirement", "txtFindFilterRequirement",
+                            "ckFilterNoCycle",     "ckFilterNoRequirement"};
+    const QStringList after{"txtFindProcessList", "lbProcessList", "cbUserFilter",
+                            "txtProcessName"};
+    const auto order = [&] {
+        QStringList out;
+        QWidget* x = page.w;
+        for (int guard = 0; guard < 2000; ++guard) {
+            x = x->nextInFocusChain();
+            if (x == page.w)
+                break;
+            if ((row + boxes + after).contains(x->objectName()) &&
+                (x->focusPolicy() & Qt::TabFocus) && x->isVisibleTo(page.w))
+                out << x->objectName();
+        }
+        return out;
+    };
+    QCOMPARE(order(), row + after);
+    QTest::mouseClick(child<QToolButton>(editor, "cmdShowFilters"), Qt::LeftButton);
+    QCOMPARE(order(), row + boxes + after);
+    // Nothing of the row stands between the Find box and its list.
+    auto* find = child<QWidget>(editor, "txtFindProcessList");
+    QCOMPARE(tabStops(page.w, find, page.ui().lbProcessList), QStringList{"txtFindProcessList"});
 }
 
 TARSEL_TEST_MAIN(tst_setfields)
