@@ -2,16 +2,28 @@
 
 #include "data/Db.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace AddIndexes {
 
 namespace {
 
-// Column lists of the table's whole-table indexes (partial and expression indexes serve
-// only some queries), lower case: PostgreSQL folds unquoted names, SQLite ignores case. A
-// SQLite column of another collation than BINARY reads as the schema file writes it
-// ("sprocessname collate nocase"): it serves only the comparisons of that collation.
+// A column of an index as written in the schema file or as the engine reports it, in one
+// spelling: lower case (PostgreSQL folds unquoted names, SQLite ignores case), without blanks,
+// parentheses and PostgreSQL's casts to text, which it adds to an expression on a VARCHAR
+// ("lower((sprocessname)::text)" and "LOWER(sProcessName)" are one).
+QString canonical(QString column)
+{
+    static const QRegularExpression casts(QStringLiteral("::\\s*(text|character varying)"));
+    static const QRegularExpression noise(QStringLiteral("[\\s()]"));
+    return column.toLower().remove(casts).remove(noise);
+}
+
+// Column lists of the table's whole-table indexes (partial indexes serve only some queries),
+// each column canonical. A SQLite column of another collation than BINARY reads as the schema
+// file writes it ("sprocessname collate nocase"): it serves only the comparisons of that
+// collation. A PostgreSQL expression reads as the engine prints it.
 QVector<QStringList> existingIndexes(Db& db, const QString& table)
 {
     QString sql;
@@ -25,10 +37,9 @@ QVector<QStringList> existingIndexes(Db& db, const QString& table)
         break;
     case Db::Engine::Postgres:
         sql = QStringLiteral(
-            "SELECT x.indexrelid, a.attname FROM pg_index x "
-            "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY k(attnum, n) "
-            "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum "
-            "WHERE x.indrelid = to_regclass(?) AND x.indpred IS NULL AND x.indexprs IS NULL "
+            "SELECT x.indexrelid, pg_get_indexdef(x.indexrelid, k.n, true) FROM pg_index x "
+            "CROSS JOIN LATERAL generate_series(1, x.indnkeyatts) k(n) "
+            "WHERE x.indrelid = to_regclass(?) AND x.indpred IS NULL "
             "ORDER BY x.indexrelid, k.n");
         break;
     case Db::Engine::OtherOdbc:
@@ -44,7 +55,7 @@ QVector<QStringList> existingIndexes(Db& db, const QString& table)
             out.push_back({});
             current = name;
         }
-        out.last() << q.value(1).toString().toLower();
+        out.last() << canonical(q.value(1).toString());
     }
     return out;
 }
@@ -53,7 +64,7 @@ bool served(const QVector<QStringList>& existing, const QStringList& columns)
 {
     QStringList wanted;
     for (const QString& c : columns)
-        wanted << c.toLower();
+        wanted << canonical(c);
     for (const QStringList& index : existing)
         if (index.mid(0, wanted.size()) == wanted)
             return true;

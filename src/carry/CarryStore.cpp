@@ -172,13 +172,19 @@ QString matchText(Match m, const QStringList& candidates)
 // The positions of a cycle with their exact namesakes in the target version: one join by name,
 // through the (version, name) index. A name the version holds twice (other modules do not keep
 // names unique) gives a position twice, the rows side by side: the lower key stands. The order
-// is that of the cycle's (cycle, sequence) index, so SQLite sorts nothing.
+// is that of the cycle's (cycle, sequence) index, so SQLite sorts nothing. The last two columns
+// are the dependency and starting state of the process the position would point at (the
+// namesake's, else its own), for the check of the carried cycle.
 const QString kCycleMapping = QStringLiteral(
     "SELECT cp.iCycleProcessKey, cp.iProcessSequenceNum, cp.iProcessKey, "
     "cp.iCycleProcessRecordKey, cp.sCycleProcessData, sp.iProcessKey, sp.sProcessName, "
     "sp.iProcessVerKey, sp.iProcessType, sp.iProcessRecordKey, ex.iProcessKey, "
     "ex.iProcessType, ex.iProcessRecordKey, "
-    "CASE WHEN ex.iProcessKey IS NULL THEN LOWER(sp.sProcessName) END "
+    "CASE WHEN ex.iProcessKey IS NULL THEN LOWER(sp.sProcessName) END, "
+    "CASE WHEN ex.iProcessKey IS NULL THEN sp.iProcessDependencyKey "
+    "ELSE ex.iProcessDependencyKey END, "
+    "CASE WHEN ex.iProcessKey IS NULL THEN sp.iProcessStartStateKey "
+    "ELSE ex.iProcessStartStateKey END "
     "FROM tCycleProcess cp LEFT JOIN tProcess sp ON sp.iProcessKey = cp.iProcessKey "
     "LEFT JOIN tProcess ex ON sp.iProcessVerKey = ? AND ex.iProcessVerKey = ? AND "
     "ex.sProcessName = sp.sProcessName "
@@ -190,6 +196,8 @@ struct Candidate {
     QString name;
     bool state = false;
     int layout = 0;
+    int dependency = 0;
+    int startState = 0;
 };
 
 // SQLite: whether an index leads with the process names folded as NOCASE (the one add-indexes
@@ -231,13 +239,15 @@ QHash<QString, QVector<Candidate>> foldedNamesakes(Db& db, int versionKey,
         TextRows::select(
             db,
             QStringLiteral("SELECT iProcessKey, sProcessName, iProcessType, iProcessRecordKey, "
-                           "LOWER(sProcessName) FROM tProcess WHERE %3iProcessVerKey = ? AND "
+                           "LOWER(sProcessName), iProcessDependencyKey, iProcessStartStateKey "
+                           "FROM tProcess WHERE %3iProcessVerKey = ? AND "
                            "%1 IN (%2) ORDER BY sProcessName, iProcessKey")
                 .arg(folding, marks, indexed ? QStringLiteral("+") : QString()),
             values, [&](const TextRow& r) {
-                out[r.string(4)].push_back({r.requireInt(0), r.string(1),
-                                            !r.isNull(2) && r.requireInt(2) == 1,
-                                            r.isNull(3) ? 0 : r.requireInt(3)});
+                out[r.string(4)].push_back(
+                    {r.requireInt(0), r.string(1), !r.isNull(2) && r.requireInt(2) == 1,
+                     r.isNull(3) ? 0 : r.requireInt(3), r.isNull(5) ? 0 : r.requireInt(5),
+                     r.isNull(6) ? 0 : r.requireInt(6)});
             });
     }
     return out;
@@ -343,12 +353,16 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
             r.targetKey = r.sourceKey;
             r.targetName = r.sourceName;
             r.binding = binding; // kept as it is
+            plan.targets.insert(
+                r.targetKey, {r.targetKey, intOf(q, 14), intOf(q, 15), intOf(q, 8), r.targetName});
         } else if (!q.isNull(10)) {
             r.match = Match::Exact;
             r.targetKey = q.requireInt(10);
             r.targetName = r.sourceName; // the same bytes, by the join
             mapBinding(r, binding, options, sourceState, sourceLayout, intOf(q, 11) == 1,
                        intOf(q, 12));
+            plan.targets.insert(
+                r.targetKey, {r.targetKey, intOf(q, 14), intOf(q, 15), intOf(q, 11), r.targetName});
             if (again) {
                 plan.rows.last() = std::move(r); // the lower key of a name held twice
                 return;
@@ -375,6 +389,9 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
                 r.targetName = found[0].name;
                 mapBinding(r, u.binding, options, u.state, u.layout, found[0].state,
                            found[0].layout);
+                plan.targets.insert(r.targetKey,
+                                    {r.targetKey, found[0].dependency, found[0].startState,
+                                     found[0].state ? 1 : 0, r.targetName});
             } else if (found.size() > 1) {
                 r.match = Match::Ambiguous;
                 for (const Candidate& c : found)
@@ -453,6 +470,34 @@ int writeCycle(Db& db, const CyclePlan& plan, const CycleStore::Cycle& source, i
     return key;
 }
 
+// Gives findings made from the plan the keys of the positions they stand at, found by the
+// numbers the carry gave them: one statement, none when nothing was found.
+void keyFindings(Db& db, int cycleKey, ChainCheck::Findings& findings)
+{
+    if (findings.isEmpty())
+        return;
+    QHash<int, int> keyOf; // by sequence number
+    QVector<int> numbers;
+    for (const ChainCheck::Finding& f : std::as_const(findings))
+        if (numbers.isEmpty() || numbers.last() != f.sequence)
+            numbers << f.sequence; // a position's findings stand together
+    for (qsizetype from = 0; from < numbers.size(); from += kRowsPerInsert) {
+        const QVector<int> part = numbers.mid(from, kRowsPerInsert);
+        QVariantList values{cycleKey};
+        for (int n : part)
+            values << n;
+        TextRows::select(
+            db,
+            QStringLiteral("SELECT iProcessSequenceNum, iCycleProcessKey FROM "
+                           "tCycleProcess WHERE iCycleKey = ? AND "
+                           "iProcessSequenceNum IN (%1)")
+                .arg(QStringLiteral("?, ").repeated(part.size() - 1) + QStringLiteral("?")),
+            values, [&](const TextRow& r) { keyOf.insert(r.requireInt(0), r.requireInt(1)); });
+    }
+    for (ChainCheck::Finding& f : findings)
+        f.positionKey = keyOf.value(f.sequence);
+}
+
 } // namespace
 
 CycleResult carryCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
@@ -487,8 +532,17 @@ CycleResult carryCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKe
     result.status = CycleResult::Status::Carried;
     for (const PositionRow& r : result.plan.rows)
         (r.number ? result.carried : result.skipped)++;
+    // The new cycle is the positions just written, of the processes the mapping read: the
+    // check reads only what those name beyond them, then the keys of the positions it found
+    // anything at.
     try {
-        result.findings = ChainCheck::checkCycle(db, result.newKey);
+        QVector<ChainCheck::HeldPosition> carried;
+        carried.reserve(result.carried);
+        for (const PositionRow& r : result.plan.rows)
+            if (r.number)
+                carried.push_back({0, r.number, r.targetKey});
+        result.findings = ChainCheck::checkHeldCycle(db, carried, result.plan.targets);
+        keyFindings(db, result.newKey, result.findings);
     } catch (const DbError& e) {
         result.plan.notes << QStringLiteral("the check could not run: ") + e.message();
     }

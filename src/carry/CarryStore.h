@@ -3,6 +3,7 @@
 #include "sequence/ChainCheck.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -75,6 +76,9 @@ struct CyclePlan {
     int dependencyKey = 0;
     int startStateKey = 0;
     QStringList notes;
+    // What the check of the carried cycle needs of the processes its positions point at, as
+    // the mapping read them, by key.
+    QHash<int, ChainCheck::HeldProcess> targets;
 
     // Why it is refused ("name taken", ...), empty when it can be carried.
     QString refusal(const Options& options) const;

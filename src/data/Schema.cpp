@@ -46,16 +46,28 @@ QVector<Schema::Index> Schema::repositoryIndexes(bool sqlite)
 {
     // The schema file is the one list of them, so what a new repository gets and what
     // tarsel-admin adds to an old one never drift apart.
+    // A column may be an expression ("LOWER(sProcessName)"): the list runs to the line's last
+    // ')' and splits at the commas outside parentheses.
     static const QRegularExpression line(
-        QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s+ON\s+(\w+)\s*\(([^)]*)\)\s*;)"),
+        QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s+ON\s+(\w+)\s*\((.*)\)\s*;)"),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     QVector<Index> out;
     auto it = line.globalMatch(repositoryScript(sqlite));
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         QStringList columns;
-        for (const QString& c : m.captured(3).split(QLatin1Char(',')))
-            columns << c.trimmed();
+        QString column;
+        int depth = 0;
+        for (const QChar c : m.captured(3)) {
+            if (c == QLatin1Char(',') && depth == 0) {
+                columns << column.trimmed();
+                column.clear();
+                continue;
+            }
+            depth += c == QLatin1Char('(') ? 1 : c == QLatin1Char(')') ? -1 : 0;
+            column += c;
+        }
+        columns << column.trimmed();
         out.push_back({m.captured(1), m.captured(2), columns});
     }
     return out;

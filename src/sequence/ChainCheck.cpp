@@ -85,9 +85,15 @@ public:
         p.name = row.string(first + 2);
         p.type = keyOr(row, first + 3);
         p.start = keyOr(row, first + 4);
-        m_named.push_back({p.dependency, m_followStarts ? p.start : 0});
-        m_processes.insert(row.requireInt(first), p);
+        hold(row.requireInt(first), std::move(p));
     }
+    // A process the caller read itself.
+    void hold(int key, Process p)
+    {
+        m_named.push_back({p.dependency, m_followStarts ? p.start : 0});
+        m_processes.insert(key, std::move(p));
+    }
+    bool holds(int key) const { return m_processes.contains(key); }
     // The dependencies and starting states named but not read yet. Positions read their own
     // processes, so this is usually a handful: what lies outside the sequence.
     // Each key is asked for once: one that is gone stays unread.
@@ -459,6 +465,102 @@ QVector<int> keysOf(const QSet<int>& set)
 }
 
 } // namespace
+
+Findings checkHeldCycle(Db& db, const QVector<HeldPosition>& positions,
+                        const QHash<int, HeldProcess>& processes)
+{
+    const Scope scope{QStringLiteral("the cycle"), false};
+    // On PostgreSQL the server judges the starting states and sends only those that are gone
+    // or no state process (a large cycle's processes start from thousands beyond it), and the
+    // chains follow the dependencies alone; elsewhere the starting states are read with them.
+    const bool startsByEngine = db.isPostgres();
+    Chains chains(!startsByEngine);
+    for (const HeldProcess& p : processes)
+        chains.hold(p.key, {p.dependencyKey, p.startStateKey, p.type, p.name});
+    QVector<Position> held;
+    held.reserve(positions.size());
+    QSet<int> unheld;
+    for (const HeldPosition& at : positions) {
+        Position p;
+        p.base.positionKey = at.positionKey;
+        p.base.row = int(held.size());
+        p.base.sequence = at.sequence;
+        p.process = at.processKey;
+        held.push_back(p);
+        if (at.processKey != 0 && !chains.holds(at.processKey))
+            unheld.insert(at.processKey);
+    }
+    // PostgreSQL takes the keys as one array: psqlODBC would send each of thousands of bound
+    // values on its own.
+    const auto array = [](const QSet<int>& keys) {
+        QByteArray out = "{";
+        for (int k : keys)
+            out += (out.size() > 1 ? "," : "") + QByteArray::number(k);
+        return out + '}';
+    };
+    const auto read = [&](const QVector<int>& keys) {
+        if (!db.isPostgres()) {
+            forEachChunk(
+                keys,
+                [&](const QString&, const QVariantList& values) {
+                    run(db, processesStatement(values.size()), values,
+                        [&](const TextRow& row) { chains.read(row, 0); });
+                },
+                chainChunk(db));
+            return;
+        }
+        const QByteArray keyArray = array(QSet<int>(keys.cbegin(), keys.cend()));
+        TextStatement statement(db, QStringLiteral("SELECT %1 FROM tProcess p WHERE "
+                                                   "p.iProcessKey = ANY(CAST(? AS INTEGER[]))")
+                                        .arg(QLatin1String(kProcessColumns)));
+        statement.bindText(0, keyArray);
+        statement.run([&](const TextRow& row) { chains.read(row, 0); });
+    };
+    if (!unheld.isEmpty())
+        read(keysOf(unheld));
+    for (QVector<int> keys = chains.unread(); !keys.isEmpty(); keys = chains.unread())
+        read(keys);
+    chains.findLoops();
+
+    if (startsByEngine) {
+        QSet<int> starts;
+        for (const Position& p : std::as_const(held))
+            if (const Process* own = chains.find(p.process); own && own->start != 0)
+                starts.insert(own->start);
+        QSet<int> gone;
+        QHash<int, std::pair<int, QString>> notState; // type and name
+        if (!starts.isEmpty()) {
+            const QByteArray keyArray = array(starts);
+            TextStatement statement(
+                db,
+                QStringLiteral("SELECT k.k, p.iProcessKey, p.iProcessType, p.sProcessName "
+                               "FROM unnest(CAST(? AS INTEGER[])) k(k) "
+                               "LEFT JOIN tProcess p ON p.iProcessKey = k.k "
+                               "WHERE p.iProcessKey IS NULL OR COALESCE(p.iProcessType, 0) <> 1"));
+            statement.bindText(0, keyArray);
+            statement.run([&](const TextRow& row) {
+                if (row.isNull(1))
+                    gone.insert(row.requireInt(0));
+                else
+                    notState.insert(row.requireInt(0), {keyOr(row, 2), row.string(3)});
+            });
+        }
+        for (Position& p : held) {
+            p.startRead = true;
+            const Process* own = chains.find(p.process);
+            if (!own || own->start == 0)
+                continue;
+            p.startFound = !gone.contains(own->start);
+            const auto it = notState.constFind(own->start);
+            p.startType = it == notState.cend() ? 1 : it->first;
+            if (it != notState.cend())
+                p.startName = it->second;
+        }
+    }
+    QVector<Ordered> found;
+    processFindings(held, chains, scope, found);
+    return collect(found).value(0);
+}
 
 Findings recheckCycle(Db& db, int cycleKey, const Findings& before, const QVector<int>& order,
                       const Edit& edit)

@@ -56,6 +56,27 @@ using Findings = QVector<Finding>;
 // SQLite and PostgreSQL, 500 on other engines; none when the cycle holds all it names). The
 // order and the loops are then judged in one pass in memory.
 Findings checkCycle(Db& db, int cycleKey);
+// A position of a cycle as its caller holds it (list order is the order given), and what the
+// check reads of a process.
+struct HeldPosition {
+    int positionKey = 0;
+    int sequence = 0;
+    int processKey = 0; // 0: a placeholder, not a process
+};
+struct HeldProcess {
+    int key = 0;
+    int dependencyKey = 0;
+    int startStateKey = 0;
+    int type = 0;
+    QString name;
+};
+// What checkCycle finds, for a cycle whose positions and their processes the caller has just
+// read or written itself (a cycle made from another): only what those processes name beyond
+// them is read, a statement per link of the chains; a position's process missing from
+// `processes` is read by its key (none found: gone). The findings carry the given keys.
+Findings checkHeldCycle(Db& db, const QVector<HeldPosition>& positions,
+                        const QHash<int, HeldProcess>& processes);
+
 // Cycles up to this many positions are checked whole after every edit: one statement reads
 // them all, fewer than finding what an edit can change takes.
 constexpr int kWholeCheckUpTo = 500;

@@ -15,6 +15,7 @@ private slots:
     void nameHeldTwice();
     void withoutFoldedIndex();
     void storedCycle();
+    void findingsAtTheNewPositions();
     void bindingsOff();
     void missingStop();
     void nameTaken();
@@ -167,6 +168,35 @@ void TestCarryStore::storedCycle()
     QVERIFY2(summary.contains("position 5 Refund: missing"), qPrintable(summary));
     // The source is untouched.
     QCOMPARE(f.positions(f.main).size(), 8);
+}
+
+// The check of the carried cycle, made from what the carry read and wrote, is the check of the
+// cycle as stored: the same findings at the new positions' keys.
+void TestCarryStore::findingsAtTheNewPositions()
+{
+    CarryFixture f;
+    // In 2.0 Login needs Invoice first, and Invoice starts from Order, no state process.
+    f.repo.db().exec("UPDATE tProcess SET iProcessDependencyKey = ? WHERE iProcessKey = ?",
+                     {f.v2["Invoice"], f.v2["Login"]});
+    f.repo.db().exec("UPDATE tProcess SET iProcessStartStateKey = ? WHERE iProcessKey = ?",
+                     {f.v2["Order"], f.v2["Invoice"]});
+    const QVector<CycleResult> results =
+        carryCycles(f.repo.db(), {f.main, f.small}, f.b.version, f.b.version2, Options{}, f.b.user2,
+                    QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    for (const CycleResult& r : results) {
+        QCOMPARE(int(r.status), int(CycleResult::Status::Carried));
+        const ChainCheck::Findings stored = ChainCheck::checkCycle(f.repo.db(), r.newKey);
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(r.findings.size(), stored.size());
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            QCOMPARE(r.findings[i].positionKey, stored[i].positionKey);
+            QVERIFY(r.findings[i].positionKey != 0);
+            QCOMPARE(r.findings[i].row, stored[i].row);
+            QCOMPARE(r.findings[i].sequence, stored[i].sequence);
+            QCOMPARE(int(r.findings[i].kind), int(stored[i].kind));
+            QCOMPARE(r.findings[i].text, stored[i].text);
+        }
+    }
 }
 
 void TestCarryStore::bindingsOff()

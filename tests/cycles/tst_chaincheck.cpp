@@ -188,6 +188,8 @@ class tst_chaincheck : public QObject {
 private slots:
     void cycleRules_data();
     void cycleRules();
+    void heldCycleFindsWhatTheStoredCheckFinds_data() { cycleRules_data(); }
+    void heldCycleFindsWhatTheStoredCheckFinds();
     void findingCarriesItsPosition();
     void findingsFollowSequenceEdits();
     void recheckAfterAnEditFindsWhatTheWholeCheckFinds_data();
@@ -279,6 +281,49 @@ void tst_chaincheck::cycleRules()
         c.removeProcess(name);
     QCOMPARE(described(ChainCheck::checkCycle(c.repo.db(), c.cycle["Nightly"])),
              c.expand(expected));
+}
+
+// The check of a cycle its caller holds (a carry just wrote it) finds what the check of the
+// stored cycle finds, at the same positions: with the positions' processes held, and with none
+// held (each read by its key, a gone one found gone).
+void tst_chaincheck::heldCycleFindsWhatTheStoredCheckFinds()
+{
+    QFETCH(QStringList, processes);
+    QFETCH(QStringList, members);
+    QFETCH(QStringList, removed);
+    Chains c;
+    c.processes(processes);
+    c.cycles({"Nightly=" + members.join(',')});
+    for (const QString& name : removed)
+        c.removeProcess(name);
+    Db& db = c.repo.db();
+    const int cycle = c.cycle["Nightly"];
+    const ChainCheck::Findings stored = ChainCheck::checkCycle(db, cycle);
+
+    QVector<ChainCheck::HeldPosition> positions;
+    QSqlQuery q = db.exec("SELECT iCycleProcessKey, iProcessSequenceNum, iProcessKey FROM "
+                          "tCycleProcess WHERE iCycleKey = ? ORDER BY iProcessSequenceNum, "
+                          "iCycleProcessKey",
+                          {cycle});
+    while (q.next())
+        positions.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()});
+    QHash<int, ChainCheck::HeldProcess> all;
+    QSqlQuery p = db.exec("SELECT p.iProcessKey, p.iProcessDependencyKey, p.iProcessStartStateKey, "
+                          "p.iProcessType, p.sProcessName FROM tProcess p JOIN tCycleProcess cp "
+                          "ON cp.iProcessKey = p.iProcessKey WHERE cp.iCycleKey = ?",
+                          {cycle});
+    while (p.next())
+        all.insert(p.value(0).toInt(), {p.value(0).toInt(), p.value(1).toInt(), p.value(2).toInt(),
+                                        p.value(3).toInt(), p.value(4).toString()});
+    for (const auto& held : {all, QHash<int, ChainCheck::HeldProcess>{}}) {
+        const ChainCheck::Findings found = ChainCheck::checkHeldCycle(db, positions, held);
+        QCOMPARE(described(found), described(stored));
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            QCOMPARE(found[i].positionKey, stored[i].positionKey);
+            QCOMPARE(found[i].sequence, stored[i].sequence);
+            QCOMPARE(found[i].names, stored[i].names);
+        }
+    }
 }
 
 void tst_chaincheck::findingCarriesItsPosition()

@@ -102,6 +102,24 @@ void tst_tools_addindexes::addsWhatIsMissing_data()
                        "CREATE INDEX by_name ON tCycle (sCycleName, iCycleVerKey)"}
         << QStringList{"ix_tCycle_iCycleVerKey_sCycleName",
                        "ix_tRequirement_iRequirementAppVerKey_sRequirementName"};
+    if (!postgres())
+        return; // SQLite's folded names are a collation, not an expression
+    const QString folded = QStringLiteral("ix_tProcess_sProcessName_lower");
+    QTest::newRow("the index on the names ignoring case, an expression")
+        << QStringList{"DROP INDEX " + folded} << QStringList{folded};
+    QTest::newRow("the plain names do not serve the folded ones")
+        << QStringList{"DROP INDEX " + folded,
+                       "CREATE INDEX plain ON tProcess (sProcessName, iProcessVerKey)"}
+        << QStringList{folded};
+    QTest::newRow("another module's folded names serve, however written")
+        << QStringList{"DROP INDEX " + folded,
+                       "CREATE INDEX theirs ON tProcess (lower( sprocessname::text ), "
+                       "iprocessverkey, iProcessType)"}
+        << QStringList{};
+    QTest::newRow("an expression that is not the folded names does not serve")
+        << QStringList{"DROP INDEX " + folded,
+                       "CREATE INDEX upper_names ON tProcess (UPPER(sProcessName), iProcessVerKey)"}
+        << QStringList{folded};
 }
 
 // The indexes lacking are added and named; those there, rows included, stay; a second run

@@ -204,8 +204,12 @@ QVector<Schema::Index> indexesFor(const QVector<Planned>& planned, bool sqlite)
             if (p.target.name.compare(index.table, Qt::CaseInsensitive) != 0)
                 continue;
             bool all = true;
-            for (const QString& c : index.columns) // "sProcessName COLLATE NOCASE": the name
-                all = all && p.target.columnIndex(c.section(QLatin1Char(' '), 0, 0)) >= 0;
+            // "sProcessName COLLATE NOCASE", "LOWER(sProcessName)": the name
+            for (QString c : index.columns) {
+                if (const qsizetype open = c.indexOf(QLatin1Char('(')); open >= 0)
+                    c = c.mid(open + 1).section(QLatin1Char(')'), 0, 0);
+                all = all && p.target.columnIndex(c.trimmed().section(QLatin1Char(' '), 0, 0)) >= 0;
+            }
             if (all)
                 out.push_back(index);
         }

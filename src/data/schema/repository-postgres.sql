@@ -158,6 +158,9 @@ CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirement
 -- starting state, type, name), so a large cycle's thousands of processes are found in the
 -- index alone. Named shorter than its columns: PostgreSQL cuts names at 63 characters.
 CREATE INDEX ix_tProcess_iProcessKey_chain ON tProcess (iProcessKey, iProcessDependencyKey, iProcessStartStateKey, iProcessType, sProcessName);
+-- The names ignoring case, as a carry into another version looks up those without an exact
+-- namesake: on the expression the lookup compares.
+CREATE INDEX ix_tProcess_sProcessName_lower ON tProcess (LOWER(sProcessName), iProcessVerKey);
 -- Who depends on a process, or starts from its state: asked before a delete or a rename.
 CREATE INDEX ix_tProcess_iProcessDependencyKey ON tProcess (iProcessDependencyKey);
 CREATE INDEX ix_tProcess_iProcessStartStateKey ON tProcess (iProcessStartStateKey);

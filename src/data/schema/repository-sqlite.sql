@@ -159,7 +159,7 @@ CREATE INDEX ix_tProcess_iProcessRequirementKey ON tProcess (iProcessRequirement
 -- index alone. Named shorter than its columns: PostgreSQL cuts names at 63 characters.
 CREATE INDEX ix_tProcess_iProcessKey_chain ON tProcess (iProcessKey, iProcessDependencyKey, iProcessStartStateKey, iProcessType, sProcessName);
 -- The names ignoring case, as a carry into another version looks up those without an exact
--- namesake (SQLite only: PostgreSQL would need an index on an expression).
+-- namesake (PostgreSQL's is on LOWER(sProcessName)).
 CREATE INDEX ix_tProcess_sProcessName_nocase ON tProcess (sProcessName COLLATE NOCASE, iProcessVerKey);
 -- Who depends on a process, or starts from its state: asked before a delete or a rename.
 CREATE INDEX ix_tProcess_iProcessDependencyKey ON tProcess (iProcessDependencyKey);
