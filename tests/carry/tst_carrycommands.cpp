@@ -26,24 +26,9 @@ namespace {
 
 struct Site {
     CarryFixture f;
-    std::unique_ptr<PrivateDsn> dsn;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    AdminSite admin{f.repo};
 
-    Site()
-    {
-        if (f.repo.isPostgres()) {
-            dsn = std::make_unique<PrivateDsn>(f.repo.pgSchema());
-            env = dsn->environment();
-        }
-        env.insert("QUILLON_REGISTRY", f.repo.folder() + "/none.reg");
-    }
-    AdminRun run(QStringList args)
-    {
-        args << (f.repo.isPostgres() ? QStringList{"--dsn", dsn->name()}
-                                     : QStringList{"--sqlite", f.repo.sqlitePath()})
-             << QStringList{"--user", "jdoe", "--environment", "1"};
-        return runAdmin(args, f.repo.folder(), env);
-    }
+    AdminRun run(const QStringList& args) { return admin.run(args); }
     QString v1() const { return QString::number(f.b.version); }
     QString v2() const { return QString::number(f.b.version2); }
 };

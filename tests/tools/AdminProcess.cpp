@@ -1,5 +1,6 @@
 #include "AdminProcess.h"
 
+#include "TestRepo.h"
 #include "data/Db.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@ QString adminProgram()
 }
 
 AdminRun runAdmin(const QStringList& args, const QString& workingDir,
-                  const QProcessEnvironment& env)
+                  const QProcessEnvironment& env, const QByteArray& input)
 {
     QProcess p;
     p.setProgram(adminProgram());
@@ -25,13 +26,17 @@ AdminRun runAdmin(const QStringList& args, const QString& workingDir,
         p.setWorkingDirectory(workingDir);
     p.start();
     AdminRun r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(300000)) {
-        r.err = QStringLiteral("tarsel-admin did not run: ") + p.errorString();
-        return r;
+    if (p.waitForStarted(10000)) {
+        p.write(input);
+        p.closeWriteChannel();
+        if (p.waitForFinished(300000)) {
+            r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+            r.out = QString::fromUtf8(p.readAllStandardOutput());
+            r.err = QString::fromUtf8(p.readAllStandardError());
+            return r;
+        }
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.err = QStringLiteral("tarsel-admin did not run: ") + p.errorString();
     return r;
 }
 
@@ -118,4 +123,32 @@ bool PrivateDsn::hasTable(const QString& table) const
                                      "WHERE table_schema = ? AND table_name = ?"),
                       {m_schema, table.toLower()})
                .toInt() == 1;
+}
+
+AdminSite::AdminSite(const TestRepo& repo)
+    : repo(repo)
+{
+    if (repo.isPostgres()) {
+        dsn = std::make_unique<PrivateDsn>(repo.pgSchema());
+        env = dsn->environment();
+    }
+    env.insert(QStringLiteral("QUILLON_REGISTRY"), repo.folder() + QStringLiteral("/none.reg"));
+}
+
+QStringList AdminSite::target() const
+{
+    return repo.isPostgres() ? QStringList{QStringLiteral("--dsn"), dsn->name()}
+                             : QStringList{QStringLiteral("--sqlite"), repo.sqlitePath()};
+}
+
+QStringList AdminSite::signIn()
+{
+    return {QStringLiteral("--user"), QStringLiteral("jdoe"), QStringLiteral("--environment"),
+            QStringLiteral("1")};
+}
+
+AdminRun AdminSite::run(const QStringList& args, const QStringList& extra,
+                        const QByteArray& input) const
+{
+    return runAdmin(args + target() + extra, repo.folder(), env, input);
 }

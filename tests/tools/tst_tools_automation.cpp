@@ -63,27 +63,13 @@ namespace {
 // The repository as a command reaches it: the target options and the environment.
 struct Site {
     TestRepo repo;
-    std::unique_ptr<PrivateDsn> dsn;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    AdminSite admin{repo};
+    QProcessEnvironment& env = admin.env;
 
-    Site()
+    QStringList target() const { return admin.target(); }
+    AdminRun run(const QStringList& args, const QStringList& extra = AdminSite::signIn())
     {
-        if (repo.isPostgres()) {
-            dsn = std::make_unique<PrivateDsn>(repo.pgSchema());
-            env = dsn->environment();
-        }
-        // No settings file: everything the command needs is given.
-        env.insert("QUILLON_REGISTRY", repo.folder() + "/none.reg");
-    }
-    QStringList target() const
-    {
-        return repo.isPostgres() ? QStringList{"--dsn", dsn->name()}
-                                 : QStringList{"--sqlite", repo.sqlitePath()};
-    }
-    AdminRun run(const QStringList& args,
-                 const QStringList& extra = {"--user", "jdoe", "--environment", "1"})
-    {
-        return runAdmin(args + target() + extra, repo.folder(), env);
+        return admin.run(args, extra);
     }
     // A settings file for the repository, as an installation would have it.
     void writeSettings(const QString& userId, int environment)
@@ -93,7 +79,7 @@ struct Site {
         if (repo.isPostgres())
             text += "\"IsLocalDatabase\"=dword:00000000\r\n\"ActiveDB\"=\"Shared\"\r\n"
                     "\"ActiveDSN\"=\"" +
-                    dsn->name() + "\"\r\n";
+                    admin.dsn->name() + "\"\r\n";
         else
             text += "\"IsLocalDatabase\"=dword:00000001\r\n\"LocalDatabasePath\"=\"" + folder +
                     "\"\r\n\"LocalDatabaseName\"=\"repository.mdb\"\r\n";
@@ -1330,7 +1316,7 @@ void tst_tools_automation::unreachableRepository()
     Site site;
     QStringList target{"--sqlite", site.repo.folder() + "/missing.mdb"};
     if (site.repo.isPostgres())
-        target = QStringList{"--dsn", site.dsn->downName()};
+        target = QStringList{"--dsn", site.admin.dsn->downName()};
     const AdminRun r = runAdmin(QStringList{"list", "schedules", "--user", "jdoe"} + target,
                                 site.repo.folder(), site.env);
     QCOMPARE(r.status, 1);

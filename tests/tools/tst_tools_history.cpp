@@ -27,32 +27,10 @@ namespace {
 // A repository the commands reach, with the target options and the environment.
 struct Site {
     TestRepo repo;
-    std::unique_ptr<PrivateDsn> dsn;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    AdminSite admin{repo};
 
-    Site()
-    {
-        if (repo.isPostgres()) {
-            dsn = std::make_unique<PrivateDsn>(repo.pgSchema());
-            env = dsn->environment();
-        }
-        env.insert("QUILLON_REGISTRY", repo.folder() + "/none.reg");
-    }
-    QStringList target() const
-    {
-        return repo.isPostgres() ? QStringList{"--dsn", dsn->name()}
-                                 : QStringList{"--sqlite", repo.sqlitePath()};
-    }
-    // Signed in as the seeded user, as the automation commands are.
-    AdminRun run(const QStringList& args)
-    {
-        return runAdmin(args + target() + QStringList{"--user", "jdoe", "--environment", "1"},
-                        repo.folder(), env);
-    }
-    AdminRun runBare(const QStringList& args)
-    {
-        return runAdmin(args + target(), repo.folder(), env);
-    }
+    AdminRun run(const QStringList& args) { return admin.run(args); }
+    AdminRun runBare(const QStringList& args) { return admin.run(args, {}); }
     bool has(const QString& table)
     {
         repo.db().forgetTables();

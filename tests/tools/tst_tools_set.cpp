@@ -22,19 +22,13 @@ namespace {
 struct Site {
     TestRepo repo;
     TestRepo::Basics b;
-    std::unique_ptr<PrivateDsn> dsn;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    AdminSite admin{repo};
     QMap<QString, int> key;
     int role = 0, req = 0, smoke = 0;
 
     Site()
         : b(repo.seedBasics())
     {
-        if (repo.isPostgres()) {
-            dsn = std::make_unique<PrivateDsn>(repo.pgSchema());
-            env = dsn->environment();
-        }
-        env.insert("QUILLON_REGISTRY", repo.folder() + "/none.reg");
         role = repo.insert("tRole", {{"sRoleName", "Clerk"}}, "iRoleKey");
         req = repo.insert("tRequirement",
                           {{"iRequirementAppVerKey", b.version}, {"sRequirementName", "R-1"}},
@@ -52,26 +46,7 @@ struct Site {
     // The command with the sign-in and the target, `input` on its standard input.
     AdminRun run(const QStringList& args, const QByteArray& input = {})
     {
-        QStringList all = QStringList{"set"} + args;
-        all += repo.isPostgres() ? QStringList{"--dsn", dsn->name()}
-                                 : QStringList{"--sqlite", repo.sqlitePath()};
-        all += QStringList{"--user", "jdoe", "--environment", "1"};
-        QProcess p;
-        p.setProgram(adminProgram());
-        p.setArguments(all);
-        p.setProcessEnvironment(env);
-        p.start();
-        AdminRun r;
-        if (!p.waitForStarted(10000))
-            return r;
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            return r;
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return admin.run(QStringList{"set"} + args, AdminSite::signIn(), input);
     }
     QVariant column(const char* column, const QString& name)
     {

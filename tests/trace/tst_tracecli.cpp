@@ -18,25 +18,8 @@ namespace {
 
 struct Site {
     TestRepo repo;
-    std::unique_ptr<PrivateDsn> dsn;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    Site()
-    {
-        if (repo.isPostgres()) {
-            dsn = std::make_unique<PrivateDsn>(repo.pgSchema());
-            env = dsn->environment();
-        }
-        env.insert("QUILLON_REGISTRY", repo.folder() + "/none.reg");
-    }
-    AdminRun run(const QStringList& args)
-    {
-        const QStringList target = repo.isPostgres()
-                                       ? QStringList{"--dsn", dsn->name()}
-                                       : QStringList{"--sqlite", repo.sqlitePath()};
-        return runAdmin(QStringList{"trace"} + args + target +
-                            QStringList{"--user", "jdoe", "--environment", "1"},
-                        repo.folder(), env);
-    }
+    AdminSite admin{repo};
+    AdminRun run(const QStringList& args) { return admin.run(QStringList{"trace"} + args); }
 };
 
 #define RAN_OK(r)                                                                                  \
