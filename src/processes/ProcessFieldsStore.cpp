@@ -65,128 +65,71 @@ const QString kSameStamp =
                    "AND CAST(p.dProcessLastModifyDate AS TEXT) IS NOT DISTINCT FROM s.d");
 
 // The history's entry for a Set Fields: one change naming what it set, with a field change for
-// each selected process whose stored value differs from the one set. The old values are read in
-// one statement, inside the transaction and before the write; nothing is read where the history
-// is not kept.
-class FieldsLog {
-public:
-    FieldsLog(Db& db, const Selection& selection, const Fields& f)
-        : m_db(db)
-        , m_f(f)
-    {
-        if (!ChangeLog::isKept(db))
-            return;
-        m_kept = true;
-        m_count = selection.size();
-        QStringList columns{QStringLiteral("p.iProcessKey"), QStringLiteral("p.iProcessVerKey")};
-        QVariantList values;
-        for (const Column& c : set())
-            columns << QStringLiteral("p.") + QLatin1String(c.name);
-        // Whether each keyword is assigned now: added only where missing, removed where present.
-        for (const std::optional<int>& k : {f.addKeyword, f.removeKeyword}) {
-            if (!k)
-                continue;
-            columns << QStringLiteral("CASE WHEN p.iProcessKey IN (SELECT iKeywordRelProcessKey "
-                                      "FROM tKeywordRel WHERE iKeywordRelKeywordKey = ?) "
-                                      "THEN 1 ELSE 0 END");
-            values << *k;
-        }
-        values << keysJson(keysOf(selection));
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" FROM tProcess p WHERE p.iProcessKey IN "
-                                                 "(SELECT k FROM ") +
-                                  rowsOf(db, false) + QStringLiteral(" AS s)"),
-                              values);
-        const QVector<Column> columnsSet = set();
-        while (q.next()) {
-            const int key = Values::requireInt(q.value(0));
-            if (m_versionKey == 0)
-                m_versionKey = Values::intOr(q.value(1));
-            int i = 2;
-            for (const Column& c : columnsSet) {
-                ChangeLog::addField(m_change, QLatin1String(c.name), q.value(i), c.value, {}, {},
-                                    key);
-                ++i;
-            }
-            if (f.addKeyword) {
-                if (!Values::flag(q.value(i)))
-                    m_change.fields.push_back({QStringLiteral("iKeywordKey"), QVariant(),
-                                               *f.addKeyword, QString(), QString(), false, key});
-                ++i;
-            }
-            if (f.removeKeyword && Values::flag(q.value(i)))
-                m_change.fields.push_back({QStringLiteral("iKeywordKey"), *f.removeKeyword,
-                                           QVariant(), QString(), QString(), false, key});
-        }
-    }
-
-    // Inside the write's transaction, before it commits; a failure throws and rolls it back.
-    void record(int userKey, const QDateTime& now)
-    {
-        if (!m_kept)
-            return;
-        m_change.kind = ChangeLog::Kind::Process;
-        m_change.recordName = QStringLiteral("Set Fields");
-        m_change.versionKey = m_versionKey;
-        m_change.action = action();
-        ChangeLog::record(m_db, userKey, now, m_change);
-    }
-
-private:
-    struct Column {
-        const char* name;
-        QVariant value;
-        const char* shown; // in the entry's action
+// each selected process whose stored value differs from the one set (a keyword: where it is
+// added or taken away). Written before the write, inside its transaction, by the database from
+// the rows as stored: nothing goes to and fro per process, and nothing is read where the
+// history is not kept. A failure throws and takes the write back with it.
+void logFields(Db& db, const Selection& selection, const Fields& f, int userKey,
+               const QDateTime& now)
+{
+    if (!ChangeLog::isKept(db))
+        return;
+    QVector<ChangeLog::StoredColumn> columns;
+    QStringList what;
+    QStringList select{QStringLiteral("p.iProcessKey AS k")};
+    QVariantList values;
+    const auto column = [&](const char* name, const QVariant& value, const char* shown) {
+        columns.push_back({QLatin1String(name), value, QString()});
+        select << QStringLiteral("p.") + QLatin1String(name);
+        what << QLatin1String(shown);
     };
-
-    QVector<Column> set() const
-    {
-        QVector<Column> out;
-        if (m_f.statusKey)
-            out.push_back({"iProcessStatusKey", *m_f.statusKey, "status"});
-        if (m_f.roleKey)
-            out.push_back({"iProcessRoleKey", *m_f.roleKey, "role"});
-        if (m_f.ownerKey)
-            out.push_back({"iProcessOwnerKey", *m_f.ownerKey, "owner"});
-        if (m_f.requirementKey)
-            out.push_back({"iProcessRequirementKey", *m_f.requirementKey, "requirement"});
-        if (m_f.automated)
-            out.push_back(
-                {"bProcessIsAutomated", *m_f.automated, *m_f.automated ? "automated" : "manual"});
-        return out;
-    }
-
-    // "Set Fields on 37 processes: status, owner, keyword added"
-    QString action() const
-    {
-        QStringList what;
-        for (const Column& c : set())
-            what << QLatin1String(c.shown);
-        if (m_f.addKeyword)
-            what << QStringLiteral("keyword added");
-        if (m_f.removeKeyword)
-            what << QStringLiteral("keyword removed");
-        return QStringLiteral("Set Fields on %1: %2")
-            .arg(ChangeLog::counted(m_count, "process", "processes"),
-                 what.join(QStringLiteral(", ")));
-    }
-
-    static QVector<int> keysOf(const Selection& selection)
-    {
-        QVector<int> keys;
-        keys.reserve(selection.size());
-        for (const Selected& s : selection)
-            keys << s.key;
-        return keys;
-    }
-
-    Db& m_db;
-    const Fields& m_f;
-    bool m_kept = false;
-    qsizetype m_count = 0;
-    int m_versionKey = 0;
-    ChangeLog::Change m_change;
-};
+    if (f.statusKey)
+        column("iProcessStatusKey", *f.statusKey, "status");
+    if (f.roleKey)
+        column("iProcessRoleKey", *f.roleKey, "role");
+    if (f.ownerKey)
+        column("iProcessOwnerKey", *f.ownerKey, "owner");
+    if (f.requirementKey)
+        column("iProcessRequirementKey", *f.requirementKey, "requirement");
+    if (f.automated)
+        column("bProcessIsAutomated", *f.automated, *f.automated ? "automated" : "manual");
+    // A keyword as the process holds it now: its key where assigned, else none.
+    const auto keyword = [&](int key, const char* as, bool added) {
+        select << QStringLiteral("CASE WHEN p.iProcessKey IN (SELECT iKeywordRelProcessKey FROM "
+                                 "tKeywordRel WHERE iKeywordRelKeywordKey = ?) "
+                                 "THEN CAST(? AS INTEGER) END AS ") +
+                      QLatin1String(as);
+        values << key << key;
+        columns.push_back(
+            {QStringLiteral("iKeywordKey"), added ? QVariant(key) : QVariant(), QLatin1String(as)});
+        what << (added ? QStringLiteral("keyword added") : QStringLiteral("keyword removed"));
+    };
+    if (f.addKeyword)
+        keyword(*f.addKeyword, "kwAdded", true);
+    if (f.removeKeyword)
+        keyword(*f.removeKeyword, "kwRemoved", false);
+    QVector<int> keys;
+    keys.reserve(selection.size());
+    for (const Selected& s : selection)
+        keys << s.key;
+    values << keysJson(keys);
+    ChangeLog::Change c{ChangeLog::Kind::Process,
+                        0,
+                        QStringLiteral("Set Fields"),
+                        Values::intOr(db.scalar(QStringLiteral("SELECT iProcessVerKey FROM "
+                                                               "tProcess WHERE iProcessKey = ?"),
+                                                {keys.first()})),
+                        QStringLiteral("Set Fields on %1: %2")
+                            .arg(ChangeLog::counted(keys.size(), "process", "processes"),
+                                 what.join(QStringLiteral(", "))),
+                        {}};
+    ChangeLog::recordStored(db, userKey, now, c,
+                            QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM tProcess p WHERE p.iProcessKey IN "
+                                               "(SELECT k FROM ") +
+                                rowsOf(db, false) + QStringLiteral(" AS s)"),
+                            values, columns);
+}
 
 } // namespace
 
@@ -267,7 +210,7 @@ Selection apply(Db& db, const Selection& selection, const Fields& f, int userKey
     {
         // Every write of the command is here, in this one transaction.
         Transaction t(db);
-        FieldsLog log(db, selection, f);
+        logFields(db, selection, f, userKey, now);
         // The stamps are checked in the statement that writes: a row another user saved or
         // deleted since it was read is not touched, and then nothing of the command is kept.
         const int written = db.execAffected(
@@ -294,7 +237,6 @@ Selection apply(Db& db, const Selection& selection, const Fields& f, int userKey
                             rows + QStringLiteral(" AS s)"),
                         {*f.removeKeyword, stamps});
             }
-            log.record(userKey, now);
             t.commit();
             return {};
         }

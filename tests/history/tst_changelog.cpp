@@ -707,11 +707,18 @@ void tst_changelog::setFieldsIsOneChange()
     QCOMPARE(action, QStringLiteral("Set Fields on 2 processes: status, owner, keyword added, "
                                     "keyword removed"));
     const QString login = QString::number(s.process), logout = QString::number(s.process2);
-    QCOMPARE(
-        fields,
-        (QStringList{login + ":iProcessStatusKey=Planning>Development",
-                     login + ":iProcessOwnerKey=None>Rick Roe", login + ":iKeywordKey=>Smoke",
-                     logout + ":iProcessOwnerKey=None>Rick Roe", logout + ":iKeywordKey=Night>"}));
+    QCOMPARE(fields, (QStringList{login + ":iProcessStatusKey=Planning>Development",
+                                  login + ":iProcessOwnerKey=None>Rick Roe",
+                                  logout + ":iProcessOwnerKey=None>Rick Roe",
+                                  login + ":iKeywordKey=>Smoke", logout + ":iKeywordKey=Night>"}));
+    // As stored: keys, not names.
+    QCOMPARE(repo.value("SELECT mChangeFieldOldValue || '>' || mChangeFieldNewValue FROM "
+                        "tChangeField WHERE sChangeFieldColumn = 'iProcessStatusKey' AND "
+                        "iChangeFieldRecordKey = ? AND iChangeFieldChangeKey = "
+                        "(SELECT MAX(iChangeKey) FROM tChange)",
+                        {s.process})
+                 .toString(),
+             QStringLiteral("%1>%2").arg(s.b.planning).arg(s.b.development));
     const HistoryStore::Line l = HistoryStore::lines(db, {}).first();
     QCOMPARE(l.kind, ChangeLog::Kind::Process);
     QCOMPARE(l.recordName, QStringLiteral("Set Fields"));
@@ -723,6 +730,19 @@ void tst_changelog::setFieldsIsOneChange()
     QCOMPARE(own.first().action, action);
     QCOMPARE(own.first().recordKey, s.process2);
 
+    // A flag and a reference: "Yes"/"No", a name, each as record() shows them.
+    f = {};
+    f.automated = false;
+    f.requirementKey = s.requirement;
+    QVERIFY(ProcessFieldsStore::apply(db, ProcessFieldsStore::read(db, {s.process}), f, s.b.user,
+                                      Values::now())
+                .isEmpty());
+    const QStringList set = newestFields(db, nullptr, &action);
+    QVERIFY2(set == (QStringList{login + ":iProcessRequirementKey=None>REQ-1",
+                                 login + ":bProcessIsAutomated=Yes>No"}),
+             qPrintable(set.join(" | ")));
+    QCOMPARE(action, QStringLiteral("Set Fields on 1 process: requirement, manual"));
+
     // A row another user changed meanwhile: nothing is written, nothing is logged.
     const ProcessFieldsStore::Selection stale = ProcessFieldsStore::read(db, {s.process});
     db.exec("UPDATE tProcess SET dProcessLastModifyDate = ? WHERE iProcessKey = ?",
@@ -730,7 +750,7 @@ void tst_changelog::setFieldsIsOneChange()
     f = {};
     f.statusKey = s.b.planning;
     QCOMPARE(ProcessFieldsStore::apply(db, stale, f, s.b.user, Values::now()).size(), 1);
-    QCOMPARE(repo.count("tChange"), changes + 1);
+    QCOMPARE(repo.count("tChange"), changes + 2);
 }
 
 // Each carried cycle is one change of the new cycle naming the one it came from, with its
