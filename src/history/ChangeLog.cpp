@@ -328,7 +328,8 @@ int recordStored(Db& db, int userKey, const QDateTime& when, const Change& chang
         fresh.push_back({c.column, QVariant(), c.newValue, QString(), QString(), false});
     fresh = withShownTexts(db, fresh);
     QStringList parts;
-    QVariantList values;
+    QVariantList values = rowValues;
+    values << changeKey << kindName(change.kind);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const StoredColumn& c = columns[i];
         const QString value = QStringLiteral("s.") + (c.source.isEmpty() ? c.column : c.source);
@@ -339,36 +340,44 @@ int recordStored(Db& db, int userKey, const QDateTime& when, const Change& chang
                          .arg(value)
                    : QStringLiteral("CAST(%1 AS TEXT)").arg(value);
         QString shown = stored;
+        QString join;
         if (isFlag) {
             shown =
                 QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 THEN 'Yes' ELSE 'No' END")
                     .arg(value);
         } else if (const Lookup* l = lookupOf(c.column)) {
+            // Joined, not looked up row by row: the names of a small table, read once.
+            join =
+                QStringLiteral(" LEFT JOIN (SELECT %1 AS lk, %2 AS ln FROM %3) l%4 ON l%4.lk = %5")
+                    .arg(QLatin1String(l->key), QLatin1String(l->name), QLatin1String(l->table))
+                    .arg(i)
+                    .arg(value);
             shown = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 = 0 THEN 'None' ELSE "
-                                   "COALESCE(NULLIF((SELECT %2 FROM %3 WHERE %4 = %1), ''), "
-                                   "CAST(%1 AS TEXT)) END")
-                        .arg(value, QLatin1String(l->name), QLatin1String(l->table),
-                             QLatin1String(l->key));
+                                   "COALESCE(NULLIF(l%2.ln, ''), CAST(%1 AS TEXT)) END")
+                        .arg(value)
+                        .arg(i);
         }
         const QVariant newStored = storedText(c.newValue);
         parts << QStringLiteral(
                      "SELECT %1 AS o, s.k AS k, CAST(? AS VARCHAR(64)) AS col, %2 AS ov, "
-                     "CAST(? AS TEXT) AS nv, %3 AS os, CAST(? AS TEXT) AS ns FROM (%4) s "
+                     "CAST(? AS TEXT) AS nv, %3 AS os, CAST(? AS TEXT) AS ns FROM s%4 "
                      "WHERE %2 IS DISTINCT FROM CAST(? AS TEXT)")
                      .arg(i)
-                     .arg(stored, shown, rows);
+                     .arg(stored, shown, join);
         values << c.column << newStored
                << (fresh[i].newShown.isEmpty() ? newStored : QVariant(fresh[i].newShown))
-               << rowValues << newStored;
+               << newStored;
     }
+    // The rows are read once for every column.
     db.exec(
-        QStringLiteral("INSERT INTO tChangeField (iChangeFieldChangeKey, "
-                       "sChangeFieldRecordKind, iChangeFieldRecordKey, sChangeFieldColumn, "
-                       "mChangeFieldOldValue, mChangeFieldNewValue, mChangeFieldOldShown, "
-                       "mChangeFieldNewShown) SELECT CAST(? AS INTEGER), CAST(? AS VARCHAR(32)), "
-                       "u.k, u.col, u.ov, u.nv, u.os, u.ns FROM (") +
+        QStringLiteral("WITH s AS (") + rows +
+            QStringLiteral(") INSERT INTO tChangeField (iChangeFieldChangeKey, "
+                           "sChangeFieldRecordKind, iChangeFieldRecordKey, sChangeFieldColumn, "
+                           "mChangeFieldOldValue, mChangeFieldNewValue, mChangeFieldOldShown, "
+                           "mChangeFieldNewShown) SELECT CAST(? AS INTEGER), "
+                           "CAST(? AS VARCHAR(32)), u.k, u.col, u.ov, u.nv, u.os, u.ns FROM (") +
             parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") u ORDER BY u.o, u.k"),
-        QVariantList{changeKey, kindName(change.kind)} + values);
+        values);
     return changeKey;
 }
 

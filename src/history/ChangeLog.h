@@ -29,6 +29,9 @@ class Db;
 //     for (const auto& p : changed)
 //         ChangeLog::addField(c, "iProcessStatusKey", p.oldStatus, newStatus, {}, {}, p.key);
 //     ChangeLog::record(db, userKey, now, c);
+//
+// For thousands of records, recordStored() has the database write those fields from the rows
+// as stored, before the write and in one statement (Set Fields does).
 namespace ChangeLog {
 
 enum class Kind { Process, Cycle, Schedule, Requirement };
