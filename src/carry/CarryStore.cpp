@@ -5,6 +5,7 @@
 #include "data/NameLock.h"
 #include "data/TextRows.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 #include "keywords/KeywordStore.h"
 #include "schedules/ScheduleStore.h"
 
@@ -442,8 +443,62 @@ CyclePlan planCycle(Db& db, int cycleKey, int fromVersionKey, int toVersionKey,
 
 namespace {
 
-// Writes the carried cycle: its header, keywords and positions. The one place a cycle's carry
-// is stored, inside the caller's transaction.
+// "12,15": a key list as the history keeps it; NULL when empty.
+QVariant keyList(const QVector<int>& keys)
+{
+    if (keys.isEmpty())
+        return QVariant();
+    QStringList parts;
+    parts.reserve(keys.size());
+    for (const int k : keys)
+        parts << QString::number(k);
+    return parts.join(QLatin1Char(','));
+}
+
+// The history's fields of a carry besides the header's: the keywords copied (read only where
+// the history is kept) and the positions written, each as one list of keys.
+QVector<ChangeLog::Field> carriedFields(Db& db, KeywordStore::Owner owner, int sourceKey,
+                                        bool keywords, const char* positionColumn,
+                                        const QVector<int>& positions)
+{
+    QVector<ChangeLog::Field> out;
+    if (!ChangeLog::isKept(db))
+        return out;
+    if (keywords) {
+        const QString column = owner == KeywordStore::Owner::Cycle
+                                   ? QStringLiteral("iKeywordRelCycleKey")
+                                   : QStringLiteral("iKeywordRelScheduleKey");
+        QVector<int> keys;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT iKeywordRelKeywordKey FROM tKeywordRel "
+                                             "WHERE %1 = ? ORDER BY iKeywordRelKey")
+                                  .arg(column),
+                              {sourceKey});
+        while (q.next())
+            keys << intOr(q.value(0));
+        if (!keys.isEmpty())
+            out.push_back({QStringLiteral("iKeywordKey"), QVariant(), keyList(keys), QString(),
+                           QString(), true});
+    }
+    if (!positions.isEmpty())
+        out.push_back({QLatin1String(positionColumn), QVariant(), keyList(positions), QString(),
+                       QString(), true});
+    return out;
+}
+
+// "Carried forward from Nightly of version 3.1": the action naming the cycle a carry came from.
+QString carriedFrom(Db& db, const QString& sourceName, int sourceKey)
+{
+    if (!ChangeLog::isKept(db))
+        return QString();
+    const QString version =
+        textOr(db.scalar(QStringLiteral("SELECT v.sVersionID FROM tCycle c JOIN tVersion v ON "
+                                        "v.iVersionKey = c.iCycleVerKey WHERE c.iCycleKey = ?"),
+                         {sourceKey}));
+    return QStringLiteral("Carried forward from %1 of version %2").arg(sourceName, version);
+}
+
+// Writes the carried cycle: its header, keywords and positions, and its one entry in the
+// history. The one place a cycle's carry is stored, inside the caller's transaction.
 int writeCycle(Db& db, const CyclePlan& plan, const CycleStore::Cycle& source, int toVersionKey,
                const Options& options, int userKey, const QDateTime& now)
 {
@@ -453,11 +508,21 @@ int writeCycle(Db& db, const CyclePlan& plan, const CycleStore::Cycle& source, i
     header.dependencyKey = plan.dependencyKey;
     header.startStateKey = plan.startStateKey;
     CycleStore::requireNameFree(db, header.name, toVersionKey);
-    const int key = CycleStore::insert(db, header, toVersionKey, userKey, now);
+    QVector<QVariantList> rows;
+    QVector<int> processes;
+    rows.reserve(plan.rows.size());
+    processes.reserve(plan.rows.size());
+    for (const PositionRow& r : plan.rows) {
+        if (r.number == 0)
+            continue;
+        processes << r.targetKey;
+    }
+    const int key = CycleStore::insert(db, header, toVersionKey, userKey, now,
+                                       carriedFrom(db, source.name, plan.sourceKey),
+                                       carriedFields(db, KeywordStore::Owner::Cycle, plan.sourceKey,
+                                                     options.keywords, "iProcessKey", processes));
     if (options.keywords)
         KeywordStore::copyAll(db, KeywordStore::Owner::Cycle, plan.sourceKey, key);
-    QVector<QVariantList> rows;
-    rows.reserve(plan.rows.size());
     for (const PositionRow& r : plan.rows) {
         if (r.number == 0)
             continue;
@@ -722,7 +787,21 @@ ScheduleResult carrySchedule(Db& db, int scheduleKey, int toVersionKey, const QS
         if (const int planning = planningStatus(db))
             header.statusKey = planning;
         ScheduleStore::requireNameFree(db, newName, environmentKey);
-        result.newKey = ScheduleStore::insert(db, header, environmentKey, userKey, now);
+        QVector<int> cycles;
+        cycles.reserve(result.plan.rows.size());
+        for (const SchedulePositionRow& r : result.plan.rows)
+            cycles << r.targetKey;
+        result.newKey = ScheduleStore::insert(
+            db, header, environmentKey, userKey, now,
+            ChangeLog::isKept(db)
+                ? QStringLiteral("Carried to version %1 from %2")
+                      .arg(textOr(db.scalar(QStringLiteral("SELECT sVersionID FROM tVersion "
+                                                           "WHERE iVersionKey = ?"),
+                                            {toVersionKey})),
+                           result.plan.sourceName)
+                : QString(),
+            carriedFields(db, KeywordStore::Owner::Schedule, scheduleKey, true, "iCycleKey",
+                          cycles));
         KeywordStore::copyAll(db, KeywordStore::Owner::Schedule, scheduleKey, result.newKey);
         QVector<QVariantList> rows;
         rows.reserve(result.plan.rows.size());

@@ -150,6 +150,16 @@ int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateT
     return key;
 }
 
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+           const QString& action, const QVector<ChangeLog::Field>& fields)
+{
+    const int key = insertRow(db, cycle, versionKey, userKey, now);
+    ChangeLog::Change c = headerChange(key, cycle, versionKey, action, {});
+    c.fields += fields;
+    ChangeLog::record(db, userKey, now, c);
+    return key;
+}
+
 namespace {
 int insertRow(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
               EditStamp* stamp)

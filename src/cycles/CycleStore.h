@@ -4,6 +4,7 @@
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 #include "data/Sequence.h"
+#include "history/ChangeLog.h"
 #include "sequence/PositionStore.h"
 
 #include <QDateTime>
@@ -45,6 +46,10 @@ void requireNameFree(Db& db, const QString& name, int versionKey, int exceptKey 
 // receives the new row's stamp as stored.
 int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
            EditStamp* stamp = nullptr);
+// The same, logged as one change of `action` holding the header's fields and `fields` (what the
+// caller writes with it in the same transaction) instead of "Created".
+int insert(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDateTime& now,
+           const QString& action, const QVector<ChangeLog::Field>& fields);
 // Every column but the creator's; the modifier and its date change. Writes only while the row
 // still carries the stamp `opened`; otherwise nothing is written.
 StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,

@@ -107,6 +107,26 @@ void Schema::createHistory(Db& db)
     db.forgetTables();
 }
 
+QVector<Schema::Index> Schema::historyIndexes(bool sqlite)
+{
+    // Each created only where it is missing, so that add-history can run again.
+    static const QRegularExpression line(
+        QStringLiteral(
+            R"(^\s*CREATE\s+INDEX\s+IF\s+NOT\s+EXISTS\s+(\w+)\s+ON\s+(\w+)\s*\(([^)]*)\)\s*;)"),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    QVector<Index> out;
+    auto it = line.globalMatch(resource(sqlite ? QStringLiteral("history-sqlite.sql")
+                                               : QStringLiteral("history-postgres.sql")));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList columns;
+        for (const QString& c : m.captured(3).split(QLatin1Char(',')))
+            columns << c.trimmed();
+        out.push_back({m.captured(1), m.captured(2), columns});
+    }
+    return out;
+}
+
 void Schema::createTestData(Db& db)
 {
     Transaction t(db);

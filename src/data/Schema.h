@@ -13,6 +13,9 @@ void createRepository(Db& db);
 void createTestData(Db& db);
 // The change history's tables and indexes, each only where it is missing: safe to run again.
 void createHistory(Db& db);
+struct Index;
+// The change history's indexes, as its schema file for the engine creates them.
+QVector<Index> historyIndexes(bool sqlite);
 // True when the database already holds any of the repository's tables.
 bool hasRepositoryTables(Db& db);
 

@@ -313,6 +313,74 @@ int record(Db& db, int userKey, const QDateTime& when, const Change& change)
     return changeKey;
 }
 
+int recordStored(Db& db, int userKey, const QDateTime& when, const Change& change,
+                 const QString& rows, const QVariantList& rowValues,
+                 const QVector<StoredColumn>& columns)
+{
+    if (!isKept(db))
+        return 0;
+    const int changeKey = record(db, userKey, when, change);
+    if (columns.isEmpty())
+        return changeKey;
+    // The new values' shown texts, read as record() reads them (one statement for them all).
+    QVector<Field> fresh;
+    for (const StoredColumn& c : columns)
+        fresh.push_back({c.column, QVariant(), c.newValue, QString(), QString(), false});
+    fresh = withShownTexts(db, fresh);
+    QStringList parts;
+    QVariantList values = rowValues;
+    values << changeKey << kindName(change.kind);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const StoredColumn& c = columns[i];
+        const QString value = QStringLiteral("s.") + (c.source.isEmpty() ? c.column : c.source);
+        // As storedText() and the shown texts of record() make them, in SQL.
+        const bool isFlag = c.column.startsWith(QLatin1Char('b'));
+        const QString stored =
+            isFlag ? QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 THEN '1' ELSE '0' END")
+                         .arg(value)
+                   : QStringLiteral("CAST(%1 AS TEXT)").arg(value);
+        QString shown = stored;
+        QString join;
+        if (isFlag) {
+            shown =
+                QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 THEN 'Yes' ELSE 'No' END")
+                    .arg(value);
+        } else if (const Lookup* l = lookupOf(c.column)) {
+            // Joined, not looked up row by row: the names of a small table, read once.
+            join =
+                QStringLiteral(" LEFT JOIN (SELECT %1 AS lk, %2 AS ln FROM %3) l%4 ON l%4.lk = %5")
+                    .arg(QLatin1String(l->key), QLatin1String(l->name), QLatin1String(l->table))
+                    .arg(i)
+                    .arg(value);
+            shown = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN %1 = 0 THEN 'None' ELSE "
+                                   "COALESCE(NULLIF(l%2.ln, ''), CAST(%1 AS TEXT)) END")
+                        .arg(value)
+                        .arg(i);
+        }
+        const QVariant newStored = storedText(c.newValue);
+        parts << QStringLiteral(
+                     "SELECT %1 AS o, s.k AS k, CAST(? AS VARCHAR(64)) AS col, %2 AS ov, "
+                     "CAST(? AS TEXT) AS nv, %3 AS os, CAST(? AS TEXT) AS ns FROM s%4 "
+                     "WHERE %2 IS DISTINCT FROM CAST(? AS TEXT)")
+                     .arg(i)
+                     .arg(stored, shown, join);
+        values << c.column << newStored
+               << (fresh[i].newShown.isEmpty() ? newStored : QVariant(fresh[i].newShown))
+               << newStored;
+    }
+    // The rows are read once for every column.
+    db.exec(
+        QStringLiteral("WITH s AS (") + rows +
+            QStringLiteral(") INSERT INTO tChangeField (iChangeFieldChangeKey, "
+                           "sChangeFieldRecordKind, iChangeFieldRecordKey, sChangeFieldColumn, "
+                           "mChangeFieldOldValue, mChangeFieldNewValue, mChangeFieldOldShown, "
+                           "mChangeFieldNewShown) SELECT CAST(? AS INTEGER), "
+                           "CAST(? AS VARCHAR(32)), u.k, u.col, u.ov, u.nv, u.os, u.ns FROM (") +
+            parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") u ORDER BY u.o, u.k"),
+        values);
+    return changeKey;
+}
+
 QHash<QString, int>& signedIn()
 {
     static QHash<QString, int> users;

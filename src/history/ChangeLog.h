@@ -29,6 +29,9 @@ class Db;
 //     for (const auto& p : changed)
 //         ChangeLog::addField(c, "iProcessStatusKey", p.oldStatus, newStatus, {}, {}, p.key);
 //     ChangeLog::record(db, userKey, now, c);
+//
+// For thousands of records, recordStored() has the database write those fields from the rows
+// as stored, before the write and in one statement (Set Fields does).
 namespace ChangeLog {
 
 enum class Kind { Process, Cycle, Schedule, Requirement };
@@ -81,6 +84,23 @@ bool isKept(Db& db);
 // text, read in one statement. Nothing happens where the history is not kept.
 // Returns the change's key (0 where the history is not kept).
 int record(Db& db, int userKey, const QDateTime& when, const Change& change);
+
+// A change of many records that sets one value on each (a bulk edit of thousands): the field
+// changes are written by the database from the rows as they are stored, in one statement, so
+// that nothing goes to and fro per record. `rows` is a SELECT, with its bound `rowValues`, of
+// the records to be written, before the write: their key as k and, for each column, its stored
+// value under the name `source` (the column's own name when empty). Every record whose stored
+// value differs from `newValue` gets that column's field change, with the shown texts record()
+// gives. Records the change (its own fields as record() does) and returns its key; nothing
+// happens where the history is not kept.
+struct StoredColumn {
+    QString column;
+    QVariant newValue;
+    QString source;
+};
+int recordStored(Db& db, int userKey, const QDateTime& when, const Change& change,
+                 const QString& rows, const QVariantList& rowValues,
+                 const QVector<StoredColumn>& columns);
 
 // The user signed in on this connection, for the writes that are not told who makes them (a
 // deletion, a keyword moved): recordAsSignedIn() logs them as that user, at the local time.

@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/Values.h"
+#include "history/ChangeLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,6 +63,73 @@ QString stampsJson(const Selection& selection)
 const QString kSameStamp =
     QStringLiteral("p.iProcessLastModifierKey IS NOT DISTINCT FROM s.u "
                    "AND CAST(p.dProcessLastModifyDate AS TEXT) IS NOT DISTINCT FROM s.d");
+
+// The history's entry for a Set Fields: one change naming what it set, with a field change for
+// each selected process whose stored value differs from the one set (a keyword: where it is
+// added or taken away). Written before the write, inside its transaction, by the database from
+// the rows as stored: nothing goes to and fro per process, and nothing is read where the
+// history is not kept. A failure throws and takes the write back with it.
+void logFields(Db& db, const Selection& selection, const Fields& f, int userKey,
+               const QDateTime& now)
+{
+    if (!ChangeLog::isKept(db))
+        return;
+    QVector<ChangeLog::StoredColumn> columns;
+    QStringList what;
+    QStringList select{QStringLiteral("p.iProcessKey AS k")};
+    QVariantList values;
+    const auto column = [&](const char* name, const QVariant& value, const char* shown) {
+        columns.push_back({QLatin1String(name), value, QString()});
+        select << QStringLiteral("p.") + QLatin1String(name);
+        what << QLatin1String(shown);
+    };
+    if (f.statusKey)
+        column("iProcessStatusKey", *f.statusKey, "status");
+    if (f.roleKey)
+        column("iProcessRoleKey", *f.roleKey, "role");
+    if (f.ownerKey)
+        column("iProcessOwnerKey", *f.ownerKey, "owner");
+    if (f.requirementKey)
+        column("iProcessRequirementKey", *f.requirementKey, "requirement");
+    if (f.automated)
+        column("bProcessIsAutomated", *f.automated, *f.automated ? "automated" : "manual");
+    // A keyword as the process holds it now: its key where assigned, else none.
+    const auto keyword = [&](int key, const char* as, bool added) {
+        select << QStringLiteral("CASE WHEN p.iProcessKey IN (SELECT iKeywordRelProcessKey FROM "
+                                 "tKeywordRel WHERE iKeywordRelKeywordKey = ?) "
+                                 "THEN CAST(? AS INTEGER) END AS ") +
+                      QLatin1String(as);
+        values << key << key;
+        columns.push_back(
+            {QStringLiteral("iKeywordKey"), added ? QVariant(key) : QVariant(), QLatin1String(as)});
+        what << (added ? QStringLiteral("keyword added") : QStringLiteral("keyword removed"));
+    };
+    if (f.addKeyword)
+        keyword(*f.addKeyword, "kwAdded", true);
+    if (f.removeKeyword)
+        keyword(*f.removeKeyword, "kwRemoved", false);
+    QVector<int> keys;
+    keys.reserve(selection.size());
+    for (const Selected& s : selection)
+        keys << s.key;
+    values << keysJson(keys);
+    ChangeLog::Change c{ChangeLog::Kind::Process,
+                        0,
+                        QStringLiteral("Set Fields"),
+                        Values::intOr(db.scalar(QStringLiteral("SELECT iProcessVerKey FROM "
+                                                               "tProcess WHERE iProcessKey = ?"),
+                                                {keys.first()})),
+                        QStringLiteral("Set Fields on %1: %2")
+                            .arg(ChangeLog::counted(keys.size(), "process", "processes"),
+                                 what.join(QStringLiteral(", "))),
+                        {}};
+    ChangeLog::recordStored(db, userKey, now, c,
+                            QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                                QStringLiteral(" FROM tProcess p WHERE p.iProcessKey IN "
+                                               "(SELECT k FROM ") +
+                                rowsOf(db, false) + QStringLiteral(" AS s)"),
+                            values, columns);
+}
 
 } // namespace
 
@@ -142,6 +210,7 @@ Selection apply(Db& db, const Selection& selection, const Fields& f, int userKey
     {
         // Every write of the command is here, in this one transaction.
         Transaction t(db);
+        logFields(db, selection, f, userKey, now);
         // The stamps are checked in the statement that writes: a row another user saved or
         // deleted since it was read is not touched, and then nothing of the command is kept.
         const int written = db.execAffected(

@@ -109,6 +109,16 @@ int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, co
     return key;
 }
 
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
+           const QString& action, const QVector<ChangeLog::Field>& fields)
+{
+    const int key = insertRow(db, schedule, environmentKey, userKey, now, nullptr);
+    ChangeLog::Change c = headerChange(key, schedule, action, {});
+    c.fields += fields;
+    ChangeLog::record(db, userKey, now, c);
+    return key;
+}
+
 namespace {
 int insertRow(Db& db, const Schedule& schedule, int environmentKey, int userKey,
               const QDateTime& now, EditStamp* stamp)

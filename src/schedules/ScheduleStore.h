@@ -4,6 +4,7 @@
 #include "data/EditStamp.h"
 #include "data/NamedKey.h"
 #include "data/Sequence.h"
+#include "history/ChangeLog.h"
 #include "sequence/PositionStore.h"
 
 #include <QDateTime>
@@ -34,6 +35,10 @@ void requireNameFree(Db& db, const QString& name, int environmentKey, int except
 // the new row's stamp as stored.
 int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
            EditStamp* stamp = nullptr);
+// The same, logged as one change of `action` holding the header's fields and `fields` (what the
+// caller writes with it in the same transaction) instead of "Created".
+int insert(Db& db, const Schedule& schedule, int environmentKey, int userKey, const QDateTime& now,
+           const QString& action, const QVector<ChangeLog::Field>& fields);
 // Name, description and status; the modifier and its date change, the creator does not.
 // Writes only while the row still carries the stamp `opened`; otherwise nothing is written.
 StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKey,

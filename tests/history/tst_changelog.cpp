@@ -1,4 +1,5 @@
 #include "TestRepo.h"
+#include "carry/CarryStore.h"
 #include "common/InfoStore.h"
 #include "cycles/CycleStore.h"
 #include "data/Schema.h"
@@ -6,6 +7,7 @@
 #include "history/ChangeLog.h"
 #include "history/HistoryStore.h"
 #include "keywords/KeywordStore.h"
+#include "processes/ProcessFieldsStore.h"
 #include "processes/ProcessStore.h"
 #include "requirements/RequirementStore.h"
 #include "requirements/RequirementsTransfer.h"
@@ -131,6 +133,10 @@ private slots:
     void outsideChangeLine();
     void changedSinceNamesTheOtherUsersFields();
     void oneChangeOfManyRecords();
+    void setFieldsIsOneChange();
+    void carryIsOneChangePerCycle();
+    void failingLogWriteTakesBulkWritesBack_data();
+    void failingLogWriteTakesBulkWritesBack();
 };
 
 void tst_changelog::writePathLogs_data()
@@ -634,6 +640,210 @@ void tst_changelog::oneChangeOfManyRecords()
     QCOMPARE(all[0].recordKey, s.process);
     QCOMPARE(all[1].recordKey, s.process2);
     QCOMPARE(all[0].changeKey, all[1].changeKey);
+}
+
+namespace {
+
+// The fields of the newest change, as "record:column=old>new", in the order it logged them.
+QStringList newestFields(Db& db, int* changeKey = nullptr, QString* action = nullptr)
+{
+    const QVector<HistoryStore::Line> lines = HistoryStore::lines(db, {});
+    QStringList out;
+    if (lines.isEmpty())
+        return out;
+    if (changeKey)
+        *changeKey = lines.first().changeKey;
+    if (action)
+        *action = lines.first().action;
+    for (const HistoryStore::Line& l : lines) {
+        if (l.changeKey != lines.first().changeKey)
+            break;
+        if (!l.column.isEmpty())
+            out << QStringLiteral("%1:%2=%3>%4")
+                       .arg(l.recordKey)
+                       .arg(l.column, l.oldShown, l.newShown);
+    }
+    return out;
+}
+
+// The old version's cycle Nightly holds Login; the new version has a Login of its own.
+int seedNewVersion(TestRepo& repo, const Seeded& s)
+{
+    ProcessStore::Header p;
+    p.name = "Login";
+    p.statusKey = s.b.planning;
+    const int login2 = ProcessStore::insert(repo.db(), p, s.b.version2, s.b.user, Values::now());
+    repo.insert("tKeywordRel",
+                {{"iKeywordRelKeywordKey", s.keyword}, {"iKeywordRelCycleKey", s.cycle}},
+                "iKeywordRelKey");
+    return login2;
+}
+
+} // namespace
+
+// A Set Fields is one change of the processes it wrote: a field change only where the stored
+// value differed from the one set, and a keyword only where it was added or taken away.
+void tst_changelog::setFieldsIsOneChange()
+{
+    TestRepo repo;
+    const Seeded s = seed(repo, true);
+    Db& db = repo.db();
+    // Logout is already in Development and has both keywords; Login has none.
+    db.exec("UPDATE tProcess SET iProcessStatusKey = ? WHERE iProcessKey = ?",
+            {s.b.development, s.process2});
+    KeywordStore::addProcessKeywords(db, {s.keyword, s.keyword2}, s.process2);
+    const int changes = repo.count("tChange");
+    ProcessFieldsStore::Fields f;
+    f.statusKey = s.b.development;
+    f.ownerKey = s.b.user2;
+    f.addKeyword = s.keyword;
+    f.removeKeyword = s.keyword2;
+    const ProcessFieldsStore::Selection selection =
+        ProcessFieldsStore::read(db, {s.process, s.process2});
+    QVERIFY(ProcessFieldsStore::apply(db, selection, f, s.b.user, Values::now()).isEmpty());
+    QCOMPARE(repo.count("tChange"), changes + 1);
+    QString action;
+    const QStringList fields = newestFields(db, nullptr, &action);
+    QCOMPARE(action, QStringLiteral("Set Fields on 2 processes: status, owner, keyword added, "
+                                    "keyword removed"));
+    const QString login = QString::number(s.process), logout = QString::number(s.process2);
+    QCOMPARE(fields, (QStringList{login + ":iProcessStatusKey=Planning>Development",
+                                  login + ":iProcessOwnerKey=None>Rick Roe",
+                                  logout + ":iProcessOwnerKey=None>Rick Roe",
+                                  login + ":iKeywordKey=>Smoke", logout + ":iKeywordKey=Night>"}));
+    // As stored: keys, not names.
+    QCOMPARE(repo.value("SELECT mChangeFieldOldValue || '>' || mChangeFieldNewValue FROM "
+                        "tChangeField WHERE sChangeFieldColumn = 'iProcessStatusKey' AND "
+                        "iChangeFieldRecordKey = ? AND iChangeFieldChangeKey = "
+                        "(SELECT MAX(iChangeKey) FROM tChange)",
+                        {s.process})
+                 .toString(),
+             QStringLiteral("%1>%2").arg(s.b.planning).arg(s.b.development));
+    const HistoryStore::Line l = HistoryStore::lines(db, {}).first();
+    QCOMPARE(l.kind, ChangeLog::Kind::Process);
+    QCOMPARE(l.recordName, QStringLiteral("Set Fields"));
+    QCOMPARE(l.versionKey, s.b.version);
+    QCOMPARE(l.who, QStringLiteral("Jane Doe"));
+    // Each process's History shows its own part of it.
+    const QVector<HistoryStore::Line> own =
+        HistoryStore::lines(db, {ChangeLog::Kind::Process, s.process2, std::nullopt, {}});
+    QCOMPARE(own.first().action, action);
+    QCOMPARE(own.first().recordKey, s.process2);
+
+    // A flag and a reference: "Yes"/"No", a name, each as record() shows them.
+    f = {};
+    f.automated = false;
+    f.requirementKey = s.requirement;
+    QVERIFY(ProcessFieldsStore::apply(db, ProcessFieldsStore::read(db, {s.process}), f, s.b.user,
+                                      Values::now())
+                .isEmpty());
+    const QStringList set = newestFields(db, nullptr, &action);
+    QVERIFY2(set == (QStringList{login + ":iProcessRequirementKey=None>REQ-1",
+                                 login + ":bProcessIsAutomated=Yes>No"}),
+             qPrintable(set.join(" | ")));
+    QCOMPARE(action, QStringLiteral("Set Fields on 1 process: requirement, manual"));
+
+    // A row another user changed meanwhile: nothing is written, nothing is logged.
+    const ProcessFieldsStore::Selection stale = ProcessFieldsStore::read(db, {s.process});
+    db.exec("UPDATE tProcess SET dProcessLastModifyDate = ? WHERE iProcessKey = ?",
+            {Values::now().addSecs(60), s.process});
+    f = {};
+    f.statusKey = s.b.planning;
+    QCOMPARE(ProcessFieldsStore::apply(db, stale, f, s.b.user, Values::now()).size(), 1);
+    QCOMPARE(repo.count("tChange"), changes + 2);
+}
+
+// Each carried cycle is one change of the new cycle naming the one it came from, with its
+// header, keywords and positions; the schedule carry likewise.
+void tst_changelog::carryIsOneChangePerCycle()
+{
+    TestRepo repo;
+    const Seeded s = seed(repo, true);
+    Db& db = repo.db();
+    const int login2 = seedNewVersion(repo, s);
+    const QString oldVersion =
+        repo.value("SELECT sVersionID FROM tVersion WHERE iVersionKey = ?", {s.b.version})
+            .toString();
+    const QString newVersion =
+        repo.value("SELECT sVersionID FROM tVersion WHERE iVersionKey = ?", {s.b.version2})
+            .toString();
+    const int changes = repo.count("tChange");
+    const CarryStore::CycleResult r =
+        CarryStore::carryCycle(db, s.cycle, s.b.version, s.b.version2, {}, s.b.user, Values::now());
+    QCOMPARE(int(r.status), int(CarryStore::CycleResult::Status::Carried));
+    QCOMPARE(repo.count("tChange"), changes + 1);
+    QString action;
+    QStringList fields = newestFields(db, nullptr, &action);
+    QCOMPARE(action, QStringLiteral("Carried forward from Nightly of version ") + oldVersion);
+    const QString cycle = QString::number(r.newKey);
+    QVERIFY2(fields.contains(cycle + ":sCycleName=>Nightly"), qPrintable(fields.join('\n')));
+    QVERIFY(fields.contains(cycle + ":iKeywordKey=>Smoke"));
+    QCOMPARE(fields.last(), cycle + ":iProcessKey=>Login");
+    QCOMPARE(HistoryStore::lines(db, {}).first().versionKey, s.b.version2);
+    QCOMPARE(repo.value("SELECT mChangeFieldNewValue FROM tChangeField WHERE "
+                        "sChangeFieldColumn = 'iProcessKey' AND iChangeFieldRecordKey = ?",
+                        {r.newKey})
+                 .toString(),
+             QString::number(login2));
+
+    const CarryStore::ScheduleResult sr = CarryStore::carrySchedule(
+        db, s.schedule, s.b.version2, "Weekend 2", s.b.environment, s.b.user, Values::now());
+    QVERIFY2(sr.carried, qPrintable(sr.reason));
+    QCOMPARE(repo.count("tChange"), changes + 2);
+    fields = newestFields(db, nullptr, &action);
+    QCOMPARE(action, QStringLiteral("Carried to version %1 from Weekend").arg(newVersion));
+    const QString schedule = QString::number(sr.newKey);
+    QVERIFY2(fields.contains(schedule + ":sScheduleName=>Weekend 2"),
+             qPrintable(fields.join('\n')));
+    QCOMPARE(fields.last(), schedule + ":iCycleKey=>Nightly");
+}
+
+// A failing log write fails a Set Fields, a carried cycle and a carried schedule with the first
+// error, and stores nothing of them.
+void tst_changelog::failingLogWriteTakesBulkWritesBack_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("the change") << "tChange";
+    QTest::newRow("its fields") << "tChangeField";
+}
+
+void tst_changelog::failingLogWriteTakesBulkWritesBack()
+{
+    QFETCH(QString, table);
+    TestRepo repo;
+    const Seeded s = seed(repo, true);
+    Db& db = repo.db();
+    seedNewVersion(repo, s);
+    const QVector<std::pair<QString, QString>> tables{
+        {"tProcess", "iProcessKey"},   {"tKeywordRel", "iKeywordRelKey"},
+        {"tCycle", "iCycleKey"},       {"tCycleProcess", "iCycleProcessKey"},
+        {"tSchedule", "iScheduleKey"}, {"tScheduleCycles", "iScheduleCycleKey"},
+        {"tChange", "iChangeKey"},     {"tChangeField", "iChangeFieldKey"}};
+    const QStringList before = repo.snapshot(tables);
+    const ProcessFieldsStore::Selection selection =
+        ProcessFieldsStore::read(db, {s.process, s.process2});
+    repo.failInsertsInto(table);
+    ProcessFieldsStore::Fields f;
+    f.statusKey = s.b.development;
+    f.addKeyword = s.keyword;
+    try {
+        ProcessFieldsStore::apply(db, selection, f, s.b.user, Values::now());
+        QFAIL("the fields were set without their log");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains("Injected failure"), qPrintable(e.message()));
+    }
+    const CarryStore::CycleResult r =
+        CarryStore::carryCycle(db, s.cycle, s.b.version, s.b.version2, {}, s.b.user, Values::now());
+    QCOMPARE(int(r.status), int(CarryStore::CycleResult::Status::Failed));
+    QVERIFY2(r.reason.contains("Injected failure"), qPrintable(r.reason));
+    QCOMPARE(r.newKey, 0);
+    const CarryStore::ScheduleResult sr = CarryStore::carrySchedule(
+        db, s.schedule, s.b.version2, "Weekend 2", s.b.environment, s.b.user, Values::now());
+    QVERIFY(!sr.carried);
+    QVERIFY2(sr.reason.contains("Injected failure"), qPrintable(sr.reason));
+    repo.clearFailures();
+    QCOMPARE(repo.snapshot(tables), before);
+    QVERIFY(!db.inTransaction());
 }
 
 TARSEL_TEST_MAIN(tst_changelog)

@@ -17,6 +17,7 @@ class tst_tools_copyrepository : public QObject {
     Q_OBJECT
 private slots:
     void copiesEverythingBothWays();
+    void keepsTheHistoryWithItsIndexes();
     void refusesATargetHoldingTables();
     void failureLeavesNoTarget_data();
     void failureLeavesNoTarget();
@@ -240,6 +241,54 @@ void tst_tools_copyrepository::copiesEverythingBothWays()
     auto pg = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), "copied-pg");
     pg->exec("SET search_path TO " + target.schema());
     checkCopy(repo.db(), *pg, "into PostgreSQL");
+}
+
+// A repository that keeps a history: the copy keeps it, with the indexes the history reads by.
+void tst_tools_copyrepository::keepsTheHistoryWithItsIndexes()
+{
+    TestRepo repo;
+    const TestRepo::Basics b = repo.seedBasics();
+    Schema::createHistory(repo.db());
+    repo.db().exec("INSERT INTO tChange (iChangeUserKey, dChangeDate, sChangeRecordKind, "
+                   "iChangeRecordKey, iChangeVerKey, sChangeRecordName, mChangeAction) "
+                   "VALUES (?, ?, 'Process', 7, ?, 'Login', 'Changed')",
+                   {b.user, QDateTime(QDate(2026, 5, 4), QTime(8, 30)), b.version});
+    const auto dsn = sourceDsn(repo);
+    const QProcessEnvironment env =
+        dsn ? dsn->environment() : QProcessEnvironment::systemEnvironment();
+    QTemporaryDir dir;
+    const QString copied = dir.filePath("copied.mdb");
+    const AdminRun toSqlite =
+        runAdmin(copyArgs(sourceArgs(repo, dsn), {"--sqlite", copied}), {}, env);
+    QVERIFY2(toSqlite.status == 0, qPrintable(toSqlite.err));
+    const auto hasHistoryIndexes = [](Db& copy, const QString& what) {
+        const QVector<Schema::Index> indexes = Schema::historyIndexes(!copy.isPostgres());
+        QCOMPARE(indexes.size(), 4);
+        for (const Schema::Index& index : indexes) {
+            const QString sql =
+                copy.isPostgres() ? "SELECT 1 FROM pg_indexes WHERE schemaname = "
+                                    "current_schema() AND indexname = ?"
+                                  : "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?";
+            QVERIFY2(copy.exists(sql, {copy.isPostgres() ? index.name.toLower() : index.name}),
+                     qPrintable(what + ": " + index.name));
+        }
+        QCOMPARE(copy.scalar("SELECT sChangeRecordName FROM tChange WHERE iChangeRecordKey = 7")
+                     .toString(),
+                 QStringLiteral("Login"));
+    };
+    {
+        auto copy = Db::openSqliteFile(copied, "copied");
+        hasHistoryIndexes(*copy, "into SQLite");
+    }
+    if (!postgres())
+        return;
+    PrivateDsn target;
+    const AdminRun toPg = runAdmin(copyArgs({"--sqlite", copied}, {"--dsn", target.name()}), {},
+                                   target.environment());
+    QVERIFY2(toPg.status == 0, qPrintable(toPg.err));
+    auto pg = Db::openOdbcDsn(qEnvironmentVariable("TARSEL_TEST_ODBC_DSN"), "copied-pg");
+    pg->exec("SET search_path TO " + target.schema());
+    hasHistoryIndexes(*pg, "into PostgreSQL");
 }
 
 void tst_tools_copyrepository::refusesATargetHoldingTables()

@@ -1,5 +1,6 @@
 #include "AdminProcess.h"
 #include "TestRepo.h"
+#include "data/Schema.h"
 
 #include <QProcess>
 #include <memory>
@@ -13,6 +14,7 @@ private slots:
         QVERIFY2(QFileInfo(adminProgram()).isExecutable(), qPrintable(adminProgram()));
     }
     void setsTheFieldsGivenOnTheProcessesNamed();
+    void logsOneChangeWhereTheHistoryIsKept();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
 };
@@ -93,6 +95,28 @@ void tst_tools_set::setsTheFieldsGivenOnTheProcessesNamed()
     QCOMPARE(s.repo.count("tKeywordRel"), 0);
     QCOMPARE(s.column("iProcessRequirementKey", "Cancel order").toInt(), s.req);
     QVERIFY(s.column("bProcessIsAutomated", "Cancel order").toBool());
+}
+
+// The command's write is one change in the history, as the signed-in user, with a field change
+// per process whose value it changed.
+void tst_tools_set::logsOneChangeWhereTheHistoryIsKept()
+{
+    Site s;
+    Schema::createHistory(s.repo.db());
+    s.repo.db().exec("UPDATE tProcess SET iProcessStatusKey = ? WHERE iProcessKey = ?",
+                     {s.b.development, s.key["Cancel order"]});
+    const AdminRun r = s.run({"process", "Enter order", "Cancel order", "--version",
+                              QString::number(s.b.version), "--status", "Development"});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(s.repo.count("tChange"), 1);
+    QCOMPARE(s.repo.value("SELECT mChangeAction FROM tChange").toString(),
+             QString("Set Fields on 2 processes: status"));
+    QCOMPARE(s.repo.value("SELECT iChangeUserKey FROM tChange").toInt(), s.b.user);
+    QCOMPARE(s.repo.count("tChangeField"), 1);
+    QCOMPARE(s.repo.value("SELECT iChangeFieldRecordKey FROM tChangeField").toInt(),
+             s.key["Enter order"]);
+    QCOMPARE(s.repo.value("SELECT mChangeFieldOldShown FROM tChangeField").toString(),
+             QString("Planning"));
 }
 
 void tst_tools_set::refusalsWriteNothing_data()

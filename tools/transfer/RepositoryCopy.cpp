@@ -195,11 +195,13 @@ QVector<Planned> plan(const QVector<Table>& tables, bool sqlite)
     return out;
 }
 
-// The schema's indexes on the tables and columns the copy holds.
+// The schema's indexes on the tables and columns the copy holds (the change history's among
+// them, where the source keeps one).
 QVector<Schema::Index> indexesFor(const QVector<Planned>& planned, bool sqlite)
 {
     QVector<Schema::Index> out;
-    for (const Schema::Index& index : Schema::repositoryIndexes(sqlite)) {
+    for (const Schema::Index& index :
+         Schema::repositoryIndexes(sqlite) + Schema::historyIndexes(sqlite)) {
         for (const Planned& p : planned) {
             if (p.target.name.compare(index.table, Qt::CaseInsensitive) != 0)
                 continue;
