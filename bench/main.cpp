@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         for (const QString& n : p.value(QStringLiteral("only")).split(QLatin1Char(','))) {
             const auto id = Workloads::byName(n.trimmed());
             if (!id)
-                return usageError(QStringLiteral("no workload '%1' (W1 to W13, W15 to W24)")
+                return usageError(QStringLiteral("no workload '%1' (W1 to W24)")
                                       .arg(n.trimmed()));
             o.workloads << *id;
         }
@@ -103,6 +104,11 @@ int main(int argc, char** argv)
     o.work = p.isSet(QStringLiteral("work"))
                  ? QDir(p.value(QStringLiteral("work"))).absolutePath()
                  : QStringLiteral("/tmp/tarsel-bench/scale-%1-seed-%2").arg(o.scale).arg(o.seed);
+    // The window keeps its place and the process list's filters per user: measured against
+    // settings of its own, a filter the user left set never narrows what a workload sees.
+    const QString config = o.work + QStringLiteral("/config");
+    QDir().mkpath(config);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     o.csv = p.value(QStringLiteral("csv"));
     o.history = p.isSet(QStringLiteral("history"));
 

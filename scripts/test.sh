@@ -48,6 +48,9 @@ else
   "$repo/scripts/pg-test-server.sh" start "$server"
   eval "$("$repo/scripts/pg-test-server.sh" env "$server")"
 fi
+# The window's place and the process filters are kept per user: the tests keep theirs apart from
+# the user's own, which could otherwise narrow what a test sees.
+export XDG_CONFIG_HOME=$work/config
 export TARSEL_REQUIRE_PG=1
 export TARSEL_PG_RAN_FILE=$work/pg-ran
 
