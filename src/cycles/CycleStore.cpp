@@ -51,18 +51,6 @@ const QStringList kHeaderColumns{
     QStringLiteral("bCycleIsAutomated"),   QStringLiteral("iCycleRecordKey"),
     QStringLiteral("sCycleData")};
 
-QVariantList storedHeader(Db& db, int cycleKey)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM tCycle WHERE iCycleKey = ?")
-                              .arg(kHeaderColumns.join(QStringLiteral(", "))),
-                          {cycleKey});
-    QVariantList out;
-    if (q.next())
-        for (int i = 0; i < kHeaderColumns.size(); ++i)
-            out << q.value(i);
-    return out;
-}
-
 ChangeLog::Change headerChange(int cycleKey, const Cycle& cycle, int versionKey,
                                const QString& action, const QVariantList& before)
 {
@@ -183,7 +171,9 @@ int insertRow(Db& db, const Cycle& cycle, int versionKey, int userKey, const QDa
 StampedSave update(Db& db, int cycleKey, const Cycle& cycle, int versionKey, int userKey,
                    const QDateTime& now, const EditStamp& opened)
 {
-    const QVariantList before = ChangeLog::isKept(db) ? storedHeader(db, cycleKey) : QVariantList();
+    const QVariantList before = ChangeLog::storedBefore(db, QStringLiteral("tCycle"),
+                                                        QStringLiteral("iCycleKey"), kHeaderColumns,
+                                                        cycleKey);
     const StampedSave saved = updateUnchanged(
         db, kStamp,
         QStringLiteral("sCycleName = ?, mCycleDesc = ?, iCycleVerKey = ?, "

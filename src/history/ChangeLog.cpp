@@ -262,6 +262,21 @@ bool isKept(Db& db)
     return db.hasTable(QStringLiteral("tChange")) && db.hasTable(QStringLiteral("tChangeField"));
 }
 
+QVariantList storedBefore(Db& db, const QString& table, const QString& keyColumn,
+                          const QStringList& columns, int key)
+{
+    if (!isKept(db))
+        return {};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                              .arg(columns.join(QStringLiteral(", ")), table, keyColumn),
+                          {key});
+    QVariantList out;
+    if (q.next())
+        for (int i = 0; i < columns.size(); ++i)
+            out << q.value(i);
+    return out;
+}
+
 int record(Db& db, int userKey, const QDateTime& when, const Change& change)
 {
     if (!isKept(db))

@@ -78,6 +78,10 @@ void addFields(Change& change, const QStringList& columns, const QVariantList& o
 // Whether this repository keeps a history (both tables there); the catalogue is read once
 // per connection.
 bool isKept(Db& db);
+// A record's `columns` as stored in `table`, the old values of a change about to be written;
+// empty where no history is kept, so the read costs nothing there. Throws DbError.
+QVariantList storedBefore(Db& db, const QString& table, const QString& keyColumn,
+                          const QStringList& columns, int key);
 
 // Writes one change with its field changes: one statement for the change and one for all its
 // fields (a few for thousands). Reference columns the change names get their names as shown

@@ -44,19 +44,6 @@ const QStringList kHeaderColumns{
     QStringLiteral("iProcessRecordKey"),     QStringLiteral("sProcessData"),
     QStringLiteral("iProcessVerKey")};
 
-// The header as stored, in kHeaderColumns' order, for the history's old values.
-QVariantList storedHeader(Db& db, int processKey)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM tProcess WHERE iProcessKey = ?")
-                              .arg(kHeaderColumns.join(QStringLiteral(", "))),
-                          {processKey});
-    QVariantList out;
-    if (q.next())
-        for (int i = 0; i < kHeaderColumns.size(); ++i)
-            out << q.value(i);
-    return out;
-}
-
 // One logged change of the header: every column that differs between the two.
 ChangeLog::Change headerChange(int processKey, const QString& name, int versionKey,
                                const QString& action, const QVariantList& before,
@@ -166,7 +153,8 @@ StampedSave update(Db& db, int processKey, const Header& h, int versionKey, int 
                    const QDateTime& now, const EditStamp& opened)
 {
     const QVariantList before =
-        ChangeLog::isKept(db) ? storedHeader(db, processKey) : QVariantList();
+        ChangeLog::storedBefore(db, QStringLiteral("tProcess"), QStringLiteral("iProcessKey"),
+                                kHeaderColumns, processKey);
     const StampedSave saved = updateUnchanged(
         db, kStamp,
         QStringLiteral("iProcessLastModifierKey = ?, dProcessLastModifyDate = ?, "

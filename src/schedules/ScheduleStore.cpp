@@ -31,16 +31,6 @@ QVariantList headerValues(const Schedule& s)
     return {s.name, s.description.value_or(QString()), s.statusKey};
 }
 
-QVariantList storedHeader(Db& db, int scheduleKey)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT sScheduleName, sScheduleDesc, iScheduleStatus "
-                                         "FROM tSchedule WHERE iScheduleKey = ?"),
-                          {scheduleKey});
-    if (!q.next())
-        return {};
-    return {q.value(0), q.value(1), q.value(2)};
-}
-
 ChangeLog::Change headerChange(int scheduleKey, const Schedule& schedule, const QString& action,
                                const QVariantList& before)
 {
@@ -142,8 +132,8 @@ int insertRow(Db& db, const Schedule& schedule, int environmentKey, int userKey,
 StampedSave update(Db& db, int scheduleKey, const Schedule& schedule, int userKey,
                    const QDateTime& now, const EditStamp& opened)
 {
-    const QVariantList before =
-        ChangeLog::isKept(db) ? storedHeader(db, scheduleKey) : QVariantList();
+    const QVariantList before = ChangeLog::storedBefore(
+        db, QStringLiteral("tSchedule"), QStringLiteral("iScheduleKey"), kHeaderColumns, scheduleKey);
     const StampedSave saved = updateUnchanged(
         db, kStamp,
         QStringLiteral("sScheduleName = ?, sScheduleDesc = ?, "
