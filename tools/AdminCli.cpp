@@ -278,40 +278,6 @@ int generate(const QStringList& args, QTextStream& out)
     return 0;
 }
 
-int addIndexes(const QStringList& args, QTextStream& out)
-{
-    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
-    if (a.help()) {
-        out << usage();
-        return 0;
-    }
-    const RepositoryTarget target = RepositoryTarget::from(a);
-    std::unique_ptr<Db> db;
-    try {
-        db = target.sqlite.isEmpty()
-                 ? Db::openOdbcDsn(target.dsn, QStringLiteral("admin-indexes"))
-                 : Db::openSqliteFile(target.sqlite, QStringLiteral("admin-indexes"));
-    } catch (const DbError& e) {
-        throw DbError(
-            QStringLiteral("Could not open the %1: %2").arg(target.describe(), e.message()));
-    }
-    if (!Schema::hasRepositoryTables(*db))
-        throw DbError(QStringLiteral("The %1 holds no repository (it has no table tProcess); "
-                                     "nothing was changed.")
-                          .arg(target.describe()));
-    const QVector<Schema::Index> added = AddIndexes::addMissing(*db);
-    if (added.isEmpty()) {
-        out << "The " << target.describe()
-            << " already has every index Tarsel needs; nothing was added.\n";
-        return 0;
-    }
-    out << "Added " << added.size() << (added.size() == 1 ? " index" : " indexes") << " to the "
-        << target.describe() << ":\n";
-    for (const Schema::Index& index : added)
-        out << "  " << index.name << " on " << AddIndexes::describe(index) << "\n";
-    return 0;
-}
-
 // Opens an existing repository for a command that adds to it.
 std::unique_ptr<Db> openRepository(const RepositoryTarget& target, const QString& connection)
 {
@@ -328,6 +294,28 @@ std::unique_ptr<Db> openRepository(const RepositoryTarget& target, const QString
                                      "nothing was changed.")
                           .arg(target.describe()));
     return db;
+}
+
+int addIndexes(const QStringList& args, QTextStream& out)
+{
+    const Arguments a(args, {QStringLiteral("sqlite"), QStringLiteral("dsn")});
+    if (a.help()) {
+        out << usage();
+        return 0;
+    }
+    const RepositoryTarget target = RepositoryTarget::from(a);
+    const std::unique_ptr<Db> db = openRepository(target, QStringLiteral("admin-indexes"));
+    const QVector<Schema::Index> added = AddIndexes::addMissing(*db);
+    if (added.isEmpty()) {
+        out << "The " << target.describe()
+            << " already has every index Tarsel needs; nothing was added.\n";
+        return 0;
+    }
+    out << "Added " << added.size() << (added.size() == 1 ? " index" : " indexes") << " to the "
+        << target.describe() << ":\n";
+    for (const Schema::Index& index : added)
+        out << "  " << index.name << " on " << AddIndexes::describe(index) << "\n";
+    return 0;
 }
 
 int addHistory(const QStringList& args, QTextStream& out)

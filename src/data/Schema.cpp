@@ -42,17 +42,18 @@ QVector<Schema::Index> Schema::repositoryIndexes(const Db& db)
     return repositoryIndexes(db.engine() == Db::Engine::Sqlite);
 }
 
-QVector<Schema::Index> Schema::repositoryIndexes(bool sqlite)
+namespace {
+// The indexes a schema script creates ("CREATE INDEX [IF NOT EXISTS] name ON table (...)"). A
+// column may be an expression ("LOWER(sProcessName)"): the list runs to the line's last ')' and
+// splits at the commas outside parentheses.
+QVector<Schema::Index> indexesOf(const QString& script)
 {
-    // The schema file is the one list of them, so what a new repository gets and what
-    // tarsel-admin adds to an old one never drift apart.
-    // A column may be an expression ("LOWER(sProcessName)"): the list runs to the line's last
-    // ')' and splits at the commas outside parentheses.
     static const QRegularExpression line(
-        QStringLiteral(R"(^\s*CREATE\s+INDEX\s+(\w+)\s+ON\s+(\w+)\s*\((.*)\)\s*;)"),
+        QStringLiteral(
+            R"(^\s*CREATE\s+INDEX\s+(?:IF\s+NOT\s+EXISTS\s+)?(\w+)\s+ON\s+(\w+)\s*\((.*)\)\s*;)"),
         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    QVector<Index> out;
-    auto it = line.globalMatch(repositoryScript(sqlite));
+    QVector<Schema::Index> out;
+    auto it = line.globalMatch(script);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         QStringList columns;
@@ -71,6 +72,14 @@ QVector<Schema::Index> Schema::repositoryIndexes(bool sqlite)
         out.push_back({m.captured(1), m.captured(2), columns});
     }
     return out;
+}
+} // namespace
+
+QVector<Schema::Index> Schema::repositoryIndexes(bool sqlite)
+{
+    // The schema file is the one list of them, so what a new repository gets and what
+    // tarsel-admin adds to an old one never drift apart.
+    return indexesOf(repositoryScript(sqlite));
 }
 
 QVector<Schema::DeclaredTable> Schema::repositoryTables(bool sqlite)
@@ -109,22 +118,8 @@ void Schema::createHistory(Db& db)
 
 QVector<Schema::Index> Schema::historyIndexes(bool sqlite)
 {
-    // Each created only where it is missing, so that add-history can run again.
-    static const QRegularExpression line(
-        QStringLiteral(
-            R"(^\s*CREATE\s+INDEX\s+IF\s+NOT\s+EXISTS\s+(\w+)\s+ON\s+(\w+)\s*\(([^)]*)\)\s*;)"),
-        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    QVector<Index> out;
-    auto it = line.globalMatch(resource(sqlite ? QStringLiteral("history-sqlite.sql")
-                                               : QStringLiteral("history-postgres.sql")));
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        QStringList columns;
-        for (const QString& c : m.captured(3).split(QLatin1Char(',')))
-            columns << c.trimmed();
-        out.push_back({m.captured(1), m.captured(2), columns});
-    }
-    return out;
+    return indexesOf(resource(sqlite ? QStringLiteral("history-sqlite.sql")
+                                     : QStringLiteral("history-postgres.sql")));
 }
 
 void Schema::createTestData(Db& db)
