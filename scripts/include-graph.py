@@ -7,9 +7,7 @@ not counted. The output lists each arrow with the number of include lines behind
 folders in layers, lowest first (a folder includes only from layers below its own), when there
 is no cycle (exit 0), or each cycle found with the include lines that close it (exit 1).
 
---allow-cycle a,b,...  a cycle of exactly these folders is reported but does not fail (for a
-                       known knot being taken apart; any other cycle still fails)
---no-tools             src/ only
+--no-tools  src/ only
 """
 import os
 import re
@@ -83,31 +81,18 @@ def cycles(nodes, edges):
     return out
 
 
-def allowed_cycles(args):
-    allowed = []
-    for i, arg in enumerate(args):
-        if arg == "--allow-cycle" and i + 1 < len(args):
-            allowed.append(sorted(args[i + 1].split(",")))
-    return allowed
-
-
-def layers(nodes, edges, found):
-    """The folders in layers, lowest first, a cycle standing as one entry."""
-    group = {v: v for v in nodes}
-    for comp in found:
-        for v in comp:
-            group[v] = "{" + ", ".join(comp) + "}"
+def layers(nodes, edges):
+    """The folders in layers, lowest first: each includes only from the layers below it."""
     below = defaultdict(set)
     for a, b in edges:
-        if group[a] != group[b]:
-            below[group[a]].add(group[b])
+        below[a].add(b)
     order, done = [], set()
-    pending = sorted(set(group.values()))
+    pending = sorted(nodes)
     while pending:
-        ready = [g for g in pending if below[g] <= done]
+        ready = [v for v in pending if below[v] <= done]
         order.append(ready)
         done.update(ready)
-        pending = [g for g in pending if g not in done]
+        pending = [v for v in pending if v not in done]
     return order
 
 
@@ -117,23 +102,16 @@ def main():
     for (a, b), where in sorted(edges.items()):
         print(f"{a} -> {b} ({len(where)})")
     found = cycles(nodes, edges)
-    allowed = allowed_cycles(sys.argv[1:])
-    failed = False
     for comp in found:
-        known = comp in allowed
-        failed = failed or not known
-        print(f"{'known ' if known else ''}cycle: {{{', '.join(comp)}}}",
-              file=sys.stdout if known else sys.stderr)
+        print(f"cycle: {{{', '.join(comp)}}}", file=sys.stderr)
         for (a, b), where in sorted(edges.items()):
             if a in comp and b in comp:
-                print(f"  {a} -> {b}: {', '.join(where)}",
-                      file=sys.stdout if known else sys.stderr)
-    if failed:
+                print(f"  {a} -> {b}: {', '.join(where)}", file=sys.stderr)
+    if found:
         return 1
-    if not found:
-        print("no cycle")
+    print("no cycle")
     print("layers, lowest first:")
-    for number, layer in enumerate(layers(nodes, edges, found), 1):
+    for number, layer in enumerate(layers(nodes, edges), 1):
         print(f"  {number}: {' '.join(layer)}")
     return 0
 
