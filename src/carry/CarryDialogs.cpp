@@ -31,11 +31,19 @@ void fillVersions(QComboBox* combo, const QVector<ReferenceStore::EnvironmentVer
         combo->setCurrentIndex(0);
 }
 
+// The grid fills its width rather than scrolling sideways, so the outcome (what the user reads)
+// is always in view: the position as wide as its numbers, the texts sharing the rest, each
+// row one line, a long text elided with the whole of it in the cell's tooltip.
 void showGrid(QTableView* grid, CarryMapModel* model)
 {
     grid->setModel(model);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(CarryMapModel::PositionColumn, QHeaderView::ResizeToContents);
 }
 
 } // namespace

@@ -42,21 +42,31 @@ int CarryMapModel::columnCount(const QModelIndex& parent) const
 
 QVariant CarryMapModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() ||
+        index.row() >= m_rows.size())
         return {};
     const Row& r = m_rows[index.row()];
+    QString text;
     switch (index.column()) {
-    case 0:
-        return r.owner;
-    case 1:
+    case OwnerColumn:
+        text = r.owner;
+        break;
+    case PositionColumn:
+        if (role == Qt::ToolTipRole)
+            return {};
         return r.position ? QVariant(r.position) : QVariant(QString());
-    case 2:
-        return r.source;
-    case 3:
-        return r.target;
+    case SourceColumn:
+        text = r.source;
+        break;
+    case TargetColumn:
+        text = r.target;
+        break;
     default:
-        return r.outcome;
+        text = r.outcome;
     }
+    if (role == Qt::ToolTipRole && text.isEmpty())
+        return {};
+    return text;
 }
 
 QVariant CarryMapModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -6,11 +6,14 @@
 
 // The preview grid of a carry: one row per position (cycle, position, source process, target
 // process, outcome), and a row of the cycle itself where it has something to say (its name
-// is taken, its dependency or starting state has no namesake).
+// is taken, its dependency or starting state has no namesake). A text's tooltip is the whole
+// of it, for a grid too narrow to show it.
 class CarryMapModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+
+    enum Column { OwnerColumn, PositionColumn, SourceColumn, TargetColumn, OutcomeColumn };
 
     void showCycles(const QVector<CarryStore::CyclePlan>& plans);
     void showSchedule(const CarryStore::SchedulePlan& plan);

@@ -10,10 +10,12 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -63,6 +65,7 @@ private slots:
     void schedule();
     void compare();
     void windowScheduleAndPrint();
+    void readableAtDefaultSize();
 };
 
 // Working in 2.0: the preview shows every position of the chosen cycles and the cycle's own
@@ -265,6 +268,59 @@ void TestCarryDialogs::windowScheduleAndPrint()
                  text.contains("Order Entry - 1.0"),
              qPrintable(text));
     harness.discard();
+}
+
+// The outcome, what the user reads, is in view without scrolling sideways at the size the
+// dialog opens with (one that fits a 1024x768 screen), larger and at its smallest; the cycle
+// list stays a narrow column whose Find box is exactly as wide as it is.
+void TestCarryDialogs::readableAtDefaultSize()
+{
+    CarryFixture f;
+    Globals& g = f.repo.globals();
+    g.CurrentVersionKey = f.b.version2;
+    g.CurrentAppKey = f.b.app;
+    g.CurrentEnvironmentKey = f.b.environment;
+    frmCarryForward d(g);
+    QVERIFY(d.load());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY2(d.width() <= 1000 && d.height() <= 700,
+             qPrintable(QString("%1x%2").arg(d.width()).arg(d.height())));
+    select(child<QListWidget>(&d, "lbCarryCycles"), {"Taken", "Main"});
+    auto* grid = child<QTableView>(&d, "TDBGridCarryMap");
+    auto* list = child<QListWidget>(&d, "lbCarryCycles");
+    QCOMPARE(child<QLineEdit>(&d, "txtFindCarryCycles")->width(), list->width());
+    QVERIFY2(list->width() * 2 < grid->width(),
+             qPrintable(QString("list %1, grid %2").arg(list->width()).arg(grid->width())));
+    const auto outcomeInView = [](QTableView* view) {
+        QHeaderView* h = view->horizontalHeader();
+        const int last = view->model()->columnCount() - 1;
+        const int left = h->sectionViewportPosition(last);
+        return view->horizontalScrollBar()->maximum() == 0 && left > 0 &&
+               left + h->sectionSize(last) <= view->viewport()->width() &&
+               h->sectionSize(last) >= view->fontMetrics().horizontalAdvance("name taken");
+    };
+    QVERIFY(outcomeInView(grid));
+    const int outcomeWidth = grid->horizontalHeader()->sectionSize(4);
+    d.resize(d.width() + 300, d.height());
+    QTRY_VERIFY(grid->horizontalHeader()->sectionSize(4) > outcomeWidth);
+    QVERIFY(outcomeInView(grid));
+    d.resize(d.minimumSize());
+    QTRY_VERIFY(grid->horizontalHeader()->sectionSize(4) < outcomeWidth);
+    QVERIFY(outcomeInView(grid));
+    // An elided text is read whole in its tooltip.
+    const QModelIndex source = grid->model()->index(1, 2);
+    QVERIFY(!source.data().toString().isEmpty());
+    QCOMPARE(source.data(Qt::ToolTipRole), source.data());
+
+    const int s = f.repo.addSchedule(1, f.b.planning, "Release");
+    f.repo.addSchedulePosition(s, f.small, f.b.version, 1);
+    frmCarrySchedule sd(g, s);
+    QVERIFY(sd.load());
+    sd.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sd));
+    QVERIFY(sd.width() <= 1000 && sd.height() <= 700);
+    QVERIFY(outcomeInView(child<QTableView>(&sd, "TDBGridCarryMap")));
 }
 
 TARSEL_TEST_MAIN(TestCarryDialogs)
