@@ -266,6 +266,8 @@ frmCompareVersions::frmCompareVersions(Globals& globals, std::function<void(int)
             m_print(ui.cbCompareWithVersion->currentData().toInt());
     });
     connect(ui.cmdCompareClose, &QPushButton::clicked, this, &QDialog::accept);
+    // Enter closes the comparison; printing is asked for by its own button.
+    ui.cmdCompareClose->setDefault(true);
 }
 
 frmCompareVersions::~frmCompareVersions() = default;
