@@ -525,8 +525,10 @@ Sequence::Moved movePositions(Db& db, int cycleKey, const QVector<int>& position
     const Sequence::Moved moved = Sequence::move(db, kPositions, cycleKey, positionKeys, move);
     ChangeLog::notePositions(
         db, ChangeLog::Kind::Cycle, cycleKey,
-        QStringLiteral("Moved %1")
-            .arg(ChangeLog::counted(moved.keys.size(), "position", "positions")),
+        ChangeLog::movedAction(db, moved.keys,
+                               QStringLiteral("SELECT p.sProcessName FROM tCycleProcess cp JOIN "
+                                              "tProcess p ON p.iProcessKey = cp.iProcessKey "
+                                              "WHERE cp.iCycleProcessKey = ?")),
         QStringLiteral("iProcessSequenceNum"), ChangeLog::positionsOf(moved.fromRows),
         ChangeLog::positionsOf(moved.toRows));
     return moved;

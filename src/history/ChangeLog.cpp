@@ -477,6 +477,18 @@ QString counted(qsizetype n, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
 }
 
+QString movedAction(Db& db, const QVector<int>& positionKeys, const QString& nameOfPosition)
+{
+    if (positionKeys.size() == 1 && isKept(db)) {
+        QSqlQuery& q = db.execCached(nameOfPosition, {positionKeys.first()});
+        const QString name = q.next() ? q.value(0).toString() : QString();
+        q.finish();
+        if (!name.isEmpty())
+            return QStringLiteral("Moved ") + name;
+    }
+    return QStringLiteral("Moved ") + counted(positionKeys.size(), "position", "positions");
+}
+
 QVector<int> positionsOf(QVector<int> rows)
 {
     for (int& r : rows)

@@ -125,6 +125,10 @@ void notePositions(Db& db, Kind kind, int recordKey, const QString& action, cons
                    const QVector<int>& oldValues, const QVector<int>& newValues);
 // "1 process", "3 processes": for the actions' texts.
 QString counted(qsizetype n, const char* one, const char* many);
+// The action of a move: one position moved is named by what it holds (`nameOfPosition`, a
+// SELECT of that name by the position's key), since its numbers alone do not say what moved;
+// several are counted. Reads only where the history is kept. Throws DbError.
+QString movedAction(Db& db, const QVector<int>& positionKeys, const QString& nameOfPosition);
 // 0-based rows as the 1-based positions a person reads.
 QVector<int> positionsOf(QVector<int> rows);
 // Records the note of this transaction for the record given (if any), then forgets it.

@@ -373,8 +373,10 @@ Sequence::Moved movePositions(Db& db, int scheduleKey, const QVector<int>& posit
     const Sequence::Moved moved = Sequence::move(db, kPositions, scheduleKey, positionKeys, move);
     ChangeLog::notePositions(
         db, ChangeLog::Kind::Schedule, scheduleKey,
-        QStringLiteral("Moved %1")
-            .arg(ChangeLog::counted(moved.keys.size(), "position", "positions")),
+        ChangeLog::movedAction(db, moved.keys,
+                               QStringLiteral("SELECT c.sCycleName FROM tScheduleCycles sc JOIN "
+                                              "tCycle c ON c.iCycleKey = sc.iCycleKey "
+                                              "WHERE sc.iScheduleCycleKey = ?")),
         QStringLiteral("iCycleSequenceNum"), ChangeLog::positionsOf(moved.fromRows),
         ChangeLog::positionsOf(moved.toRows));
     return moved;

@@ -250,7 +250,7 @@ void tst_changelog::writePathLogs_data()
         cycleEdit(r, s, [&](Db& db) {
             CycleStore::movePositions(db, s.cycle, {s.position}, Sequence::Move::down());
         });
-    }) << Expected{"Cycle", "Moved 1 position", {"iProcessSequenceNum=1>2"}};
+    }) << Expected{"Cycle", "Moved Login", {"iProcessSequenceNum=1>2"}};
     QTest::newRow("cycle move undone") << WritePath([](TestRepo& r, const Seeded& s) {
         cycleEdit(r, s, [&](Db& db) { CycleStore::insertPosition(db, s.cycle, s.process2, 1); });
         cycleEdit(r, s,
@@ -352,7 +352,7 @@ void tst_changelog::writePathLogs_data()
             ScheduleStore::movePositions(db, s.schedule, {s.schedulePosition},
                                          Sequence::Move::down());
         });
-    }) << Expected{"Schedule", "Moved 1 position", {"iCycleSequenceNum=1>2"}};
+    }) << Expected{"Schedule", "Moved Nightly", {"iCycleSequenceNum=1>2"}};
 
     QTest::newRow("requirement added in the grid") << WritePath([](TestRepo& r, const Seeded& s) {
         clsNameDescPair store;
