@@ -634,31 +634,15 @@ StatusChange CycleEditor::sequenceEdited(SequenceOwner::Status status, StatusCha
     // Held only once the edit commits; another user's change since Open keeps the header's
     // next Save asking.
     m_editStamp = stamped.followed ? std::optional(stamped.stamp) : std::nullopt;
-    const int before = Values::intOr(stamped.returned);
-    StatusChange change{before, before};
-    switch (status) {
-    case SequenceOwner::Status::Development:
-        if (UpdateCycleStatus())
-            change.after = ReferenceStore::kDevelopmentStatusKey;
-        break;
-    case SequenceOwner::Status::GiveBack:
-        // Back to what it was before the edit, unless someone set another since.
-        if (before != undone.after || undone.before == before)
-            break;
-        try {
-            if (CycleStore::restoreStatus(db, m_state.iCurrentCycleKey, undone.before, before)) {
-                change.after = undone.before;
-                ListFill::select(ui.cbCycleStatus,
-                                 ComboIndexByItemData(ui.cbCycleStatus, undone.before));
-            }
-        } catch (const DbError& e) {
-            Prompt::error(QStringLiteral("Error while updating cycle status: ") + e.message());
-        }
-        break;
-    case SequenceOwner::Status::Keep:
-        break;
-    }
-    return change;
+    return statusAfterEdit(
+        status, undone, Values::intOr(stamped.returned), [this] { return UpdateCycleStatus(); },
+        [&](int to, int from) {
+            return CycleStore::restoreStatus(db, m_state.iCurrentCycleKey, to, from);
+        },
+        [this](int key) {
+            ListFill::select(ui.cbCycleStatus, ComboIndexByItemData(ui.cbCycleStatus, key));
+        },
+        QStringLiteral("Error while updating cycle status: "));
 }
 
 // ---- dependency and layout ----

@@ -558,32 +558,15 @@ StatusChange ScheduleEditor::sequenceEdited(SequenceOwner::Status status, Status
     // Held only once the edit commits; another user's change since Open keeps the next Save
     // asking.
     m_editStamp = stamped.followed ? std::optional(stamped.stamp) : std::nullopt;
-    const int before = Values::intOr(stamped.returned);
-    StatusChange change{before, before};
-    switch (status) {
-    case SequenceOwner::Status::Development:
-        if (UpdateScheduleStatus())
-            change.after = ReferenceStore::kDevelopmentStatusKey;
-        break;
-    case SequenceOwner::Status::GiveBack:
-        // Back to what it was before the edit, unless someone set another since.
-        if (before != undone.after || undone.before == before)
-            break;
-        try {
-            if (ScheduleStore::restoreStatus(repo, m_state.iCurrentScheduleKey, undone.before,
-                                             before)) {
-                change.after = undone.before;
-                ListFill::select(ui.cbScheduleStatus,
-                                 ComboIndexByItemData(ui.cbScheduleStatus, undone.before));
-            }
-        } catch (const DbError& e) {
-            Prompt::error(QStringLiteral("Error while updating Schedule status: ") + e.message());
-        }
-        break;
-    case SequenceOwner::Status::Keep:
-        break;
-    }
-    return change;
+    return statusAfterEdit(
+        status, undone, Values::intOr(stamped.returned), [this] { return UpdateScheduleStatus(); },
+        [&](int to, int from) {
+            return ScheduleStore::restoreStatus(repo, m_state.iCurrentScheduleKey, to, from);
+        },
+        [this](int key) {
+            ListFill::select(ui.cbScheduleStatus, ComboIndexByItemData(ui.cbScheduleStatus, key));
+        },
+        QStringLiteral("Error while updating Schedule status: "));
 }
 
 bool ScheduleEditor::save()

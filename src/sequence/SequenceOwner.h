@@ -27,3 +27,14 @@ struct SequenceOwner {
     // The record's name as stored, for questions about it.
     std::function<QString()> name;
 };
+
+// The status an edit leaves, alike for every owner; `before` is the status read with the edit's
+// stamp. Development: `toDevelopment` sets it (reporting its own failure, and false then).
+// GiveBack: the status before the undone edit comes back where the record still holds the one
+// that edit left; `restore(to, from)` writes it where the record holds `from` (true when it did;
+// a DbError is reported after `errorPrefix`), and `show` selects what came back.
+StatusChange statusAfterEdit(SequenceOwner::Status status, StatusChange undone, int before,
+                             const std::function<bool()>& toDevelopment,
+                             const std::function<bool(int to, int from)>& restore,
+                             const std::function<void(int statusKey)>& show,
+                             const QString& errorPrefix);
